@@ -1,0 +1,93 @@
+#pragma once
+// The drive table: how the drive letters of the system's Windows-form paths map to Linux folders.
+//
+// A table file (named by KVR_DRIVES, else $XDG_CONFIG_HOME/kelvaris/drives.ini) has one section
+// per letter:
+//   [A]
+//   path=/some/folder
+//   type=removable      ; fixed | removable | cdrom | remote | ramdisk
+//   capacity=1457664    ; optional simulated medium size: free = capacity - bytes used
+//   label=KVR-3-2       ; optional volume label (setting a label writes this key)
+//   serial=1A2B3C4D     ; optional volume serial number (hex)
+// Without a file: C: is the home folder, Z: is "/", and mounted removable media (under /media
+// and /run/media) take the next free letters from D:.
+//
+// A simulated removable or cdrom drive holds a medium while its folder exists; an unreadable
+// folder is an unformatted medium. Ejecting renames the folder aside (<folder>.ejected).
+
+#include <QChar>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace kvr::platform {
+
+// Values as the Windows drive-type call reports them, so stored numbers keep their meaning.
+enum class DriveType : int { Unknown = 0, NoRootDir = 1, Removable = 2, Fixed = 3, Remote = 4, CdRom = 5, RamDisk = 6 };
+
+enum class MediumState { Ready, NoDisk, Unformatted };
+
+struct Drive {
+    QChar letter;
+    QString folder;          // Linux folder of the drive's root
+    DriveType type = DriveType::Fixed;
+    qint64 capacity = -1;    // simulated medium size in bytes, -1 for the real file system's figures
+    QString label;           // empty: none stored in the table
+    std::optional<quint32> serial;
+    bool realMount = false;  // a mounted medium found under /media or /run/media
+};
+
+class DriveTable {
+public:
+    DriveTable() = default;
+
+    static DriveTable fromFile(const QString& iniFile);
+    static DriveTable defaults();
+    // KVR_DRIVES, else the user's drives.ini, else defaults().
+    static DriveTable fromEnvironment();
+
+    QString sourceFile() const { return m_file; }
+    const QList<Drive>& drives() const { return m_drives; }
+    const Drive* find(QChar letter) const;
+    void add(const Drive& drive);  // replaces a drive of the same letter
+
+    // Bit 0 for A:, bit 1 for B:, ... for every drive of the table.
+    quint32 logicalDriveMask() const;
+    DriveType type(QChar letter) const;  // NoRootDir for an unknown letter
+    MediumState mediumState(QChar letter) const;
+    qint64 freeBytes(QChar letter) const;   // -1 without a medium
+    qint64 totalBytes(QChar letter) const;  // -1 without a medium
+    std::optional<QString> volumeLabel(QChar letter) const;  // nullopt without a readable medium
+    bool setVolumeLabel(QChar letter, const QString& label);
+    std::optional<quint32> serialNumber(QChar letter) const;
+    bool ejectMedium(QChar letter);
+
+    // Resolves a Windows-form path to a Linux path, case-insensitively for the parts that exist
+    // (C:\DATA finds ~/Data); parts that do not exist are kept as written. A path that already
+    // is a Linux path (starting with '/') is returned unchanged. Empty when the drive is unknown.
+    QString toNative(const QString& path) const;
+    // The Windows form of a Linux path, through the drive whose folder holds it most closely.
+    QString toDos(const QString& nativePath) const;
+
+private:
+    bool writeKey(QChar letter, const QString& key, const QString& value);
+
+    QString m_file;
+    QList<Drive> m_drives;
+};
+
+// The drive table of this process: loaded from the environment on first use.
+DriveTable& drives();
+// Replaces it (test machines, or after the environment changed).
+void setDrives(DriveTable table);
+void reloadDrivesFromEnvironment();
+
+// Shorthands through drives().
+QString nativePath(const QString& dosPath);
+QString dosPath(const QString& nativePath);
+
+QString driveTypeName(DriveType type);
+std::optional<DriveType> driveTypeFromName(const QString& name);
+
+} // namespace kvr::platform

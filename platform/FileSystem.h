@@ -1,0 +1,93 @@
+#pragma once
+// Files and folders by their Windows-form paths, resolved through the drive table.
+//
+// Attributes map to Linux as follows:
+//   Directory  - a folder;  Hidden - the name begins with '.';  ReadOnly - no write permission
+//   for the owner;  System - never set;
+//   Archive    - "changed since last backed up". Clearing the bit records the file's size and
+//   write time in the extended attribute user.kvr.archived; the bit reads as set again as soon
+//   as either differs (or the record is missing). Where the file system has no user extended
+//   attributes the records live in $XDG_STATE_HOME/kelvaris/archive-bits.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace kvr::platform {
+
+namespace attr {
+constexpr quint32 ReadOnly = 0x01;
+constexpr quint32 Hidden = 0x02;
+constexpr quint32 System = 0x04;
+constexpr quint32 VolumeId = 0x08;
+constexpr quint32 Directory = 0x10;
+constexpr quint32 Archive = 0x20;
+constexpr quint32 Invalid = 0xFFFFFFFFu;
+} // namespace attr
+
+// Windows error codes the listing reports; CheckForDisk and friends map them.
+namespace winerr {
+constexpr int None = 0;
+constexpr int FileNotFound = 2;
+constexpr int PathNotFound = 3;
+constexpr int AccessDenied = 5;
+constexpr int NotReady = 21;
+constexpr int NoMoreFiles = 18;
+} // namespace winerr
+
+struct FileEntry {
+    QString name;           // as the listing reports it
+    qint64 size = 0;
+    quint32 attributes = 0;
+    quint32 dosDateTime = 0;  // last write, local time
+    QDateTime lastWrite;
+};
+
+struct FindResult {
+    int error = winerr::None;  // FileNotFound when the folder exists but nothing matches
+    QList<FileEntry> entries;  // never "." or ".."; sorted by name, case-insensitively
+};
+
+// Lists the entries of a folder that match the DOS mask of the pattern ("C:\Data\*.txt").
+// Every attribute is included. A pattern without a mask ("C:\Data\x.txt") finds that one entry.
+FindResult findFiles(const QString& dosPattern);
+
+std::optional<FileEntry> fileInfo(const QString& path);
+bool fileExists(const QString& path);       // a file (not a folder)
+bool directoryExists(const QString& path);  // a folder
+qint64 fileSize(const QString& path);       // -1 when missing
+quint32 fileAttributes(const QString& path);  // attr::Invalid when missing
+
+bool setReadOnly(const QString& path, bool readOnly);
+bool archiveBit(const QString& path);
+bool setArchiveBit(const QString& path, bool set);
+
+std::optional<quint32> fileDosDateTime(const QString& path);
+bool setFileDosDateTime(const QString& path, quint32 dosDateTime);
+
+// DOS date-time: high 16 bits the date (years since 1980, month, day), low 16 bits the time
+// (hours, minutes, seconds / 2), local time.
+quint32 toDosDateTime(const QDateTime& time);
+QDateTime fromDosDateTime(quint32 dosDateTime);
+
+bool createDirectory(const QString& path);
+bool forceDirectories(const QString& path);  // creates every missing parent too
+bool removeFile(const QString& path);        // read-only files are not removed, as on Windows
+bool removeDirectory(const QString& path);   // only an empty folder
+bool renameFile(const QString& from, const QString& to);  // fails when the target exists
+// Copies bytes and write time; creates missing target folders; writes to a temporary name and
+// renames at the end so a failed copy never leaves a torn target.
+bool copyFile(const QString& from, const QString& to, bool failIfExists);
+bool moveToTrash(const QString& path);  // the freedesktop trash
+
+// The temporary folder in Windows form, with a trailing backslash.
+QString tempFolder();
+// A new, unused file name in the folder ("<prefix>XXXX.tmp"); the file is created empty.
+QString uniqueTempName(const QString& folder, const QString& prefix);
+
+// Short human text of the last failure of the functions above on this thread.
+QString lastFileError();
+
+} // namespace kvr::platform

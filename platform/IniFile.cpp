@@ -1,0 +1,267 @@
+#include "IniFile.h"
+
+#include "Drives.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <sys/stat.h>
+
+namespace kvr::platform {
+
+using FileStamp = TIniFile::FileStamp;
+
+namespace {
+
+QString decodeProfileText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder ansi("windows-1252");
+    if (ansi.isValid())
+        return ansi.decode(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+// Every write replaces the file through a rename, so inode, size and the nanosecond write time
+// together tell whether another writer changed it since it was read.
+FileStamp stampOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {true, static_cast<quint64>(st.st_ino), static_cast<qint64>(st.st_size),
+            static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+bool isSectionLine(const QString& trimmed) { return trimmed.startsWith(u'[') && trimmed.contains(u']'); }
+
+QString sectionName(const QString& trimmed)
+{
+    return trimmed.mid(1, trimmed.indexOf(u']') - 1).trimmed();
+}
+
+bool isComment(const QString& trimmed) { return trimmed.startsWith(u';'); }
+
+} // namespace
+
+TIniFile::TIniFile(const QString& fileName)
+    : m_fileName(fileName), m_native(nativePath(fileName))
+{
+}
+
+void TIniFile::Refresh() const
+{
+    m_loaded = false;
+    load();
+}
+
+void TIniFile::load() const
+{
+    const FileStamp stamp = stampOf(m_native);
+    if (m_loaded && stamp == m_stamp)
+        return;
+    m_loaded = true;
+    m_stamp = stamp;
+    m_lines.clear();
+    QFile f(m_native);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    QString text = decodeProfileText(f.readAll());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    m_lines = text.split(u'\n');
+    if (!m_lines.isEmpty() && m_lines.last().isEmpty())
+        m_lines.removeLast();
+}
+
+void TIniFile::save()
+{
+    QSaveFile f(m_native);
+    QByteArray out;
+    for (const QString& line : std::as_const(m_lines)) {
+        out += line.toUtf8();
+        out += "\r\n";
+    }
+    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit()) {
+        m_loaded = false;
+        throw IniWriteError(QStringLiteral("Unable to write to %1").arg(m_fileName));
+    }
+    m_stamp = stampOf(m_native);
+}
+
+qsizetype TIniFile::sectionStart(const QString& section) const
+{
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const QString t = m_lines.at(i).trimmed();
+        if (isSectionLine(t) && sectionName(t).compare(section.trimmed(), Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype TIniFile::sectionEnd(qsizetype start) const
+{
+    qsizetype i = start + 1;
+    while (i < m_lines.size() && !isSectionLine(m_lines.at(i).trimmed()))
+        ++i;
+    return i;
+}
+
+qsizetype TIniFile::findKey(const QString& section, const QString& key) const
+{
+    const qsizetype start = sectionStart(section);
+    if (start < 0)
+        return -1;
+    const qsizetype end = sectionEnd(start);
+    for (qsizetype i = start + 1; i < end; ++i) {
+        const QString& line = m_lines.at(i);
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0 || isComment(line.trimmed()))
+            continue;
+        if (line.left(eq).trimmed().compare(key.trimmed(), Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const
+{
+    load();
+    const qsizetype i = findKey(section, key);
+    if (i < 0)
+        return def;
+    const QString& line = m_lines.at(i);
+    return line.mid(line.indexOf(u'=') + 1).trimmed();
+}
+
+int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const
+{
+    const QString s = ReadString(section, key, QString());
+    if (s.isEmpty())
+        return def;
+    bool ok = false;
+    int v = s.toInt(&ok, 10);
+    if (!ok && (s.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive) || s.startsWith(u'$')))
+        v = s.mid(s.startsWith(u'$') ? 1 : 2).toInt(&ok, 16);
+    return ok ? v : def;
+}
+
+bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) const
+{
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    load();
+    QString clean = value;
+    clean.replace(u'\r', u' ');
+    clean.replace(u'\n', u' ');
+    const QString line = key + u'=' + clean;
+    const qsizetype i = findKey(section, key);
+    if (i >= 0) {
+        m_lines[i] = line;
+    } else {
+        const qsizetype start = sectionStart(section);
+        if (start < 0) {
+            if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())
+                m_lines.append(QString());
+            m_lines.append(u'[' + section + u']');
+            m_lines.append(line);
+        } else {
+            // Append after the section's last non-blank line.
+            qsizetype end = sectionEnd(start);
+            while (end > start + 1 && m_lines.at(end - 1).trimmed().isEmpty())
+                --end;
+            m_lines.insert(end, line);
+        }
+    }
+    save();
+}
+
+void TIniFile::WriteInteger(const QString& section, const QString& key, int value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
+{
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QStringList TIniFile::ReadSection(const QString& section) const
+{
+    QStringList keys;
+    for (const QString& kv : ReadSectionValues(section))
+        keys.append(kv.left(kv.indexOf(u'=')));
+    return keys;
+}
+
+QStringList TIniFile::ReadSections() const
+{
+    load();
+    QStringList names;
+    for (const QString& line : std::as_const(m_lines)) {
+        const QString t = line.trimmed();
+        if (isSectionLine(t))
+            names.append(sectionName(t));
+    }
+    return names;
+}
+
+QStringList TIniFile::ReadSectionValues(const QString& section) const
+{
+    load();
+    QStringList out;
+    const qsizetype start = sectionStart(section);
+    if (start < 0)
+        return out;
+    const qsizetype end = sectionEnd(start);
+    for (qsizetype i = start + 1; i < end; ++i) {
+        const QString& line = m_lines.at(i);
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0 || isComment(line.trimmed()))
+            continue;
+        out.append(line.left(eq).trimmed() + u'=' + line.mid(eq + 1).trimmed());
+    }
+    return out;
+}
+
+void TIniFile::EraseSection(const QString& section)
+{
+    load();
+    const qsizetype start = sectionStart(section);
+    if (start < 0)
+        return;
+    m_lines.remove(start, sectionEnd(start) - start);
+    save();
+}
+
+void TIniFile::DeleteKey(const QString& section, const QString& key)
+{
+    load();
+    const qsizetype i = findKey(section, key);
+    if (i < 0)
+        return;
+    m_lines.removeAt(i);
+    save();
+}
+
+bool TIniFile::SectionExists(const QString& section) const
+{
+    load();
+    return sectionStart(section) >= 0;
+}
+
+bool TIniFile::ValueExists(const QString& section, const QString& key) const
+{
+    load();
+    return findKey(section, key) >= 0;
+}
+
+} // namespace kvr::platform

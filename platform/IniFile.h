@@ -1,0 +1,71 @@
+#pragma once
+// Profile (INI) files with the Windows profile semantics the system relies on:
+// case-insensitive sections and keys, the first match wins, a new key is appended at the end of
+// its section and a new section at the end of the file, values unquoted.
+// Every write reaches the disk at once through a temporary file and a rename, so a crash never
+// leaves a torn file. Lines end in CR LF; text is written as UTF-8 and read as UTF-8 when it is
+// valid UTF-8, else as Windows-1252 (files written by the original program).
+
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace kvr::platform {
+
+class IniWriteError : public std::runtime_error {
+public:
+    explicit IniWriteError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+class TIniFile {
+public:
+    // fileName: a Windows-form path (resolved through the drive table) or a Linux path.
+    explicit TIniFile(const QString& fileName);
+
+    QString FileName() const { return m_fileName; }
+    QString nativeFileName() const { return m_native; }
+
+    QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    int ReadInteger(const QString& section, const QString& key, int def) const;
+    bool ReadBool(const QString& section, const QString& key, bool def) const;
+
+    // Writers raise IniWriteError ("Unable to write to <file>") when the file cannot be written.
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteInteger(const QString& section, const QString& key, int value);
+    void WriteBool(const QString& section, const QString& key, bool value);
+
+    QStringList ReadSection(const QString& section) const;        // key names in file order
+    QStringList ReadSections() const;                             // section names in file order
+    QStringList ReadSectionValues(const QString& section) const;  // "key=value" lines
+    void EraseSection(const QString& section);
+    void DeleteKey(const QString& section, const QString& key);
+    bool SectionExists(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& key) const;
+
+    // Re-reads the file (done by itself when the file changed on disk).
+    void Refresh() const;
+
+    struct FileStamp {
+        bool exists = false;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 mtimeNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+
+private:
+    void load() const;
+    void save();
+    qsizetype sectionStart(const QString& section) const;  // index of the [section] line, -1 if none
+    qsizetype sectionEnd(qsizetype start) const;            // one past the last line of the section
+    qsizetype findKey(const QString& section, const QString& key) const;
+
+    QString m_fileName;
+    QString m_native;
+    mutable QStringList m_lines;
+    mutable bool m_loaded = false;
+    mutable FileStamp m_stamp;
+};
+
+} // namespace kvr::platform

@@ -1,0 +1,95 @@
+#include "TestMachine.h"
+
+#include "Drives.h"
+#include "IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kvr::test {
+
+namespace {
+const char* const kVars[6] = {"KVR_DRIVES", "KVR_JOURNAL", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "HOME"};
+}
+
+TestMachine::TestMachine()
+{
+    for (int i = 0; i < 6; ++i) {
+        m_hadEnv[i] = qEnvironmentVariableIsSet(kVars[i]);
+        m_savedEnv[i] = qgetenv(kVars[i]);
+    }
+    const QString r = root();
+    for (const char* sub : {"config", "data", "state", "home", "cache", "runtime"})
+        QDir().mkpath(r + u'/' + QLatin1String(sub));
+    QFile(r + QStringLiteral("/journal.txt")).open(QIODevice::WriteOnly);
+    qputenv("KVR_DRIVES", QFile::encodeName(drivesFile()));
+    qputenv("KVR_JOURNAL", QFile::encodeName(journalFile()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(r + QStringLiteral("/config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(r + QStringLiteral("/data")));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(r + QStringLiteral("/state")));
+    qputenv("HOME", QFile::encodeName(r + QStringLiteral("/home")));
+    addDrive(QChar(u'C'), QStringLiteral("fixed"));
+}
+
+TestMachine::~TestMachine()
+{
+    for (int i = 0; i < 6; ++i) {
+        if (m_hadEnv[i])
+            qputenv(kVars[i], m_savedEnv[i]);
+        else
+            qunsetenv(kVars[i]);
+    }
+    platform::reloadDrivesFromEnvironment();
+}
+
+QString TestMachine::drivesFile() const { return root() + QStringLiteral("/drives.ini"); }
+QString TestMachine::journalFile() const { return root() + QStringLiteral("/journal.txt"); }
+
+QString TestMachine::journal() const
+{
+    QFile f(journalFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+QString TestMachine::driveFolder(QChar letter) const
+{
+    return root() + QStringLiteral("/drive_") + letter.toLower();
+}
+
+QString TestMachine::addDrive(QChar letter, const QString& type, qint64 capacity, const QString& label, bool withMedium)
+{
+    const QString folder = driveFolder(letter);
+    if (withMedium)
+        QDir().mkpath(folder);
+    platform::TIniFile ini(drivesFile());
+    const QString s(letter.toUpper());
+    ini.WriteString(s, QStringLiteral("path"), folder);
+    ini.WriteString(s, QStringLiteral("type"), type);
+    if (capacity >= 0)
+        ini.WriteString(s, QStringLiteral("capacity"), QString::number(capacity));
+    if (!label.isEmpty())
+        ini.WriteString(s, QStringLiteral("label"), label);
+    reload();
+    return folder;
+}
+
+void TestMachine::insertMedium(QChar letter) { QDir().mkpath(driveFolder(letter)); }
+
+void TestMachine::removeMedium(QChar letter) { QDir(driveFolder(letter)).removeRecursively(); }
+
+QString TestMachine::writeFile(const QString& dosPath, const QByteArray& content)
+{
+    const QString native = platform::nativePath(dosPath);
+    QDir().mkpath(QFileInfo(native).path());
+    QFile f(native);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(content);
+    return native;
+}
+
+void TestMachine::reload() { platform::reloadDrivesFromEnvironment(); }
+
+} // namespace kvr::test

@@ -1,0 +1,65 @@
+#pragma once
+// Starting other programs the way the system's launch routine expects: a Windows-style command
+// line, a show mode handed to the child, waiting or not.
+//
+// The show mode travels in the environment variable KVR_SHOWMODE as the Windows start-up
+// information would carry it ("<flags>,<show value>", e.g. "65,6" for STARTF_USESHOWWINDOW |
+// STARTF_FORCEONFEEDBACK with SW_MINIMIZE), so a started program of ours knows it was started
+// minimised or hidden. A program name written as a Windows path or a bare name of one of the
+// system's programs ("kelvaris.exe", "Kvr_Run.exe", "SETUP.EXE", case-insensitive) maps to our
+// executable in the program folder.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace kvr::platform {
+
+// SW_ values of the start-up information.
+namespace sw {
+constexpr int Hide = 0;
+constexpr int ShowNormal = 1;
+constexpr int ShowMinimized = 2;
+constexpr int Maximize = 3;
+constexpr int Show = 5;
+constexpr int Minimize = 6;
+constexpr int ShowMinNoActive = 7;
+} // namespace sw
+
+struct StartupInfo {
+    quint32 flags = 0;  // 0x41 when handed over by the launch routine
+    int showWindow = sw::ShowNormal;
+};
+
+// The start-up information this process received (defaults when none was handed over).
+StartupInfo startupInfo();
+
+// Folder of the running program (Linux form, no trailing slash). Tests may override it
+// with KVR_PROGRAM_DIR.
+QString programFolder();
+// Full Linux path of the running program.
+QString programPath();
+
+// Splits a Windows-style command line into program and arguments (double quotes group, a
+// backslash is an ordinary character as in Windows paths).
+QStringList splitCommandLine(const QString& commandLine);
+
+// Maps a program named in a command line (Windows or Linux path, or a bare name) to the file to
+// execute: the system's own programs to the executables in the program folder, Windows paths
+// through the drive table. Empty when nothing executable is found.
+QString resolveProgram(const QString& program);
+
+struct StartResult {
+    bool started = false;
+    int exitCode = -1;  // when waited for
+    qint64 pid = 0;
+};
+
+// Starts the command line exactly as given with the start-up information handed over. With
+// wait, `pump` is called between short sleeps until the child ends (it may be empty).
+StartResult startProcess(const QString& commandLine, const StartupInfo& info, bool wait,
+                         const std::function<void()>& pump = {});
+
+} // namespace kvr::platform

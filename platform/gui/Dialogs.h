@@ -1,0 +1,60 @@
+#pragma once
+// One service for every modal question the system asks: message boxes, input boxes, file and
+// folder choosers, and the system's own modal windows.
+//
+// Answers can be scripted, in code (pushAnswer) or through the environment variable KVR_ANSWERS:
+// comma-separated answers consumed in order:
+//   ok, cancel, yes, no, abort, retry, ignore      - a button of a message box
+//   text:<text>                                    - an input, file or folder box's text
+//   set:<ControlName>=<text>                       - sets a named line edit / combo box / spin box
+//                                                    of the next modal window
+//   check:<ControlName>=0|1                        - sets a named check box or radio button
+//   click:<ButtonName>                             - presses a named button of that window and
+//                                                    ends the answers for it
+// A modal window takes the set:/check: answers in front of the queue up to and including its
+// click:. When answers are scripted and none is left, a question is not shown: it is answered
+// Cancel (or No where there is no Cancel), its text goes to stderr, and the program ends with a
+// non-zero status when it next returns to its message loop.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QDialog;
+class QWidget;
+
+namespace kvr::platform {
+
+enum class MsgType { Information, Warning, Error, Confirmation };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, AbortRetryIgnore, RetryCancel, YesCancelAbortRetry };
+// Values of the Windows IDOK... results, so stored or compared numbers keep their meaning.
+enum class MsgResult : int { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+class Dialogs {
+public:
+    static MsgResult messageBox(const QString& text, const QString& caption, MsgType type, MsgButtons buttons,
+                                QWidget* parent = nullptr);
+    // nullopt when cancelled.
+    static std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& defaultText,
+                                           bool masked = false, QWidget* parent = nullptr);
+    // Windows-form paths in and out; filter as Qt writes it ("Zip files (*.zip)").
+    static std::optional<QString> openFile(const QString& caption, const QString& initialDir, const QString& filter,
+                                           QWidget* parent = nullptr);
+    static std::optional<QString> saveFile(const QString& caption, const QString& initialPath, const QString& filter,
+                                           QWidget* parent = nullptr);
+    static std::optional<QString> browseFolder(const QString& caption, const QString& initialDir,
+                                               QWidget* parent = nullptr);
+    // Shows one of the system's own modal windows (QDialog::exec semantics, same result).
+    static int execModal(QDialog* dialog);
+
+    // Scripting.
+    static void pushAnswer(const QString& answer);
+    static void pushAnswers(const QStringList& answers);
+    static QStringList pendingAnswers();
+    static bool scripted();           // answers were scripted (in code or by KVR_ANSWERS)
+    static bool unexpectedQuestion(); // a question came when no answer was left
+    static void resetScript();        // forget answers and the unexpected-question flag (tests)
+};
+
+} // namespace kvr::platform

@@ -11,7 +11,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 
@@ -420,6 +422,128 @@ QString getmod(const QDateTime& fileTime)
     const QLocale locale;
     return locale.toString(local.date(), QLocale::ShortFormat) + QStringLiteral("  ")
            + locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+// ---- system texts for the log ----
+
+namespace {
+
+QByteArray readProc(const char* path)
+{
+    QFile file(QString::fromLatin1(path));
+    // /proc files report no size: read until the end.
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A "Key:   value [kB]" field of meminfo or status, in bytes when given in kB.
+quint64 procField(const QByteArray& text, const QByteArray& key)
+{
+    for (const QByteArray& line : text.split('\n')) {
+        if (!line.startsWith(key + ':'))
+            continue;
+        const QList<QByteArray> parts = line.mid(key.size() + 1).simplified().split(' ');
+        const quint64 value = parts.value(0).toULongLong();
+        return parts.value(1) == "kB" ? value * 1024 : value;
+    }
+    return 0;
+}
+
+// A "key : value" field of the first processor of cpuinfo.
+QByteArray cpuField(const QByteArray& cpuinfo, const QByteArray& key)
+{
+    for (const QByteArray& line : cpuinfo.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed() == key)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
+namespace detail {
+
+QString memoryDetailsText(const QByteArray& meminfo, const QByteArray& maps, const QByteArray& status,
+                          const QByteArray& mmapMinAddr)
+{
+    const quint64 total = procField(meminfo, "MemTotal");
+    quint64 available = procField(meminfo, "MemAvailable");
+    if (available == 0)
+        available = procField(meminfo, "MemFree");
+    const quint64 load = total ? (total - qMin(available, total)) * 100 / total : 0;
+
+    // The process's address space: the lowest address it may map and the top of its highest
+    // mapping; what it has mapped is taken from it.
+    const quint64 minAddress = mmapMinAddr.trimmed().toULongLong();
+    quint64 maxAddress = 0;
+    for (const QByteArray& line : maps.split('\n')) {
+        if (line.contains("[vsyscall]"))
+            continue;
+        const qsizetype dash = line.indexOf('-');
+        const qsizetype space = line.indexOf(' ');
+        if (dash <= 0 || space <= dash)
+            continue;
+        bool ok = false;
+        const quint64 end = line.mid(dash + 1, space - dash - 1).toULongLong(&ok, 16);
+        if (ok && end > 0)
+            maxAddress = qMax(maxAddress, end - 1);
+    }
+    const quint64 totalVirtual = maxAddress > minAddress ? maxAddress - minAddress + 1 : 0;
+    const quint64 used = procField(status, "VmSize");
+    const quint64 availVirtual = totalVirtual > used ? totalVirtual - used : 0;
+    return QStringLiteral("Ram used = %1% %2 / %3. Virtual = %4 / %5. Adresses min/max = %6 / %7.")
+        .arg(load)
+        .arg(available)
+        .arg(total)
+        .arg(availVirtual)
+        .arg(totalVirtual)
+        .arg(minAddress)
+        .arg(maxAddress);
+}
+
+QString sysPhysDetailsText(const QByteArray& cpuinfo, const QByteArray& meminfo, const QByteArray& osrelease,
+                           const QString& architecture)
+{
+    int processors = 0;
+    for (const QByteArray& line : cpuinfo.split('\n'))
+        if (line.startsWith("processor") && line.contains(':'))
+            ++processors;
+    // Processor types as Windows numbers them.
+    int type = 0;
+    if (architecture == QLatin1String("x86_64"))
+        type = 8664;
+    else if (architecture.startsWith(u'i') && architecture.endsWith(QLatin1String("86")))
+        type = cpuField(cpuinfo, "cpu family").toInt() >= 5 ? 586 : 486;
+    // The revision as Windows gives it for x86: model in the high byte, stepping in the low one.
+    const int revision = (cpuField(cpuinfo, "model").toInt() & 0xFF) << 8 | (cpuField(cpuinfo, "stepping").toInt() & 0xFF);
+    const QString hex = QStringLiteral("%1").arg(revision, 4, 16, QLatin1Char(' ')).toUpper();
+
+    const QString release = QString::fromLatin1(osrelease.trimmed());
+    static const QRegularExpression versionForm(QStringLiteral("^(\\d+)\\.(\\d+)(?:\\.(\\d+))?(.*)$"));
+    const QRegularExpressionMatch m = versionForm.match(release);
+    const QString major = m.hasMatch() ? m.captured(1) : QStringLiteral("0");
+    const QString minor = m.hasMatch() ? m.captured(2) : QStringLiteral("0");
+    const uint build = m.hasMatch() ? m.captured(3).toUInt() & 0xFFFF : 0;
+    const QString extra = m.hasMatch() ? m.captured(4) : release;
+
+    return QStringLiteral("%1 CPU(s) %2, %3 step %4.").arg(processors).arg(type).arg(hex.left(2), hex.right(2))
+           + QStringLiteral("\r\n") + QStringLiteral("TOTAL RAM  = %1 bytes").arg(procField(meminfo, "MemTotal"))
+           + QStringLiteral("\r\n")
+           + QStringLiteral("Version de OS : %1.%2.%3%4").arg(major, minor).arg(build).arg(extra);
+}
+
+} // namespace detail
+
+QString GetMemoryDetails()
+{
+    return detail::memoryDetailsText(readProc("/proc/meminfo"), readProc("/proc/self/maps"),
+                                     readProc("/proc/self/status"), readProc("/proc/sys/vm/mmap_min_addr"));
+}
+
+QString GetSysPhysDetails()
+{
+    return detail::sysPhysDetailsText(readProc("/proc/cpuinfo"), readProc("/proc/meminfo"),
+                                      readProc("/proc/sys/kernel/osrelease"), QSysInfo::currentCpuArchitecture());
 }
 
 // ---- delay ----

@@ -88,6 +88,22 @@ void DefNameSubPath();
 QString ShowLTime(qint64 startMs, qint64 stopMs);  // "MM:SS Sec."
 QString getmod(const QDateTime& fileTime);         // short date, two blanks, time without seconds
 
+// ---- system texts for the log (read from /proc) ----
+
+// "Ram used = %u%% %u / %u. Virtual = %u / %u. Adresses min/max = %u / %u."
+QString GetMemoryDetails();
+// "%u CPU(s) %u, %s step %s." CR LF "TOTAL RAM  = %u bytes" CR LF "Version de OS : %u.%u.%u%s"
+QString GetSysPhysDetails();
+
+namespace detail {
+// The text forms built from the given /proc contents (meminfo, self/maps, self/status,
+// sys/vm/mmap_min_addr, cpuinfo, sys/kernel/osrelease) and the processor architecture.
+QString memoryDetailsText(const QByteArray& meminfo, const QByteArray& maps, const QByteArray& status,
+                          const QByteArray& mmapMinAddr);
+QString sysPhysDetailsText(const QByteArray& cpuinfo, const QByteArray& meminfo, const QByteArray& osrelease,
+                           const QString& architecture);
+} // namespace detail
+
 // ---- delay ----
 
 // Returns once the duration has passed, dispatching the application's events meanwhile.

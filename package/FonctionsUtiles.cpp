@@ -400,9 +400,41 @@ QString MakeArchName(const QString& name, bool selfExtracting, bool withExtensio
     return n;
 }
 
+QString WorkOnDirString(const QString& base, const QString& entry)
+{
+    const auto after = [&](const QString& token) { return DroiteDroite(token, entry); };
+    if (entry.contains(QStringLiteral("(app)")))
+        return base + after(QStringLiteral("(app)"));
+    if (entry.contains(QStringLiteral("(.)")))
+        return RepParent(base) + after(QStringLiteral("(.)"));
+    if (entry.contains(QStringLiteral("(win)")))
+        return DossierWindows() + after(QStringLiteral("(win)"));
+    if (entry.contains(QStringLiteral("(sys)")))
+        return DossierSystem() + after(QStringLiteral("(sys)"));
+    return base + after(QStringLiteral("="));
+}
+
 bool IsFrench() { return QLocale().language() == QLocale::French; }
 
 void DefNameSubPath() {}
+
+// ---- folders of the system ----
+
+namespace {
+QString systemFolder(const QString& native)
+{
+    const QString dos = dosPath(native);
+    return RemoveSlash(dos.isEmpty() ? native : dos);
+}
+} // namespace
+
+QString DossierWindows() { return systemFolder(QStringLiteral("/etc")); }
+QString DossierSystem() { return systemFolder(QStringLiteral("/usr/lib")); }
+QString GetTempDirectory()
+{
+    const QString folder = tempFolder();
+    return folder == QStringLiteral("\\") ? QString() : folder;  // no drive holds it
+}
 
 // ---- time texts ----
 

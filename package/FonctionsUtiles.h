@@ -83,6 +83,16 @@ QString WorkOnDirString(const QString& base, const QString& entry);
 bool IsFrench();  // the user's locale is French
 void DefNameSubPath();
 
+// ---- folders of the system ----
+
+// The folders that stand for the Windows and system folders on Linux: the system's settings
+// folder (/etc) and its library folder (/usr/lib), in Windows form through the drive table
+// (Linux form when no drive holds them). No trailing backslash.
+QString DossierWindows();
+QString DossierSystem();
+// The temporary folder with its trailing backslash; empty on failure.
+QString GetTempDirectory();
+
 // ---- time texts ----
 
 QString ShowLTime(qint64 startMs, qint64 stopMs);  // "MM:SS Sec."

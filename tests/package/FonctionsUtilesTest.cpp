@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Drives.h"
 #include "FileSystem.h"
+#include "IniFile.h"
 #include "TestMachine.h"
 
 #include <QComboBox>
@@ -367,6 +368,43 @@ TEST(FonctionsUtiles, IsFrenchFollowsTheLocale)
     }
     const LocaleGuard german(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_FALSE(IsFrench());
+}
+
+TEST(FonctionsUtiles, WorkOnDirStringExpandsTheFirstToken)
+{
+    test::TestMachine machine;
+    platform::TIniFile(machine.drivesFile()).WriteString(QStringLiteral("Z"), QStringLiteral("path"), QStringLiteral("/"));
+    platform::reloadDrivesFromEnvironment();
+    EXPECT_EQ(DossierWindows(), QStringLiteral("Z:\\etc"));
+    EXPECT_EQ(DossierSystem(), QStringLiteral("Z:\\usr\\lib"));
+    const QString base = QStringLiteral("C:\\Prog\\App");
+    struct Case {
+        const char* entry;
+        const char* expected;
+    } cases[] = {
+        {"1=(.)\\Save\\*.*", "C:\\Prog\\Save\\*.*"},
+        {"2=data\\*.dat", "C:\\Prog\\Appdata\\*.dat"},
+        {"3=(app)\\Logs\\*.log", "C:\\Prog\\App\\Logs\\*.log"},
+        {"4=(win)\\*.ini", "Z:\\etc\\*.ini"},
+        {"5=(sys)\\x.so", "Z:\\usr\\lib\\x.so"},
+        {"6=(app)\\a(app)\\b", "C:\\Prog\\App\\b"},   // after the last token
+        {"7=(.)\\x(app)\\y", "C:\\Prog\\App\\y"},     // (app) is looked for first
+        {"no separator", "C:\\Prog\\App"},
+        {"a=b=c", "C:\\Prog\\Appc"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WorkOnDirString(base, QString::fromUtf8(c.entry)), QString::fromUtf8(c.expected)) << c.entry;
+    EXPECT_EQ(WorkOnDirString(QStringLiteral("App"), QStringLiteral("1=(.)\\Save")), QStringLiteral("\\Save"));
+}
+
+TEST(FonctionsUtiles, TempDirectoryHasItsTrailingBackslash)
+{
+    test::TestMachine machine;
+    platform::TIniFile(machine.drivesFile()).WriteString(QStringLiteral("Z"), QStringLiteral("path"), QStringLiteral("/"));
+    platform::reloadDrivesFromEnvironment();
+    const QString temp = GetTempDirectory();
+    EXPECT_TRUE(temp.endsWith(u'\\'));
+    EXPECT_TRUE(directoryExists(temp)) << temp.toStdString();
 }
 
 // ---- time texts ----

@@ -5,6 +5,7 @@
 #include "Drives.h"
 #include "FileSystem.h"
 #include "FonctionsChaine.h"
+#include "Messages.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -24,12 +25,6 @@ namespace kvr {
 using namespace kvr::platform;
 
 namespace {
-
-void processMessages()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
-}
 
 QString maskPattern(const QString& folder, const QString& mask) { return AppendSlash(folder) + mask; }
 
@@ -186,7 +181,7 @@ qint64 TailleRepertoire(const QString& folder, const QString& mask)
             total += TailleRepertoire(AppendSlash(folder) + entry.name, mask);
         else
             total += entry.size;
-        processMessages();
+        ProcessMessages();
     }
     return total;
 }
@@ -255,7 +250,7 @@ void DelAllFile(const QString& folder, const QString& mask)
             DelAllFile(path, mask);
         else
             removeFile(path);
-        processMessages();
+        ProcessMessages();
     }
     if (!isDriveRoot(folder))
         removeDirectory(RemoveSlash(folder));
@@ -273,7 +268,7 @@ void copyTree(const QString& from, const QString& to)
             copyTree(source, target);
         else
             copyFile(source, target, false);
-        processMessages();
+        ProcessMessages();
     }
 }
 } // namespace

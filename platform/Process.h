@@ -51,15 +51,30 @@ QStringList splitCommandLine(const QString& commandLine);
 // through the drive table. Empty when nothing executable is found.
 QString resolveProgram(const QString& program);
 
+// The program (Linux path) and arguments a command line runs with, as startProcess hands them
+// over; empty when no program is found.
+QStringList resolveCommandLine(const QString& commandLine);
+
 struct StartResult {
     bool started = false;
-    int exitCode = -1;  // when waited for
+    int exitCode = -1;  // when waited for; -1 when the child was killed by a signal
+    bool crashed = false;
     qint64 pid = 0;
 };
 
 // Starts the command line exactly as given with the start-up information handed over. With
 // wait, `pump` is called between short sleeps until the child ends (it may be empty).
+// An unquoted program path with blanks is tried prefix by prefix, as Windows does. Arguments
+// that are absolute Windows-form paths on a known drive reach programs other than the system's
+// own as Linux paths (an editor cannot open "C:\notes\x.txt"); the system's programs get them
+// as written. The child's output goes to this process's output.
 StartResult startProcess(const QString& commandLine, const StartupInfo& info, bool wait,
                          const std::function<void()>& pump = {});
+
+// The program (Linux path) that opens the document, an existing file named by a Windows or
+// Linux path: the system's own association in the registry stand-in first, then the
+// freedesktop MIME database (the file's type and its parent types, mimeapps.list defaults and
+// added associations, then any installed desktop entry naming the type). Empty when none.
+QString associatedProgram(const QString& document);
 
 } // namespace kvr::platform

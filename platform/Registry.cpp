@@ -122,6 +122,24 @@ struct FileClass {
     QStringList extensions;                // extension keys naming this class
 };
 
+// A desktop action id ([A-Za-z0-9-]) for a verb: "Zip To &Files" -> "verb-Zip-To-Files".
+QString actionId(const QString& verb)
+{
+    QString id = QStringLiteral("verb");
+    bool dash = true;
+    for (const QChar c : verb) {
+        if (c.isLetterOrNumber() && c.unicode() < 128) {
+            if (dash)
+                id += u'-';
+            id += c;
+            dash = false;
+        } else if (c != u'&') {
+            dash = true;
+        }
+    }
+    return id;
+}
+
 } // namespace
 
 QString registryRootName(RegistryRoot root)
@@ -412,7 +430,7 @@ void Registry::applyClasses() const
             entry.setValue(g, QStringLiteral("Icon"), nativePath(cls.icon.section(u',', 0, 0).trimmed()));
         QStringList actions;
         for (const auto& [verb, command] : cls.verbs) {
-            const QString action = QStringLiteral("verb-") + fileSafe(verb).replace(u'_', u'-');
+            const QString action = actionId(verb);
             actions << action;
             const QString ag = QStringLiteral("Desktop Action ") + action;
             entry.setValue(ag, QStringLiteral("Name"), QString(verb).remove(u'&'));

@@ -54,7 +54,8 @@ QString escapeValue(const QString& value)
         case '\t': out += QStringLiteral("\\t"); break;
         case '\r': out += QStringLiteral("\\r"); break;
         case ' ':
-            out += i == 0 ? QStringLiteral("\\s") : QStringLiteral(" ");
+            // Readers trim the value: keep blanks at either end.
+            out += i == 0 || i == value.size() - 1 ? QStringLiteral("\\s") : QStringLiteral(" ");
             break;
         default: out += c; break;
         }
@@ -334,7 +335,16 @@ QString shortcutFile(const QString& linkPath)
         return native;
     if (native.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive))
         native.chop(4);
-    return native + QStringLiteral(".desktop");
+    native += QStringLiteral(".desktop");
+    // Names compare without case, as shortcut names do on Windows.
+    const QFileInfo fi(native);
+    if (!fi.exists() && fi.dir().exists()) {
+        for (const QString& name : fi.dir().entryList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Hidden)) {
+            if (name.compare(fi.fileName(), Qt::CaseInsensitive) == 0)
+                return fi.dir().filePath(name);
+        }
+    }
+    return native;
 }
 
 bool writeShortcut(const QString& linkPath, const ShellLink& link)
@@ -462,7 +472,7 @@ bool openDocument(const QString& document)
 
 bool openUrl(const QString& url)
 {
-    const QUrl parsed(url, QUrl::StrictMode);
+    const QUrl parsed(url, QUrl::TolerantMode);
     // Only addresses go this way; a local path ("C:\x" parses as scheme "c") or an option-like
     // text never reaches xdg-open.
     if (!parsed.isValid() || parsed.scheme().size() < 2 || parsed.isLocalFile() || url.startsWith(u'-'))

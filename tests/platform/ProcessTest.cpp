@@ -79,6 +79,20 @@ TEST_F(ProcessTest, ParentsShowModeIsNotInherited)
     EXPECT_TRUE(bin.report().contains(QStringLiteral("showmode=65,6")));
 }
 
+TEST_F(ProcessTest, CopiedProgramSeesItsFolderAndAMinimisedStart)
+{
+    // A program copied into another folder runs from there: that folder is its program folder.
+    const QString elsewhere = machine.root() + QStringLiteral("/copied programs");
+    QDir().mkpath(elsewhere);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KVR_TEST_PLATFORM_CHILD), elsewhere + QStringLiteral("/child")));
+    qunsetenv("KVR_PROGRAM_DIR");
+    const StartResult r = startProcess(quoted(elsewhere + QStringLiteral("/child")), {0x41, sw::Minimize}, true);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(bin.report(), (QStringList{QStringLiteral("flags=65"), QStringLiteral("show=6"), QStringLiteral("folder=") + elsewhere,
+                                         QStringLiteral("path=") + elsewhere + QStringLiteral("/child")}));
+}
+
 TEST(StartupInfoTest, ReadsTheHandedOverShowMode)
 {
     struct Case {

@@ -16,17 +16,10 @@ namespace kvr::platform {
 
 namespace {
 
-struct OwnProgram {
-    const char* windowsName;  // lower case, without ".exe"
-    const char* linuxName;
-};
-
-// The system's programs as the command lines of the other programs name them.
-constexpr OwnProgram kOwnPrograms[] = {
-    {"kelvaris", "kelvaris"},   {"kvr_run", "kvr_run"},     {"setup", "setup"},
-    {"kvr_pro", "kvr_pro"},     {"kvr_expl", "kvr_expl"},   {"configkvr", "configkvr"},
-    {"kvr_admin", "kvr_admin"}, {"kvr_span", "kvr_span"},
-};
+// The system's programs as the command lines of the other programs name them (lower case,
+// without ".exe"); each is the executable of that name in the program folder.
+constexpr const char* kOwnPrograms[] = {"kelvaris", "kvr_run",   "setup",     "kvr_pro",
+                                        "kvr_expl", "configkvr", "kvr_admin", "kvr_span"};
 
 QString fileNamePart(const QString& path)
 {
@@ -37,15 +30,22 @@ QString fileNamePart(const QString& path)
     return name;
 }
 
-// The executable in the program folder for a name of one of the system's programs.
-std::optional<QString> ownProgramFor(const QString& program)
+// The file part of a program name in lower case without ".exe" ("C:\WINDOWS\Explorer.EXE" -> "explorer").
+QString programBaseName(const QString& program)
 {
     QString name = fileNamePart(program).toLower();
     if (name.endsWith(QLatin1String(".exe")))
         name.chop(4);
-    for (const OwnProgram& p : kOwnPrograms) {
-        if (name == QLatin1String(p.windowsName))
-            return programFolder() + u'/' + QLatin1String(p.linuxName);
+    return name;
+}
+
+// The executable in the program folder for a name of one of the system's programs.
+std::optional<QString> ownProgramFor(const QString& program)
+{
+    const QString name = programBaseName(program);
+    for (const char* own : kOwnPrograms) {
+        if (name == QLatin1String(own))
+            return programFolder() + u'/' + QLatin1String(own);
     }
     return std::nullopt;
 }
@@ -73,8 +73,8 @@ bool isOwnExecutable(const QString& nativeProgram)
     if (QFileInfo(nativeProgram).absolutePath() != programFolder())
         return false;
     const QString name = QFileInfo(nativeProgram).fileName();
-    for (const OwnProgram& p : kOwnPrograms) {
-        if (name == QLatin1String(p.linuxName))
+    for (const char* own : kOwnPrograms) {
+        if (name == QLatin1String(own))
             return true;
     }
     return false;
@@ -83,6 +83,36 @@ bool isOwnExecutable(const QString& nativeProgram)
 QString showModeText(const StartupInfo& info)
 {
     return QString::number(info.flags) + u',' + QString::number(info.showWindow);
+}
+
+// The first token of a command line and the raw text after it.
+std::pair<QString, QString> splitFirst(const QString& commandLine)
+{
+    const QString line = commandLine.trimmed();
+    bool inQuotes = false;
+    qsizetype i = 0;
+    for (; i < line.size(); ++i) {
+        if (line.at(i) == u'"')
+            inQuotes = !inQuotes;
+        else if (!inQuotes && (line.at(i) == u' ' || line.at(i) == u'\t'))
+            break;
+    }
+    return {QString(line.left(i)).remove(u'"'), line.mid(i).trimmed()};
+}
+
+// The folder of an Explorer command line ("/e,/idlist,/root,C:\Data\"): the text after the
+// leading switches.
+QString explorerFolder(const QString& arguments)
+{
+    static const QStringList switches{QStringLiteral("/e"), QStringLiteral("/n"), QStringLiteral("/idlist"),
+                                      QStringLiteral("/root"), QStringLiteral("/select"), QStringLiteral("/separate")};
+    const QStringList items = QString(arguments).remove(u'"').split(u',');
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString item = items.at(i).trimmed();
+        if (!switches.contains(item, Qt::CaseInsensitive) && !item.startsWith(u':'))
+            return items.mid(i).join(u',').trimmed();
+    }
+    return {};
 }
 
 // Windows starts "C:\Program Files\x.exe a" unquoted by trying ever longer prefixes up to each
@@ -175,7 +205,10 @@ QString programOfDesktopId(const QString& id)
     if (file.isEmpty())
         return {};
     const auto entry = DesktopEntry::load(file);
-    if (!entry || entry->value(QStringLiteral("Desktop Entry"), QStringLiteral("Hidden")) == QLatin1String("true"))
+    const QString g = QStringLiteral("Desktop Entry");
+    // A terminal program cannot run without a terminal window, which we do not open.
+    if (!entry || entry->value(g, QStringLiteral("Hidden")) == QLatin1String("true")
+        || entry->value(g, QStringLiteral("Terminal")) == QLatin1String("true"))
         return {};
     const QStringList exec = DesktopEntry::splitExec(entry->value(QStringLiteral("Desktop Entry"), QStringLiteral("Exec")));
     if (exec.isEmpty())
@@ -299,23 +332,31 @@ QString resolveProgram(const QString& program)
         return {};
     const bool windowsForm = isWindowsPath(program);
     const bool linuxPath = !windowsForm && program.contains(u'/');
-    if (linuxPath && isExecutableFile(program))
-        return QFileInfo(program).absoluteFilePath();
+    const QString native = windowsForm ? nativePath(program) : program;
+    if ((windowsForm || linuxPath) && !native.isEmpty() && isExecutableFile(native))
+        return QFileInfo(native).absoluteFilePath();
     if (const auto own = ownProgramFor(program))
         return isExecutableFile(*own) ? *own : QString();
-    if (windowsForm) {
-        const QString native = nativePath(program);
-        return !native.isEmpty() && isExecutableFile(native) ? QFileInfo(native).absoluteFilePath() : QString();
-    }
-    if (linuxPath)
-        return {};
-    return QStandardPaths::findExecutable(program);
+    QString found;
+    if (!windowsForm && !linuxPath)
+        found = QStandardPaths::findExecutable(program);
+    // Notepad's counterpart is the desktop's text editor.
+    if (found.isEmpty() && programBaseName(program) == QLatin1String("notepad"))
+        found = programForMimeType(QStringLiteral("text/plain"));
+    return found;
 }
 
 StartResult startProcess(const QString& commandLine, const StartupInfo& info, bool wait,
                          const std::function<void()>& pump)
 {
     StartResult result;
+    // Explorer's counterpart is the file manager, opened (or journaled) by the shell layer.
+    const auto [first, rest] = splitFirst(commandLine);
+    if (programBaseName(first) == QLatin1String("explorer") && resolveProgram(first).isEmpty()) {
+        result.started = openFolder(explorerFolder(rest));
+        result.exitCode = result.started && wait ? 0 : -1;
+        return result;
+    }
     QStringList args = resolveCommandLine(commandLine);
     if (args.isEmpty())
         return result;
@@ -368,6 +409,8 @@ QStringList resolveCommandLine(const QString& commandLine)
 QString associatedProgram(const QString& document)
 {
     const QString native = nativePath(document.trimmed());
+    if (!native.isEmpty() && QFileInfo(native).isDir())
+        return QStringLiteral("explorer.exe");
     if (native.isEmpty() || !QFileInfo(native).isFile())
         return {};
     // The system's own associations first, as the shell would see them.

@@ -206,6 +206,23 @@ TEST_F(ProcessTest, NothingStartsForDocumentsAndMissingPrograms)
     EXPECT_TRUE(bin.report().isEmpty());
 }
 
+TEST_F(ProcessTest, ExplorerOpensTheFolderInTheFileManager)
+{
+    machine.writeFile(QStringLiteral("C:\\My Data\\x.txt"), "x");
+    machine.writeFile(QStringLiteral("C:\\Sas_Zip\\y.txt"), "y");
+    const StartResult a = startProcess(QStringLiteral("explorer.exe /e,/idlist,/root,C:\\My Data\\"), {0x41, sw::Maximize}, false);
+    EXPECT_TRUE(a.started);
+    const StartResult b = startProcess(QStringLiteral("C:\\WINDOWS\\EXPLORER.EXE \"C:\\sas_zip\""), {0x41, sw::Show}, true);
+    EXPECT_TRUE(b.started);
+    EXPECT_EQ(b.exitCode, 0);
+    EXPECT_FALSE(startProcess(QStringLiteral("explorer.exe /e,/idlist,/root,C:\\Missing\\"), {0x41, sw::Show}, false).started);
+    // A folder is "associated" with Explorer, so the launch routine's fallback opens it the same way.
+    EXPECT_EQ(associatedProgram(QStringLiteral("C:\\Sas_Zip\\")), QStringLiteral("explorer.exe"));
+    EXPECT_EQ(machine.journal(), QStringLiteral("open-folder ") + machine.driveFolder(u'C') + QStringLiteral("/My Data\nopen-folder ")
+                                     + machine.driveFolder(u'C') + QStringLiteral("/Sas_Zip\n"));
+    EXPECT_TRUE(bin.report().isEmpty());
+}
+
 TEST(SplitCommandLineTest, WindowsQuoting)
 {
     struct Case {
@@ -234,6 +251,8 @@ TEST_F(ProcessTest, ResolvesProgramNames)
     const QString tools = machine.driveFolder(u'C') + QStringLiteral("/Tools");
     QDir().mkpath(tools);
     ASSERT_TRUE(QFile::copy(QStringLiteral(KVR_TEST_CHILD), tools + QStringLiteral("/mytool")));
+    // The restore program copied onto a disk runs from there.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KVR_TEST_CHILD), tools + QStringLiteral("/SETUP.EXE")));
     struct Case {
         const char* program;
         QString expected;
@@ -250,6 +269,7 @@ TEST_F(ProcessTest, ResolvesProgramNames)
         {"C:\\x\\KVR_Span.exe", bin.program(QStringLiteral("kvr_span"))},
         {"/opt/elsewhere/kelvaris.exe", bin.program(QStringLiteral("kelvaris"))},
         {"C:\\TOOLS\\MYTOOL", tools + QStringLiteral("/mytool")},
+        {"c:\\tools\\setup.exe", tools + QStringLiteral("/SETUP.EXE")},
         {KVR_TEST_CHILD, QStringLiteral(KVR_TEST_CHILD)},
         {"sh", QStandardPaths::findExecutable(QStringLiteral("sh"))},
         {"C:\\notes\\readme.txt", QString()},
@@ -335,6 +355,26 @@ TEST_F(AssociationTest, DefaultApplicationOfTheDocumentsType)
     EXPECT_EQ(argsOf(bin.report()), QStringList{machine.driveFolder(u'C') + QStringLiteral("/notes/readme.txt")});
 }
 
+TEST_F(AssociationTest, TerminalProgramsArePassedOver)
+{
+    machine.writeFile(QStringLiteral("C:\\notes\\readme.txt"), "hello");
+    writeText(machine.root() + QStringLiteral("/sysdata/applications/kvrtest-term.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Terminal editor\nExec=/bin/sh %f\nTerminal=true\nMimeType=text/plain;\n");
+    writeText(mimeAppsList(), "[Default Applications]\ntext/plain=kvrtest-term.desktop;kvrtest-editor.desktop;\n");
+    EXPECT_EQ(associatedProgram(QStringLiteral("C:\\notes\\readme.txt")), QStringLiteral(KVR_TEST_CHILD));
+}
+
+TEST_F(AssociationTest, NotepadIsTheTextEditor)
+{
+    writeText(mimeAppsList(), "[Default Applications]\ntext/plain=kvrtest-editor.desktop;\n");
+    EXPECT_EQ(resolveProgram(QStringLiteral("notepad")), QStringLiteral(KVR_TEST_CHILD));
+    EXPECT_EQ(resolveProgram(QStringLiteral("C:\\WINDOWS\\NOTEPAD.EXE")), QStringLiteral(KVR_TEST_CHILD));
+    machine.writeFile(QStringLiteral("C:\\Prog\\Kvr\\Daily.kvr"), "[divers]\r\n");
+    const StartResult r = startProcess(QStringLiteral("notepad C:\\Prog\\Kvr\\Daily.kvr"), {0x41, sw::Show}, true);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(argsOf(bin.report()), QStringList{machine.driveFolder(u'C') + QStringLiteral("/Prog/Kvr/Daily.kvr")});
+}
+
 TEST_F(AssociationTest, AddedAssociationAndRemovedAssociation)
 {
     machine.writeFile(QStringLiteral("C:\\notes\\readme.txt"), "hello");
@@ -350,7 +390,6 @@ TEST_F(AssociationTest, ADocumentNameWithArgumentsOrAMissingFileHasNone)
     writeText(mimeAppsList(), "[Default Applications]\ntext/plain=kvrtest-editor.desktop;\n");
     EXPECT_TRUE(associatedProgram(QStringLiteral("C:\\notes\\readme.txt /p")).isEmpty());
     EXPECT_TRUE(associatedProgram(QStringLiteral("C:\\notes\\missing.txt")).isEmpty());
-    EXPECT_TRUE(associatedProgram(QStringLiteral("C:\\notes")).isEmpty());
 }
 
 TEST_F(AssociationTest, TheSystemsOwnAssociationComesFirst)

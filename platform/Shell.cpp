@@ -135,8 +135,13 @@ std::optional<DesktopEntry> DesktopEntry::load(const QString& file)
             continue;
         }
         if (trimmed.isEmpty() || trimmed.startsWith(u'#')) {
-            if (!current && !trimmed.isEmpty())
-                entry.m_header << line;
+            // Comments stay where they are; blank lines are rewritten between groups only.
+            if (!trimmed.isEmpty()) {
+                if (current)
+                    current->entries.append({QString(), line});
+                else
+                    entry.m_header << line;
+            }
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
@@ -144,11 +149,11 @@ std::optional<DesktopEntry> DesktopEntry::load(const QString& file)
             continue;
         const QString key = line.left(eq).trimmed();
         // The first occurrence of a key counts.
-        bool seen = false;
+        bool seen = key.isEmpty();
         for (const auto& e : std::as_const(current->entries))
             seen = seen || e.first == key;
         if (!seen)
-            current->entries.append({key, unescapeValue(line.mid(eq + 1).trimmed())});
+            current->entries.append({key, line.mid(eq + 1).trimmed()});
     }
     return entry;
 }
@@ -164,8 +169,8 @@ bool DesktopEntry::save(const QString& file) const
             text += u'\n';
         first = false;
         text += u'[' + g.name + QStringLiteral("]\n");
-        for (const auto& [key, value] : g.entries)
-            text += key + u'=' + escapeValue(value) + u'\n';
+        for (const auto& [key, raw] : g.entries)
+            text += (key.isEmpty() ? raw : key + u'=' + raw) + u'\n';
     }
     QDir().mkpath(QFileInfo(file).absolutePath());
     QSaveFile out(file);
@@ -196,9 +201,9 @@ const DesktopEntry::Group* DesktopEntry::findGroup(const QString& name) const
 QString DesktopEntry::value(const QString& group, const QString& key, const QString& def) const
 {
     if (const Group* g = findGroup(group)) {
-        for (const auto& [k, v] : g->entries) {
-            if (k == key)
-                return v;
+        for (const auto& [k, raw] : g->entries) {
+            if (k == key && !key.isEmpty())
+                return unescapeValue(raw);
         }
     }
     return def;
@@ -208,7 +213,7 @@ bool DesktopEntry::contains(const QString& group, const QString& key) const
 {
     if (const Group* g = findGroup(group)) {
         for (const auto& e : g->entries) {
-            if (e.first == key)
+            if (e.first == key && !key.isEmpty())
                 return true;
         }
     }
@@ -224,11 +229,11 @@ void DesktopEntry::setValue(const QString& group, const QString& key, const QStr
     }
     for (auto& e : g->entries) {
         if (e.first == key) {
-            e.second = value;
+            e.second = escapeValue(value);
             return;
         }
     }
-    g->entries.append({key, value});
+    g->entries.append({key, escapeValue(value)});
 }
 
 void DesktopEntry::remove(const QString& group, const QString& key)
@@ -249,8 +254,10 @@ QStringList DesktopEntry::keys(const QString& group) const
 {
     QStringList names;
     if (const Group* g = findGroup(group)) {
-        for (const auto& e : g->entries)
-            names << e.first;
+        for (const auto& e : g->entries) {
+            if (!e.first.isEmpty())
+                names << e.first;
+        }
     }
     return names;
 }

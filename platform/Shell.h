@@ -23,7 +23,8 @@
 namespace kvr::platform {
 
 // A desktop entry file (also the format of mimeapps.list): groups of key=value lines, kept in
-// file order. Values are stored with the desktop entry escapes (\s \n \t \r \\).
+// file order with their comments. Values are stored with the desktop entry escapes
+// (\s \n \t \r \\); lines that are not changed are written back exactly as read.
 class DesktopEntry {
 public:
     static std::optional<DesktopEntry> load(const QString& file);
@@ -46,7 +47,7 @@ public:
 private:
     struct Group {
         QString name;
-        QList<QPair<QString, QString>> entries;  // key, unescaped value
+        QList<QPair<QString, QString>> entries;  // key (empty for a comment line), value as in the file
     };
     Group* findGroup(const QString& name);
     const Group* findGroup(const QString& name) const;

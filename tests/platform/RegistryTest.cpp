@@ -156,7 +156,7 @@ TEST_F(RegistryTest, QueryFileAssociationBecomesAMimeTypeAndADesktopEntry)
     QDir().mkpath(config({}));
     QFile own(config(QStringLiteral("/mimeapps.list")));
     ASSERT_TRUE(own.open(QIODevice::WriteOnly));
-    own.write("[Default Applications]\ntext/plain=my-editor.desktop;\n");
+    own.write("[Default Applications]\n# kept\ntext/plain=my-editor.desktop;\nx-test/odd=a\\;b.desktop;c.desktop;\n");
     own.close();
 
     writeKvrAssociation();
@@ -187,6 +187,9 @@ TEST_F(RegistryTest, QueryFileAssociationBecomesAMimeTypeAndADesktopEntry)
     EXPECT_EQ(mimeApps(QStringLiteral("Added Associations"), QStringLiteral("application/x-kelvaris-kvrfile")),
               QStringLiteral("kelvaris-class-kvrfile.desktop;"));
     EXPECT_EQ(mimeApps(QStringLiteral("Default Applications"), QStringLiteral("text/plain")), QStringLiteral("my-editor.desktop;"));
+    const QString list = readText(config(QStringLiteral("/mimeapps.list")));
+    EXPECT_TRUE(list.contains(QLatin1String("\n# kept\ntext/plain=my-editor.desktop;\nx-test/odd=a\\;b.desktop;c.desktop;\n")))
+        << list.toStdString();
 
     // Writing the same values again (every start of the query-file manager) changes nothing.
     const QString before = readText(config(QStringLiteral("/mimeapps.list")));

@@ -427,6 +427,23 @@ std::optional<ShellLink> readShortcut(const QString& linkPath)
     return link;
 }
 
+QStringList shortcutsIn(const QString& folder)
+{
+    const QDir dir(toNativeAnyForm(folder));
+    QStringList names;
+    for (QString name : dir.entryList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase)) {
+        name.chop(8);
+        names << name + QStringLiteral(".lnk");
+    }
+    return names;
+}
+
+bool removeShortcut(const QString& linkPath)
+{
+    const QString file = shortcutFile(linkPath);
+    return !file.isEmpty() && QFileInfo(file).isFile() && QFile::remove(file);
+}
+
 // ---- Special folders ----------------------------------------------------------------------
 
 QString shellFolderNative(ShellFolder folder)

@@ -76,6 +76,12 @@ bool writeShortcut(const QString& linkPath, const ShellLink& link);
 // Reads it back; nullopt when there is no readable shortcut of that name.
 std::optional<ShellLink> readShortcut(const QString& linkPath);
 
+// The shortcuts in a folder (Windows or Linux form), as "<name>.lnk" names in file-name order;
+// what a listing of "*.lnk" gives on Windows.
+QStringList shortcutsIn(const QString& folder);
+// Deletes a shortcut; false when there is none of that name.
+bool removeShortcut(const QString& linkPath);
+
 enum class ShellFolder { Desktop, StartMenu, Startup, Temp };
 
 // The folder as a Linux path (no trailing slash).

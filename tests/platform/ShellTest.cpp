@@ -110,6 +110,22 @@ TEST_F(ShellTest, SpecialCharactersSurviveTheDesktopEntry)
                            QStringLiteral(";"), QStringLiteral("&"), QStringLiteral("é")}));
 }
 
+TEST_F(ShellTest, ListsAndRemovesTheShortcutsOfAFolder)
+{
+    ShellLink link;
+    link.target = QStringLiteral("C:\\Prog\\kelvaris.exe");
+    for (const char* name : {"b query.lnk", "A query", "ALL Queries.lnk"})
+        ASSERT_TRUE(writeShortcut(QStringLiteral("C:\\Menu\\Data Saving\\") + QLatin1String(name), link));
+    machine.writeFile(QStringLiteral("C:\\Menu\\Data Saving\\notes.txt"), "other files stay");
+    EXPECT_EQ(shortcutsIn(QStringLiteral("C:\\Menu\\Data Saving\\")),
+              (QStringList{"A query.lnk", "ALL Queries.lnk", "b query.lnk"}));
+    EXPECT_TRUE(removeShortcut(QStringLiteral("C:\\Menu\\Data Saving\\all queries.lnk")));
+    EXPECT_FALSE(removeShortcut(QStringLiteral("C:\\Menu\\Data Saving\\all queries.lnk")));
+    EXPECT_FALSE(removeShortcut(QStringLiteral("C:\\Menu\\Data Saving\\notes.txt")));
+    EXPECT_EQ(shortcutsIn(QStringLiteral("C:\\Menu\\Data Saving")), (QStringList{"A query.lnk", "b query.lnk"}));
+    EXPECT_TRUE(shortcutsIn(QStringLiteral("C:\\Missing")).isEmpty());
+}
+
 TEST_F(ShellTest, ReadsADesktopEntryOfAnotherProgram)
 {
     const QString file = c(QStringLiteral("/Menu/editor.desktop"));

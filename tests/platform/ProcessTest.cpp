@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -125,6 +127,22 @@ TEST_F(ProcessTest, WaitReturnsOnlyAfterTheChildEndedAndPumps)
     EXPECT_GT(r.pid, 0);
     EXPECT_TRUE(bin.report().contains(QStringLiteral("end")));
     EXPECT_GT(pumps, 0);
+}
+
+TEST_F(ProcessTest, WaitingDoesNotKeepAProcessorBusy)
+{
+    // The processor time this process spends while a child sleeps 600 ms: a polling loop would
+    // spend about all of it.
+    auto cpuMs = [] {
+        rusage u {};
+        getrusage(RUSAGE_SELF, &u);
+        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+    };
+    const double before = cpuMs();
+    const StartResult r = startProcess(quoted(bin.program(QStringLiteral("kvr_run"))) + QStringLiteral(" --sleep=600"),
+                                       {0x41, sw::Show}, true, [] {});
+    ASSERT_TRUE(r.started);
+    EXPECT_LT(cpuMs() - before, 300.0);
 }
 
 TEST_F(ProcessTest, NoWaitReturnsWhileTheChildRuns)

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 
 using namespace kvr::platform;
@@ -123,7 +124,12 @@ TEST_F(RegistryTest, RunValueBecomesAnAutostartEntry)
     ASSERT_TRUE(reg.writeValue(RegistryRoot::LocalMachine, kRun, QStringLiteral("KVR Scheduler"),
                                QStringLiteral("\"C:\\Program Files\\Kelvaris\\KVR_Run.exe\"")));
     ASSERT_TRUE(QFileInfo::exists(entry));
-    EXPECT_EQ(execOf(entry), QStringList{bin.program(QStringLiteral("kvr_run"))});
+    const QStringList exec = execOf(entry);
+    EXPECT_EQ(exec, QStringList{bin.program(QStringLiteral("kvr_run"))});
+    // What the session would start at log-in.
+    ASSERT_FALSE(exec.isEmpty());
+    EXPECT_EQ(QProcess::execute(exec.first(), exec.mid(1)), 0);
+    EXPECT_TRUE(bin.report().contains(QStringLiteral("end")));
     const auto e = DesktopEntry::load(entry);
     EXPECT_EQ(e->value(kEntry, QStringLiteral("Name")), QStringLiteral("KVR Scheduler"));
     EXPECT_EQ(e->value(kEntry, QStringLiteral("Type")), QStringLiteral("Application"));

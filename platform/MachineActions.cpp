@@ -1,6 +1,7 @@
 #include "MachineActions.h"
 
 #include "Drives.h"
+#include "Shell.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,10 +52,7 @@ bool startDetached(const QString& program, const QStringList& args)
 
 QString screenSaverStateFile()
 {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty())
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/kelvaris/screensaver");
+    return xdgStateHome() + QStringLiteral("/kelvaris/screensaver");
 }
 
 // The block device mounted on a folder, from the kernel's mount table.

@@ -137,31 +137,10 @@ std::pair<QString, QStringList> resolveCommand(const QString& commandLine)
     return {};
 }
 
-QStringList dataDirs()
-{
-    QStringList dirs;
-    const QString home = qEnvironmentVariable("XDG_DATA_HOME");
-    dirs << (home.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : home);
-    const QString sys = qEnvironmentVariable("XDG_DATA_DIRS");
-    dirs << (sys.isEmpty() ? QStringList{QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")}
-                           : sys.split(u':', Qt::SkipEmptyParts));
-    return dirs;
-}
-
-QStringList configDirs()
-{
-    QStringList dirs;
-    const QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
-    dirs << (home.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : home);
-    const QString sys = qEnvironmentVariable("XDG_CONFIG_DIRS");
-    dirs << (sys.isEmpty() ? QStringList{QStringLiteral("/etc/xdg")} : sys.split(u':', Qt::SkipEmptyParts));
-    return dirs;
-}
-
 // The file of a desktop id: "foo-bar.desktop" may also live as applications/foo/bar.desktop.
 QString desktopFileOfId(const QString& id)
 {
-    for (const QString& dir : dataDirs()) {
+    for (const QString& dir : xdgDataDirs()) {
         const QString apps = dir + QStringLiteral("/applications/");
         if (QFileInfo::exists(apps + id))
             return apps + id;
@@ -185,9 +164,9 @@ QStringList mimeAppsLists()
             files << dir + u'/' + d + QStringLiteral("-mimeapps.list");
         files << dir + QStringLiteral("/mimeapps.list");
     };
-    for (const QString& dir : configDirs())
+    for (const QString& dir : xdgConfigDirs())
         addDir(dir);
-    const QStringList data = dataDirs();
+    const QStringList data = xdgDataDirs();
     for (const QString& dir : data)
         addDir(dir + QStringLiteral("/applications"));
     return files;
@@ -251,7 +230,7 @@ QString programForMimeType(const QString& mimeType)
         if (!program.isEmpty())
             return program;
     }
-    for (const QString& dir : dataDirs()) {
+    for (const QString& dir : xdgDataDirs()) {
         const QDir apps(dir + QStringLiteral("/applications"));
         for (const QString& name : apps.entryList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name)) {
             if (removedIds.contains(name))

@@ -64,18 +64,6 @@ QString fileSafe(const QString& name)
     return out;
 }
 
-QString dataHome()
-{
-    const QString v = qEnvironmentVariable("XDG_DATA_HOME");
-    return v.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : v;
-}
-
-QString configHome()
-{
-    const QString v = qEnvironmentVariable("XDG_CONFIG_HOME");
-    return v.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : v;
-}
-
 // The Exec arguments of a registry command line; "%1" becomes the file placeholder.
 QString execOfCommand(const QString& command)
 {
@@ -156,7 +144,7 @@ Registry::Registry() : m_file(defaultStoreFile()) {}
 
 Registry::Registry(const QString& storeFile) : m_file(storeFile) {}
 
-QString Registry::defaultStoreFile() { return configHome() + QStringLiteral("/kelvaris/registry.ini"); }
+QString Registry::defaultStoreFile() { return xdgConfigHome() + QStringLiteral("/kelvaris/registry.ini"); }
 
 std::optional<QString> Registry::readValue(RegistryRoot root, const QString& key, const QString& name) const
 {
@@ -379,7 +367,7 @@ void Registry::applyClasses() const
     QMap<QString, QStringList> defaults;  // type -> desktop ids
     QMap<QString, QStringList> added;
     QStringList wantedEntries;
-    const QString appsFolder = dataHome() + QStringLiteral("/applications");
+    const QString appsFolder = xdgDataHome() + QStringLiteral("/applications");
 
     for (const FileClass& cls : std::as_const(classes)) {
         if (cls.verbs.isEmpty())
@@ -452,7 +440,7 @@ void Registry::applyClasses() const
     }
 
     // mimeapps.list: our entries replaced, the user's own kept.
-    const QString listFile = configHome() + QStringLiteral("/mimeapps.list");
+    const QString listFile = xdgConfigHome() + QStringLiteral("/mimeapps.list");
     DesktopEntry list = DesktopEntry::load(listFile).value_or(DesktopEntry());
     bool listChanged = false;
     for (const QString& group : {QStringLiteral("Default Applications"), QStringLiteral("Added Associations")}) {
@@ -480,7 +468,7 @@ void Registry::applyClasses() const
         list.save(listFile);
 
     // The shared-mime-info package of the types we introduce.
-    const QString mimeFolder = dataHome() + QStringLiteral("/mime");
+    const QString mimeFolder = xdgDataHome() + QStringLiteral("/mime");
     const QString package = mimeFolder + QStringLiteral("/packages/kelvaris.xml");
     bool packageChanged = false;
     if (ownTypes.isEmpty()) {

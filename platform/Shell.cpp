@@ -77,10 +77,7 @@ QString toNativeAnyForm(const QString& path)
 
 QString userDirsDesktop()
 {
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty())
-        config = QDir::homePath() + QStringLiteral("/.config");
-    QFile f(config + QStringLiteral("/user-dirs.dirs"));
+    QFile f(xdgConfigHome() + QStringLiteral("/user-dirs.dirs"));
     if (!f.open(QIODevice::ReadOnly))
         return {};
     for (const QByteArray& rawLine : f.readAll().split('\n')) {
@@ -101,6 +98,12 @@ QString xdgHome(const char* variable, const QString& fallback)
 {
     const QString value = qEnvironmentVariable(variable);
     return value.isEmpty() ? QDir::homePath() + fallback : value;
+}
+
+QStringList xdgDirs(const char* variable, const QStringList& fallback)
+{
+    const QString value = qEnvironmentVariable(variable);
+    return value.isEmpty() ? fallback : value.split(u':', Qt::SkipEmptyParts);
 }
 
 bool launchDetached(const QString& argument)
@@ -444,7 +447,22 @@ bool removeShortcut(const QString& linkPath)
     return !file.isEmpty() && QFileInfo(file).isFile() && QFile::remove(file);
 }
 
-// ---- Special folders ----------------------------------------------------------------------
+// ---- XDG and special folders ----------------------------------------------------------------------
+
+QString xdgConfigHome() { return xdgHome("XDG_CONFIG_HOME", QStringLiteral("/.config")); }
+QString xdgDataHome() { return xdgHome("XDG_DATA_HOME", QStringLiteral("/.local/share")); }
+QString xdgStateHome() { return xdgHome("XDG_STATE_HOME", QStringLiteral("/.local/state")); }
+
+QStringList xdgConfigDirs()
+{
+    return QStringList{xdgConfigHome()} + xdgDirs("XDG_CONFIG_DIRS", {QStringLiteral("/etc/xdg")});
+}
+
+QStringList xdgDataDirs()
+{
+    return QStringList{xdgDataHome()}
+         + xdgDirs("XDG_DATA_DIRS", {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")});
+}
 
 QString shellFolderNative(ShellFolder folder)
 {
@@ -454,9 +472,9 @@ QString shellFolderNative(ShellFolder folder)
         return fromUserDirs.isEmpty() ? QDir::homePath() + QStringLiteral("/Desktop") : fromUserDirs;
     }
     case ShellFolder::StartMenu:
-        return xdgHome("XDG_DATA_HOME", QStringLiteral("/.local/share")) + QStringLiteral("/applications");
+        return xdgDataHome() + QStringLiteral("/applications");
     case ShellFolder::Startup:
-        return xdgHome("XDG_CONFIG_HOME", QStringLiteral("/.config")) + QStringLiteral("/autostart");
+        return xdgConfigHome() + QStringLiteral("/autostart");
     case ShellFolder::Temp:
         return QDir::cleanPath(QDir::tempPath());
     }

@@ -82,6 +82,14 @@ QStringList shortcutsIn(const QString& folder);
 // Deletes a shortcut; false when there is none of that name.
 bool removeShortcut(const QString& linkPath);
 
+// The XDG base folders with the defaults of the base-directory specification; the lists hold
+// the user's folder first, then the system's.
+QString xdgConfigHome();
+QString xdgDataHome();
+QString xdgStateHome();
+QStringList xdgConfigDirs();
+QStringList xdgDataDirs();
+
 enum class ShellFolder { Desktop, StartMenu, Startup, Temp };
 
 // The folder as a Linux path (no trailing slash).

@@ -189,6 +189,28 @@ TEST_F(ShellTest, SpecialFoldersComeFromXdg)
     EXPECT_EQ(shellFolderNative(ShellFolder::Desktop), home + QStringLiteral("/Schreibtisch"));
 }
 
+TEST_F(ShellTest, XdgBaseFoldersAndTheirDefaults)
+{
+    const QString r = machine.root();
+    const bool hadDataDirs = qEnvironmentVariableIsSet("XDG_DATA_DIRS");
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    EXPECT_EQ(xdgConfigHome(), r + QStringLiteral("/config"));
+    EXPECT_EQ(xdgDataHome(), r + QStringLiteral("/data"));
+    EXPECT_EQ(xdgStateHome(), r + QStringLiteral("/state"));
+    qputenv("XDG_DATA_DIRS", "/a:/b");
+    EXPECT_EQ(xdgDataDirs(), (QStringList{r + QStringLiteral("/data"), "/a", "/b"}));
+    qunsetenv("XDG_DATA_DIRS");
+    EXPECT_EQ(xdgDataDirs(), (QStringList{r + QStringLiteral("/data"), "/usr/local/share", "/usr/share"}));
+    // Unset or empty variables take the defaults below $HOME (the machine restores them).
+    qunsetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_DATA_HOME", "");
+    EXPECT_EQ(xdgConfigHome(), r + QStringLiteral("/home/.config"));
+    EXPECT_EQ(xdgDataHome(), r + QStringLiteral("/home/.local/share"));
+    EXPECT_EQ(shellFolderNative(ShellFolder::Startup), r + QStringLiteral("/home/.config/autostart"));
+    if (hadDataDirs)
+        qputenv("XDG_DATA_DIRS", dataDirs);
+}
+
 TEST_F(ShellTest, ShortcutsInAShellFolderOutsideTheDrives)
 {
     // The package joins shell folders and names with backslashes.

@@ -429,7 +429,11 @@ void Registry::applyClasses() const
         entry.save(appsFolder + u'/' + id);
         for (const QString& t : std::as_const(types))
             added[t] << id;
-        for (const QString& t : std::as_const(defaultTypes))
+        // A class the system defined (its name or icon is stored) is the default program of its
+        // extension; one that only received verbs belongs to another program (the zip class kept
+        // at the companion's question) and only offers them.
+        const bool ownClass = !cls.description.isEmpty() || !cls.icon.isEmpty();
+        for (const QString& t : ownClass ? std::as_const(defaultTypes) : QStringList())
             defaults[t] << id;
     }
 

@@ -17,8 +17,9 @@
 //   naming the class, "Folder" = inode/directory, "exefile" = the type of *.exe) becomes the
 //   desktop entry $XDG_DATA_HOME/applications/kelvaris-class-<class>.desktop: its Exec runs the
 //   default verb ("open", else the first), every verb is a desktop action, "%1" becomes "%f".
-//   The types are listed as added associations in $XDG_CONFIG_HOME/mimeapps.list, and as the
-//   default application of a type reached through an extension key. Extensions the MIME
+//   The types are listed as added associations in $XDG_CONFIG_HOME/mimeapps.list; a class whose
+//   name or icon is stored is also the default application of the types its extensions reach
+//   (a class that only holds verbs belongs to another program). Extensions the MIME
 //   database does not know get a type "application/x-kelvaris-<class>" in the shared-mime-info
 //   package $XDG_DATA_HOME/mime/packages/kelvaris.xml (update-mime-database is run when present).
 // - The Shell Folders key (Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders of

@@ -262,6 +262,20 @@ TEST_F(RegistryTest, ExplorerVerbsBecomeDesktopActions)
     EXPECT_EQ(reg.readValue(RegistryRoot::ClassesRoot, QStringLiteral(".zip")), QStringLiteral("zip_auto_file"));
 }
 
+TEST_F(RegistryTest, VerbsOnAKeptZipClassOnlyAddActions)
+{
+    // The companion's question answered No: ".zip" keeps another program's class, which gets
+    // the two verbs; zip_auto_file gets only its icon.
+    const QString prog = u'"' + bin.program(QStringLiteral("kvr_expl")) + u'"';
+    ASSERT_TRUE(reg.writeValue(RegistryRoot::ClassesRoot, QStringLiteral(".zip"), {}, QStringLiteral("Winzip")));
+    ASSERT_TRUE(reg.writeValue(RegistryRoot::ClassesRoot, QStringLiteral("zip_auto_file\\defaulticon"), {}, prog + QStringLiteral(",0")));
+    ASSERT_TRUE(reg.writeValue(RegistryRoot::ClassesRoot, QStringLiteral("Winzip\\shell\\Zip To &Exe\\command"), {}, prog + QStringLiteral(" -&\"%1\"")));
+    ASSERT_TRUE(reg.writeValue(RegistryRoot::ClassesRoot, QStringLiteral("Winzip\\shell\\Zip To &Files\\command"), {}, prog + QStringLiteral(" -!\"%1\"")));
+    EXPECT_TRUE(QFileInfo::exists(data(QStringLiteral("/applications/kelvaris-class-winzip.desktop"))));
+    EXPECT_EQ(mimeApps(QStringLiteral("Added Associations"), QStringLiteral("application/zip")), QStringLiteral("kelvaris-class-winzip.desktop;"));
+    EXPECT_TRUE(mimeApps(QStringLiteral("Default Applications"), QStringLiteral("application/zip")).isEmpty());
+}
+
 TEST_F(RegistryTest, UnwritableStoreReportsFailure)
 {
     // A file where the store's folder should be: nothing can be written there, whoever runs.

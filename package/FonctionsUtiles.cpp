@@ -5,12 +5,18 @@
 #include "Drives.h"
 #include "FileSystem.h"
 #include "FonctionsChaine.h"
+#include "MachineActions.h"
 #include "Messages.h"
+#include "Process.h"
+#include "Registry.h"
+#include "Shell.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -595,6 +601,70 @@ void delay(double milliseconds)
             QThread::msleep(10);
         }
     }
+}
+
+// ---- program names and shell folders ----
+
+namespace {
+// A folder in the form the caller concatenates names to: a backslash after a Windows-form
+// folder, a slash after a Linux path that no drive holds.
+QString withSeparator(const QString& folder)
+{
+    if (folder.isEmpty())
+        return folder;
+    if (folder.startsWith(u'/'))
+        return folder.endsWith(u'/') ? folder : folder + u'/';
+    return AppendSlash(folder);
+}
+
+QString dosOrNative(const QString& native)
+{
+    const QString dos = dosPath(native);
+    return dos.isEmpty() ? native : dos;
+}
+} // namespace
+
+QString NomProgAvecExt() { return QFileInfo(programPath()).fileName(); }
+
+QString NomProgSansExt()
+{
+    const QString name = NomProgAvecExt();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.left(dot) : name;
+}
+
+QString CheminProg() { return withSeparator(dosOrNative(programFolder())); }
+
+QString NomFichIni() { return CheminProg() + NomProgSansExt() + QStringLiteral(".ini"); }
+
+QString DossierBureau() { return withSeparator(shellFolder(ShellFolder::Desktop)); }
+QString DossierDemarrer() { return withSeparator(shellFolder(ShellFolder::StartMenu)); }
+QString DossierDemarrage() { return withSeparator(shellFolder(ShellFolder::Startup)); }
+
+// ---- Run key ----
+
+namespace {
+const QString kRunKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+const QString kRunOnceKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce");
+} // namespace
+
+void RunOnStartup(const QString& valueName, const QString& commandLine, bool once)
+{
+    Registry().writeValue(RegistryRoot::LocalMachine, once ? kRunOnceKey : kRunKey, valueName, commandLine);
+}
+
+void NotRunOnStartup(const QString& valueName)
+{
+    Registry().deleteValue(RegistryRoot::LocalMachine, kRunKey, valueName);
+}
+
+// ---- sound ----
+
+void Son(const QString& fileName)
+{
+    const QString file = QDir(programFolder()).filePath(fileName);
+    if (fileExists(file))
+        playSound(file);
 }
 
 } // namespace kvr

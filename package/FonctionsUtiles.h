@@ -83,6 +83,27 @@ QString WorkOnDirString(const QString& base, const QString& entry);
 bool IsFrench();  // the user's locale is French
 void DefNameSubPath();
 
+// ---- the running program and the shell folders ----
+
+QString NomProgAvecExt();  // file name of the running program
+QString NomProgSansExt();  // that name without its extension
+QString CheminProg();      // folder of the running program, with its trailing separator
+QString NomFichIni();      // CheminProg + NomProgSansExt + ".ini"
+// The user's Desktop, Start Menu and Startup folders with their trailing separator.
+QString DossierBureau();
+QString DossierDemarrer();
+QString DossierDemarrage();
+
+// ---- Run key (an autostart entry on Linux) ----
+
+void RunOnStartup(const QString& valueName, const QString& commandLine, bool once);
+void NotRunOnStartup(const QString& valueName);
+
+// ---- sound ----
+
+// Plays the file of the program's folder without waiting; nothing when it is not there.
+void Son(const QString& fileName);
+
 // ---- folders of the system ----
 
 // The folders that stand for the Windows and system folders on Linux: the system's settings

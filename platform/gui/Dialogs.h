@@ -15,6 +15,20 @@
 // click:. When answers are scripted and none is left, a question is not shown: it is answered
 // Cancel (or No where there is no Cancel), its text goes to stderr, and the program ends with a
 // non-zero status when it next returns to its message loop.
+//
+// Further rules of this implementation:
+// - Under tests (KVR_TESTING=1) or without a display (offscreen platform) an unscripted question
+//   counts as unexpected too, so nothing ever waits for a person who is not there.
+// - An answer that does not fit the question (a button the box does not have, a control the
+//   window does not have) is treated like a missing one, with its own text on stderr.
+// - Message boxes and input boxes really run while scripted; the answer presses their button.
+//   File and folder choosers return a scripted text without showing; a Linux path in it is
+//   turned into the Windows form.
+// - A modal window whose click: left it open (a check refused the input) takes further
+//   set:/check:/click: answers; ok and cancel accept or reject it directly. Questions its
+//   handlers ask meanwhile take their answers from the same queue, in order.
+// - Answers cannot hold a comma; blanks around an answer's keyword are ignored.
+// - The unexpected-question exit status is UnexpectedQuestionExit.
 
 #include <QString>
 #include <QStringList>
@@ -31,10 +45,15 @@ enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, AbortRetryIgnore, Retr
 // Values of the Windows IDOK... results, so stored or compared numbers keep their meaning.
 enum class MsgResult : int { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
+constexpr int UnexpectedQuestionExit = 3;
+
 class Dialogs {
 public:
     static MsgResult messageBox(const QString& text, const QString& caption, MsgType type, MsgButtons buttons,
                                 QWidget* parent = nullptr);
+    // The plain box: no icon, one OK button, the application's title as caption. An empty
+    // caption of messageBox also becomes the application's title.
+    static void showMessage(const QString& text, QWidget* parent = nullptr);
     // nullopt when cancelled.
     static std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& defaultText,
                                            bool masked = false, QWidget* parent = nullptr);

@@ -361,7 +361,13 @@ void setDrives(DriveTable table) { processTable() = std::move(table); }
 
 void reloadDrivesFromEnvironment() { processTable() = DriveTable::fromEnvironment(); }
 
-QString nativePath(const QString& dosPath) { return drives().toNative(dosPath); }
+QString nativePath(const QString& dosPath)
+{
+    // Linux paths need no table; this also lets the table's own file be read while it loads.
+    if (dosPath.startsWith(u'/'))
+        return dosPath;
+    return drives().toNative(dosPath);
+}
 
 QString dosPath(const QString& nativePath) { return drives().toDos(nativePath); }
 

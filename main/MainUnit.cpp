@@ -1,0 +1,41 @@
+#include "MainUnit.h"
+
+#include "Drives.h"
+#include "FileSystem.h"
+#include "Process.h"
+
+namespace kvr::mainprog {
+
+namespace {
+MainUnit& state()
+{
+    static MainUnit unit;
+    return unit;
+}
+} // namespace
+
+MainUnit& mainUnit() { return state(); }
+
+MainUnit& initialiseMainUnit()
+{
+    MainUnit& u = state();
+    u.autoCloseCounter = 0;
+    u.applicationFolderChosen = true;
+    u.cancelledByUser = false;
+    u.programFolder = platform::dosPath(platform::programFolder());
+    if (!u.programFolder.endsWith(u'\\'))
+        u.programFolder += u'\\';
+    u.workDirectory = u.programFolder + QStringLiteral("Sas_Zip\\");
+    if (!platform::directoryExists(u.workDirectory))
+        platform::forceDirectories(u.workDirectory);
+    u.iniPath = u.programFolder + QStringLiteral("kelvaris.ini");
+    u.logPath = u.programFolder + QStringLiteral("KVRLogrun.txt");
+    u.ini = std::make_unique<platform::TIniFile>(u.iniPath);
+    u.includeList.clear();
+    u.excludeList.clear();
+    const platform::StartupInfo info = platform::startupInfo();
+    u.showMode = info.flags == 0x41 ? info.showWindow : 0;
+    return u;
+}
+
+} // namespace kvr::mainprog

@@ -1,0 +1,32 @@
+#pragma once
+// Program-wide state of the main program, set once at start-up.
+
+#include "IniFile.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace kvr::mainprog {
+
+struct MainUnit {
+    QString programFolder;  // Windows form, trailing backslash
+    QString workDirectory;  // programFolder + "Sas_Zip\"
+    QString iniPath;        // programFolder + "kelvaris.ini"
+    QString logPath;        // programFolder + LogFileName
+    std::unique_ptr<platform::TIniFile> ini;
+    QStringList includeList;
+    QStringList excludeList;
+    int showMode = 0;       // 6 or 7: started minimised, the window stays hidden
+    int autoCloseCounter = 0;
+    bool cancelledByUser = false;
+    bool applicationFolderChosen = true;
+};
+
+// Runs the start-up steps: paths, the work directory (created when missing), the product INI,
+// the show mode handed over by the launch routine.
+MainUnit& initialiseMainUnit();
+MainUnit& mainUnit();
+
+} // namespace kvr::mainprog

@@ -1,0 +1,473 @@
+#include "FileSystem.h"
+
+#include "DosPath.h"
+#include "Drives.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTimeZone>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace kvr::platform {
+
+namespace {
+
+thread_local QString t_lastError;
+
+bool fail(const QString& what)
+{
+    t_lastError = what;
+    return false;
+}
+
+bool failErrno(const QString& what, const QString& path)
+{
+    return fail(QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+QByteArray enc(const QString& native) { return QFile::encodeName(native); }
+
+bool statNative(const QString& native, struct stat& st) { return ::stat(enc(native).constData(), &st) == 0; }
+
+QDateTime mtimeOf(const struct stat& st)
+{
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+}
+
+// --- archive bit -------------------------------------------------------------------------------
+
+constexpr const char* kArchivedAttr = "user.kvr.archived";
+
+QByteArray archiveStamp(const struct stat& st)
+{
+    return QByteArray::number(static_cast<qlonglong>(st.st_size)) + ':'
+           + QByteArray::number(static_cast<qlonglong>(st.st_mtim.tv_sec)) + '.'
+           + QByteArray::number(static_cast<qlonglong>(st.st_mtim.tv_nsec));
+}
+
+QString fallbackStoreFile()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty())
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/kelvaris/archive-bits");
+}
+
+// Fallback for file systems without user extended attributes: "<stamp>\t<path>" lines.
+QHash<QString, QByteArray> readFallbackStore()
+{
+    QHash<QString, QByteArray> map;
+    QFile f(fallbackStoreFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return map;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const qsizetype tab = line.indexOf('\t');
+        if (tab > 0)
+            map.insert(QFile::decodeName(line.mid(tab + 1)), line.left(tab));
+    }
+    return map;
+}
+
+bool writeFallbackStore(const QHash<QString, QByteArray>& map)
+{
+    QDir().mkpath(QFileInfo(fallbackStoreFile()).path());
+    QSaveFile f(fallbackStoreFile());
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        f.write(it.value() + '\t' + QFile::encodeName(it.key()) + '\n');
+    return f.commit();
+}
+
+bool xattrUnsupported(int err) { return err == ENOTSUP || err == EPERM; }
+
+bool archiveBitNative(const QString& native, const struct stat& st)
+{
+    if (S_ISDIR(st.st_mode))
+        return false;
+    char buf[128];
+    const ssize_t n = ::getxattr(enc(native).constData(), kArchivedAttr, buf, sizeof buf);
+    if (n >= 0)
+        return QByteArray(buf, n) != archiveStamp(st);
+    if (xattrUnsupported(errno))
+        return readFallbackStore().value(native) != archiveStamp(st);
+    return true;
+}
+
+quint32 attributesOf(const QString& name, const QString& native, const struct stat& st)
+{
+    quint32 a = 0;
+    if (S_ISDIR(st.st_mode))
+        a |= attr::Directory;
+    if (name.startsWith(u'.'))
+        a |= attr::Hidden;
+    if (!(st.st_mode & S_IWUSR))
+        a |= attr::ReadOnly;
+    if (!S_ISDIR(st.st_mode) && archiveBitNative(native, st))
+        a |= attr::Archive;
+    return a;
+}
+
+FileEntry entryOf(const QString& name, const QString& native, const struct stat& st)
+{
+    FileEntry e;
+    e.name = name;
+    e.size = S_ISDIR(st.st_mode) ? 0 : static_cast<qint64>(st.st_size);
+    e.attributes = attributesOf(name, native, st);
+    e.lastWrite = mtimeOf(st);
+    e.dosDateTime = toDosDateTime(e.lastWrite);
+    return e;
+}
+
+} // namespace
+
+QString lastFileError() { return t_lastError; }
+
+quint32 toDosDateTime(const QDateTime& time)
+{
+    const QDateTime local = time.toLocalTime();
+    const QDate d = local.date();
+    const QTime t = local.time();
+    if (d.year() < 1980)
+        return (0u << 25) | (1u << 21) | (1u << 16);
+    const quint32 date = (static_cast<quint32>(std::min(d.year() - 1980, 127)) << 9) | (d.month() << 5) | d.day();
+    const quint32 tm = (t.hour() << 11) | (t.minute() << 5) | (t.second() / 2);
+    return (date << 16) | tm;
+}
+
+QDateTime fromDosDateTime(quint32 dos)
+{
+    const quint32 date = dos >> 16;
+    const quint32 tm = dos & 0xFFFF;
+    const QDate d(1980 + static_cast<int>(date >> 9), static_cast<int>((date >> 5) & 0x0F), static_cast<int>(date & 0x1F));
+    const QTime t(static_cast<int>(tm >> 11), static_cast<int>((tm >> 5) & 0x3F), static_cast<int>((tm & 0x1F) * 2));
+    if (!d.isValid() || !t.isValid())
+        return {};
+    return QDateTime(d, t);
+}
+
+FindResult findFiles(const QString& dosPattern)
+{
+    FindResult r;
+    const QString pattern = toBackslashes(dosPattern);
+    const QChar letter = driveLetterOf(pattern);
+    if (!letter.isNull()) {
+        const DriveTable& table = drives();
+        if (!table.find(letter)) {
+            r.error = winerr::PathNotFound;
+            return r;
+        }
+        switch (table.mediumState(letter)) {
+        case MediumState::NoDisk:
+            r.error = winerr::NotReady;
+            return r;
+        case MediumState::Unformatted:
+            r.error = winerr::AccessDenied;
+            return r;
+        case MediumState::Ready:
+            break;
+        }
+    }
+    QString folder = dosParent(pattern);
+    QString mask = dosFileName(pattern);
+    if (folder.isEmpty() && !letter.isNull())
+        folder = pattern.left(2);
+    if (mask.isEmpty())
+        mask = QStringLiteral("*.*");
+    const QString nativeFolder = nativePath(folder.size() == 2 && !letter.isNull() ? folder + u'\\' : folder);
+    struct stat st {};
+    if (nativeFolder.isEmpty() || !statNative(nativeFolder, st) || !S_ISDIR(st.st_mode)) {
+        r.error = winerr::PathNotFound;
+        return r;
+    }
+    QDir dir(nativeFolder);
+    const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                            QDir::Name | QDir::IgnoreCase);
+    if (names.isEmpty() && ::access(enc(nativeFolder).constData(), R_OK | X_OK) != 0) {
+        r.error = winerr::AccessDenied;
+        return r;
+    }
+    const bool wild = hasWildcards(mask);
+    for (const QString& name : names) {
+        if (wild ? !dosMaskMatch(mask, name) : name.compare(mask, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString native = dir.filePath(name);
+        struct stat est {};
+        if (::lstat(enc(native).constData(), &est) != 0)
+            continue;
+        if (S_ISLNK(est.st_mode) && !statNative(native, est))
+            continue;  // a dangling link is nothing the listing can offer
+        r.entries.append(entryOf(name, native, est));
+    }
+    if (r.entries.isEmpty())
+        r.error = winerr::FileNotFound;
+    return r;
+}
+
+std::optional<FileEntry> fileInfo(const QString& path)
+{
+    const QString native = nativePath(path);
+    struct stat st {};
+    if (native.isEmpty() || !statNative(native, st))
+        return std::nullopt;
+    return entryOf(QFileInfo(native).fileName(), native, st);
+}
+
+bool fileExists(const QString& path)
+{
+    struct stat st {};
+    const QString native = nativePath(path);
+    return !native.isEmpty() && statNative(native, st) && !S_ISDIR(st.st_mode);
+}
+
+bool directoryExists(const QString& path)
+{
+    struct stat st {};
+    const QString native = nativePath(path);
+    return !native.isEmpty() && statNative(native, st) && S_ISDIR(st.st_mode);
+}
+
+qint64 fileSize(const QString& path)
+{
+    const auto info = fileInfo(path);
+    return info && !(info->attributes & attr::Directory) ? info->size : -1;
+}
+
+quint32 fileAttributes(const QString& path)
+{
+    const auto info = fileInfo(path);
+    return info ? info->attributes : attr::Invalid;
+}
+
+bool setReadOnly(const QString& path, bool readOnly)
+{
+    const QString native = nativePath(path);
+    struct stat st {};
+    if (native.isEmpty() || !statNative(native, st))
+        return fail(QStringLiteral("Not found: %1").arg(path));
+    const mode_t mode = readOnly ? (st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (st.st_mode | S_IWUSR);
+    if (::chmod(enc(native).constData(), mode & 07777) != 0)
+        return failErrno(QStringLiteral("Cannot change"), path);
+    return true;
+}
+
+bool archiveBit(const QString& path)
+{
+    const QString native = nativePath(path);
+    struct stat st {};
+    if (native.isEmpty() || !statNative(native, st))
+        return false;
+    return archiveBitNative(native, st);
+}
+
+bool setArchiveBit(const QString& path, bool set)
+{
+    const QString native = nativePath(path);
+    struct stat st {};
+    if (native.isEmpty() || !statNative(native, st) || S_ISDIR(st.st_mode))
+        return fail(QStringLiteral("Not a file: %1").arg(path));
+    const QByteArray n = enc(native);
+    if (set) {
+        if (::removexattr(n.constData(), kArchivedAttr) == 0 || errno == ENODATA)
+            return true;
+        if (!xattrUnsupported(errno))
+            return failErrno(QStringLiteral("Cannot mark"), path);
+        auto map = readFallbackStore();
+        map.remove(native);
+        return writeFallbackStore(map) || fail(QStringLiteral("Cannot write %1").arg(fallbackStoreFile()));
+    }
+    const QByteArray stamp = archiveStamp(st);
+    if (::setxattr(n.constData(), kArchivedAttr, stamp.constData(), static_cast<size_t>(stamp.size()), 0) == 0)
+        return true;
+    if (errno == EACCES && !(st.st_mode & S_IWUSR)) {
+        // A read-only file still gets its bit cleared, as on Windows.
+        ::chmod(n.constData(), (st.st_mode | S_IWUSR) & 07777);
+        const bool ok = ::setxattr(n.constData(), kArchivedAttr, stamp.constData(), static_cast<size_t>(stamp.size()), 0) == 0;
+        ::chmod(n.constData(), st.st_mode & 07777);
+        if (ok)
+            return true;
+    }
+    if (!xattrUnsupported(errno))
+        return failErrno(QStringLiteral("Cannot mark"), path);
+    auto map = readFallbackStore();
+    map.insert(native, stamp);
+    return writeFallbackStore(map) || fail(QStringLiteral("Cannot write %1").arg(fallbackStoreFile()));
+}
+
+std::optional<quint32> fileDosDateTime(const QString& path)
+{
+    const auto info = fileInfo(path);
+    if (!info)
+        return std::nullopt;
+    return info->dosDateTime;
+}
+
+bool setFileDosDateTime(const QString& path, quint32 dosDateTime)
+{
+    const QString native = nativePath(path);
+    const QDateTime t = fromDosDateTime(dosDateTime);
+    if (native.isEmpty() || !t.isValid())
+        return fail(QStringLiteral("Invalid date or path: %1").arg(path));
+    const qint64 ms = t.toMSecsSinceEpoch();
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(ms / 1000);
+    times[1].tv_nsec = static_cast<long>((ms % 1000) * 1000000);
+    if (::utimensat(AT_FDCWD, enc(native).constData(), times, 0) != 0)
+        return failErrno(QStringLiteral("Cannot date"), path);
+    return true;
+}
+
+bool createDirectory(const QString& path)
+{
+    const QString native = nativePath(path);
+    if (native.isEmpty())
+        return fail(QStringLiteral("Unknown drive: %1").arg(path));
+    if (::mkdir(enc(native).constData(), 0777) != 0)
+        return failErrno(QStringLiteral("Cannot create"), path);
+    return true;
+}
+
+bool forceDirectories(const QString& path)
+{
+    const QString native = nativePath(path);
+    if (native.isEmpty())
+        return fail(QStringLiteral("Unknown drive: %1").arg(path));
+    if (!QDir().mkpath(native))
+        return fail(QStringLiteral("Cannot create %1").arg(path));
+    return true;
+}
+
+bool removeFile(const QString& path)
+{
+    const QString native = nativePath(path);
+    struct stat st {};
+    if (native.isEmpty() || ::lstat(enc(native).constData(), &st) != 0)
+        return fail(QStringLiteral("Not found: %1").arg(path));
+    if (S_ISDIR(st.st_mode))
+        return fail(QStringLiteral("Is a folder: %1").arg(path));
+    if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
+        return fail(QStringLiteral("Read-only: %1").arg(path));
+    if (::unlink(enc(native).constData()) != 0)
+        return failErrno(QStringLiteral("Cannot delete"), path);
+    return true;
+}
+
+bool removeDirectory(const QString& path)
+{
+    const QString native = nativePath(path);
+    if (native.isEmpty() || isDriveRoot(path))
+        return fail(QStringLiteral("Cannot remove %1").arg(path));
+    if (::rmdir(enc(native).constData()) != 0)
+        return failErrno(QStringLiteral("Cannot remove"), path);
+    return true;
+}
+
+bool renameFile(const QString& from, const QString& to)
+{
+    const QString a = nativePath(from);
+    const QString b = nativePath(to);
+    struct stat st {};
+    if (a.isEmpty() || b.isEmpty() || !statNative(a, st))
+        return fail(QStringLiteral("Not found: %1").arg(from));
+    // Renaming to the same name in another case is allowed, as on Windows.
+    if (statNative(b, st) && QFileInfo(a).canonicalFilePath() != QFileInfo(b).canonicalFilePath())
+        return fail(QStringLiteral("Already exists: %1").arg(to));
+    if (::rename(enc(a).constData(), enc(b).constData()) != 0)
+        return failErrno(QStringLiteral("Cannot rename"), from);
+    return true;
+}
+
+bool copyFile(const QString& from, const QString& to, bool failIfExists)
+{
+    const QString a = nativePath(from);
+    const QString b = nativePath(to);
+    struct stat st {};
+    if (a.isEmpty() || !statNative(a, st) || S_ISDIR(st.st_mode))
+        return fail(QStringLiteral("Not found: %1").arg(from));
+    if (b.isEmpty())
+        return fail(QStringLiteral("Unknown drive: %1").arg(to));
+    struct stat tst {};
+    if (statNative(b, tst)) {
+        if (failIfExists)
+            return fail(QStringLiteral("Already exists: %1").arg(to));
+        if (!(tst.st_mode & S_IWUSR))
+            return fail(QStringLiteral("Read-only: %1").arg(to));
+    }
+    QDir().mkpath(QFileInfo(b).path());
+    QFile in(a);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Cannot read %1").arg(from));
+    QSaveFile out(b);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("Cannot write %1").arg(to));
+    QByteArray buf(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buf.data(), buf.size());
+        if (n < 0) {
+            out.cancelWriting();
+            return fail(QStringLiteral("Cannot read %1").arg(from));
+        }
+        if (n == 0)
+            break;
+        if (out.write(buf.constData(), n) != n) {
+            out.cancelWriting();
+            return fail(QStringLiteral("Cannot write %1: %2").arg(to, out.errorString()));
+        }
+    }
+    if (!out.commit())
+        return fail(QStringLiteral("Cannot write %1: %2").arg(to, out.errorString()));
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::utimensat(AT_FDCWD, enc(b).constData(), times, 0);
+    ::chmod(enc(b).constData(), st.st_mode & 07777);
+    return true;
+}
+
+bool moveToTrash(const QString& path)
+{
+    const QString native = nativePath(path);
+    if (native.isEmpty() || !QFileInfo::exists(native))
+        return fail(QStringLiteral("Not found: %1").arg(path));
+    if (!QFile::moveToTrash(native))
+        return fail(QStringLiteral("Cannot move %1 to the trash").arg(path));
+    return true;
+}
+
+QString tempFolder()
+{
+    QString t = dosPath(QDir::tempPath());
+    if (!t.endsWith(u'\\'))
+        t += u'\\';
+    return t;
+}
+
+QString uniqueTempName(const QString& folder, const QString& prefix)
+{
+    const QString nativeFolder = nativePath(folder);
+    static quint32 counter = static_cast<quint32>(::getpid());
+    for (int attempt = 0; attempt < 65536; ++attempt) {
+        const QString name = prefix + QString::number((++counter) & 0xFFFF, 16).toUpper() + QStringLiteral(".tmp");
+        const int fd = ::open(enc(nativeFolder + u'/' + name).constData(), O_CREAT | O_EXCL | O_WRONLY, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return dosJoin(folder, name);
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    fail(QStringLiteral("No temporary name left in %1").arg(folder));
+    return {};
+}
+
+} // namespace kvr::platform

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs the main program on the shipped example: query 1 of examples/quick/kelvaris.ini backs up
+# examples/quick/data/Documents to a simulated 1.44 MB removable drive A:. Everything happens in
+# a throw-away folder (its own drive table, XDG folders and journal); the real desktop is untouched.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/bootstrap.sh" >/dev/null
+
+machine=$(mktemp -d /tmp/kelvaris-example.XXXXXX)
+mkdir -p "$machine/prog" "$machine/c/KvrExample" "$machine/a" "$machine/config" "$machine/data" "$machine/state"
+cp -r "$root/build/bin/." "$machine/prog/"
+cp "$root/examples/quick/kelvaris.ini" "$machine/prog/kelvaris.ini"
+cp -r "$root/examples/quick/data/Documents" "$machine/c/KvrExample/"
+cat > "$machine/drives.ini" <<INI
+[C]
+path=$machine/c
+type=fixed
+[A]
+path=$machine/a
+type=removable
+capacity=1457664
+[P]
+path=$machine/prog
+type=fixed
+INI
+
+export KVR_DRIVES="$machine/drives.ini" KVR_JOURNAL="$machine/journal.txt"
+export XDG_CONFIG_HOME="$machine/config" XDG_DATA_HOME="$machine/data" XDG_STATE_HOME="$machine/state"
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# Questions the run may ask are answered here (see the README); none are expected for this query.
+export KVR_ANSWERS=${KVR_ANSWERS:-}
+
+status=0
+"$machine/prog/kelvaris" 1 || status=$?
+echo "exit status: $status"
+echo "--- medium A: ($machine/a)"
+ls -l "$machine/a"
+for z in "$machine"/a/*.zip; do
+    [ -e "$z" ] && unzip -l "$z"
+done
+if [ -f "$machine/prog/KVRLogrun.txt" ]; then
+    echo "--- log"
+    cat "$machine/prog/KVRLogrun.txt"
+fi
+echo "(machine kept in $machine)"
+exit $status

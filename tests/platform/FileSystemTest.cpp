@@ -1,0 +1,162 @@
+#include "FileSystem.h"
+
+#include "Drives.h"
+#include "TestMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace kvr::platform;
+
+namespace {
+QStringList names(const FindResult& r)
+{
+    QStringList out;
+    for (const FileEntry& e : r.entries)
+        out << e.name;
+    return out;
+}
+} // namespace
+
+TEST(FileSystem, FindFilesOverDosMasks)
+{
+    kvr::test::TestMachine m;
+    m.writeFile(QStringLiteral("C:\\Data\\a.txt"), "1");
+    m.writeFile(QStringLiteral("C:\\Data\\B.TXT"), "22");
+    m.writeFile(QStringLiteral("C:\\Data\\README"), "333");
+    m.writeFile(QStringLiteral("C:\\Data\\.hidden"), "4444");
+    QDir().mkpath(m.driveFolder(u'C') + QStringLiteral("/Data/Sub.txt"));
+
+    EXPECT_EQ(names(findFiles(QStringLiteral("C:\\data\\*.*"))),
+              (QStringList{QStringLiteral(".hidden"), QStringLiteral("a.txt"), QStringLiteral("B.TXT"),
+                           QStringLiteral("README"), QStringLiteral("Sub.txt")}));
+    EXPECT_EQ(names(findFiles(QStringLiteral("C:\\Data\\*.txt"))),
+              (QStringList{QStringLiteral("a.txt"), QStringLiteral("B.TXT"), QStringLiteral("Sub.txt")}));
+    EXPECT_EQ(names(findFiles(QStringLiteral("C:\\Data\\?.txt"))), (QStringList{QStringLiteral("a.txt"), QStringLiteral("B.TXT")}));
+    EXPECT_EQ(names(findFiles(QStringLiteral("C:\\Data\\readme"))), (QStringList{QStringLiteral("README")}));
+
+    const FindResult all = findFiles(QStringLiteral("C:\\Data\\*.*"));
+    for (const FileEntry& e : all.entries) {
+        if (e.name == QStringLiteral(".hidden")) {
+            EXPECT_TRUE(e.attributes & attr::Hidden);
+        }
+        if (e.name == QStringLiteral("Sub.txt")) {
+            EXPECT_TRUE(e.attributes & attr::Directory);
+        }
+        if (e.name == QStringLiteral("README")) {
+            EXPECT_EQ(e.size, 3);
+            EXPECT_TRUE(e.attributes & attr::Archive);
+        }
+    }
+    EXPECT_EQ(findFiles(QStringLiteral("C:\\Data\\*.zip")).error, winerr::FileNotFound);
+    EXPECT_EQ(findFiles(QStringLiteral("C:\\Nothing\\*.*")).error, winerr::PathNotFound);
+}
+
+TEST(FileSystem, ListingReportsTheStateOfARemovableDrive)
+{
+    kvr::test::TestMachine m;
+    m.addDrive(u'A', QStringLiteral("removable"), 1457664, {}, false);
+    EXPECT_EQ(findFiles(QStringLiteral("A:\\*.*")).error, winerr::NotReady);
+    m.insertMedium(u'A');
+    EXPECT_EQ(findFiles(QStringLiteral("A:\\*.*")).error, winerr::FileNotFound);
+    m.writeFile(QStringLiteral("A:\\x"), "x");
+    EXPECT_EQ(findFiles(QStringLiteral("A:\\*.*")).error, winerr::None);
+    EXPECT_EQ(findFiles(QStringLiteral("A:*.*")).error, winerr::None);
+}
+
+TEST(FileSystem, ArchiveBitFollowsChanges)
+{
+    kvr::test::TestMachine m;
+    const QString native = m.writeFile(QStringLiteral("C:\\f.txt"), "one");
+    EXPECT_TRUE(archiveBit(QStringLiteral("C:\\F.TXT")));
+    ASSERT_TRUE(setArchiveBit(QStringLiteral("C:\\f.txt"), false)) << lastFileError().toStdString();
+    EXPECT_FALSE(archiveBit(QStringLiteral("C:\\f.txt")));
+    EXPECT_FALSE(fileAttributes(QStringLiteral("C:\\f.txt")) & attr::Archive);
+    {
+        QFile f(native);
+        f.open(QIODevice::Append);
+        f.write("two");
+    }
+    EXPECT_TRUE(archiveBit(QStringLiteral("C:\\f.txt")));  // changed since it was cleared
+    ASSERT_TRUE(setArchiveBit(QStringLiteral("C:\\f.txt"), false));
+    ASSERT_TRUE(setArchiveBit(QStringLiteral("C:\\f.txt"), true));
+    EXPECT_TRUE(archiveBit(QStringLiteral("C:\\f.txt")));
+}
+
+TEST(FileSystem, DosDateTimes)
+{
+    const QDateTime t(QDate(2024, 3, 5), QTime(13, 45, 31));
+    const quint32 dos = toDosDateTime(t);
+    EXPECT_EQ(dos >> 16, static_cast<quint32>(((2024 - 1980) << 9) | (3 << 5) | 5));
+    EXPECT_EQ(dos & 0xFFFF, static_cast<quint32>((13 << 11) | (45 << 5) | 15));
+    EXPECT_EQ(fromDosDateTime(dos), QDateTime(QDate(2024, 3, 5), QTime(13, 45, 30)));  // 2-second steps
+    EXPECT_FALSE(fromDosDateTime(0).isValid());
+
+    kvr::test::TestMachine m;
+    m.writeFile(QStringLiteral("C:\\d.txt"), "x");
+    ASSERT_TRUE(setFileDosDateTime(QStringLiteral("C:\\d.txt"), dos));
+    EXPECT_EQ(fileDosDateTime(QStringLiteral("C:\\d.txt")).value_or(0), dos);
+}
+
+TEST(FileSystem, CreateCopyRenameDelete)
+{
+    kvr::test::TestMachine m;
+    m.writeFile(QStringLiteral("C:\\src\\f.bin"), QByteArray(3000, 'q'));
+    ASSERT_TRUE(setFileDosDateTime(QStringLiteral("C:\\src\\f.bin"), toDosDateTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 6)))));
+
+    ASSERT_TRUE(copyFile(QStringLiteral("C:\\SRC\\f.bin"), QStringLiteral("C:\\new\\deep\\g.bin"), true));
+    EXPECT_EQ(fileSize(QStringLiteral("C:\\new\\deep\\g.bin")), 3000);
+    EXPECT_EQ(fileDosDateTime(QStringLiteral("C:\\new\\deep\\g.bin")), fileDosDateTime(QStringLiteral("C:\\src\\f.bin")));
+    EXPECT_FALSE(copyFile(QStringLiteral("C:\\src\\f.bin"), QStringLiteral("C:\\new\\deep\\g.bin"), true));
+    EXPECT_TRUE(copyFile(QStringLiteral("C:\\src\\f.bin"), QStringLiteral("C:\\new\\deep\\g.bin"), false));
+    EXPECT_FALSE(copyFile(QStringLiteral("C:\\src\\none.bin"), QStringLiteral("C:\\x.bin"), false));
+
+    EXPECT_TRUE(renameFile(QStringLiteral("C:\\new\\deep\\g.bin"), QStringLiteral("C:\\new\\deep\\h.bin")));
+    EXPECT_FALSE(renameFile(QStringLiteral("C:\\new\\deep\\h.bin"), QStringLiteral("C:\\src\\f.bin")));
+
+    ASSERT_TRUE(setReadOnly(QStringLiteral("C:\\new\\deep\\h.bin"), true));
+    EXPECT_TRUE(fileAttributes(QStringLiteral("C:\\new\\deep\\h.bin")) & attr::ReadOnly);
+    EXPECT_FALSE(removeFile(QStringLiteral("C:\\new\\deep\\h.bin")));
+    ASSERT_TRUE(setReadOnly(QStringLiteral("C:\\new\\deep\\h.bin"), false));
+    EXPECT_TRUE(removeFile(QStringLiteral("C:\\new\\deep\\h.bin")));
+    EXPECT_FALSE(fileExists(QStringLiteral("C:\\new\\deep\\h.bin")));
+
+    EXPECT_FALSE(removeDirectory(QStringLiteral("C:\\new")));  // not empty
+    EXPECT_TRUE(removeDirectory(QStringLiteral("C:\\new\\deep")));
+    EXPECT_TRUE(createDirectory(QStringLiteral("C:\\new\\other")));
+    EXPECT_TRUE(forceDirectories(QStringLiteral("C:\\a\\b\\c")));
+    EXPECT_TRUE(directoryExists(QStringLiteral("C:\\A\\B\\C")));
+    EXPECT_FALSE(removeDirectory(QStringLiteral("C:\\")));
+}
+
+TEST(FileSystem, CopyToAFullMediumFailsWithoutATornTarget)
+{
+    kvr::test::TestMachine m;
+    // A 64 KiB tmpfs is not available to every user; a read-only target folder shows the same path.
+    m.writeFile(QStringLiteral("C:\\big.bin"), QByteArray(200000, 'b'));
+    m.writeFile(QStringLiteral("C:\\ro\\big.bin"), "old");
+    QFile::setPermissions(m.driveFolder(u'C') + QStringLiteral("/ro"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(copyFile(QStringLiteral("C:\\big.bin"), QStringLiteral("C:\\ro\\big.bin"), false));
+        QFile f(m.driveFolder(u'C') + QStringLiteral("/ro/big.bin"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("old"));
+    }
+    QFile::setPermissions(m.driveFolder(u'C') + QStringLiteral("/ro"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST(FileSystem, TempNamesAreUniqueAndCreated)
+{
+    kvr::test::TestMachine m;
+    forceDirectories(QStringLiteral("C:\\tmp"));
+    const QString a = uniqueTempName(QStringLiteral("C:\\tmp"), QStringLiteral("kvr"));
+    const QString b = uniqueTempName(QStringLiteral("C:\\tmp"), QStringLiteral("kvr"));
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(fileExists(a));
+    EXPECT_TRUE(a.startsWith(QStringLiteral("C:\\tmp\\kvr")));
+    EXPECT_TRUE(tempFolder().endsWith(u'\\'));
+}

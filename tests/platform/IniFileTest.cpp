@@ -1,0 +1,147 @@
+#include "IniFile.h"
+
+#include "TestMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+using namespace kvr::platform;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST(IniFile, KeysAndSectionsAreCaseInsensitiveAndTheFirstMatchWins)
+{
+    kvr::test::TestMachine m;
+    const QString path = m.root() + QStringLiteral("/a.ini");
+    writeAll(path, "[General]\r\nArch=one\r\narch=two\r\n[general]\r\narch=three\r\n");
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("GENERAL"), QStringLiteral("ARCH"), QString()), QStringLiteral("one"));
+    ini.WriteString(QStringLiteral("general"), QStringLiteral("ARCH"), QStringLiteral("new"));
+    EXPECT_EQ(readAll(path), QByteArray("[General]\r\nARCH=new\r\narch=two\r\n[general]\r\narch=three\r\n"));
+}
+
+TEST(IniFile, NewKeysAppendToTheirSectionAndNewSectionsToTheFile)
+{
+    kvr::test::TestMachine m;
+    const QString path = m.root() + QStringLiteral("/b.ini");
+    writeAll(path, "[1]\r\ndata=C:\\x\r\n\r\n[2]\r\ndata=C:\\y\r\n");
+    TIniFile ini(path);
+    ini.WriteString(QStringLiteral("1"), QStringLiteral("dest"), QStringLiteral("A:\\"));
+    ini.WriteInteger(QStringLiteral("div"), QStringLiteral("n"), 42);
+    ini.WriteBool(QStringLiteral("div"), QStringLiteral("b"), true);
+    EXPECT_EQ(readAll(path),
+              QByteArray("[1]\r\ndata=C:\\x\r\ndest=A:\\\r\n\r\n[2]\r\ndata=C:\\y\r\n\r\n[div]\r\nn=42\r\nb=1\r\n"));
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("1")), (QStringList{QStringLiteral("data"), QStringLiteral("dest")}));
+    EXPECT_EQ(ini.ReadSectionValues(QStringLiteral("div")), (QStringList{QStringLiteral("n=42"), QStringLiteral("b=1")}));
+    EXPECT_EQ(ini.ReadSections(), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("div")}));
+}
+
+struct NumberCase {
+    const char* value;
+    int asInteger;   // default 7
+    bool asBool;     // default true
+};
+
+TEST(IniFile, IntegerAndBoolParsing)
+{
+    const NumberCase cases[] = {
+        {"0", 0, false}, {"1", 1, true}, {"-3", -3, true}, {"12", 12, true},
+        {"abc", 7, true}, {"", 7, true}, {" 5 ", 5, true}, {"0x10", 16, true},
+    };
+    kvr::test::TestMachine m;
+    TIniFile ini(m.root() + QStringLiteral("/n.ini"));
+    for (const NumberCase& c : cases) {
+        ini.WriteString(QStringLiteral("s"), QStringLiteral("k"), QString::fromUtf8(c.value));
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("s"), QStringLiteral("k"), 7), c.asInteger) << c.value;
+        EXPECT_EQ(ini.ReadBool(QStringLiteral("s"), QStringLiteral("k"), true), c.asBool) << c.value;
+    }
+    EXPECT_FALSE(ini.ReadBool(QStringLiteral("s"), QStringLiteral("missing"), false));
+}
+
+TEST(IniFile, EraseDeleteAndExistence)
+{
+    kvr::test::TestMachine m;
+    TIniFile ini(m.root() + QStringLiteral("/e.ini"));
+    ini.WriteString(QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("1"));
+    ini.WriteString(QStringLiteral("a"), QStringLiteral("y"), QStringLiteral("2"));
+    ini.WriteString(QStringLiteral("b"), QStringLiteral("z"), QStringLiteral("3"));
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("A")));
+    EXPECT_TRUE(ini.ValueExists(QStringLiteral("a"), QStringLiteral("Y")));
+    ini.DeleteKey(QStringLiteral("a"), QStringLiteral("y"));
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("a"), QStringLiteral("y")));
+    ini.EraseSection(QStringLiteral("A"));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("a")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("b"), QStringLiteral("z"), QString()), QStringLiteral("3"));
+}
+
+TEST(IniFile, SeesWritesOfAnotherObjectAndRoundTripsNonAsciiText)
+{
+    kvr::test::TestMachine m;
+    const QString path = m.root() + QStringLiteral("/u.ini");
+    TIniFile a(path);
+    TIniFile b(path);
+    a.WriteString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("Données réseau €"));
+    EXPECT_EQ(b.ReadString(QStringLiteral("s"), QStringLiteral("k"), QString()), QStringLiteral("Données réseau €"));
+    b.WriteString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("x"));
+    EXPECT_EQ(a.ReadString(QStringLiteral("s"), QStringLiteral("k"), QString()), QStringLiteral("x"));
+    // A file of the original program, in the Windows code page, reads correctly.
+    writeAll(path, "[s]\r\nk=Donn\xe9" "es\r\n");
+    EXPECT_EQ(a.ReadString(QStringLiteral("s"), QStringLiteral("k"), QString()), QStringLiteral("Données"));
+}
+
+TEST(IniFile, ResolvesWindowsPathsAndReportsUnwritableFiles)
+{
+    kvr::test::TestMachine m;
+    TIniFile ini(QStringLiteral("C:\\Kelvaris.ini"));
+    ini.WriteString(QStringLiteral("general"), QStringLiteral("dm"), QStringLiteral("1"));
+    EXPECT_TRUE(QFile::exists(m.driveFolder(u'C') + QStringLiteral("/Kelvaris.ini")));
+
+    TIniFile bad(QStringLiteral("C:\\missing\\folder\\x.ini"));
+    try {
+        bad.WriteString(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
+        FAIL() << "no error";
+    } catch (const IniWriteError& e) {
+        EXPECT_STREQ(e.what(), "Unable to write to C:\\missing\\folder\\x.ini");
+    }
+}
+
+TEST(IniFile, AKilledWriterLeavesAWholeFile)
+{
+    kvr::test::TestMachine m;
+    const QString path = m.root() + QStringLiteral("/k.ini");
+    TIniFile ini(path);
+    ini.WriteString(QStringLiteral("keep"), QStringLiteral("v"), QStringLiteral("old"));
+    // A child rewrites the file as fast as it can and is killed in the middle of it.
+    for (int round = 0; round < 5; ++round) {
+        QProcess child;
+        child.start(QStringLiteral(KVR_INI_WRITER), {path});
+        ASSERT_TRUE(child.waitForStarted());
+        ASSERT_TRUE(child.waitForReadyRead(5000));  // it has started writing
+        QThread::msleep(20 + round * 7);
+        child.kill();
+        child.waitForFinished();
+        const QByteArray now = readAll(path);
+        ASSERT_TRUE(now.startsWith("[keep]\r\nv=") && now.endsWith("\r\n")) << now.left(40).constData();
+        const QString v = ini.ReadString(QStringLiteral("keep"), QStringLiteral("v"), QString());
+        EXPECT_TRUE(v == QStringLiteral("old") || v.size() == 20000) << v.size();
+    }
+}

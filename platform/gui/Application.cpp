@@ -255,25 +255,22 @@ void Application::showApplicationWindow(int showWindow)
     }
 }
 
-bool Application::shiftLeftDown()
+bool Application::shiftDown(bool left)
 {
     Application* a = instance();
     if (!(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier)) {
+        // Sides seen before a focus change must not outlive the key.
         a->m_leftShift = a->m_rightShift = false;
         return false;
     }
-    return (a->m_leftShift || a->m_rightShift) ? a->m_leftShift : true;
+    if (!a->m_leftShift && !a->m_rightShift)
+        return true;  // side unknown
+    return left ? a->m_leftShift : a->m_rightShift;
 }
 
-bool Application::shiftRightDown()
-{
-    Application* a = instance();
-    if (!(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier)) {
-        a->m_leftShift = a->m_rightShift = false;
-        return false;
-    }
-    return (a->m_leftShift || a->m_rightShift) ? a->m_rightShift : true;
-}
+bool Application::shiftLeftDown() { return shiftDown(true); }
+
+bool Application::shiftRightDown() { return shiftDown(false); }
 
 bool Application::ctrlDown() { return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier; }
 

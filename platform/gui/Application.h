@@ -104,6 +104,7 @@ protected:
 
 private:
     Application();
+    static bool shiftDown(bool left);
     void applyHintPause();
     int exitStatus() const;
 

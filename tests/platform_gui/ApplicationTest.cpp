@@ -197,8 +197,8 @@ TEST(ApplicationTest, ModifierKeys)
     QTest::keyPress(window, Qt::Key_Shift, Qt::ShiftModifier);
     EXPECT_TRUE(Application::shiftLeftDown());
     EXPECT_TRUE(Application::shiftRightDown());
-    // The right Shift key as X11 reports it.
-    QKeyEvent right(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, 62, 0xffe2, 0);
+    // The right Shift key as X11 reports it (the modifier state from before the press).
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier, 62, 0xffe2, 0);
     QCoreApplication::sendEvent(&w, &right);
     EXPECT_FALSE(Application::shiftLeftDown());
     EXPECT_TRUE(Application::shiftRightDown());

@@ -53,7 +53,7 @@ StartupInfo readStartupInfo()
         return info;
     bool okFlags = false;
     bool okShow = false;
-    const uint flags = parts[0].trimmed().toUInt(&okFlags, 0);
+    const quint32 flags = parts[0].trimmed().toUInt(&okFlags);
     const int show = parts[1].trimmed().toInt(&okShow);
     if (okFlags && okShow) {
         info.flags = flags;

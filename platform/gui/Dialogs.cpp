@@ -264,7 +264,7 @@ void typeInto(QLineEdit* edit, const QString& text)
 bool setControl(QDialog* dialog, const QString& name, const QString& value)
 {
     QWidget* w = dialog->findChild<QWidget*>(name);
-    if (!w)
+    if (!w || !w->isEnabled())
         return false;
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         typeInto(edit, value);

@@ -7,7 +7,7 @@
 //   ok, cancel, yes, no, abort, retry, ignore      - a button of a message box
 //   text:<text>                                    - an input, file or folder box's text
 //   set:<ControlName>=<text>                       - sets a named line edit / combo box / spin box
-//                                                    of the next modal window
+//                                                    (or text memo) of the next modal window
 //   check:<ControlName>=0|1                        - sets a named check box or radio button
 //   click:<ButtonName>                             - presses a named button of that window and
 //                                                    ends the answers for it
@@ -22,12 +22,17 @@
 // - An answer that does not fit the question (a button the box does not have, a control the
 //   window does not have) is treated like a missing one, with its own text on stderr.
 // - Message boxes and input boxes really run while scripted; the answer presses their button.
+//   An input box also takes ok (keep the text shown) and cancel.
 //   File and folder choosers return a scripted text without showing; a Linux path in it is
 //   turned into the Windows form.
+// - set:/check: type into or click a control as the user would, so its edit and click handlers
+//   run; a disabled control or button cannot be used.
 // - A modal window whose click: left it open (a check refused the input) takes further
 //   set:/check:/click: answers; ok and cancel accept or reject it directly. Questions its
 //   handlers ask meanwhile take their answers from the same queue, in order.
-// - Answers cannot hold a comma; blanks around an answer's keyword are ignored.
+// - An unanswered box of buttons without Cancel or No answers Abort (Abort Retry Ignore) or OK.
+// - An answer in KVR_ANSWERS cannot hold a comma (pushAnswer takes any text); blanks in front of
+//   an answer, and around a keyword answer, are ignored.
 // - The unexpected-question exit status is UnexpectedQuestionExit.
 
 #include <QString>

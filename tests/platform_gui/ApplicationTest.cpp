@@ -119,7 +119,7 @@ struct ShowModeCase {
 TEST(ApplicationTest, StartupShowModeHandedOverByTheLauncher)
 {
     const ShowModeCase cases[] = {
-        {"65,6", "flags=65 show=6\n"},   {"0x41,7", "flags=65 show=7\n"}, {"65,0", "flags=65 show=0\n"},
+        {"65,6", "flags=65 show=6\n"},   {"65,7", "flags=65 show=7\n"}, {"65,0", "flags=65 show=0\n"},
         {"1,3", "flags=1 show=3\n"},     {nullptr, "flags=0 show=1\n"},   {"garbage", "flags=0 show=1\n"},
         {"65,x", "flags=0 show=1\n"},
     };

@@ -291,6 +291,8 @@ public:
         radioB = add<QRadioButton>("RbB");
         radioA->setChecked(true);
         cut = add<QPushButton>("Cut");
+        add<QLineEdit>("EdLocked")->setEnabled(false);
+        add<QPushButton>("BtLocked")->setEnabled(false);
         connect(name, &QLineEdit::textEdited, this, [this] { ++edits; });
         connect(size, &QComboBox::activated, this, [this] { ++activations; });
         connect(cut, &QPushButton::clicked, this, [this] {
@@ -367,6 +369,9 @@ TEST_F(DialogsTest, ModalWindowWithUnknownControlOrNoAnswerIsRejected)
         {QStringLiteral("check:CBSetup=2")},
         {QStringLiteral("set:CbSize=not an item")},
         {QStringLiteral("set:SpinKb=abc")},
+        {QStringLiteral("set:EdLocked=typed")},
+        {QStringLiteral("click:BtLocked")},
+        {QStringLiteral("yes")},
         {QStringLiteral("set:EdSourceFile=x")},  // the window stays open and no answer is left
     };
     for (const QStringList& script : scripts) {

@@ -127,10 +127,6 @@ Application* Application::instance()
 
 Application::Application() : QObject(QCoreApplication::instance())
 {
-    // The program ends when its main form closes, not when a message box closes over hidden
-    // windows.
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        app->setQuitOnLastWindowClosed(false);
     QCoreApplication::instance()->installEventFilter(this);
     connect(this, &QObject::destroyed, [] { s_instance = nullptr; });
 }
@@ -159,6 +155,9 @@ void Application::setMainForm(QWidget* form)
         m_mainForm->removeEventFilter(this);
     m_mainForm = form;
     if (form) {
+        // The program ends when its main form closes, not when a message box closes over
+        // hidden windows.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
         form->installEventFilter(this);
         connect(form, &QObject::destroyed, this, [this] {
             if (!m_mainForm)

@@ -43,8 +43,9 @@ public:
     QString title() const;
     void setTitle(const QString& title);
 
-    // The main form: closing it ends the program; a close request to the application window
-    // closes it.
+    // The main form: closing it ends the program (and only that: Qt's end at the last closed
+    // window is switched off once a main form is set); a close request to the application
+    // window closes it.
     QWidget* mainForm() const { return m_mainForm; }
     void setMainForm(QWidget* form);
     // Closes the main form as the user would; true when it closed (the program then ends).

@@ -251,6 +251,14 @@ TEST(ApplicationTest, ApplicationWindowMinimisedCarriesTheFormsAlong)
     EXPECT_EQ(app->applicationWindowState(), sw::Show);
 }
 
+TEST(ApplicationTest, ClosingTheMainFormEndsTheProgramAndNothingElseDoes)
+{
+    const auto r = runHelper({QStringLiteral("mainform")}, {{QStringLiteral("KVR_ANSWERS"), QStringLiteral("ok")}});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("box\nclosing\nended\n"));
+}
+
 TEST(TimerTest, TicksWhileEnabledAndKeepsItsTag)
 {
     Timer timer(nullptr, 10);

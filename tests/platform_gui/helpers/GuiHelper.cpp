@@ -4,6 +4,7 @@
 //   kvr_gui_helper showmode      prints the start-up information it received
 //   kvr_gui_helper caption <t>   publishes a hidden main window titled <t> until asked to close
 //   kvr_gui_helper title <t>     publishes the application title <t> until asked to close
+//   kvr_gui_helper mainform      shows a box over a hidden main form, then closes the form
 #include "Application.h"
 #include "Dialogs.h"
 #include "WindowCaptions.h"
@@ -98,6 +99,24 @@ int main(int argc, char** argv)
         const StartupInfo info = a->startupInfo();
         say(QStringLiteral("flags=%1 show=%2").arg(info.flags).arg(info.showWindow));
         return 0;
+    }
+    if (mode == QLatin1String("mainform")) {
+        QWidget main;
+        a->setMainForm(&main);
+        QTimer::singleShot(0, a, [] {
+            Dialogs::showMessage(QStringLiteral("Data saving automation INACTIVATED"));
+            say(QStringLiteral("box"));
+        });
+        // Still running after the box closed over no visible window: the main form ends it.
+        QTimer::singleShot(300, a, [&main] {
+            say(QStringLiteral("closing"));
+            main.show();
+            main.close();
+        });
+        QTimer::singleShot(60000, &app, [] { QCoreApplication::exit(5); });
+        const int status = a->run();
+        say(QStringLiteral("ended"));
+        return status;
     }
     if (mode == QLatin1String("caption") || mode == QLatin1String("title"))
         return publish(app, mode, args.value(2));

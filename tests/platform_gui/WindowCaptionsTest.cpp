@@ -1,5 +1,7 @@
 #include "WindowCaptions.h"
 
+#include "TestMachine.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -71,6 +73,16 @@ TEST_F(WindowCaptionsTest, RuntimeFolderIsPrivate)
 
     qunsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(WindowCaptions::runtimeFolder(), QDir::tempPath() + QStringLiteral("/kelvaris-%1").arg(::getuid()));
+}
+
+TEST_F(WindowCaptionsTest, TestMachineKeepsCaptionsAmongItsPrograms)
+{
+    const QString before = WindowCaptions::runtimeFolder();
+    {
+        kvr::test::TestMachine machine;
+        EXPECT_EQ(WindowCaptions::runtimeFolder(), machine.root() + QStringLiteral("/runtime/kelvaris"));
+    }
+    EXPECT_EQ(WindowCaptions::runtimeFolder(), before);
 }
 
 TEST_F(WindowCaptionsTest, CaptionIsFoundExactlyWhilePublished)

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cctype>
 #include <cstdio>
 #include <functional>
 
@@ -55,14 +56,32 @@ QStringList parseAnswers(const QString& text)
     return answers;
 }
 
+// KVR_ANSWERS_<PROGRAM>: the answers meant for one program of a run that starts others.
+QByteArray ownAnswersVariable()
+{
+    QByteArray name = QCoreApplication::applicationName().toUpper().toLatin1();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return "KVR_ANSWERS_" + name;
+}
+
 Script& script()
 {
     static Script s;
     if (!s.envRead) {
         s.envRead = true;
-        if (qEnvironmentVariableIsSet("KVR_ANSWERS")) {
+        const QByteArray own = ownAnswersVariable();
+        const bool useOwn = qEnvironmentVariableIsSet(own.constData());
+        if (useOwn || qEnvironmentVariableIsSet("KVR_ANSWERS")) {
             s.scripted = true;
-            s.queue = parseAnswers(qEnvironmentVariable("KVR_ANSWERS"));
+            s.queue = parseAnswers(qEnvironmentVariable(useOwn ? own.constData() : "KVR_ANSWERS"));
+            // The answers are this process's: a program it starts must not replay them. A started
+            // program of ours with no answers of its own then treats every question as unexpected.
+            if (useOwn)
+                qunsetenv(own.constData());
+            else
+                qputenv("KVR_ANSWERS", QByteArray());
         }
     }
     return s;

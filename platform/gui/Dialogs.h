@@ -17,6 +17,11 @@
 // non-zero status when it next returns to its message loop.
 //
 // Further rules of this implementation:
+// - KVR_ANSWERS_<PROGRAM> (the program's name in capitals, other characters as "_", e.g.
+//   KVR_ANSWERS_KVR_PRO) is read in preference to KVR_ANSWERS. The variable a process read is
+//   withdrawn from its environment (KVR_ANSWERS is left empty), so a program it starts does not
+//   replay its answers: such a program has no answers and each question in it is unexpected,
+//   unless it has a variable of its own.
 // - Under tests (KVR_TESTING=1) or without a display (offscreen platform) an unscripted question
 //   counts as unexpected too, so nothing ever waits for a person who is not there.
 // - An answer that does not fit the question (a button the box does not have, a control the

@@ -420,6 +420,28 @@ TEST(DialogsProcessTest, AnswersFromTheEnvironment)
     EXPECT_FALSE(r.err.contains(QStringLiteral("KVR:")));
 }
 
+TEST(DialogsProcessTest, StartedProgramDoesNotReplayTheAnswers)
+{
+    const auto r = runHelper({QStringLiteral("spawn")}, {{QStringLiteral("KVR_ANSWERS"), QStringLiteral("no")}});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, QStringLiteral("box=7\nchild=%1\n").arg(UnexpectedQuestionExit));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Save the changes?")));
+}
+
+TEST(DialogsProcessTest, ProgramsOwnAnswersComeFirst)
+{
+    const auto r = runHelper(
+        {QStringLiteral("spawn")},
+        {{QStringLiteral("KVR_ANSWERS_KVR_GUI_HELPER"), QStringLiteral("no")},
+         {QStringLiteral("KVR_ANSWERS"), QStringLiteral("yes,text:pw,abort,set:EdName=Ann,check:CbAutoClose=1,click:Go")}});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0);
+    // The parent took its own answer; the child, with no variable of its own left, the general one.
+    EXPECT_EQ(r.out, QStringLiteral("box=7\nchild=0\n"));
+    EXPECT_FALSE(r.err.contains(QStringLiteral("KVR:"))) << r.err.toStdString();
+}
+
 TEST(DialogsProcessTest, TooFewAnswersEndTheProgramWithAFailure)
 {
     const auto r = runHelper({QStringLiteral("ask")}, {{QStringLiteral("KVR_ANSWERS"), QStringLiteral("yes")}});

@@ -5,6 +5,7 @@
 //   kvr_gui_helper caption <t>   publishes a hidden main window titled <t> until asked to close
 //   kvr_gui_helper title <t>     publishes the application title <t> until asked to close
 //   kvr_gui_helper mainform      shows a box over a hidden main form, then closes the form
+//   kvr_gui_helper spawn         asks one question, then runs "kvr_gui_helper ask" as a child
 #include "Application.h"
 #include "Dialogs.h"
 #include "WindowCaptions.h"
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 
@@ -98,6 +100,17 @@ int main(int argc, char** argv)
     if (mode == QLatin1String("showmode")) {
         const StartupInfo info = a->startupInfo();
         say(QStringLiteral("flags=%1 show=%2").arg(info.flags).arg(info.showWindow));
+        return 0;
+    }
+    if (mode == QLatin1String("spawn")) {
+        const MsgResult r = Dialogs::messageBox(QStringLiteral("Start the child?"), QStringLiteral("Helper"),
+                                                MsgType::Confirmation, MsgButtons::YesNo);
+        say(QStringLiteral("box=%1").arg(int(r)));
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("ask")});
+        child.waitForFinished(30000);
+        say(QStringLiteral("child=%1").arg(child.exitCode()));
         return 0;
     }
     if (mode == QLatin1String("mainform")) {

@@ -4,6 +4,7 @@
 #include "Drives.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -224,20 +225,28 @@ QMessageBox::Icon iconOf(MsgType type)
     return QMessageBox::NoIcon;
 }
 
+// Carries out the action once the dialog is the modal window on top: a window that asks a
+// question of its own while it opens answers that one first.
+void actWhenOnTop(const QPointer<QDialog>& dialog, const std::function<void(QDialog*)>& action)
+{
+    if (!dialog || !dialog->isVisible())
+        return;
+    if (QApplication::activeModalWidget() != dialog) {
+        QTimer::singleShot(1, dialog, [dialog, action] { actWhenOnTop(dialog, action); });
+        return;
+    }
+    action(dialog.data());
+}
+
 // Runs a dialog modally; with an action, that action is carried out inside its event loop once
 // the dialog is shown, the way a person would answer it.
-int runModal(QDialog* dialog, std::function<void(QDialog*)> action = {})
+int runModal(QDialog* dialog, const std::function<void(QDialog*)>& action = {})
 {
     ModalScope scope;
     if (action) {
         QPointer<QDialog> guard(dialog);
         QMetaObject::invokeMethod(
-            dialog,
-            [guard, action] {
-                if (guard && guard->isVisible())
-                    action(guard.data());
-            },
-            Qt::QueuedConnection);
+            dialog, [guard, action] { actWhenOnTop(guard, action); }, Qt::QueuedConnection);
     }
     return dialog->exec();
 }

@@ -408,6 +408,35 @@ TEST_F(DialogsTest, NestedModalWindowTakesItsAnswersInOrder)
     EXPECT_EQ(innerText, QStringLiteral("inner"));
 }
 
+// A window that asks a question while it opens.
+class AskingOnShowDialog : public QDialog {
+public:
+    AskingOnShowDialog()
+    {
+        edit = new QLineEdit(this);
+        edit->setObjectName(QStringLiteral("EdName"));
+    }
+    QLineEdit* edit;
+    MsgResult answer = MsgResult::Ok;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QDialog::showEvent(event);
+        answer = Dialogs::messageBox(QStringLiteral("Load the last query?"), QString(), MsgType::Confirmation,
+                                     MsgButtons::YesNo, this);
+    }
+};
+
+TEST_F(DialogsTest, QuestionAskedWhileAWindowOpensIsAnsweredFirst)
+{
+    AskingOnShowDialog d;
+    Dialogs::pushAnswers({QStringLiteral("no"), QStringLiteral("set:EdName=after"), QStringLiteral("ok")});
+    EXPECT_EQ(Dialogs::execModal(&d), int(QDialog::Accepted));
+    EXPECT_EQ(d.answer, MsgResult::No);
+    EXPECT_EQ(d.edit->text(), QStringLiteral("after"));
+}
+
 // Through KVR_ANSWERS in a process of its own.
 TEST(DialogsProcessTest, AnswersFromTheEnvironment)
 {

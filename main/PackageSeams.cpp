@@ -3,6 +3,7 @@
 #include "DosPath.h"
 #include "Drives.h"
 #include "FileSystem.h"
+#include "IniFile.h"
 
 #include <QComboBox>
 #include <QLocale>
@@ -55,6 +56,27 @@ qint64 TailleRepertoire(const QString& folder, const QString& mask)
             total += e.size;
     }
     return total;
+}
+
+void LoadCombo(QComboBox* Combo, const QString& IniPath, const QString& Section, const QString& Default)
+{
+    const platform::TIniFile ini(IniPath);
+    const QStringList keys = ini.ReadSection(Section);
+    Combo->clear();
+    if (keys.isEmpty()) {
+        if (!Default.isEmpty()) {
+            Combo->addItem(Default);
+            Combo->setEditText(Default);
+        }
+        return;
+    }
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QString item = ini.ReadString(Section, QStringLiteral("n") + QString::number(i), QString());
+        if (!item.isEmpty())
+            Combo->addItem(item);
+    }
+    const QString last = ini.ReadString(Section, QStringLiteral("last"), QString());
+    Combo->setEditText(!last.isEmpty() ? last : Combo->count() > 0 ? Combo->itemText(0) : QString());
 }
 
 void FileComboWithDrives(QComboBox* Combo)

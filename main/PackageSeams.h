@@ -11,6 +11,7 @@ namespace kvr::mainprog::seam {
 
 QString getkb(qint64 bytes);
 qint64 TailleRepertoire(const QString& folder, const QString& mask);
+void LoadCombo(QComboBox* Combo, const QString& IniPath, const QString& Section, const QString& Default);
 void FileComboWithDrives(QComboBox* Combo);
 void AddNewComboItem(QComboBox* Combo);
 

@@ -274,7 +274,7 @@ void TForm1::buildRightColumn(QWidget* central)
                                   static_cast<QWidget*>(Image3)})
         launcherOnly->hide();
 
-    Label1 = makeLabel(central, "Label1", QStringLiteral("No data saved, no data saved twice."), QRect(kColumnLeft + 2, 110, kColumnWidth - 4, 14));
+    Label1 = makeLabel(central, "Label1", QStringLiteral("Two copies, one peace of mind."), QRect(kColumnLeft + 2, 110, kColumnWidth - 4, 14));
     Label1->setAlignment(Qt::AlignCenter);
     QFont maxim = Label1->font();
     maxim.setItalic(true);
@@ -393,6 +393,8 @@ void TForm1::FormCreate()
             if (!(e.attributes & platform::attr::Directory))
                 platform::removeFile(unit.workDirectory + e.name);
     }
+    if (!unit.iniPath.isEmpty())
+        seam::LoadCombo(ComboPath, unit.iniPath, QStringLiteral("HistoryNOParmDir"), QString());
     if (ComboPath->count() < 2)
         seam::FileComboWithDrives(ComboPath);
     ComboPathChange();

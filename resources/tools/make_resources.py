@@ -368,8 +368,8 @@ def zip_run_frames():
         lift = 6 * math.sin(math.pi * f / steps)
         c.poly([(6, 22), (20, 22 - lift * 0.3), (20, 18 - lift), (6, 18 - lift * 0.3)], darker(rgb("#e0b040"), 0.75))
         c.poly([(34, 22), (20, 22 - lift * 0.3), (20, 18 - lift), (34, 18 - lift * 0.3)], darker(rgb("#e0b040"), 0.85))
-        y = -6 + f * 3.4
-        if f < steps - 1:
+        y = -14 + f * 4.6
+        if 0 < f < steps - 1:
             c.poly([(14, y), (23, y), (27, y + 4), (27, y + 14), (14, y + 14)], rgb("#5f6b7a"))
             c.poly([(15, y + 1), (22.5, y + 1), (26, y + 4.5), (26, y + 13), (15, y + 13)], rgb("#ffffff"))
             for k in (5, 8, 11):

@@ -535,4 +535,25 @@ TEST_F(JobDisplay, FormCreateLoadsTheLogAndClearsZipLeftovers)
     unit.workDirectory.clear();
 }
 
+TEST_F(JobDisplay, FormCreateFillsThePathFieldFromItsHistory)
+{
+    MainUnit& unit = mainUnit();
+    machine.writeFile(QStringLiteral("C:\\kvr\\kelvaris.ini"),
+                      "[HistoryNOParmDir]\r\nn0=C:\\Backups\\\r\nn1=D:\\\r\nlast=C:\\Backups\\\r\n");
+    unit.iniPath = QStringLiteral("C:\\kvr\\kelvaris.ini");
+    form.FormCreate();
+    EXPECT_EQ(form.ComboPath->count(), 2);
+    EXPECT_EQ(form.ComboPath->currentText(), QStringLiteral("C:\\Backups\\"));
+    EXPECT_EQ(form.job.destination, QStringLiteral("C:\\Backups\\"));
+    EXPECT_EQ(form.Lb3dExplo->text(), QStringLiteral("Occupy (0 b)"));
+
+    TForm1 second;
+    machine.writeFile(QStringLiteral("C:\\kvr\\kelvaris.ini"), "[HistoryNOParmDir]\r\nn0=C:\\Backups\\\r\n");
+    machine.addDrive(u'D', QStringLiteral("fixed"));
+    second.FormCreate();  // fewer than two items: the drive roots instead
+    EXPECT_EQ(second.ComboPath->count(), 2);
+    EXPECT_EQ(second.ComboPath->itemText(1), QStringLiteral("D:\\"));
+    unit.iniPath.clear();
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // and a failed one. Saved as test output (build/tests/screenshots), not committed.
 #include "FileLabel.h"
 #include "FormControls.h"
+#include "LoadIcon.h"
 #include "ProgramFolder.h"
 #include "TestMachine.h"
 #include "Unit1.h"
@@ -15,7 +16,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMovie>
+#include <QPainter>
 #include <QProgressBar>
 #include <QStatusBar>
 
@@ -118,6 +121,43 @@ TEST_F(Screenshot, ProcessListInsteadOfTheZipDisplay)
                              QStringLiteral("Copying on medium "),
                              QStringLiteral("C:\\Data\\Letters\\*.* --> Data Saving : End.")});
     save(QStringLiteral("job_process_list.png"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(IconSheet, EveryIconOfTheLibrary)
+{
+    const QString library = kvr::test::resourceFile(QStringLiteral("icones.dll"));
+    constexpr int kColumns = 10;
+    constexpr int kCell = 48;
+    QPixmap sheet(kColumns * kCell, 8 * kCell);
+    sheet.fill(QColor(0xef, 0xef, 0xef));
+    QPainter painter(&sheet);
+    int count = 0;
+    for (int index = 0;; ++index) {
+        const QIcon icon = ExtractIcon(library, index);
+        if (icon.isNull())
+            break;
+        const QPoint cell((index % kColumns) * kCell, (index / kColumns) * kCell);
+        painter.drawPixmap(cell + QPoint(8, 2), icon.pixmap(32, 32));
+        painter.drawText(QRect(cell + QPoint(0, 34), QSize(kCell, 14)), Qt::AlignCenter, QString::number(index));
+        ++count;
+    }
+    painter.end();
+    EXPECT_EQ(count, 73);
+    EXPECT_TRUE(sheet.save(kvr::test::screenshotPath(QStringLiteral("icon_library.png"))));
+}
+
+TEST(MenuSheet, PopupMenu)
+{
+    TForm1 form;
+    form.show();
+    form.PopupMenu1->popup(form.mapToGlobal(QPoint(20, 20)));
+    QApplication::processEvents();
+    EXPECT_TRUE(form.PopupMenu1->grab().save(kvr::test::screenshotPath(QStringLiteral("popup_menu.png"))));
+    form.PopupMenu1->hide();
 }
 
 } // namespace

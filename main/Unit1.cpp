@@ -28,11 +28,14 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStringDecoder>
+#include <QStyleFactory>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -48,6 +51,25 @@ constexpr int kStatusHeight = 20;
 constexpr int kColumnLeft = 400;
 constexpr int kColumnWidth = 158;
 constexpr int kSplitStart = 197;
+
+// Hint timing of the application: a tooltip comes after 1000 ms, and again after 1000 ms once
+// the pointer has moved on; it stays 5000 ms.
+constexpr int kHintPause = 1000;
+constexpr int kHintShortPause = 1000;
+constexpr int kHintHidePause = 5000;
+
+class HintTimingStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* data) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return kHintPause;
+        if (hint == SH_ToolTip_FallAsleepDelay)
+            return kHintShortPause;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
 
 const QColor kTitleBlue(0x1f, 0x3f, 0x8f);
 const QColor kNavy(0x00, 0x00, 0x80);
@@ -204,6 +226,7 @@ void TForm1::buildZipGroup(QWidget* central)
     memolog->hide();
 
     ListBox3 = named(new QListWidget(central), "ListBox3", area);
+    ListBox3->setFocusPolicy(Qt::NoFocus);
     ListBox3->hide();
 }
 
@@ -368,6 +391,9 @@ void TForm1::FormCreate()
 {
     setFormWidth(kNarrowWidth);
     setWindowTitle(QStringLiteral("Daily Data Saving and compression tool."));
+    if (!dynamic_cast<HintTimingStyle*>(QApplication::style()))
+        QApplication::setStyle(new HintTimingStyle(QStyleFactory::create(QApplication::style()->name())));
+    qApp->installEventFilter(this);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -455,6 +481,14 @@ bool TForm1::ComboPathAcceptsChar(QChar c)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ToolTip && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->window() == this && !widget->toolTip().isEmpty()) {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            QToolTip::showText(help->globalPos(), widget->toolTip(), widget, QRect(), kHintHidePause);
+            return true;
+        }
+    }
     if (watched == ComboPath->lineEdit()) {
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 
 using namespace kvr::mainprog;
@@ -246,6 +247,8 @@ TEST(MainForm, FormCreateGivesTheNarrowWindowWithItsCaption)
     EXPECT_FALSE(form.ListBox3->isVisibleTo(&form));
     EXPECT_TRUE(form.VisuZippage->isVisibleTo(&form));
     EXPECT_GE(form.ComboPath->count(), 1);
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 1000);
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_FallAsleepDelay), 1000);
 }
 
 TEST(MainForm, LauncherLayout)

@@ -391,11 +391,10 @@ void TForm1::FormCreate()
 {
     setFormWidth(kNarrowWidth);
     setWindowTitle(QStringLiteral("Daily Data Saving and compression tool."));
+    m_centreOnShow = true;
     if (!dynamic_cast<HintTimingStyle*>(QApplication::style()))
         QApplication::setStyle(new HintTimingStyle(QStyleFactory::create(QApplication::style()->name())));
     qApp->installEventFilter(this);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 
     const MainUnit& unit = mainUnit();
     if (!unit.logPath.isEmpty()) {
@@ -665,8 +664,15 @@ void TForm1::GifImageShow(const QString& fileName, bool animate)
 void TForm1::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    if (event->spontaneous())
+        return;
+    // Centred on the screen when first shown, in the width the start-up chose.
+    if (m_centreOnShow) {
+        m_centreOnShow = false;
+        if (const QScreen* screen = this->screen())
+            move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    }
+    FormShow();
 }
 
 void TForm1::FormShow()

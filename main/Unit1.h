@@ -213,6 +213,8 @@ private:
     QString firstArgument() const;
     void comboPathEnter();
     void formatDone(int result);
+
+    bool m_centreOnShow = false;
 };
 
 } // namespace kvr::mainprog

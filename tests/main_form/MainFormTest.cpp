@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -265,6 +266,16 @@ TEST(MainForm, LauncherLayout)
     EXPECT_EQ(form.LbFileRep2Sav->FileName(), QStringLiteral("C:\\MyPreciousFiles\\*.*"));
     EXPECT_EQ(form.LbFileDest->FileName(), QStringLiteral("A Zip or Exe archive file"));
     EXPECT_FALSE(form.Image3->pixmap().isNull());
+}
+
+TEST(MainForm, ShownCentredOnTheScreenInItsStartWidth)
+{
+    TForm1 form;
+    form.FormCreate();
+    form.ShowLauncherLayout();
+    form.show();
+    const QPoint screenCentre = form.screen()->availableGeometry().center();
+    EXPECT_LE((form.pos() + QPoint(form.width() / 2, form.height() / 2) - screenCentre).manhattanLength(), 2);
 }
 
 TEST(MainForm, LargeFormTwiceReturnsToTheFirstWidth)

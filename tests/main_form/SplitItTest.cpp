@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRubberBand>
 
 using kvr::mainprog::TSplitIt;
 
@@ -121,6 +122,33 @@ TEST(SplitIt, SecondPressWhileDraggingIsIgnored)
     mouse(f.bar, QEvent::MouseButtonRelease, QPoint(20, 5));
     EXPECT_EQ(f.splits, QList<int>{120});
     EXPECT_FALSE(f.bar->dragging());
+}
+
+TEST(SplitIt, OutlineFollowsTheDragWithinBoundsAndGoesAway)
+{
+    Fixture f;
+    f.parent.show();
+    mouse(f.bar, QEvent::MouseButtonPress, QPoint(1, 5));
+    auto* outline = f.parent.findChild<QRubberBand*>();
+    ASSERT_NE(outline, nullptr);
+    EXPECT_TRUE(outline->isVisible());
+    EXPECT_EQ(outline->geometry(), QRect(100, 10, 2, 20));
+    mouse(f.bar, QEvent::MouseMove, QPoint(40, 5));
+    EXPECT_EQ(outline->geometry(), QRect(140, 10, 2, 20));
+    mouse(f.bar, QEvent::MouseMove, QPoint(4000, 5));
+    EXPECT_EQ(outline->geometry(), QRect(298, 10, 2, 20));
+    mouse(f.bar, QEvent::MouseButtonRelease, QPoint(4000, 5));
+    EXPECT_FALSE(outline->isVisible());
+    EXPECT_EQ(f.bar->geometry(), QRect(100, 10, 2, 20));
+}
+
+TEST(SplitIt, MoveWithoutDragReportsNothing)
+{
+    Fixture f;
+    mouse(f.bar, QEvent::MouseMove, QPoint(40, 5));
+    mouse(f.bar, QEvent::MouseButtonRelease, QPoint(40, 5));
+    EXPECT_TRUE(f.splits.isEmpty());
+    EXPECT_EQ(f.starts, 0);
 }
 
 TEST(SplitIt, VerticalDirectionUsesTopAndHeight)

@@ -44,24 +44,6 @@ public:
     int wakeUpDelay;
 };
 
-// The start-up information as the launch routine hands it over: KVR_SHOWMODE="<flags>,<show>".
-StartupInfo readStartupInfo()
-{
-    StartupInfo info;
-    const QStringList parts = qEnvironmentVariable("KVR_SHOWMODE").split(u',');
-    if (parts.size() != 2)
-        return info;
-    bool okFlags = false;
-    bool okShow = false;
-    const quint32 flags = parts[0].trimmed().toUInt(&okFlags);
-    const int show = parts[1].trimmed().toInt(&okShow);
-    if (okFlags && okShow) {
-        info.flags = flags;
-        info.showWindow = show;
-    }
-    return info;
-}
-
 Application* s_instance = nullptr;
 
 } // namespace
@@ -232,7 +214,7 @@ int Application::run()
     return Dialogs::unexpectedQuestion() ? UnexpectedQuestionExit : status;
 }
 
-StartupInfo Application::startupInfo() const { return readStartupInfo(); }
+StartupInfo Application::startupInfo() const { return platform::startupInfo(); }
 
 void Application::showApplicationWindow(int showWindow)
 {

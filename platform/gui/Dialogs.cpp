@@ -107,7 +107,8 @@ std::optional<QString> takeAnswer()
     return s.queue.takeFirst();
 }
 
-QString oneLine(QString text)
+// Carriage returns break lines as they do in a Windows message box.
+QString withLineFeeds(QString text)
 {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(u'\r', u'\n');
@@ -131,22 +132,23 @@ void armExit()
     s.exitTimer = timer;
 }
 
-void reportUnexpected(const QString& question)
+// The script failed this question: say so and end the program at its next message loop.
+void scriptFailed(const QString& message)
 {
-    std::fprintf(stderr, "KVR: unexpected question (no scripted answer): %s\n",
-                 oneLine(question).toLocal8Bit().constData());
+    std::fprintf(stderr, "KVR: %s\n", withLineFeeds(message).toLocal8Bit().constData());
     std::fflush(stderr);
     script().unexpected = true;
     armExit();
 }
 
+void reportUnexpected(const QString& question)
+{
+    scriptFailed(QStringLiteral("unexpected question (no scripted answer): ") + question);
+}
+
 void reportMismatch(const QString& answer, const QString& question)
 {
-    std::fprintf(stderr, "KVR: scripted answer \"%s\" does not fit the question: %s\n",
-                 answer.toLocal8Bit().constData(), oneLine(question).toLocal8Bit().constData());
-    std::fflush(stderr);
-    script().unexpected = true;
-    armExit();
+    scriptFailed(QStringLiteral("scripted answer \"%1\" does not fit the question: %2").arg(answer, question));
 }
 
 struct ModalScope {
@@ -255,7 +257,7 @@ MsgResult showBox(QMessageBox::Icon icon, const QString& text, const QString& ca
                   QWidget* parent)
 {
     const QString title = caption.isEmpty() ? applicationTitle() : caption;
-    QMessageBox box(icon, title, oneLine(text), standardButtons(buttons), parent);
+    QMessageBox box(icon, title, withLineFeeds(text), standardButtons(buttons), parent);
     box.setTextFormat(Qt::PlainText);
     const MsgResult fallback = fallbackResult(buttons);
     for (const ButtonName& b : kButtonNames)
@@ -412,7 +414,7 @@ public:
         setObjectName(QStringLiteral("InputBox"));
         setWindowTitle(caption.isEmpty() ? applicationTitle() : caption);
         auto* layout = new QVBoxLayout(this);
-        auto* label = new QLabel(oneLine(prompt), this);
+        auto* label = new QLabel(withLineFeeds(prompt), this);
         label->setTextFormat(Qt::PlainText);
         edit = new QLineEdit(text, this);
         edit->setObjectName(QStringLiteral("EdInput"));

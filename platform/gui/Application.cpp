@@ -15,6 +15,8 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include <exception>
+
 namespace kvr::platform {
 
 namespace {
@@ -188,6 +190,27 @@ void Application::applyHintPause()
     }
     QStyle* base = QStyleFactory::create(QApplication::style()->name());
     QApplication::setStyle(new HintTimingStyle(base, m_hintPause));
+}
+
+void Application::showException(const QString& message)
+{
+    QString text = message;
+    if (!text.isEmpty() && text.back() > u'.')
+        text += u'.';
+    Dialogs::messageBox(text, title(), MsgType::Error, MsgButtons::Ok);
+}
+
+bool Application::runGuarded(const std::function<void()>& handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (const std::exception& e) {
+        showException(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        showException(QStringLiteral("Unknown error"));
+    }
+    return false;
 }
 
 int Application::exitStatus() const { return Dialogs::unexpectedQuestion() ? UnexpectedQuestionExit : 0; }

@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <QString>
 
+#include <functional>
+
 class QTimer;
 class QWidget;
 
@@ -68,6 +70,13 @@ public:
     void setHintHidePause(int ms) { m_hintHidePause = ms; }
     QString helpFile() const { return m_helpFile; }
     void setHelpFile(const QString& file) { m_helpFile = file; }
+
+    // The class library's default error handler: an error box with the application's title and
+    // the message (a period added unless it ends in punctuation); the program goes on.
+    void showException(const QString& message);
+    // Runs an event handler; an exception escaping it is reported by showException and false
+    // returned, as the default handler did for exceptions that reached the message loop.
+    bool runGuarded(const std::function<void()>& handler);
 
     // Handles the pending events and returns. When a question went unanswered meanwhile, the
     // program is terminated with the unexpected-question status.

@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Dialogs.h"
 #include "HelperProcess.h"
 
 #include <gtest/gtest.h>
@@ -7,15 +8,36 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
 #include <QToolTip>
 
+#include <stdexcept>
+
 using namespace kvr::platform;
 using kvr::test::runHelper;
 
 namespace {
+
+// Calls back for every widget shown while it lives.
+class ShowWatcher : public QObject {
+public:
+    explicit ShowWatcher(std::function<void(QObject*)> onShow) : m_onShow(std::move(onShow))
+    {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            m_onShow(watched);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*)> m_onShow;
+};
 
 struct HintCase {
     const char* hint;
@@ -257,6 +279,38 @@ TEST(ApplicationTest, ClosingTheMainFormEndsTheProgramAndNothingElseDoes)
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("box\nclosing\nended\n"));
+}
+
+TEST(ApplicationTest, DefaultErrorHandlerShowsTheMessageAndGoesOn)
+{
+    struct Case {
+        const char* thrown;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Unable to write to C:\\x.ini", "Unable to write to C:\\x.ini."},
+        {"'12a' is not a valid integer value.", "'12a' is not a valid integer value."},
+        {"Stop!", "Stop!"},
+    };
+    Application* app = Application::instance();
+    for (const Case& c : cases) {
+        Dialogs::resetScript();
+        QString shownText;
+        QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+        ShowWatcher watcher([&](QObject* o) {
+            if (auto* box = qobject_cast<QMessageBox*>(o)) {
+                shownText = box->text();
+                shownIcon = box->icon();
+            }
+        });
+        Dialogs::pushAnswer(QStringLiteral("ok"));
+        EXPECT_FALSE(app->runGuarded([&] { throw std::runtime_error(c.thrown); }));
+        EXPECT_EQ(shownText, QString::fromLatin1(c.shown));
+        EXPECT_EQ(shownIcon, QMessageBox::Critical);
+        EXPECT_TRUE(Dialogs::pendingAnswers().isEmpty());
+    }
+    EXPECT_TRUE(app->runGuarded([] {}));
+    Dialogs::resetScript();
 }
 
 TEST(TimerTest, TicksWhileEnabledAndKeepsItsTag)

@@ -281,8 +281,10 @@ std::optional<EntryFile> readEntry(const QString& path)
             // Nobody holds the lock: its process is gone, unless this file was just replaced.
             const bool current = sameFile(fd, path);
             if (current) {
-                if (const auto stale = parseEntry(readAll(fd)); stale && !stale->socket.isEmpty())
-                    ::unlink(encoded(stale->socket).constData());
+                // The socket beside it by name, never a path taken from the file's content.
+                QString socket = path;
+                socket.chop(kEntrySuffix.size());
+                ::unlink(encoded(socket + QStringLiteral(".sock")).constData());
                 ::unlink(encoded(path).constData());
             }
             ::close(fd);

@@ -116,15 +116,15 @@ int main(int argc, char** argv)
     if (mode == QLatin1String("mainform")) {
         QWidget main;
         a->setMainForm(&main);
-        QTimer::singleShot(0, a, [] {
+        QTimer::singleShot(0, a, [&main, a] {
             Dialogs::showMessage(QStringLiteral("Data saving automation INACTIVATED"));
             say(QStringLiteral("box"));
-        });
-        // Still running after the box closed over no visible window: the main form ends it.
-        QTimer::singleShot(300, a, [&main] {
-            say(QStringLiteral("closing"));
-            main.show();
-            main.close();
+            // Still running after the box closed over no visible window: the main form ends it.
+            QTimer::singleShot(50, a, [&main] {
+                say(QStringLiteral("closing"));
+                main.show();
+                main.close();
+            });
         });
         QTimer::singleShot(60000, &app, [] { QCoreApplication::exit(5); });
         const int status = a->run();

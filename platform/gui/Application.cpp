@@ -143,10 +143,6 @@ void Application::setMainForm(QWidget* form)
         // hidden windows.
         QGuiApplication::setQuitOnLastWindowClosed(false);
         form->installEventFilter(this);
-        connect(form, &QObject::destroyed, this, [this] {
-            if (!m_mainForm)
-                terminate();
-        });
     }
 }
 
@@ -334,7 +330,8 @@ bool Application::eventFilter(QObject* watched, QEvent* event)
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    if (m_mainForm && !m_mainForm->isVisible())
+                    // Gone (deleted on close) or hidden: it closed.
+                    if (!m_mainForm || !m_mainForm->isVisible())
                         terminate();
                 },
                 Qt::QueuedConnection);

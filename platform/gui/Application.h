@@ -2,6 +2,15 @@
 // The application object the system's programs rely on: the title other programs find them by,
 // hints, message pumping, termination, the message loop, timers, the start-up show mode handed
 // over by the launch routine, modifier keys and the mouse pointer.
+//
+// A program block:
+//   chooseGuiPlatform();
+//   QApplication qtApp(argc, argv);
+//   Application* app = Application::instance();
+//   app->setTitle(QStringLiteral("KELVARIS"));   // what other programs look for
+//   MainForm form; app->setMainForm(&form);      // its creation may already run a whole job
+//   return app->run();                           // returns at once after terminate(), and with
+//                                                // UnexpectedQuestionExit after a failed script
 
 #include "Process.h"
 

@@ -4,6 +4,7 @@
 #include "DosPath.h"
 #include "Drives.h"
 #include "FileSystem.h"
+#include "Application.h"
 #include "FonctionsChaine.h"
 #include "MachineActions.h"
 #include "Messages.h"
@@ -11,7 +12,7 @@
 #include "Registry.h"
 #include "Shell.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
@@ -640,6 +641,18 @@ QString NomFichIni() { return CheminProg() + NomProgSansExt() + QStringLiteral("
 QString DossierBureau() { return withSeparator(shellFolder(ShellFolder::Desktop)); }
 QString DossierDemarrer() { return withSeparator(shellFolder(ShellFolder::StartMenu)); }
 QString DossierDemarrage() { return withSeparator(shellFolder(ShellFolder::Startup)); }
+
+std::optional<platform::WindowRef> IsPrevInstance()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return std::nullopt;
+    // Our own windows do not count: the original emptied its title while it looked.
+    const QString title = Application::instance()->title();
+    for (const WindowRef& window : WindowCaptions::findWindows(title))
+        if (window.pid != QCoreApplication::applicationPid())
+            return window;
+    return std::nullopt;
+}
 
 // ---- Run key ----
 

@@ -4,9 +4,12 @@
 // folders, the Run key, sound, delay and the time and system texts of the log.
 // Paths are Windows-form paths; the disk is reached through the platform layer.
 
+#include "WindowCaptions.h"
+
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 class QWidget;
@@ -93,6 +96,10 @@ QString NomFichIni();      // CheminProg + NomProgSansExt + ".ini"
 QString DossierBureau();
 QString DossierDemarrer();
 QString DossierDemarrage();
+
+// Another running instance: a window of another process bearing this application's title
+// (the caption other programs find it by); nullopt when there is none.
+std::optional<platform::WindowRef> IsPrevInstance();
 
 // ---- Run key (an autostart entry on Linux) ----
 

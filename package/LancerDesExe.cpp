@@ -86,7 +86,7 @@ int WinExecAndWait32(const QString& commandLine, int showMode, bool wait)
     const StartResult started = startProcess(commandLine, info, wait, [&quit] {
         ProcessMessages();
         if (quit.requested() || ApplicationTerminated())
-            std::exit(0);
+            std::exit(TerminationStatus());
     });
     if (started.started)
         return 0;

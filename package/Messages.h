@@ -7,5 +7,7 @@ namespace kvr {
 void ProcessMessages();
 // True once the application was asked to end while a routine of ours was running.
 bool ApplicationTerminated();
+// The exit status of a program ended that way (non-zero after an unanswered scripted question).
+int TerminationStatus();
 
 } // namespace kvr

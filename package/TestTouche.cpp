@@ -1,29 +1,22 @@
 #include "TestTouche.h"
 
-#include <QGuiApplication>
+#include "Application.h"
+
+#include <QApplication>
 
 namespace kvr {
 
-namespace {
-Qt::KeyboardModifiers heldModifiers()
-{
-    if (!qGuiApp)
-        return Qt::NoModifier;
-    return QGuiApplication::queryKeyboardModifiers();
-}
+using platform::Application;
 
-bool altHeld(Qt::KeyboardModifiers held) { return held & (Qt::AltModifier | Qt::GroupSwitchModifier); }
+namespace {
+// No keyboard without a GUI application.
+bool hasKeyboard() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 } // namespace
 
-bool TestShiftL() { return heldModifiers() & Qt::ShiftModifier; }
-bool TestShiftR() { return heldModifiers() & Qt::ShiftModifier; }
-bool TestCTRL_LR() { return heldModifiers() & Qt::ControlModifier; }
-bool TestALT_ALTGr() { return altHeld(heldModifiers()); }
-
-bool TestCTRL_ALT()
-{
-    const Qt::KeyboardModifiers held = heldModifiers();
-    return (held & Qt::ControlModifier) || altHeld(held);
-}
+bool TestShiftL() { return hasKeyboard() && Application::shiftLeftDown(); }
+bool TestShiftR() { return hasKeyboard() && Application::shiftRightDown(); }
+bool TestCTRL_LR() { return hasKeyboard() && Application::ctrlDown(); }
+bool TestALT_ALTGr() { return hasKeyboard() && Application::altDown(); }
+bool TestCTRL_ALT() { return TestCTRL_LR() || TestALT_ALTGr(); }
 
 } // namespace kvr

@@ -1,8 +1,7 @@
 #pragma once
 // Modifier-key tests: true while the named keys are held at the moment of the call.
-// The keyboard state comes from the GUI's own record of key events; it tells Shift, Ctrl and
-// Alt apart but not the left key from the right one, so both Shift tests answer for either
-// Shift key.
+// Left and right Shift are told apart from the key events the program received; when the side
+// is not known, both Shift tests answer for a held Shift key.
 
 namespace kvr {
 

@@ -182,10 +182,12 @@ TEST_F(Launch, ExecuteFileRunsProgramsAndOpensDocuments)
     EXPECT_TRUE(report().contains(QStringLiteral("showmode=1,3")));
 }
 
-TEST_F(Launch, QuitRequestWhileWaitingEndsTheProgramAtOnce)
+class QuitWhileWaiting : public Launch, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(QuitWhileWaiting, EndsTheProgramAtOnce)
 {
     QProcess program;
-    program.start(QStringLiteral(KVR_TEST_WAIT_AND_QUIT), {kChild + QStringLiteral(" --sleep=2000")});
+    program.start(QStringLiteral(KVR_TEST_WAIT_AND_QUIT), {kChild + QStringLiteral(" --sleep=2000"), QString::fromUtf8(GetParam())});
     ASSERT_TRUE(program.waitForStarted());
     ASSERT_TRUE(program.waitForFinished(10000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
@@ -194,6 +196,8 @@ TEST_F(Launch, QuitRequestWhileWaitingEndsTheProgramAtOnce)
     EXPECT_FALSE(report().contains(QStringLiteral("end")));  // it did not wait for the child's end
     EXPECT_TRUE(waitForReportEnd());
 }
+
+INSTANTIATE_TEST_SUITE_P(Requests, QuitWhileWaiting, ::testing::Values("quit", "terminate"));
 
 } // namespace
 } // namespace kvr

@@ -1,5 +1,6 @@
 #include "FonctionsUtiles.h"
 
+#include "Application.h"
 #include "Drives.h"
 #include "IniFile.h"
 #include "Registry.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,27 @@ TEST_F(ProgramMachine, SonPlaysOnlyFilesOfTheProgramFolder)
     const QString journal = machine.journal();
     EXPECT_TRUE(journal.contains(QStringLiteral("sound ") + programFolder + QStringLiteral("/sonar.wav"))) << journal.toStdString();
     EXPECT_FALSE(journal.contains(QStringLiteral("error.wav")));
+}
+
+TEST_F(ProgramMachine, IsPrevInstanceFindsAnotherProcessWithTheSameTitle)
+{
+    const QString title = QStringLiteral("KVR-TEST-%1").arg(QCoreApplication::applicationPid());
+    platform::Application::instance()->setTitle(title);
+    EXPECT_FALSE(IsPrevInstance().has_value());  // our own window does not count
+
+    QProcess other;
+    other.start(QStringLiteral(KVR_GUI_HELPER), {QStringLiteral("title"), title});
+    ASSERT_TRUE(other.waitForReadyRead(10000));
+    ASSERT_TRUE(other.readLine().startsWith("ready"));
+    const auto found = IsPrevInstance();
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->pid, other.processId());
+    EXPECT_EQ(found->caption, title);
+    EXPECT_EQ(platform::Application::instance()->title(), title);
+
+    platform::WindowCaptions::requestClose(*found);
+    EXPECT_TRUE(other.waitForFinished(10000));
+    EXPECT_FALSE(IsPrevInstance().has_value());
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "TestTouche.h"
 
+#include <QKeyEvent>
 #include <QTest>
+#include <QWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -40,6 +42,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModifierKeys,
                       KeyCase{Qt::ShiftModifier, true, true, false, false, false},
                       KeyCase{Qt::ControlModifier | Qt::AltModifier, false, false, true, true, true},
                       KeyCase{Qt::NoModifier, false, false, false, false, false}));
+
+TEST(ModifierKeySides, LeftAndRightShiftAreToldApart)
+{
+    QWidget widget;
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    QWindow* window = widget.windowHandle();
+    QTest::keyPress(window, Qt::Key_Shift, Qt::ShiftModifier);
+    // The left Shift key as X11 reports it: key code 50, key symbol Shift_L.
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier, 50, 0xffe1, 0);
+    QCoreApplication::sendEvent(&widget, &left);
+    EXPECT_TRUE(TestShiftL());
+    EXPECT_FALSE(TestShiftR());
+    EXPECT_FALSE(TestCTRL_ALT());
+    QTest::keyRelease(window, Qt::Key_Shift, Qt::NoModifier);
+    EXPECT_FALSE(TestShiftL());
+    EXPECT_FALSE(TestShiftR());
+}
 
 } // namespace
 } // namespace kvr

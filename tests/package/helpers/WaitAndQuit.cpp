@@ -1,5 +1,7 @@
 // A program that waits for a started program with the launch routine while its own
-// application is asked to quit: the launch routine must end it at once.
+// application is asked to quit (argument 2 "terminate": the application object is told to end):
+// the launch routine must end it at once.
+#include "Application.h"
 #include "LancerDesExe.h"
 
 #include <QApplication>
@@ -13,8 +15,14 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 90;
     const QString commandLine = QString::fromLocal8Bit(argv[1]);
-    QTimer::singleShot(0, [commandLine] {
-        QTimer::singleShot(200, [] { QCoreApplication::quit(); });
+    const bool terminate = argc > 2 && qstrcmp(argv[2], "terminate") == 0;
+    QTimer::singleShot(0, [commandLine, terminate] {
+        QTimer::singleShot(200, [terminate] {
+            if (terminate)
+                kvr::platform::Application::instance()->terminate();
+            else
+                QCoreApplication::quit();
+        });
         kvr::WinExecAndWait32(commandLine, kvr::kShowNormal, true);
         std::puts("returned");
         std::fflush(stdout);

@@ -108,12 +108,8 @@ void FileComboWithDrives(QComboBox* Combo)
 
 void FilePopMnuWithRemovableDrives(QMenu* PopupMenu)
 {
+    // Offered for a drive menu that was never filled: the entries go, none come.
     PopupMenu->clear();
-    // The original asked every present drive for its type and then added nothing.
-    const quint32 mask = platform::drives().logicalDriveMask();
-    for (int bit = 0; bit < 26; ++bit)
-        if (mask & (1u << bit))
-            (void)platform::drives().type(QChar(u'A' + bit));
 }
 
 } // namespace kvr

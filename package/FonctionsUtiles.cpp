@@ -1,10 +1,10 @@
 #include "FonctionsUtiles.h"
 
+#include "Application.h"
 #include "Clock.h"
 #include "DosPath.h"
 #include "Drives.h"
 #include "FileSystem.h"
-#include "Application.h"
 #include "FonctionsChaine.h"
 #include "MachineActions.h"
 #include "Messages.h"
@@ -25,8 +25,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <cstdio>
-
 namespace kvr {
 
 using namespace kvr::platform;
@@ -41,9 +39,7 @@ bool isFolder(const FileEntry& entry) { return (entry.attributes & attr::Directo
 // exponent form ("1.02E03") once more than three digits would stand before the separator.
 QString generalFormat3(double value)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.3G", value);
-    QString text = QString::fromLatin1(buffer);
+    QString text = QString::number(value, 'G', 3);  // C form whatever the process locale
     const qsizetype e = text.indexOf(u'E');
     if (e >= 0) {
         const QString mantissa = text.left(e);
@@ -423,11 +419,14 @@ void DefNameSubPath() {}
 // ---- folders of the system ----
 
 namespace {
-QString systemFolder(const QString& native)
+// The Windows form of a Linux path, or the path itself when no drive holds it.
+QString dosOrNative(const QString& native)
 {
     const QString dos = dosPath(native);
-    return RemoveSlash(dos.isEmpty() ? native : dos);
+    return dos.isEmpty() ? native : dos;
 }
+
+QString systemFolder(const QString& native) { return RemoveSlash(dosOrNative(native)); }
 } // namespace
 
 QString DossierWindows() { return systemFolder(QStringLiteral("/etc")); }
@@ -617,12 +616,6 @@ QString withSeparator(const QString& folder)
         return folder.endsWith(u'/') ? folder : folder + u'/';
     return AppendSlash(folder);
 }
-
-QString dosOrNative(const QString& native)
-{
-    const QString dos = dosPath(native);
-    return dos.isEmpty() ? native : dos;
-}
 } // namespace
 
 QString NomProgAvecExt() { return QFileInfo(programPath()).fileName(); }
@@ -646,7 +639,7 @@ std::optional<platform::WindowRef> IsPrevInstance()
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return std::nullopt;
-    // Our own windows do not count: the original emptied its title while it looked.
+    // Our own windows bear the title too; only another process counts.
     const QString title = Application::instance()->title();
     for (const WindowRef& window : WindowCaptions::findWindows(title))
         if (window.pid != QCoreApplication::applicationPid())

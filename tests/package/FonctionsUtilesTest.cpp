@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <unistd.h>
 
 namespace kvr {
@@ -279,6 +280,7 @@ TEST(FonctionsUtiles, CheckForDiskOnASimulatedFloppy)
     EXPECT_EQ(CheckForDisk(u'A'), DS_NO_DISK);
     EXPECT_EQ(CheckForDisk(u'Q'), DS_NO_DISK);  // a letter the table does not hold
     EXPECT_EQ(CheckForDisk(u'C'), DS_EMPTY);
+    EXPECT_EQ(GetVolInfo(QStringLiteral("C:\\")), QString());  // readable, without a label
 }
 
 TEST(FonctionsUtiles, CheckForDiskOnAnUnreadableMediumIsUnformatted)
@@ -443,6 +445,10 @@ TEST(FonctionsUtiles, DelayWaitsAndDispatchesEvents)
     delay(120);
     EXPECT_GE(clock.elapsed(), 119);
     EXPECT_TRUE(fired);
+    // Waiting sleeps: the processor time spent is a small part of the time waited.
+    const std::clock_t cpuBefore = std::clock();
+    delay(300);
+    EXPECT_LT(double(std::clock() - cpuBefore) / CLOCKS_PER_SEC, 0.1);
     clock.restart();
     delay(0);
     delay(-5);

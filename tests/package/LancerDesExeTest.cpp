@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace kvr {
 namespace {
 
@@ -105,6 +107,10 @@ TEST_F(Launch, WaitReturnsAfterTheEndAndKeepsEventsFlowing)
     EXPECT_GE(clock.elapsed(), 400);
     EXPECT_TRUE(report().contains(QStringLiteral("end")));
     EXPECT_TRUE(timerFired);
+    // The wait sleeps between its passes instead of keeping a processor busy.
+    const std::clock_t cpuBefore = std::clock();
+    EXPECT_EQ(WinExecAndWait32(kChild + QStringLiteral(" --sleep=500"), kShowHidden, true), 0);
+    EXPECT_LT(double(std::clock() - cpuBefore) / CLOCKS_PER_SEC, 0.15);
 }
 
 TEST_F(Launch, NoWaitReturnsAtOnce)

@@ -460,7 +460,8 @@ bool TBackupFile::Backup(const QStringList& FileList, const QString& ArchiveName
             break;
         }
         qint64 remaining = source.size();
-        BlockPipeline blocks(source, remaining, level, pool.get(), threads * 2);
+        // Level 0 stores full chunks as they are: nothing to hand to the workers.
+        BlockPipeline blocks(source, remaining, level, level == 0 ? nullptr : pool.get(), threads * 2);
         bool complete = true;
         do {
             complete = WriteSegment(volume, remaining, path, blocks);

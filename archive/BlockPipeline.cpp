@@ -8,6 +8,8 @@
 namespace kvr::archive {
 
 namespace {
+constexpr std::size_t kBatch = 8;
+
 void compress(CompressedBlock& block, int level)
 {
     block.output.resize(kBlockSize);
@@ -52,38 +54,46 @@ void BlockPipeline::readAhead()
 {
     while (!m_ended && m_pending.size() < m_depth) {
         Pending p;
-        p.block = readChunk();
-        if (m_pool && !p.block->chunk.isEmpty()) {
-            auto promise = std::make_shared<std::promise<void>>();
-            p.done = promise->get_future();
-            m_pool->start([block = p.block, level = m_level, promise] {
-                compress(*block, level);
-                promise->set_value();
-            });
+        while (!m_ended && p.blocks.size() < kBatch) {
+            p.blocks.push_back(readChunk());
+            if (p.blocks.back()->chunk.isEmpty())
+                break;
         }
+        auto promise = std::make_shared<std::promise<void>>();
+        p.done = promise->get_future();
+        m_pool->start([blocks = p.blocks, level = m_level, promise] {
+            for (const auto& block : blocks) {
+                if (!block->chunk.isEmpty())
+                    compress(*block, level);
+            }
+            promise->set_value();
+        });
         m_pending.push_back(std::move(p));
     }
 }
 
 std::shared_ptr<CompressedBlock> BlockPipeline::next()
 {
-    if (m_pending.empty()) {
+    if (!m_pool) {
         if (m_ended)
             return std::make_shared<CompressedBlock>();
-        if (!m_pool) {
-            auto block = readChunk();
-            if (!block->chunk.isEmpty())
-                compress(*block, m_level);
-            return block;
-        }
+        auto block = readChunk();
+        if (!block->chunk.isEmpty())
+            compress(*block, m_level);
+        return block;
     }
     readAhead();
-    Pending p = std::move(m_pending.front());
-    m_pending.pop_front();
-    readAhead();
-    if (p.done.valid())
-        p.done.wait();
-    return p.block;
+    if (m_pending.empty())
+        return std::make_shared<CompressedBlock>();
+    Pending& front = m_pending.front();
+    if (front.done.valid())
+        front.done.wait();
+    std::shared_ptr<CompressedBlock> block = front.blocks[front.taken++];
+    if (front.taken == front.blocks.size()) {
+        m_pending.pop_front();
+        readAhead();
+    }
+    return block;
 }
 
 } // namespace kvr::archive

@@ -8,6 +8,7 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <vector>
 
 class QIODevice;
 class QThreadPool;
@@ -23,7 +24,8 @@ struct CompressedBlock {
 
 class BlockPipeline {
 public:
-    // pool nullptr: every block is compressed on the calling thread when it is asked for.
+    // pool nullptr: every block is compressed on the calling thread when it is asked for; else
+    // up to depth batches of blocks are read and compressed ahead.
     BlockPipeline(QIODevice& source, qint64 size, int level, QThreadPool* pool, int depth);
     ~BlockPipeline();
     BlockPipeline(const BlockPipeline&) = delete;
@@ -35,8 +37,11 @@ private:
     void readAhead();
     std::shared_ptr<CompressedBlock> readChunk();
 
+    // Chunks travel to the workers in batches: one hand-over per 16 KB block would cost about as
+    // much as compressing it.
     struct Pending {
-        std::shared_ptr<CompressedBlock> block;
+        std::vector<std::shared_ptr<CompressedBlock>> blocks;
+        std::size_t taken = 0;
         std::future<void> done;
     };
     QIODevice& m_source;

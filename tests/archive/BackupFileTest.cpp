@@ -131,6 +131,7 @@ TEST_F(BackupTest, CancelledArchiveHasNoEndMarker)
     ASSERT_TRUE(writeDos(QStringLiteral("C:\\data\\big.bin"), data));
     fs::forceDirectories(QStringLiteral("C:\\out"));
     backup.setCompressionLevel(clNone);
+    backup.setSetArchiveFlag(true);
     int blocks = 0;
     backup.OnProgress = [&](TBackupFile* sender, const QString& name, TPercentage, bool&) {
         if (!name.isEmpty() && ++blocks == 1)
@@ -142,6 +143,8 @@ TEST_F(BackupTest, CancelledArchiveHasNoEndMarker)
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_EQ(backup.ErrorCode(), 0);
     EXPECT_FALSE(backup.Busy());
+    // The file was cut short: it stays marked for the next run.
+    EXPECT_TRUE(fs::archiveBit(QStringLiteral("C:\\data\\big.bin")));
 
     // Reading it runs into the missing end marker.
     TBackupFile reader;
@@ -225,7 +228,7 @@ TEST_F(BackupTest, SameBytesAndEventsWithAnyNumberOfThreads)
             EXPECT_EQ(readDos(out + u'\\' + v), readDos(QStringLiteral("C:\\out1\\") + v)) << v.toStdString();
     }
     EXPECT_TRUE(firstEvents.contains(QStringLiteral("disk 2")));
-    EXPECT_TRUE(firstEvents.contains(QStringLiteral("progress c:\\mix\\sub\\empty.dat 100")) == false);
+    EXPECT_TRUE(firstEvents.contains(QStringLiteral("progress c:\\mix\\f5.dat 100")));
 }
 
 TEST_F(BackupTest, FileSpecsAreCaseBlindAndStoredLowerCase)
@@ -390,4 +393,27 @@ TEST_F(BackupTest, VolumesOnRemovableFloppiesWithTheDiskSwapped)
         EXPECT_EQ(readDos(target), contents.at(i));
         EXPECT_EQ(fs::fileDosDateTime(target), dates[i]);
     }
+}
+
+TEST_F(BackupTest, VanishedFileIsSkippedButCounted)
+{
+    ASSERT_TRUE(writeDos(QStringLiteral("C:\\data\\a.txt"), "a"));
+    ASSERT_TRUE(writeDos(QStringLiteral("C:\\data\\b.txt"), "b"));
+    backup.OnProgress = [](TBackupFile*, const QString& name, TPercentage percent, bool&) {
+        if (name.isEmpty() && percent == 0)
+            fs::removeFile(QStringLiteral("C:\\data\\b.txt"));
+    };
+    ASSERT_TRUE(backup.Backup({QStringLiteral("C:\\data\\*.txt")}, QStringLiteral("C:\\v.001")));
+    EXPECT_EQ(readDos(QStringLiteral("C:\\v.001")),
+              header("T", 1, 2) + entry("c:\\data\\a.txt", kDate) + ec2({zlibBlock("a", 1)})
+                  + endMarker());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(BackupTest, ArchiveThatCannotBeCreatedIsError4)
+{
+    ASSERT_TRUE(writeDos(QStringLiteral("C:\\data\\a.txt"), "a"));
+    EXPECT_FALSE(backup.Backup({QStringLiteral("C:\\data\\a.txt")}, QStringLiteral("Q:\\nowhere\\x.001")));
+    EXPECT_EQ(errors, QStringList({QStringLiteral("4 Cannot write to archive")}));
+    EXPECT_FALSE(backup.Busy());
 }

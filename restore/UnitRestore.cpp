@@ -3,9 +3,9 @@
 #include "DosPath.h"
 #include "Drives.h"
 #include "FileSystem.h"
+#include "gui/Application.h"
 #include "gui/Dialogs.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 namespace kvr::restore {
@@ -25,7 +25,7 @@ const QString kTitle = QStringLiteral("KELVARIS : MULTI DISK FILES RESTORATION")
 
 MsgResult ask(const QString& text, MsgType type, MsgButtons buttons)
 {
-    return Dialogs::messageBox(text, QCoreApplication::applicationName(), type, buttons);
+    return Dialogs::messageBox(text, Application::instance()->title(), type, buttons);
 }
 
 // The current folder in the system's path form; its Linux form where no drive holds it.
@@ -44,7 +44,7 @@ QString inFolder(const QString& folder, const QString& name)
 
 QString SearchFirstPart(const QString& folder, const QString& mask)
 {
-    QCoreApplication::processEvents();
+    Application::instance()->processMessages();
     if (folder.startsWith(u'/')) {
         const QStringList names = QDir(folder).entryList({mask}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
         return names.isEmpty() ? QString() : names.last();
@@ -52,7 +52,7 @@ QString SearchFirstPart(const QString& folder, const QString& mask)
     const FindResult found = findFiles(dosJoin(folder, mask));
     QString last;
     for (const FileEntry& entry : found.entries) {
-        QCoreApplication::processEvents();
+        Application::instance()->processMessages();
         if (!(entry.attributes & attr::Directory))
             last = entry.name;
     }
@@ -74,7 +74,7 @@ TFormRest::TFormRest() : BackupFile1(std::make_unique<TBackupFile>())
     BackupFile1->OnRestoreFile = [this](TBackupFile* sender, QString& name, qint32 date, bool& doRestore) {
         BackupFile1RestoreFile(sender, name, date, doRestore);
     };
-    BackupFile1->ProcessMessages = [] { QCoreApplication::processEvents(); };
+    BackupFile1->ProcessMessages = [] { Application::instance()->processMessages(); };
     BackupFile1->MessageBox = [](archive::TMessageKind kind, const QString& text) {
         if (kind == archive::TMessageKind::NeedDisk)
             return ask(text, MsgType::Information, MsgButtons::OkCancel) == MsgResult::Ok;
@@ -148,6 +148,7 @@ void TFormRest::FormClose()
 {
     BackupFile1.reset();
     m_closed = true;
+    Application::instance()->terminate();
 }
 
 } // namespace kvr::restore

@@ -16,7 +16,7 @@ namespace fs = kvr::platform;
 
 namespace {
 
-struct Run {
+struct SetupRun {
     int exitCode = -1;
     QString stdErr;
 };
@@ -40,7 +40,7 @@ protected:
         ASSERT_FALSE(fs::fileExists(QStringLiteral("C:\\disk\\%1.003").arg(baseName)));
     }
 
-    Run runSetup(const QStringList& arguments, const QString& answers, bool scripted = true)
+    SetupRun runSetup(const QStringList& arguments, const QString& answers, bool scripted = true)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -64,8 +64,9 @@ TEST_F(SetupTest, RestoresBothVolumesToTheFolderOfItsArgument)
     machine.addDrive(QChar(u'D'), QStringLiteral("fixed"));
     makeVolumes();
     // The restore question, the next disk, the final message.
-    const Run run = runSetup({QStringLiteral("D:\\Target")}, QStringLiteral("yes,ok,ok"));
+    const SetupRun run = runSetup({QStringLiteral("D:\\Target")}, QStringLiteral("yes,ok,ok"));
     EXPECT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+    EXPECT_FALSE(run.stdErr.contains(QStringLiteral("KVR:"))) << run.stdErr.toStdString();
     const quint32 dates[] = {kDate, kOlder, kNewer};
     for (int i = 0; i < 3; ++i) {
         const QString target = QStringLiteral("D:\\Target\\file%1.bin").arg(i);
@@ -79,17 +80,18 @@ TEST_F(SetupTest, QuestionNamesTheFirstVolumeAndDriveC)
 {
     makeVolumes();
     // Nothing scripted beyond an empty list: the question goes to stderr and is answered No.
-    const Run run = runSetup({}, QString());
+    const SetupRun run = runSetup({}, QString());
     EXPECT_NE(run.stdErr.indexOf(QStringLiteral("Do you want to restore the file  [ data.001 ] on C:\\ ?")), -1)
         << run.stdErr.toStdString();
     EXPECT_FALSE(fs::fileExists(QStringLiteral("C:\\file0.bin")));
+    EXPECT_EQ(run.exitCode, 3);  // a question without an answer
 }
 
 TEST_F(SetupTest, AnsweringNoWritesNothing)
 {
     machine.addDrive(QChar(u'D'), QStringLiteral("fixed"));
     makeVolumes();
-    const Run run = runSetup({QStringLiteral("D:\\Target")}, QStringLiteral("no"));
+    const SetupRun run = runSetup({QStringLiteral("D:\\Target")}, QStringLiteral("no"));
     EXPECT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
     EXPECT_FALSE(QDir(machine.driveFolder(QChar(u'D')) + QStringLiteral("/Target")).exists());
 }
@@ -98,7 +100,7 @@ TEST_F(SetupTest, CancelAtTheNextDiskKeepsWhatWasRestored)
 {
     machine.addDrive(QChar(u'D'), QStringLiteral("fixed"));
     makeVolumes();
-    const Run run = runSetup({QStringLiteral("D:\\T")}, QStringLiteral("yes,cancel,ok"));
+    const SetupRun run = runSetup({QStringLiteral("D:\\T")}, QStringLiteral("yes,cancel,ok"));
     EXPECT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
     EXPECT_EQ(readDos(QStringLiteral("D:\\T\\file0.bin")), contents.at(0));
 }
@@ -107,13 +109,13 @@ TEST_F(SetupTest, TheSetListedLastIsChosen)
 {
     makeVolumes(QStringLiteral("a"));
     makeVolumes(QStringLiteral("b"));
-    const Run run = runSetup({QStringLiteral("C:\\out")}, QString());
+    const SetupRun run = runSetup({QStringLiteral("C:\\out")}, QString());
     EXPECT_NE(run.stdErr.indexOf(QStringLiteral("[ b.001 ] on C:\\out ?")), -1) << run.stdErr.toStdString();
 }
 
 TEST_F(SetupTest, WarnsWithoutAFirstVolume)
 {
     ASSERT_TRUE(fs::forceDirectories(QStringLiteral("C:\\disk")));
-    const Run run = runSetup({}, QString());
+    const SetupRun run = runSetup({}, QString());
     EXPECT_NE(run.stdErr.indexOf(QStringLiteral("SETUP.EXE Does not find *.001 file")), -1) << run.stdErr.toStdString();
 }

@@ -119,3 +119,11 @@ TEST_F(SetupTest, WarnsWithoutAFirstVolume)
     const SetupRun run = runSetup({}, QString());
     EXPECT_NE(run.stdErr.indexOf(QStringLiteral("SETUP.EXE Does not find *.001 file")), -1) << run.stdErr.toStdString();
 }
+
+TEST_F(SetupTest, AFolderNamedLikeAVolumeIsNotTaken)
+{
+    makeVolumes();
+    ASSERT_TRUE(fs::forceDirectories(QStringLiteral("C:\\disk\\zz.001")));
+    const SetupRun run = runSetup({QStringLiteral("C:\\out")}, QString());
+    EXPECT_NE(run.stdErr.indexOf(QStringLiteral("[ data.001 ] on C:\\out ?")), -1) << run.stdErr.toStdString();
+}

@@ -19,7 +19,7 @@ bool quickFormatSimulatedMedium(QChar letter)
 {
     platform::DriveTable& table = platform::drives();
     const platform::Drive* drive = table.find(letter);
-    if (!drive || drive->realMount || table.mediumState(letter) != platform::MediumState::Ready)
+    if (!drive || drive->realMount || drive->type != platform::DriveType::Removable || table.mediumState(letter) != platform::MediumState::Ready)
         return false;
     QDir root(drive->folder);
     bool ok = true;

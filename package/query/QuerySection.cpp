@@ -35,14 +35,19 @@ QString querySectionName(int number) { return QString::number(number); }
 
 QueryOptions readQuerySection(const platform::TIniFile& ini, int number, QueryReader reader)
 {
+    return readQuerySection(ini, querySectionName(number), reader);
+}
+
+QueryOptions readQuerySection(const platform::TIniFile& ini, const QString& sectionName, QueryReader reader)
+{
     QueryOptions q = defaultQueryOptions(reader);
-    querykeys::read(ini, querySectionName(number), reader, defaultQueryOptions(reader), q,
+    querykeys::read(ini, sectionName, reader, defaultQueryOptions(reader), q,
                     {"data", "filter", "exclu", "arch", "dest", "sfx", "date", "subdir", "storepath", "pass", "update",
                      "level", "maxfile", "note", "qw95", "autoclose", "eject", "spath", "scmd", "msgsfx", "smsg",
                      "iboxmsg", "stitre", "iconame", "icoIndex", "sow", "endmsg", "autorun", "chglst"});
     // The main program does not read runfile; the window reads it but sets its box from scmd.
     if (reader != QueryReader::MainProgram)
-        querykeys::read(ini, querySectionName(number), reader, defaultQueryOptions(reader), q, {"runfile"});
+        querykeys::read(ini, sectionName, reader, defaultQueryOptions(reader), q, {"runfile"});
     return q;
 }
 

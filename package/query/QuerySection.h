@@ -70,6 +70,8 @@ QueryOptions defaultQueryOptions(QueryReader reader);
 // dest in upper case and iboxmsg as an integer, and does not read runfile (it stays false).
 // The settings window's empty dest is left empty: the window shows its target history instead.
 QueryOptions readQuerySection(const platform::TIniFile& ini, int number, QueryReader reader);
+// The same for a section named as given (the main program names it by its argument's text).
+QueryOptions readQuerySection(const platform::TIniFile& ini, const QString& sectionName, QueryReader reader);
 // The section's name for a query number ("7").
 QString querySectionName(int number);
 

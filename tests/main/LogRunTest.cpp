@@ -1,5 +1,6 @@
 #include "LogRun.h"
 
+#include "FileBytes.h"
 #include "TestMachine.h"
 
 #include <gtest/gtest.h>
@@ -8,14 +9,11 @@
 
 using namespace kvr::mainprog;
 
+using kvr::test::readAll;
+using kvr::test::writeAll;
+
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 const QDateTime Moment(QDate(2026, 12, 14), QTime(9, 5, 7));
 

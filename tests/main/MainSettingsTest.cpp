@@ -1,5 +1,6 @@
 #include "MainSettings.h"
 
+#include "FileBytes.h"
 #include "TestMachine.h"
 
 #include <gtest/gtest.h>
@@ -8,17 +9,8 @@
 
 using namespace kvr::mainprog;
 using kvr::platform::TIniFile;
+using kvr::test::writeAll;
 
-namespace {
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-} // namespace
 
 TEST(MainSettings, GeneralDefaultsOfTheMainProgram)
 {

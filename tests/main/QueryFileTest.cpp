@@ -1,5 +1,6 @@
 #include "QueryFile.h"
 
+#include "FileBytes.h"
 #include "TestMachine.h"
 
 #include <gtest/gtest.h>
@@ -9,14 +10,11 @@
 using namespace kvr;
 using kvr::platform::TIniFile;
 
+using kvr::test::readAll;
+using kvr::test::writeAll;
+
 namespace {
 
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QString readText(const QString& path)
 {

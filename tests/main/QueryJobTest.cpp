@@ -1,5 +1,6 @@
 #include "QueryJob.h"
 
+#include "FileBytes.h"
 #include "TestMachine.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +11,8 @@ using namespace kvr::mainprog;
 using kvr::QueryOptions;
 using kvr::QueryReader;
 using kvr::platform::TIniFile;
+using kvr::test::writeAll;
 
-namespace {
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-} // namespace
 
 TEST(QueryJob, LoadSetNbSectionReadsTheSectionWithTheMainDefaults)
 {

@@ -1,5 +1,6 @@
 #include "QuerySection.h"
 
+#include "FileBytes.h"
 #include "TestMachine.h"
 
 #include <gtest/gtest.h>
@@ -9,21 +10,12 @@
 using namespace kvr;
 using kvr::platform::TIniFile;
 
+using kvr::test::readAll;
+using kvr::test::writeAll;
+
 namespace {
 
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 QueryOptions sampleQuery()
 {

@@ -1,6 +1,7 @@
 #include "FormatDialog.h"
 
 #include "Drives.h"
+#include "gui/Dialogs.h"
 
 #include <QDir>
 
@@ -36,9 +37,18 @@ bool quickFormatSimulatedMedium(QChar letter)
 int FormatDisk(const QString& text, QChar letter)
 {
     Q_UNUSED(text);
-    Q_UNUSED(letter);
-    // The confirmation goes through the dialog service; without it nothing is formatted.
-    return SHFMT_NOFORMAT;
+    const QChar target = formatTarget(letter);
+    const platform::Drive* drive = platform::drives().find(target);
+    // Only a medium the drive table simulates can be formatted here; a real one needs the system's tools.
+    if (!drive || drive->realMount || drive->type != platform::DriveType::Removable
+        || platform::drives().mediumState(target) != platform::MediumState::Ready)
+        return SHFMT_NOFORMAT;
+    const platform::MsgResult answer = platform::Dialogs::messageBox(
+        QStringLiteral("WARNING: Formatting will erase ALL data on this disk.\r\nTo format the disk, click OK. To quit, click CANCEL."),
+        QStringLiteral("Format ") + target + u':', platform::MsgType::Warning, platform::MsgButtons::OkCancel);
+    if (answer != platform::MsgResult::Ok)
+        return SHFMT_CANCEL;
+    return quickFormatSimulatedMedium(target) ? SHFMT_OK : SHFMT_ERROR;
 }
 
 } // namespace kvr::mainprog

@@ -16,7 +16,10 @@ constexpr int SHFMT_CANCEL = -2;
 constexpr int SHFMT_NOFORMAT = -3;
 
 // text: the class name of the owner window (kept for the callers; no owner is looked up).
-// A letter that is not a removable drive holding a medium falls back to drive A:.
+// A letter that is not a removable drive holding a medium falls back to drive A:. A simulated
+// medium is formatted after the dialog service's question is answered OK (SHFMT_OK, or
+// SHFMT_ERROR when something could not be erased; SHFMT_CANCEL otherwise); any other drive
+// gives SHFMT_NOFORMAT without a question.
 int FormatDisk(const QString& text, QChar letter);
 
 // The drive FormatDisk works on for a letter: the letter itself when it is a removable drive

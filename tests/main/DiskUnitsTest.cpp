@@ -3,6 +3,7 @@
 #include "GestionDisks.h"
 
 #include "Drives.h"
+#include "gui/Dialogs.h"
 #include "TestMachine.h"
 
 #include <gtest/gtest.h>
@@ -112,4 +113,38 @@ TEST(FormatDialog, QuickFormatOfASimulatedMedium)
     m.writeFile(QStringLiteral("C:\\keep.txt"), "k");
     EXPECT_FALSE(quickFormatSimulatedMedium(u'C'));  // a hard disk is never erased
     EXPECT_TRUE(QFile::exists(m.driveFolder(u'C') + QStringLiteral("/keep.txt")));
+}
+
+TEST(FormatDialog, FormatDiskAsksBeforeErasing)
+{
+    kvr::test::TestMachine m;
+    m.addDrive(u'A', QStringLiteral("removable"), 1457664, QStringLiteral("OLD"));
+    m.addDrive(u'E', QStringLiteral("removable"), 100663296, {}, false);
+    const QString file = m.writeFile(QStringLiteral("A:\\x.zip"), "x");
+    pf::Dialogs::resetScript();
+
+    pf::Dialogs::pushAnswer(QStringLiteral("cancel"));
+    EXPECT_EQ(FormatDisk(QStringLiteral("kelvaris.exe"), u'A'), SHFMT_CANCEL);
+    EXPECT_TRUE(QFile::exists(file));
+
+    // E: holds no disk, so the format goes to A:, as the shell's dialog would offer it.
+    pf::Dialogs::pushAnswer(QStringLiteral("ok"));
+    EXPECT_EQ(FormatDisk(QStringLiteral("kelvaris.exe"), u'E'), SHFMT_OK);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(pf::drives().volumeLabel(u'A').value_or(QStringLiteral("?")), QString());
+    EXPECT_TRUE(pf::Dialogs::pendingAnswers().isEmpty());
+    EXPECT_FALSE(pf::Dialogs::unexpectedQuestion());
+    pf::Dialogs::resetScript();
+}
+
+TEST(FormatDialog, NothingToFormatAsksNothing)
+{
+    kvr::test::TestMachine m;
+    m.addDrive(u'A', QStringLiteral("removable"), 1457664, {}, false);  // no disk in A: either
+    pf::Dialogs::resetScript();
+    pf::Dialogs::pushAnswer(QStringLiteral("ok"));
+    EXPECT_EQ(FormatDisk(QStringLiteral("kelvaris.exe"), u' '), SHFMT_NOFORMAT);
+    EXPECT_EQ(FormatDisk(QStringLiteral("kelvaris.exe"), u'C'), SHFMT_NOFORMAT);
+    EXPECT_EQ(pf::Dialogs::pendingAnswers().size(), 1);  // the answer was not used
+    pf::Dialogs::resetScript();
 }

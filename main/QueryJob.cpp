@@ -1,5 +1,7 @@
 #include "QueryJob.h"
 
+#include "FileSystem.h"
+
 namespace kvr::mainprog {
 
 JobQuery LoadSetNbSection(const platform::TIniFile& ini, const QString& sectionName, const QueryOptions& previous)
@@ -14,6 +16,25 @@ JobQuery LoadSetNbSection(const platform::TIniFile& ini, const QString& sectionN
     if (job.spec.size() >= 3)
         job.options = readQuerySection(ini, sectionName, QueryReader::MainProgram);
     return job;
+}
+
+QList<JobQuery> allArchivesJobs(const platform::TIniFile& ini, const QueryOptions& start)
+{
+    QList<JobQuery> jobs;
+    QueryOptions values = start;
+    for (int i = 1; i <= LastSectionOfAllQueries; ++i) {
+        const JobQuery job = LoadSetNbSection(ini, QString::number(i), values);
+        values = job.options;
+        // Sections without data or with a missing folder are skipped silently.
+        if (!job.options.data.isEmpty() && platform::directoryExists(job.options.data))
+            jobs << job;
+    }
+    return jobs;
+}
+
+QString queryFilePath(const QString& argument)
+{
+    return argument.contains(u'.') ? argument : argument + QStringLiteral(".KVR");
 }
 
 IncludeSpec includeSpec(const QString& spec, bool storePath)

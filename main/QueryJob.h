@@ -5,6 +5,7 @@
 #include "IniFile.h"
 #include "QuerySection.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,14 @@ struct JobQuery {
 // defaults, only when the spec has at least 3 characters. Otherwise the options keep the values
 // of `previous` (the job values are program-wide and stay from the last query read).
 JobQuery LoadSetNbSection(const platform::TIniFile& ini, const QString& sectionName, const QueryOptions& previous);
+
+// AllArchives: sections 1 to 150 read in turn, each over the job values of the one before;
+// only those whose data folder exists are run. The jobs to run, in order.
+constexpr int LastSectionOfAllQueries = 150;
+QList<JobQuery> allArchivesJobs(const platform::TIniFile& ini, const QueryOptions& start);
+
+// The query file a runner opens for its argument: ".KVR" appended when it holds no ".".
+QString queryFilePath(const QString& argument);
 
 // One include spec: with stored path names the spec as it is; without, the spec's file part
 // alone, zipped from the spec's folder (which becomes the current directory), so names are

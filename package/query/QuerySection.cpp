@@ -142,6 +142,10 @@ QString exclusionString(const QStringList& masks)
     return s.left(MaxExclusionLength);
 }
 
+bool scmdShowsRunOption(const QString& scmd) { return scmd.size() >= 2; }
+
+bool scmdRunsCommand(const QString& scmd) { return scmd.size() > 2; }
+
 QString spathToStore(const QString& extractToText)
 {
     return extractToText.contains(TempFolderText) ? TempFolderToken : extractToText;

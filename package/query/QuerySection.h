@@ -104,6 +104,11 @@ QStringList runnerExclusionMasks(const QString& exclu);
 // The exclusion string of a list of masks: "|" before each one, cut to 100 characters.
 QString exclusionString(const QStringList& masks);
 
+// scmd: the windows show the "run a program after extraction" option on from 2 characters; the
+// main program gives the self-extractor a command only when it is longer than 2 characters.
+bool scmdShowsRunOption(const QString& scmd);
+bool scmdRunsCommand(const QString& scmd);
+
 // spath as stored from the extract-to text ("><" for the temporary folder) and back.
 QString spathToStore(const QString& extractToText);
 QString spathToShow(const QString& stored);

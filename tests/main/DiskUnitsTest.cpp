@@ -145,6 +145,7 @@ TEST(FormatDialog, NothingToFormatAsksNothing)
     pf::Dialogs::pushAnswer(QStringLiteral("ok"));
     EXPECT_EQ(FormatDisk(QStringLiteral("kelvaris.exe"), u' '), SHFMT_NOFORMAT);
     EXPECT_EQ(FormatDisk(QStringLiteral("kelvaris.exe"), u'C'), SHFMT_NOFORMAT);
-    EXPECT_EQ(pf::Dialogs::pendingAnswers().size(), 1);  // the answer was not used
+    EXPECT_EQ(pf::Dialogs::pendingAnswers().size(), 1);  // no question took the answer
+    EXPECT_FALSE(pf::Dialogs::unexpectedQuestion());
     pf::Dialogs::resetScript();
 }

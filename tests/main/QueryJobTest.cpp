@@ -69,3 +69,37 @@ TEST(QueryJob, ExcludeList)
     EXPECT_EQ(excludeList(QStringLiteral("|*.tmp"), data, true), QStringList{QStringLiteral("C:\\Data\\*.tmp")});
     EXPECT_TRUE(excludeList(QStringLiteral("*.tmp"), data, true).isEmpty());
 }
+
+TEST(QueryJob, AllQueriesRunTheSectionsWhoseFolderExists)
+{
+    kvr::test::TestMachine m;
+    m.writeFile(QStringLiteral("C:\\One\\a.txt"), "a");
+    m.writeFile(QStringLiteral("C:\\Last\\b.txt"), "b");
+    m.writeFile(QStringLiteral("C:\\Beyond\\c.txt"), "c");
+    const QString path = m.root() + QStringLiteral("/Kelvaris.ini");
+    writeAll(path, "[1]\r\ndata=C:\\One\r\narch=First\r\n[3]\r\ndata=C:\\Missing\r\n[7]\r\nexclu=|*.x\r\n"
+                   "[150]\r\ndata=c:\\last\\\r\n[151]\r\ndata=C:\\Beyond\r\n");
+    TIniFile ini(path);
+    const QList<JobQuery> jobs = allArchivesJobs(ini, kvr::defaultQueryOptions(QueryReader::MainProgram));
+    ASSERT_EQ(jobs.size(), 2);  // 3 has no folder, 7 no data, 151 is beyond the all-queries range
+    EXPECT_EQ(jobs.at(0).sectionName, QStringLiteral("1"));
+    EXPECT_EQ(jobs.at(0).options.arch, QStringLiteral("First"));
+    EXPECT_EQ(jobs.at(1).sectionName, QStringLiteral("150"));
+    EXPECT_EQ(jobs.at(1).spec, QStringLiteral("c:\\last\\*.*"));
+}
+
+TEST(QueryJob, QueryFileArgument)
+{
+    EXPECT_EQ(queryFilePath(QStringLiteral("C:\\Kvr\\Mail")), QStringLiteral("C:\\Kvr\\Mail.KVR"));
+    EXPECT_EQ(queryFilePath(QStringLiteral("C:\\Kvr\\Mail.kvr")), QStringLiteral("C:\\Kvr\\Mail.kvr"));
+}
+
+TEST(QueryJob, CommandAfterExtraction)
+{
+    // Two characters show the option in the windows, but the main program runs nothing.
+    EXPECT_TRUE(kvr::scmdShowsRunOption(QStringLiteral("ab")));
+    EXPECT_FALSE(kvr::scmdRunsCommand(QStringLiteral("ab")));
+    EXPECT_TRUE(kvr::scmdRunsCommand(QStringLiteral("a.b")));
+    EXPECT_FALSE(kvr::scmdShowsRunOption(QStringLiteral("a")));
+    EXPECT_FALSE(kvr::scmdShowsRunOption(QString()));
+}

@@ -64,10 +64,20 @@ void writeQueryFile(platform::TIniFile& file, const QueryOptions& q, const QStri
 QString resolveEntryLine(const QString& line, const QString& applicationFolder,
                          const RelativeEntryResolver& resolveRelative)
 {
-    if (!line.contains(u':'))
-        return resolveRelative ? resolveRelative(applicationFolder, line) : line;
+    // The key is an entry number and holds no "="; the value may (a legal character in Windows
+    // names), and the readers' "text after the last =" would cut it.
     const qsizetype eq = line.indexOf(u'=');
-    return eq < 0 ? QString() : line.mid(eq + 1);
+    const QString value = eq < 0 ? line : line.mid(eq + 1);
+    if (line.contains(u':'))
+        return value;
+    if (!resolveRelative)
+        return value;
+    // An "=" of the value is hidden from the resolver and put back in its result.
+    constexpr char16_t Hidden = 0xE000;
+    QString shielded = value;
+    shielded.replace(u'=', QChar(Hidden));
+    QString resolved = resolveRelative(applicationFolder, (eq < 0 ? QString() : line.left(eq + 1)) + shielded);
+    return resolved.replace(QChar(Hidden), u'=');
 }
 
 QStringList resolveEntryLines(const QStringList& lines, const QString& applicationFolder,

@@ -52,8 +52,9 @@ void writeQueryFile(platform::TIniFile& file, const QueryOptions& divers, const 
 using RelativeEntryResolver = std::function<QString(const QString& applicationFolder, const QString& line)>;
 
 // The entry a "key=value" line stands for. A line holding no ":" is relative and goes through
-// the resolver with PatchExeKvr. A line with ":" is its value; the key (an entry number) holds
-// no "=", so a path holding "=" is kept whole where the text after the last "=" would cut it.
+// the resolver with PatchExeKvr. A line with ":" is its value. The key (an entry number) holds
+// no "=", so a path holding "=" is kept whole where the text after the last "=" would cut it;
+// the resolver sees such an "=" hidden and the result gets it back.
 QString resolveEntryLine(const QString& line, const QString& applicationFolder,
                          const RelativeEntryResolver& resolveRelative);
 QStringList resolveEntryLines(const QStringList& lines, const QString& applicationFolder,

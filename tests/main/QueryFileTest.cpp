@@ -106,6 +106,7 @@ TEST(QueryFile, EntryLinesResolve)
         {"2=(app)\\SAVE\\*.*", "C:\\PROG\\SAVE\\*.*"},  // relative: through the resolver
         {"3=\\LOG\\*.txt", "C:\\PROG\\LOG\\*.txt"},
         {"4=C:\\A=B\\*.*", "C:\\A=B\\*.*"},  // "=" in an absolute path is kept whole
+        {"6=\\A=B\\*.*", "C:\\PROG\\A=B\\*.*"},  // and in a relative one
         {"5=D:\\x.doc", "D:\\x.doc"},
     };
     for (const ResolveCase& c : cases)

@@ -1,0 +1,441 @@
+#include "Drives.h"
+#include "FileSystem.h"
+#include "QtPrinters.h"
+#include "TestMachine.h"
+#include "ZipMaster.h"
+#include "ZipMessages.h"
+#include "ZipTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace kvr;
+using namespace kvr::zip;
+using kvr::test::Recorder;
+using kvr::test::runTool;
+
+namespace {
+
+QByteArray readAll(const QString& native)
+{
+    QFile f(native);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray noise(int size, quint32 seed)
+{
+    QRandomGenerator g(seed);
+    QByteArray b(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        b[i] = static_cast<char>(g.generate() & 0xFF);
+    return b;
+}
+
+class ZipMasterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m.writeFile(QStringLiteral("C:\\Data\\readme.txt"), QByteArray("hello world\n").repeated(200));
+        m.writeFile(QStringLiteral("C:\\Data\\notes.log"), "log line\n");
+        m.writeFile(QStringLiteral("C:\\Data\\picture.png"), noise(5000, 1));
+        m.writeFile(QStringLiteral("C:\\Data\\Sub\\deep.txt"), QByteArray("deep text ").repeated(100));
+        m.writeFile(QStringLiteral("C:\\Data\\Sub\\skip.tmp"), "temporary");
+        m.writeFile(QStringLiteral("C:\\Data\\.hidden.txt"), "hidden");
+        rec.attach(z);
+        z.Unattended = true;
+        z.Verbose = true;
+    }
+
+    QString native(const QString& dos) const { return platform::nativePath(dos); }
+
+    QStringList names() const
+    {
+        QStringList out;
+        for (const ZipDirEntry& e : z.ZipContents())
+            out.append(e.FileName);
+        out.sort(Qt::CaseInsensitive);
+        return out;
+    }
+
+    int addAll(AddOpts options, const QStringList& specs, const QStringList& excl = {})
+    {
+        z.SetFileName(QStringLiteral("C:\\Work\\arch.zip"));
+        z.AddOptions = options;
+        z.FSpecArgs = specs;
+        z.FSpecArgsExcl = excl;
+        return z.Add();
+    }
+
+    test::TestMachine m;
+    TZipMaster z;
+    Recorder rec;
+};
+
+TEST(ZipMessages, TableHoldsNinetyFiveTextsFrom10101To11047)
+{
+    EXPECT_EQ(messageCount(), 95);
+    EXPECT_FALSE(messageText(10101).isEmpty());
+    EXPECT_FALSE(messageText(11047).isEmpty());
+    EXPECT_TRUE(messageText(10100).isEmpty());
+    EXPECT_TRUE(messageText(11048).isEmpty());
+    EXPECT_EQ(messageText(msg::PasswordEnter), QStringLiteral("Entrez le mot de passe :"));
+    // Dropping the first 15 characters of the not-found text leaves the file name.
+    EXPECT_EQ(messageText(msg::FileNotFound).arg(QStringLiteral("C:\\x.txt")).mid(15), QStringLiteral("C:\\x.txt"));
+}
+
+TEST_F(ZipMasterTest, AddsWithPathsAndPeersAcceptTheArchive)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    EXPECT_EQ(addAll(AddOpts(AddDirNames) | AddRecurseDirs | AddHiddenFiles, {QStringLiteral("C:\\Data\\*.*")}), 0);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Data\\.hidden.txt"), QStringLiteral("Data\\notes.log"),
+                                    QStringLiteral("Data\\picture.png"), QStringLiteral("Data\\readme.txt"),
+                                    QStringLiteral("Data\\Sub\\deep.txt"), QStringLiteral("Data\\Sub\\skip.tmp")}));
+    EXPECT_EQ(z.SuccessCnt(), 6);
+    const QString arch = native(QStringLiteral("C:\\Work\\arch.zip"));
+    const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), arch});
+    EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
+    const auto s = runTool(QStringLiteral("7z"), {QStringLiteral("t"), arch});
+    EXPECT_EQ(s.exitCode, 0) << s.output.toStdString();
+    // The png is stored, the text compressed.
+    for (const ZipDirEntry& e : z.ZipContents()) {
+        if (e.FileName.endsWith(QStringLiteral(".png"))) {
+            EXPECT_EQ(e.CompressedSize, e.UncompressedSize);
+        }
+        if (e.FileName.endsWith(QStringLiteral("readme.txt"))) {
+            EXPECT_LT(e.CompressedSize, e.UncompressedSize / 4);
+        }
+        EXPECT_NE(e.DateTime, 0u);
+    }
+    // Round trip through our extraction.
+    QDir().mkpath(native(QStringLiteral("C:\\Out")));
+    z.ExtrBaseDir = QStringLiteral("C:\\Out");
+    z.ExtrOptions = ExtrDirNames;
+    z.FSpecArgs.clear();
+    EXPECT_EQ(z.Extract(), 0);
+    EXPECT_EQ(z.SuccessCnt(), 6);
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Out\\Data\\Sub\\deep.txt"))),
+              readAll(native(QStringLiteral("C:\\Data\\Sub\\deep.txt"))));
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Out\\Data\\picture.png"))), noise(5000, 1));
+    EXPECT_EQ(platform::fileDosDateTime(QStringLiteral("C:\\Out\\Data\\readme.txt")),
+              platform::fileDosDateTime(QStringLiteral("C:\\Data\\readme.txt")));
+}
+
+TEST_F(ZipMasterTest, MaskFiltersSubFoldersAndExclusionsApplyEverywhere)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    // The mask applies in every sub-folder; hidden files stay out without AddHiddenFiles.
+    EXPECT_EQ(addAll(AddOpts(AddDirNames) | AddRecurseDirs, {QStringLiteral("C:\\Data\\*.txt")}), 0);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Data\\readme.txt"), QStringLiteral("Data\\Sub\\deep.txt")}));
+
+    // Without recursion the sub-folder stays out; without AddDirNames only names are stored.
+    QFile::remove(native(QStringLiteral("C:\\Work\\arch.zip")));
+    EXPECT_EQ(addAll(AddOpts(), {QStringLiteral("C:\\Data\\*.*")}), 0);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("notes.log"), QStringLiteral("picture.png"), QStringLiteral("readme.txt")}));
+
+    // A mask alone and a folder with a mask exclude across every include spec.
+    QFile::remove(native(QStringLiteral("C:\\Work\\arch.zip")));
+    EXPECT_EQ(addAll(AddOpts(AddDirNames) | AddRecurseDirs,
+                     {QStringLiteral("C:\\Data\\*.*"), QStringLiteral("C:\\Data\\Sub\\*.tmp")},
+                     {QStringLiteral("*.log"), QStringLiteral("C:\\Data\\Sub\\*.tmp")}),
+              0);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Data\\picture.png"), QStringLiteral("Data\\readme.txt"),
+                                    QStringLiteral("Data\\Sub\\deep.txt")}));
+}
+
+TEST_F(ZipMasterTest, RelativeSpecsStorePathsFromTheCurrentFolder)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(native(QStringLiteral("C:\\Data")));
+    const int r = addAll(AddOpts(AddDirNames) | AddRecurseDirs, {QStringLiteral("*.txt")});
+    QDir::setCurrent(saved);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("readme.txt"), QStringLiteral("Sub\\deep.txt")}));
+}
+
+TEST_F(ZipMasterTest, EventsComeInOrderWithNotFoundAndNoArchiveCodes)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    EXPECT_EQ(addAll(AddOpts(AddDirNames), {QStringLiteral("C:\\Data\\readme.txt"), QStringLiteral("C:\\Data\\gone.txt")}), 0);
+    // Progress: totals first, then one NewFile per file, the batch end last.
+    QList<int> kinds;
+    for (const auto& e : rec.events)
+        if (e.kind == QStringLiteral("progress") && e.type != ProgressUpdate)
+            kinds.append(e.type);
+    EXPECT_EQ(kinds, (QList<int>{TotalFiles2Process, TotalSize2Process, NewFile, EndOfBatch}));
+    const auto missing = rec.messages(code::FileNotFound);
+    ASSERT_EQ(missing.size(), 1);
+    EXPECT_EQ(missing.first().text.mid(15), QStringLiteral("C:\\Data\\gone.txt"));
+    EXPECT_EQ(rec.progressCount(ProgressUpdate) > 0, true);
+
+    // Nothing to add into a new archive: no archive, code 852237.
+    rec.events.clear();
+    z.SetFileName(QStringLiteral("C:\\Work\\none.zip"));
+    z.FSpecArgs = {QStringLiteral("C:\\Data\\*.nothing")};
+    EXPECT_EQ(z.Add(), code::NoArchiveCreated);
+    EXPECT_EQ(rec.messages(code::NoArchiveCreated).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(native(QStringLiteral("C:\\Work\\none.zip"))));
+}
+
+TEST_F(ZipMasterTest, UpdateReplacesOnlyChangedFilesAndAddsNewOnes)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    ASSERT_EQ(addAll(AddOpts(AddDirNames) | AddRecurseDirs, {QStringLiteral("C:\\Data\\*.*")}), 0);
+    ASSERT_EQ(z.Count(), 5);
+    // Change one file (newer time), add one.
+    m.writeFile(QStringLiteral("C:\\Data\\readme.txt"), "changed");
+    QFile f(native(QStringLiteral("C:\\Data\\readme.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    f.close();
+    m.writeFile(QStringLiteral("C:\\Data\\Sub\\new.txt"), "new");
+    QFile old(native(QStringLiteral("C:\\Data\\Sub\\deep.txt")));
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    old.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime);  // older: kept
+    old.close();
+    rec.events.clear();
+    EXPECT_EQ(addAll(AddOpts(AddDirNames) | AddRecurseDirs | AddUpdate, {QStringLiteral("C:\\Data\\*.*")}), 0);
+    QStringList touched = rec.newFiles();
+    touched.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(touched, (QStringList{QStringLiteral("C:\\Data\\readme.txt"), QStringLiteral("C:\\Data\\Sub\\new.txt")}));
+    EXPECT_EQ(z.SuccessCnt(), 2);
+    EXPECT_EQ(z.Count(), 6);
+    QDir().mkpath(native(QStringLiteral("C:\\Out")));
+    z.ExtrBaseDir = QStringLiteral("C:\\Out");
+    z.ExtrOptions = ExtrDirNames;
+    z.FSpecArgs = {QStringLiteral("Data\\readme.txt")};
+    EXPECT_EQ(z.Extract(), 0);
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Out\\Data\\readme.txt"))), QByteArray("changed"));
+    const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), native(QStringLiteral("C:\\Work\\arch.zip"))});
+    EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
+}
+
+TEST_F(ZipMasterTest, EncryptedArchivesOpenWithPeersAndWrongPasswordsAreReported)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    z.Password = QStringLiteral("s3cret pw");
+    ASSERT_EQ(addAll(AddOpts(AddDirNames) | AddRecurseDirs | AddEncrypt, {QStringLiteral("C:\\Data\\*.*")}), 0);
+    for (const ZipDirEntry& e : z.ZipContents())
+        EXPECT_TRUE(e.Encrypted) << e.FileName.toStdString();
+    const QString arch = native(QStringLiteral("C:\\Work\\arch.zip"));
+    const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("s3cret pw"), QStringLiteral("-t"), arch});
+    EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
+    const auto s = runTool(QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-ps3cret pw"), arch});
+    EXPECT_EQ(s.exitCode, 0) << s.output.toStdString();
+    const auto bad = runTool(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("nope"), QStringLiteral("-t"), arch});
+    EXPECT_NE(bad.exitCode, 0);
+
+    // Our test with the right password, then wrong ones (many, so a lucky header check shows too).
+    z.FSpecArgs.clear();
+    EXPECT_EQ(z.Test(), 0);
+    EXPECT_EQ(z.SuccessCnt(), z.Count());
+    for (int i = 0; i < 40; ++i) {
+        rec.events.clear();
+        z.Password = QStringLiteral("wrong%1").arg(i);
+        z.Test();
+        EXPECT_EQ(z.SuccessCnt(), 0);
+        const auto errors = rec.errors();
+        ASSERT_EQ(errors.size(), z.Count());
+        for (const auto& e : errors)
+            EXPECT_EQ(e.type, msg::PasswordWrong) << e.text.toStdString();
+    }
+    // A prompt supplies the password when the component may ask.
+    z.Unattended = false;
+    z.Password.clear();
+    int asked = 0;
+    z.prompts.password = [&](const QString&, const QString&) {
+        ++asked;
+        return std::optional<QString>(QStringLiteral("s3cret pw"));
+    };
+    EXPECT_EQ(z.Test(), 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(z.SuccessCnt(), z.Count());
+}
+
+TEST_F(ZipMasterTest, GetAddPasswordAsksTwiceAndRefusesDifferentAnswers)
+{
+    QStringList answers{QStringLiteral("abc"), QStringLiteral("abc"), QStringLiteral("abc"), QStringLiteral("abd")};
+    QStringList prompts;
+    z.prompts.password = [&](const QString&, const QString& prompt) {
+        prompts.append(prompt);
+        return std::optional<QString>(answers.takeFirst());
+    };
+    EXPECT_EQ(z.GetAddPassword(), QStringLiteral("abc"));
+    EXPECT_EQ(z.Password, QStringLiteral("abc"));
+    EXPECT_EQ(prompts, (QStringList{messageText(msg::PasswordEnter), messageText(msg::PasswordConfirm)}));
+    z.Password.clear();
+    EXPECT_EQ(z.GetAddPassword(), QString());
+    EXPECT_EQ(rec.messages(msg::PasswordMismatch).size(), 1);
+}
+
+TEST_F(ZipMasterTest, ReadsArchivesMadeByZipWithPasswordAndComment)
+{
+    const QString data = native(QStringLiteral("C:\\Data"));
+    const QString arch = native(QStringLiteral("C:\\peer.zip"));
+    auto r = runTool(QStringLiteral("zip"), {QStringLiteral("-r"), QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("pw1"),
+                                             arch, QStringLiteral("readme.txt"), QStringLiteral("Sub")},
+                     data);
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    QProcess zc;
+    zc.start(QStringLiteral("zip"), {QStringLiteral("-z"), arch});
+    zc.waitForStarted();
+    zc.write("Peer comment\n.\n");
+    zc.closeWriteChannel();
+    zc.waitForFinished();
+    z.SetFileName(QStringLiteral("C:\\peer.zip"));
+    EXPECT_EQ(z.ZipComment(), QStringLiteral("Peer comment"));
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("readme.txt"), QStringLiteral("Sub\\deep.txt"), QStringLiteral("Sub\\skip.tmp")}));
+    z.Password = QStringLiteral("pw1");
+    EXPECT_EQ(z.Test(), 0);
+    EXPECT_EQ(z.SuccessCnt(), 3);
+    QDir().mkpath(native(QStringLiteral("C:\\Out")));
+    z.ExtrBaseDir = QStringLiteral("C:\\Out");
+    z.ExtrOptions = ExtrOpts();
+    z.FSpecArgs = {QStringLiteral("*.txt")};
+    EXPECT_EQ(z.Extract(), 0);
+    EXPECT_EQ(z.SuccessCnt(), 2);
+    EXPECT_TRUE(QFileInfo::exists(native(QStringLiteral("C:\\Out\\deep.txt"))));  // no folder names
+    z.Password = QStringLiteral("bad");
+    z.FSpecArgs.clear();
+    rec.events.clear();
+    z.Test();
+    for (const auto& e : rec.errors())
+        EXPECT_EQ(e.type, msg::PasswordWrong) << e.text.toStdString();
+    EXPECT_EQ(rec.errors().size(), 3);
+}
+
+TEST_F(ZipMasterTest, CommentIsWrittenAndPeersSeeIt)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    ASSERT_EQ(addAll(AddOpts(), {QStringLiteral("C:\\Data\\readme.txt")}), 0);
+    EXPECT_EQ(z.SetZipComment(QStringLiteral("Weekly backup")), 0);
+    z.SetFileName(z.ZipFileName());
+    EXPECT_EQ(z.ZipComment(), QStringLiteral("Weekly backup"));
+    const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-z"), native(QStringLiteral("C:\\Work\\arch.zip"))});
+    EXPECT_TRUE(u.output.contains(QStringLiteral("Weekly backup"))) << u.output.toStdString();
+    EXPECT_EQ(runTool(QStringLiteral("7z"), {QStringLiteral("t"), native(QStringLiteral("C:\\Work\\arch.zip"))}).exitCode, 0);
+}
+
+TEST_F(ZipMasterTest, DeleteRemovesTheChosenEntries)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    ASSERT_EQ(addAll(AddOpts(AddDirNames) | AddRecurseDirs, {QStringLiteral("C:\\Data\\*.*")}), 0);
+    z.FSpecArgs = {QStringLiteral("Data\\Sub\\deep.txt"), QStringLiteral("*.log")};
+    EXPECT_EQ(z.Delete(), 0);
+    EXPECT_EQ(z.SuccessCnt(), 2);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Data\\picture.png"), QStringLiteral("Data\\readme.txt"),
+                                    QStringLiteral("Data\\Sub\\skip.tmp")}));
+    EXPECT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), native(QStringLiteral("C:\\Work\\arch.zip"))}).exitCode, 0);
+}
+
+TEST_F(ZipMasterTest, CancelledAddLeavesThePreviousArchive)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    ASSERT_EQ(addAll(AddOpts(AddDirNames), {QStringLiteral("C:\\Data\\readme.txt")}), 0);
+    const QByteArray before = readAll(native(QStringLiteral("C:\\Work\\arch.zip")));
+    z.OnProgress = [&](TProgressType t, const QString&, qint64) {
+        if (t == NewFile)
+            z.Cancel = true;
+    };
+    EXPECT_NE(addAll(AddOpts(AddDirNames) | AddRecurseDirs, {QStringLiteral("C:\\Data\\*.*")}), 0);
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Work\\arch.zip"))), before);
+    EXPECT_EQ(z.Count(), 1);
+    QDir work(native(QStringLiteral("C:\\Work")));
+    EXPECT_EQ(work.entryList(QDir::Files), QStringList{QStringLiteral("arch.zip")});  // no temp left
+}
+
+TEST_F(ZipMasterTest, ExtractHonoursOverwriteAndBusy)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    ASSERT_EQ(addAll(AddOpts(), {QStringLiteral("C:\\Data\\readme.txt")}), 0);
+    m.writeFile(QStringLiteral("C:\\Out\\readme.txt"), "mine");
+    z.ExtrBaseDir = QStringLiteral("C:\\Out");
+    z.FSpecArgs.clear();
+    z.ExtrOptions = ExtrOpts();
+    EXPECT_EQ(z.Extract(), 0);
+    EXPECT_EQ(z.SuccessCnt(), 0);
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Out\\readme.txt"))), QByteArray("mine"));
+    z.ExtrOptions = ExtrOverWrite;
+    EXPECT_EQ(z.Extract(), 0);
+    EXPECT_EQ(z.SuccessCnt(), 1);
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Out\\readme.txt"))), QByteArray("hello world\n").repeated(200));
+    // A second operation while one runs is refused.
+    int inner = -1;
+    z.OnProgress = [&](TProgressType t, const QString&, qint64) {
+        if (t == NewFile && inner < 0)
+            inner = z.Extract();
+    };
+    EXPECT_TRUE(!z.Busy());
+    z.Extract();
+    EXPECT_EQ(inner, msg::Busy);
+}
+
+TEST_F(ZipMasterTest, CopyFileCodes)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Copy\\deep")));
+    EXPECT_EQ(z.CopyFile(QStringLiteral("C:\\Data\\readme.txt"), QStringLiteral("C:\\Copy\\deep\\r.txt")), 0);
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Copy\\deep\\r.txt"))), readAll(native(QStringLiteral("C:\\Data\\readme.txt"))));
+    EXPECT_EQ(platform::fileDosDateTime(QStringLiteral("C:\\Copy\\deep\\r.txt")),
+              platform::fileDosDateTime(QStringLiteral("C:\\Data\\readme.txt")));
+    EXPECT_EQ(z.CopyFile(QStringLiteral("C:\\Data\\missing.txt"), QStringLiteral("C:\\Copy\\x.txt")), -3);
+    EXPECT_EQ(z.CopyFile(QStringLiteral("C:\\Data\\readme.txt"), QStringLiteral("Q:\\x.txt")), -1);
+    EXPECT_EQ(z.CopyFile(QStringLiteral("C:\\Data\\readme.txt"), QStringLiteral("C:\\NoFolder\\x.txt")), -1);
+    m.writeFile(QStringLiteral("C:\\Blocked"), "a file where a folder is needed");
+    EXPECT_EQ(z.CopyFile(QStringLiteral("C:\\Data\\readme.txt"), QStringLiteral("C:\\Blocked\\x.txt")), -1);
+}
+
+// Archives with hostile names, written by Python's zipfile so that nothing normalises them.
+struct SlipCase {
+    const char* name;
+    bool symlink;
+};
+
+class ZipSlip : public ZipMasterTest, public ::testing::WithParamInterface<SlipCase> {};
+
+TEST_P(ZipSlip, HostileEntriesAreRefusedAndNothingLandsOutside)
+{
+    const SlipCase c = GetParam();
+    const QString arch = native(QStringLiteral("C:\\evil.zip"));
+    const QString script = QStringLiteral(
+        "import zipfile,sys\n"
+        "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+        "i=zipfile.ZipInfo(sys.argv[2])\n"
+        "if sys.argv[3]=='1': i.external_attr=(0o120777<<16); i.create_system=3\n"
+        "z.writestr(i, '../../../../tmp/outside' if sys.argv[3]=='1' else 'payload')\n"
+        "z.writestr('good.txt','good')\n"
+        "z.close()\n");
+    const auto r = runTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, arch, QString::fromUtf8(c.name),
+                                                       c.symlink ? QStringLiteral("1") : QStringLiteral("0")});
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    QDir().mkpath(native(QStringLiteral("C:\\Base\\In")));
+    z.SetFileName(QStringLiteral("C:\\evil.zip"));
+    z.ExtrBaseDir = QStringLiteral("C:\\Base\\In");
+    z.ExtrOptions = ExtrOpts(ExtrDirNames) | ExtrOverWrite;
+    z.FSpecArgs.clear();
+    z.Extract();
+    EXPECT_EQ(z.SuccessCnt(), 1);
+    const auto errs = rec.errors();
+    ASSERT_EQ(errs.size(), 1);
+    EXPECT_TRUE(errs.first().type == msg::UnsafeName || errs.first().type == msg::SymlinkRefused);
+    // Only good.txt in the base folder; nothing beside it.
+    QStringList inside;
+    QDir base(native(QStringLiteral("C:\\Base")));
+    for (const QFileInfo& fi : base.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        inside.append(fi.fileName());
+    EXPECT_EQ(inside, QStringList{QStringLiteral("In")});
+    QStringList in = QDir(native(QStringLiteral("C:\\Base\\In"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    EXPECT_EQ(in, QStringList{QStringLiteral("good.txt")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZipSlip,
+                         ::testing::Values(SlipCase{"../escape.txt", false}, SlipCase{"a/../../escape.txt", false},
+                                           SlipCase{"/abs/escape.txt", false}, SlipCase{"C:/escape.txt", false},
+                                           SlipCase{"..\\escape.txt", false}, SlipCase{"\\escape.txt", false},
+                                           SlipCase{"link", true}));
+
+} // namespace

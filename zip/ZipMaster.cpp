@@ -189,6 +189,31 @@ public:
     }
 
     static void closeProgress(zip_t*, double, void* state) { static_cast<TZipMaster*>(state)->pump(); }
+
+    // One operation: refused while another runs, and (when it needs one) without an archive name.
+    struct Operation {
+        TZipMaster* z;
+        int refused = 0;
+        Operation(TZipMaster* zm, bool needName)
+            : z(zm)
+        {
+            if (!z->begin()) {
+                refused = msg::Busy;
+                return;
+            }
+            if (needName && z->m_zipFileName.isEmpty()) {
+                z->error(msg::NoArchiveName);
+                refused = msg::NoArchiveName;
+            }
+        }
+        ~Operation()
+        {
+            if (refused != msg::Busy)
+                z->end();
+        }
+        Operation(const Operation&) = delete;
+        Operation& operator=(const Operation&) = delete;
+    };
 };
 
 TZipMaster::TZipMaster() { AddStoreSuffixes = defaultStoreSuffixes(); }
@@ -423,17 +448,9 @@ bool excluded(const QList<ExclRule>& rules, const QString& dos)
 
 int TZipMaster::Add()
 {
-    if (!begin())
-        return msg::Busy;
-    struct EndGuard {
-        TZipMaster* z;
-        ~EndGuard() { z->end(); }
-    } guard{this};
-
-    if (m_zipFileName.isEmpty()) {
-        error(msg::NoArchiveName);
-        return msg::NoArchiveName;
-    }
+    const Impl::Operation op(this, true);
+    if (op.refused)
+        return op.refused;
     if (isExe(m_zipFileName)) {
         // Writing into a self-extracting program would strip its stub.
         error(msg::CannotWriteArchive, m_zipFileName, messageText(msg::NotAZip).arg(m_zipFileName));
@@ -749,18 +766,11 @@ int TZipMaster::Test()
 
 int TZipMaster::Extract()
 {
-    if (!begin())
-        return msg::Busy;
-    struct EndGuard {
-        TZipMaster* z;
-        ~EndGuard() { z->end(); }
-    } guard{this};
+    const Impl::Operation op(this, true);
+    if (op.refused)
+        return op.refused;
 
     const bool test = ExtrOptions.testFlag(ExtrTest);
-    if (m_zipFileName.isEmpty()) {
-        error(msg::NoArchiveName);
-        return msg::NoArchiveName;
-    }
     const QString archiveNative = nativePath(m_zipFileName);
     if (!QFileInfo(archiveNative).isFile()) {
         error(msg::ArchiveNotFound, m_zipFileName);
@@ -979,17 +989,9 @@ int TZipMaster::Extract()
 
 int TZipMaster::Delete()
 {
-    if (!begin())
-        return msg::Busy;
-    struct EndGuard {
-        TZipMaster* z;
-        ~EndGuard() { z->end(); }
-    } guard{this};
-
-    if (m_zipFileName.isEmpty()) {
-        error(msg::NoArchiveName);
-        return msg::NoArchiveName;
-    }
+    const Impl::Operation op(this, true);
+    if (op.refused)
+        return op.refused;
     const QString native = nativePath(m_zipFileName);
     if (!QFileInfo(native).isFile()) {
         error(msg::ArchiveNotFound, m_zipFileName);
@@ -1080,12 +1082,9 @@ QString findStub(const QString& sfxPath)
 
 int TZipMaster::ConvertSFX()
 {
-    if (!begin())
-        return msg::Busy;
-    struct EndGuard {
-        TZipMaster* z;
-        ~EndGuard() { z->end(); }
-    } guard{this};
+    const Impl::Operation op(this, false);
+    if (op.refused)
+        return op.refused;
 
     if (dosExtension(m_zipFileName).compare(QStringLiteral(".zip"), Qt::CaseInsensitive) != 0) {
         error(msg::NotAZip, m_zipFileName);
@@ -1131,12 +1130,9 @@ int TZipMaster::ConvertSFX()
 
 int TZipMaster::ConvertZIP()
 {
-    if (!begin())
-        return msg::Busy;
-    struct EndGuard {
-        TZipMaster* z;
-        ~EndGuard() { z->end(); }
-    } guard{this};
+    const Impl::Operation op(this, false);
+    if (op.refused)
+        return op.refused;
 
     if (!isExe(m_zipFileName)) {
         error(msg::NotAnExe, m_zipFileName);

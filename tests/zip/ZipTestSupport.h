@@ -16,12 +16,18 @@ struct Run {
     QString output;
 };
 
-inline Run runTool(const QString& program, const QStringList& args, const QString& workDir = {})
+// Runs a program to its end; `env` adds variables to this process's environment.
+inline Run runTool(const QString& program, const QStringList& args, const QString& workDir = {},
+                   const QList<std::pair<QString, QString>>& env = {})
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     if (!workDir.isEmpty())
         p.setWorkingDirectory(workDir);
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const auto& [key, value] : env)
+        e.insert(key, value);
+    p.setProcessEnvironment(e);
     p.start(program, args);
     if (!p.waitForFinished(120000)) {
         p.kill();

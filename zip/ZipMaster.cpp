@@ -1,5 +1,6 @@
 #include "ZipMaster.h"
 
+#include "DeflateAhead.h"
 #include "DosPath.h"
 #include "Drives.h"
 #include "FileSystem.h"
@@ -107,6 +108,16 @@ struct AddSource {
     bool openFailed = false;
     bool changed = false;
     zip_error_t error{};
+    // Compressed ahead by the workers (while libzip writes), or -1: libzip compresses it.
+    DeflateAhead* ahead = nullptr;
+    int job = -1;
+    bool* closing = nullptr;
+    std::shared_ptr<const Deflated> deflated;  // its data, until libzip has read it
+    bool packed = false;                       // libzip was told the entry comes compressed
+    qint64 packedSize = 0;
+    qint64 packedCompSize = 0;
+    quint32 packedCrc = 0;
+    qint64 served = 0;
 };
 
 } // namespace
@@ -123,6 +134,13 @@ public:
                 zip_error_set(&s->error, ZIP_ER_CANCELLED, 0);
                 return -1;
             }
+            s->changed = false;
+            s->served = 0;
+            if (s->deflated) {
+                s->changed = s->deflated->changed;
+                s->owner->progress(NewFile, s->display, s->size);
+                return 0;
+            }
             s->file.setFileName(s->native);
             if (!s->file.open(QIODevice::ReadOnly)) {
                 s->openFailed = true;
@@ -130,13 +148,21 @@ public:
                 return -1;
             }
             s->remaining = s->size;
-            s->changed = false;
             s->owner->progress(NewFile, s->display, s->size);
             return 0;
         case ZIP_SOURCE_READ: {
             if (s->owner->Cancel) {
                 zip_error_set(&s->error, ZIP_ER_CANCELLED, 0);
                 return -1;
+            }
+            if (s->deflated) {
+                const QByteArray& d = s->deflated->data;
+                const qint64 n = std::min<qint64>(static_cast<qint64>(len), d.size() - s->served);
+                memcpy(data, d.constData() + s->served, static_cast<size_t>(n));
+                s->served += n;
+                if (n > 0 && s->served == d.size())
+                    s->owner->progress(ProgressUpdate, s->display, s->deflated->size);
+                return n;
             }
             // The file is read up to the size announced; growing or shrinking is noted and reported.
             const qint64 want = std::min<qint64>(static_cast<qint64>(len), s->remaining);
@@ -158,11 +184,38 @@ public:
         }
         case ZIP_SOURCE_CLOSE:
             s->file.close();
+            if (s->deflated) {
+                // libzip may still ask for the entry's figures, which stay; the data goes.
+                s->deflated.reset();
+                s->ahead->release(s->job);
+            }
             return 0;
         case ZIP_SOURCE_STAT: {
             auto* st = static_cast<zip_stat_t*>(data);
             zip_stat_init(st);
-            st->size = static_cast<zip_uint64_t>(s->size);
+            // While libzip writes, the entry comes compressed from the workers when they could read it.
+            if (*s->closing && s->job >= 0 && !s->packed) {
+                auto d = s->ahead->take(s->job);
+                if (d && d->opened && !d->readError) {
+                    s->packed = true;
+                    s->packedSize = d->size;
+                    s->packedCompSize = d->data.size();
+                    s->packedCrc = d->crc;
+                    s->deflated = std::move(d);
+                } else {
+                    s->ahead->release(s->job);
+                }
+            }
+            if (s->packed) {
+                st->size = static_cast<zip_uint64_t>(s->packedSize);
+                st->comp_size = static_cast<zip_uint64_t>(s->packedCompSize);
+                st->crc = s->packedCrc;
+                st->comp_method = ZIP_CM_DEFLATE;
+                st->encryption_method = ZIP_EM_NONE;
+                st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+            } else {
+                st->size = static_cast<zip_uint64_t>(s->size);
+            }
             // A known modification time is what keeps traditional encryption readable in libzip 1.7.
             st->mtime = s->mtime;
             st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
@@ -573,6 +626,8 @@ int TZipMaster::Add()
     }
 
     std::deque<AddSource> sources;
+    bool closing = false;
+    DeflateAhead ahead;  // after the sources: its workers end before they go
     qint64 totalSize = 0;
     const QByteArray pw = passwordBytes(Password);
     for (const Candidate& c : files) {
@@ -600,6 +655,8 @@ int TZipMaster::Add()
         s.display = c.dos;
         s.size = c.size;
         s.mtime = c.mtime;
+        s.ahead = &ahead;
+        s.closing = &closing;
         zip_error_init(&s.error);
         zip_source_t* src = zip_source_function(za, &Impl::source, &s);
         if (!src) {
@@ -629,6 +686,7 @@ int TZipMaster::Add()
             info(msg::StoredOnly, c.dos);
         } else {
             zip_set_file_compression(za, uidx, ZIP_CM_DEFLATE, static_cast<zip_uint32_t>(level));
+            s.job = ahead.add(c.native, c.size, level);
         }
         zip_file_set_external_attributes(za, uidx, 0, ZIP_OPSYS_UNIX, (S_IFREG | c.mode) << 16);
         if (encrypt) {
@@ -649,6 +707,7 @@ int TZipMaster::Add()
 
     // Files that vanished or locked up between the scan and the write are dropped, and the
     // archive written again without them.
+    closing = true;
     bool closed = false;
     for (int attempt = 0; attempt < 8 && !closed; ++attempt) {
         if (zip_close(za) == 0) {
@@ -657,6 +716,8 @@ int TZipMaster::Add()
         }
         bool dropped = false;
         for (AddSource& s : sources) {
+            if (s.packed && !s.deflated)
+                s.packed = false;  // its data is gone: libzip compresses it this time
             if (!s.openFailed || s.index < 0)
                 continue;
             error(msg::CannotOpenFile, s.display);

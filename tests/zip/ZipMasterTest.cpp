@@ -349,6 +349,48 @@ TEST_F(ZipMasterTest, CancelledAddLeavesThePreviousArchive)
     EXPECT_EQ(work.entryList(QDir::Files), QStringList{QStringLiteral("arch.zip")});  // no temp left
 }
 
+TEST_F(ZipMasterTest, FileVanishingDuringTheWriteIsReportedAndTheRestWritten)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    m.writeFile(QStringLiteral("C:\\Gone\\a.txt"), QByteArray("first file ").repeated(1000));
+    // Too large to be compressed ahead in memory, so it is read while the archive is written.
+    const QString big = m.writeFile(QStringLiteral("C:\\Gone\\b.bin"), "");
+    QFile(big).resize(40LL * 1024 * 1024);
+    z.OnProgress = [&](TProgressType t, const QString& name, qint64) {
+        if (t == NewFile && name.endsWith(QStringLiteral("a.txt")))
+            QFile::remove(big);
+    };
+    EXPECT_EQ(addAll(AddOpts(), {QStringLiteral("C:\\Gone\\*.*")}), 0);
+    EXPECT_EQ(names(), QStringList{QStringLiteral("a.txt")});
+    EXPECT_EQ(z.SuccessCnt(), 1);
+    const auto errors = rec.messages(msg::CannotOpenFile);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().text.contains(QStringLiteral("b.bin")));
+    EXPECT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), native(QStringLiteral("C:\\Work\\arch.zip"))}).exitCode, 0);
+}
+
+TEST_F(ZipMasterTest, ManyFilesCompressedAheadComeOutIntact)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    for (int i = 0; i < 120; ++i)
+        m.writeFile(QStringLiteral("C:\\Many\\f%1.txt").arg(i), noise(i * 97, i) + QByteArray("text ").repeated(i * 50));
+    z.Password = QStringLiteral("pw");
+    EXPECT_EQ(addAll(AddOpts(AddDirNames) | AddEncrypt, {QStringLiteral("C:\\Many\\*.txt")}), 0);
+    EXPECT_EQ(z.Count(), 120);
+    EXPECT_EQ(z.SuccessCnt(), 120);
+    const QString arch = native(QStringLiteral("C:\\Work\\arch.zip"));
+    const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("pw"), QStringLiteral("-t"), arch});
+    EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
+    QDir().mkpath(native(QStringLiteral("C:\\Out")));
+    z.ExtrBaseDir = QStringLiteral("C:\\Out");
+    z.ExtrOptions = ExtrOpts();
+    z.FSpecArgs.clear();
+    EXPECT_EQ(z.Extract(), 0);
+    for (int i = 0; i < 120; i += 17)
+        EXPECT_EQ(readAll(native(QStringLiteral("C:\\Out\\f%1.txt").arg(i))),
+                  readAll(native(QStringLiteral("C:\\Many\\f%1.txt").arg(i))));
+}
+
 TEST_F(ZipMasterTest, ExtractHonoursOverwriteAndBusy)
 {
     QDir().mkpath(native(QStringLiteral("C:\\Work")));

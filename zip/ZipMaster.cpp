@@ -113,6 +113,9 @@ struct AddSource {
     int job = -1;
     bool* closing = nullptr;
     std::shared_ptr<const Deflated> deflated;  // its data, until libzip has read it
+    std::unique_ptr<DeflateStream> stream;     // a large file, deflated in chunks as libzip reads
+    int level = 6;
+    bool unstable = false;                     // changed between its CRC pass and its compression
     bool packed = false;                       // libzip was told the entry comes compressed
     qint64 packedSize = 0;
     qint64 packedCompSize = 0;
@@ -136,6 +139,18 @@ public:
             }
             s->changed = false;
             s->served = 0;
+            if (s->deflated && s->deflated->streamed) {
+                s->stream = std::make_unique<DeflateStream>(s->ahead->pool(), s->native, s->packedSize, s->level);
+                if (!s->stream->open()) {
+                    s->stream.reset();
+                    s->openFailed = true;
+                    zip_error_set(&s->error, ZIP_ER_OPEN, 0);
+                    return -1;
+                }
+                s->changed = s->deflated->changed;
+                s->owner->progress(NewFile, s->display, s->size);
+                return 0;
+            }
             if (s->deflated) {
                 s->changed = s->deflated->changed;
                 s->owner->progress(NewFile, s->display, s->size);
@@ -154,6 +169,21 @@ public:
             if (s->owner->Cancel) {
                 zip_error_set(&s->error, ZIP_ER_CANCELLED, 0);
                 return -1;
+            }
+            if (s->stream) {
+                const qint64 before = s->stream->bytesRead();
+                const qint64 n = s->stream->read(static_cast<char*>(data), static_cast<qint64>(len));
+                if (n == 0 && (s->stream->crc() != s->packedCrc || s->stream->bytesRead() != s->packedSize))
+                    s->unstable = true;  // the CRC libzip was given no longer holds
+                if (n < 0 || s->unstable) {
+                    zip_error_set(&s->error, ZIP_ER_READ, 0);
+                    return -1;
+                }
+                if (n == 0 && s->stream->grew())
+                    s->changed = true;
+                if (s->stream->bytesRead() > before)
+                    s->owner->progress(ProgressUpdate, s->display, s->stream->bytesRead() - before);
+                return n;
             }
             if (s->deflated) {
                 const QByteArray& d = s->deflated->data;
@@ -184,6 +214,7 @@ public:
         }
         case ZIP_SOURCE_CLOSE:
             s->file.close();
+            s->stream.reset();
             if (s->deflated) {
                 // libzip may still ask for the entry's figures, which stay; the data goes.
                 s->deflated.reset();
@@ -199,7 +230,7 @@ public:
                 if (d && d->opened && !d->readError) {
                     s->packed = true;
                     s->packedSize = d->size;
-                    s->packedCompSize = d->data.size();
+                    s->packedCompSize = d->streamed ? -1 : d->data.size();
                     s->packedCrc = d->crc;
                     s->deflated = std::move(d);
                 } else {
@@ -208,11 +239,14 @@ public:
             }
             if (s->packed) {
                 st->size = static_cast<zip_uint64_t>(s->packedSize);
-                st->comp_size = static_cast<zip_uint64_t>(s->packedCompSize);
                 st->crc = s->packedCrc;
                 st->comp_method = ZIP_CM_DEFLATE;
                 st->encryption_method = ZIP_EM_NONE;
-                st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+                st->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+                if (s->packedCompSize >= 0) {
+                    st->comp_size = static_cast<zip_uint64_t>(s->packedCompSize);
+                    st->valid |= ZIP_STAT_COMP_SIZE;
+                }
             } else {
                 st->size = static_cast<zip_uint64_t>(s->size);
             }
@@ -687,6 +721,7 @@ int TZipMaster::Add()
         } else {
             zip_set_file_compression(za, uidx, ZIP_CM_DEFLATE, static_cast<zip_uint32_t>(level));
             s.job = ahead.add(c.native, c.size, level);
+            s.level = level;
         }
         zip_file_set_external_attributes(za, uidx, 0, ZIP_OPSYS_UNIX, (S_IFREG | c.mode) << 16);
         if (encrypt) {
@@ -718,6 +753,15 @@ int TZipMaster::Add()
         for (AddSource& s : sources) {
             if (s.packed && !s.deflated)
                 s.packed = false;  // its data is gone: libzip compresses it this time
+            if (s.unstable) {
+                // It changed under the CRC pass: libzip reads and checks it itself this time.
+                s.unstable = false;
+                s.packed = false;
+                s.deflated.reset();
+                s.ahead->release(s.job);
+                s.job = -1;
+                dropped = true;
+            }
             if (!s.openFailed || s.index < 0)
                 continue;
             error(msg::CannotOpenFile, s.display);

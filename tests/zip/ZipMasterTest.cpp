@@ -391,6 +391,46 @@ TEST_F(ZipMasterTest, ManyFilesCompressedAheadComeOutIntact)
                   readAll(native(QStringLiteral("C:\\Many\\f%1.txt").arg(i))));
 }
 
+TEST_F(ZipMasterTest, LargeFileDeflatedInChunksComesOutIntact)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    QByteArray big;
+    for (int i = 0; big.size() < 45 * 1024 * 1024; ++i)
+        big += (i % 3 == 0) ? noise(70000, i) : QByteArray("line of text %1 in a large log\n").replace("%1", QByteArray::number(i)).repeated(900);
+    m.writeFile(QStringLiteral("C:\\Large\\big.log"), big);
+    m.writeFile(QStringLiteral("C:\\Large\\small.txt"), "small");
+    z.Password = QStringLiteral("pw");
+    z.AddCompLevel = 6;
+    EXPECT_EQ(addAll(AddOpts(AddEncrypt), {QStringLiteral("C:\\Large\\*.*")}), 0);
+    EXPECT_EQ(z.SuccessCnt(), 2);
+    const QString arch = native(QStringLiteral("C:\\Work\\arch.zip"));
+    const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("pw"), QStringLiteral("-t"), arch});
+    EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
+    const auto s = runTool(QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-ppw"), arch});
+    EXPECT_EQ(s.exitCode, 0) << s.output.toStdString();
+    QDir().mkpath(native(QStringLiteral("C:\\Out")));
+    z.ExtrBaseDir = QStringLiteral("C:\\Out");
+    z.ExtrOptions = ExtrOpts();
+    z.FSpecArgs.clear();
+    EXPECT_EQ(z.Extract(), 0);
+    EXPECT_TRUE(readAll(native(QStringLiteral("C:\\Out\\big.log"))) == big);
+    // The chunks cost next to nothing against one stream: within 1% of Info-ZIP at the same level.
+    const QString peer = native(QStringLiteral("C:\\Work\\peer.zip"));
+    ASSERT_EQ(runTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-6"), peer, QStringLiteral("big.log")},
+                      native(QStringLiteral("C:\\Large")))
+                  .exitCode,
+              0);
+    z.SetFileName(QStringLiteral("C:\\Work\\peer.zip"));
+    ASSERT_EQ(z.Count(), 1);
+    const qint64 theirs = z.DirEntry(0).CompressedSize;
+    z.SetFileName(QStringLiteral("C:\\Work\\arch.zip"));
+    for (const ZipDirEntry& e : z.ZipContents()) {
+        if (e.FileName == QStringLiteral("big.log")) {
+            EXPECT_LT(double(e.CompressedSize - 12), double(theirs) * 1.01);
+        }
+    }
+}
+
 TEST_F(ZipMasterTest, ExtractHonoursOverwriteAndBusy)
 {
     QDir().mkpath(native(QStringLiteral("C:\\Work")));

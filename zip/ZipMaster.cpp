@@ -566,8 +566,8 @@ int TZipMaster::Add()
         Candidate c;
         c.dos = dos;
         c.native = nativePath(dos);
-        if (seenNative.contains(c.native))
-            return;
+        if (seenNative.contains(c.native) || QFileInfo(c.native) == QFileInfo(archiveNative))
+            return;  // never the archive into itself
         QString stored;
         if (!AddOptions.testFlag(AddDirNames))
             stored = dosFileName(dos);

@@ -166,6 +166,10 @@ int main(int argc, char** argv)
     QStringList args = app.arguments();
     if (args.size() >= 5 && args.at(1) == QStringLiteral("--run"))
         return runOurs(args.at(2), args.at(3), args.at(4).toInt(), args.size() > 5);
+    if (args.size() >= 4 && args.at(1) == QStringLiteral("--build")) {
+        buildTree(args.at(2), args.at(3).toLongLong());
+        return 0;
+    }
 
     qint64 mb = 500;
     QString dir = QStringLiteral("/tmp/kvr-zip-bench");
@@ -179,9 +183,11 @@ int main(int argc, char** argv)
             keep = true;
     }
     const QString tree = dir + QStringLiteral("/tree");
-    if (!QFileInfo(tree).isDir())
-        buildTree(tree, mb);
     const QString self = QCoreApplication::applicationFilePath();
+    // Built in a child, so this process stays small and the children's peak memory is theirs.
+    QDir().mkpath(dir);
+    if (!QFileInfo(tree).isDir())
+        spawnAndWait({self, QStringLiteral("--build"), tree, QString::number(mb)}, dir);
 
     struct Row {
         QString tool;

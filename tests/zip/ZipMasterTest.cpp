@@ -147,6 +147,19 @@ TEST_F(ZipMasterTest, MaskFiltersSubFoldersAndExclusionsApplyEverywhere)
                                     QStringLiteral("Data\\Sub\\deep.txt")}));
 }
 
+TEST_F(ZipMasterTest, TheArchiveIsNeverAddedToItself)
+{
+    z.SetFileName(QStringLiteral("C:\\Data\\self.zip"));
+    z.AddOptions = AddDirNames;
+    z.FSpecArgs = {QStringLiteral("C:\\Data\\*.*")};
+    ASSERT_EQ(z.Add(), 0);
+    ASSERT_EQ(z.Count(), 3);
+    z.AddOptions = AddOpts(AddDirNames) | AddUpdate;
+    ASSERT_EQ(z.Add(), 0);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Data\\notes.log"), QStringLiteral("Data\\picture.png"),
+                                    QStringLiteral("Data\\readme.txt")}));
+}
+
 TEST_F(ZipMasterTest, RelativeSpecsStorePathsFromTheCurrentFolder)
 {
     QDir().mkpath(native(QStringLiteral("C:\\Work")));

@@ -32,6 +32,15 @@ bool pathExists(const QString& native)
     return ::lstat(QFile::encodeName(native).constData(), &st) == 0;
 }
 
+// A Linux folder joined with Windows-style tails ("/home/u/Desktop\\Backup\\") by code that
+// builds paths the Windows way.
+QString linuxFormOf(const QString& path)
+{
+    QString p = path;
+    p.replace(u'\\', u'/');
+    return p;
+}
+
 bool isMediaDrive(DriveType t) { return t == DriveType::Removable || t == DriveType::CdRom; }
 
 qint64 bytesUsedBelow(const QString& folder)
@@ -279,7 +288,7 @@ QString DriveTable::toNative(const QString& path) const
     if (path.isEmpty())
         return {};
     if (path.startsWith(u'/'))
-        return path;
+        return linuxFormOf(path);
     const QString p = toBackslashes(path);
     const QChar letter = driveLetterOf(p);
     if (letter.isNull()) {
@@ -365,7 +374,7 @@ QString nativePath(const QString& dosPath)
 {
     // Linux paths need no table; this also lets the table's own file be read while it loads.
     if (dosPath.startsWith(u'/'))
-        return dosPath;
+        return linuxFormOf(dosPath);
     return drives().toNative(dosPath);
 }
 

@@ -47,19 +47,40 @@ QString programPath();
 QStringList splitCommandLine(const QString& commandLine);
 
 // Maps a program named in a command line (Windows or Linux path, or a bare name) to the file to
-// execute: the system's own programs to the executables in the program folder, Windows paths
-// through the drive table. Empty when nothing executable is found.
+// execute: a path naming an executable file (Windows paths through the drive table) is that
+// file; else a name of the system's own programs ("KVR_Run.exe", any folder in front, any case)
+// is the executable in the program folder (lower-case name without ".exe"); other bare names are
+// looked up in PATH. Empty when nothing executable is found.
 QString resolveProgram(const QString& program);
+
+// The program (Linux path) and arguments a command line runs with, as startProcess hands them
+// over; empty when no program is found.
+QStringList resolveCommandLine(const QString& commandLine);
 
 struct StartResult {
     bool started = false;
-    int exitCode = -1;  // when waited for
+    int exitCode = -1;  // when waited for; -1 when the child was killed by a signal
+    bool crashed = false;
     qint64 pid = 0;
 };
 
 // Starts the command line exactly as given with the start-up information handed over. With
 // wait, `pump` is called between short sleeps until the child ends (it may be empty).
+// An unquoted program path with blanks is tried prefix by prefix, as Windows does. Arguments
+// that are absolute Windows-form paths on a known drive reach programs other than the system's
+// own as Linux paths (an editor cannot open "C:\notes\x.txt"); the system's programs get them
+// as written. The child's output goes to this process's output.
+// Two Windows programs have counterparts: "explorer.exe [/e,/idlist,/root,]<folder>" opens the
+// folder in the file manager (openFolder of Shell.h, journaled under KVR_JOURNAL; no process,
+// pid 0), and "notepad.exe" is the desktop's program for text/plain.
 StartResult startProcess(const QString& commandLine, const StartupInfo& info, bool wait,
                          const std::function<void()>& pump = {});
+
+// The program (Linux path) that opens the document, an existing file named by a Windows or
+// Linux path: the system's own association in the registry stand-in first, then the
+// freedesktop MIME database (the file's type and its parent types, mimeapps.list defaults and
+// added associations, then any installed desktop entry naming the type; entries that need a
+// terminal are passed over). An existing folder gives "explorer.exe". Empty when none.
+QString associatedProgram(const QString& document);
 
 } // namespace kvr::platform

@@ -85,6 +85,7 @@ TEST(Drives, CaseInsensitiveResolution)
         EXPECT_EQ(nativePath(QString::fromUtf8(c.dos)), QString(m.driveFolder(u'C') + QString::fromUtf8(c.native))) << c.dos;
     EXPECT_EQ(nativePath(QStringLiteral("Q:\\x")), QString());
     EXPECT_EQ(nativePath(QStringLiteral("/tmp/x")), QStringLiteral("/tmp/x"));
+    EXPECT_EQ(nativePath(QStringLiteral("/tmp/Desktop\\Backup\\")), QStringLiteral("/tmp/Desktop/Backup/"));
 }
 
 TEST(Drives, WindowsFormOfLinuxPaths)

@@ -1,0 +1,76 @@
+#pragma once
+// The small controls of the main window's form: round "hemisphere" buttons, the blinking
+// clickable label and the picture holder.
+
+#include <QColor>
+#include <QLabel>
+#include <QPushButton>
+
+class QMovie;
+class QTimer;
+
+namespace kvr::mainprog {
+
+// A round button drawn as a lit hemisphere with its caption in the middle.
+class THemisphereButton : public QPushButton {
+    Q_OBJECT
+public:
+    enum Bevel { hbNone, hbLowered, hbRaised };
+
+    explicit THemisphereButton(const QString& caption, QWidget* parent = nullptr);
+
+    Bevel InnerBevel() const { return m_bevel; }
+    void setInnerBevel(Bevel bevel);
+    void setFaceColor(const QColor& color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Bevel m_bevel = hbRaised;
+    QColor m_face;
+};
+
+// A label that can blink between two colours and reports clicks.
+class TDRLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TDRLabel(const QString& caption, QWidget* parent = nullptr);
+
+    // Alternates the text colour every interval milliseconds; an invalid second colour stops it.
+    void setBlink(const QColor& first, const QColor& second, int interval = 600);
+    bool blinking() const;
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void applyColor(const QColor& color);
+
+    QTimer* m_blink = nullptr;
+    QColor m_first;
+    QColor m_second;
+    bool m_onFirst = true;
+};
+
+// Holds a picture: an icon (LoadCustomIcon) or a GIF that may run as an animation.
+class TImage : public QLabel {
+    Q_OBJECT
+public:
+    explicit TImage(QWidget* parent = nullptr);
+
+    // Loads the GIF (or any picture); with animate a multi-frame GIF runs, else its first frame
+    // stands still. False when the file cannot be read as a picture.
+    bool loadPicture(const QString& nativeFile, bool animate);
+    QString pictureFile() const { return m_file; }
+    bool animating() const;
+
+private:
+    QMovie* m_movie = nullptr;
+    QString m_file;
+};
+
+} // namespace kvr::mainprog

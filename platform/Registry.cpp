@@ -1,0 +1,511 @@
+#include "Registry.h"
+
+#include "Drives.h"
+#include "IniFile.h"
+#include "Process.h"
+#include "Shell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QXmlStreamWriter>
+
+namespace kvr::platform {
+
+namespace {
+
+const QString kDefaultName = QStringLiteral("@");
+const QString kEncodedMark = QStringLiteral("~~");
+const QString kRunKey = QStringLiteral("software\\microsoft\\windows\\currentversion\\run");
+const QString kShellFoldersKey = QStringLiteral("software\\microsoft\\windows\\currentversion\\explorer\\shell folders");
+const QString kClassEntryPrefix = QStringLiteral("kelvaris-class-");
+const QString kRunEntryPrefix = QStringLiteral("kelvaris-run-");
+const QString kOwnMimePrefix = QStringLiteral("application/x-kelvaris-");
+
+QString cleanKey(const QString& key)
+{
+    return key.split(u'\\', Qt::SkipEmptyParts).join(u'\\');
+}
+
+QString sectionOf(RegistryRoot root, const QString& key)
+{
+    const QString clean = cleanKey(key);
+    return clean.isEmpty() ? registryRootName(root) : registryRootName(root) + u'\\' + clean;
+}
+
+QString storedName(const QString& name) { return name.isEmpty() ? kDefaultName : name; }
+
+QString encodeValue(const QString& value)
+{
+    const bool plain = value == value.trimmed() && !value.startsWith(kEncodedMark)
+        && !value.contains(u'\n') && !value.contains(u'\r');
+    return plain ? value : kEncodedMark + QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QString decodeValue(const QString& stored)
+{
+    if (!stored.startsWith(kEncodedMark))
+        return stored;
+    return QUrl::fromPercentEncoding(stored.mid(kEncodedMark.size()).toLatin1());
+}
+
+// A name usable in a file name or a desktop action id.
+QString fileSafe(const QString& name)
+{
+    QString out;
+    for (const QChar c : name)
+        out += (c.isLetterOrNumber() && c.unicode() < 128) || c == u'-' || c == u'_' ? c : QChar(u'_');
+    return out;
+}
+
+// The Exec arguments of a registry command line; "%1" becomes the file placeholder.
+QString execOfCommand(const QString& command)
+{
+    QStringList parts = resolveCommandLine(command);
+    if (parts.isEmpty()) {
+        // The program is not installed yet: keep its path so the entry works once it is.
+        parts = splitCommandLine(command);
+        if (parts.isEmpty())
+            return {};
+        const QString native = nativePath(parts.first());
+        if (!native.isEmpty())
+            parts[0] = native;
+    }
+    QStringList quoted;
+    for (const QString& arg : std::as_const(parts)) {
+        const QStringList pieces = arg.split(QStringLiteral("%1"));
+        QStringList quotedPieces;
+        for (const QString& piece : pieces)
+            quotedPieces << (piece.isEmpty() ? QString() : DesktopEntry::quoteExecArgument(piece));
+        quoted << quotedPieces.join(QStringLiteral("%f"));
+    }
+    return quoted.join(u' ');
+}
+
+bool writeIfChanged(const QString& file, const QByteArray& content)
+{
+    QFile current(file);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == content)
+        return false;
+    current.close();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(content);
+    return out.commit();
+}
+
+struct FileClass {
+    QString name;
+    QString description;
+    QString icon;
+    QList<QPair<QString, QString>> verbs;  // verb, command, in store order
+    QStringList extensions;                // extension keys naming this class
+};
+
+// A desktop action id ([A-Za-z0-9-]) for a verb: "Zip To &Files" -> "verb-Zip-To-Files".
+QString actionId(const QString& verb)
+{
+    QString id = QStringLiteral("verb");
+    bool dash = true;
+    for (const QChar c : verb) {
+        if (c.isLetterOrNumber() && c.unicode() < 128) {
+            if (dash)
+                id += u'-';
+            id += c;
+            dash = false;
+        } else if (c != u'&') {
+            dash = true;
+        }
+    }
+    return id;
+}
+
+} // namespace
+
+QString registryRootName(RegistryRoot root)
+{
+    switch (root) {
+    case RegistryRoot::ClassesRoot: return QStringLiteral("HKEY_CLASSES_ROOT");
+    case RegistryRoot::CurrentUser: return QStringLiteral("HKEY_CURRENT_USER");
+    case RegistryRoot::LocalMachine: return QStringLiteral("HKEY_LOCAL_MACHINE");
+    }
+    return {};
+}
+
+Registry::Registry() : m_file(defaultStoreFile()) {}
+
+Registry::Registry(const QString& storeFile) : m_file(storeFile) {}
+
+QString Registry::defaultStoreFile() { return xdgConfigHome() + QStringLiteral("/kelvaris/registry.ini"); }
+
+std::optional<QString> Registry::readValue(RegistryRoot root, const QString& key, const QString& name) const
+{
+    if (root == RegistryRoot::CurrentUser && cleanKey(key).toLower() == kShellFoldersKey) {
+        const QString n = name.toLower();
+        if (n == QLatin1String("desktop"))
+            return shellFolder(ShellFolder::Desktop);
+        if (n == QLatin1String("start menu"))
+            return shellFolder(ShellFolder::StartMenu);
+        if (n == QLatin1String("startup"))
+            return shellFolder(ShellFolder::Startup);
+        return std::nullopt;
+    }
+    const TIniFile ini(m_file);
+    const QString section = sectionOf(root, key);
+    if (!ini.ValueExists(section, storedName(name)))
+        return std::nullopt;
+    return decodeValue(ini.ReadString(section, storedName(name), QString()));
+}
+
+bool Registry::valueExists(RegistryRoot root, const QString& key, const QString& name) const
+{
+    return readValue(root, key, name).has_value();
+}
+
+bool Registry::keyExists(RegistryRoot root, const QString& key) const
+{
+    const QString section = sectionOf(root, key).toLower();
+    const TIniFile ini(m_file);
+    for (const QString& s : ini.ReadSections()) {
+        const QString lower = s.toLower();
+        if (lower == section || lower.startsWith(section + u'\\'))
+            return true;
+    }
+    return false;
+}
+
+QStringList Registry::valueNames(RegistryRoot root, const QString& key) const
+{
+    QStringList names = TIniFile(m_file).ReadSection(sectionOf(root, key));
+    for (QString& n : names) {
+        if (n == kDefaultName)
+            n.clear();
+    }
+    return names;
+}
+
+QStringList Registry::subKeys(RegistryRoot root, const QString& key) const
+{
+    const QString prefix = sectionOf(root, key) + u'\\';
+    QStringList keys;
+    for (const QString& s : TIniFile(m_file).ReadSections()) {
+        if (!s.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        const QString child = s.mid(prefix.size()).section(u'\\', 0, 0);
+        bool seen = false;
+        for (const QString& k : std::as_const(keys))
+            seen = seen || k.compare(child, Qt::CaseInsensitive) == 0;
+        if (!seen && !child.isEmpty())
+            keys << child;
+    }
+    return keys;
+}
+
+bool Registry::writeValue(RegistryRoot root, const QString& key, const QString& name, const QString& value)
+{
+    try {
+        TIniFile ini(m_file);
+        QDir().mkpath(QFileInfo(ini.nativeFileName()).absolutePath());
+        ini.WriteString(sectionOf(root, key), storedName(name), encodeValue(value));
+    } catch (const IniWriteError&) {
+        return false;
+    }
+    applyEffects(root, key);
+    return true;
+}
+
+bool Registry::deleteValue(RegistryRoot root, const QString& key, const QString& name)
+{
+    TIniFile ini(m_file);
+    const QString section = sectionOf(root, key);
+    if (!ini.ValueExists(section, storedName(name)))
+        return false;
+    try {
+        ini.DeleteKey(section, storedName(name));
+    } catch (const IniWriteError&) {
+        return false;
+    }
+    applyEffects(root, key);
+    return true;
+}
+
+bool Registry::deleteKey(RegistryRoot root, const QString& key)
+{
+    if (cleanKey(key).isEmpty() || !keyExists(root, key))
+        return false;
+    const QString section = sectionOf(root, key).toLower();
+    TIniFile ini(m_file);
+    try {
+        for (const QString& s : ini.ReadSections()) {
+            const QString lower = s.toLower();
+            if (lower == section || lower.startsWith(section + u'\\'))
+                ini.EraseSection(s);
+        }
+    } catch (const IniWriteError&) {
+        return false;
+    }
+    applyEffects(root, key);
+    return true;
+}
+
+QString Registry::classCommand(const QString& extensionOrClass) const
+{
+    QString cls = extensionOrClass;
+    if (cls.startsWith(u'.'))
+        cls = readValue(RegistryRoot::ClassesRoot, cls).value_or(QString());
+    if (cls.isEmpty())
+        return {};
+    const QString shell = cls + QStringLiteral("\\shell");
+    QString verb = readValue(RegistryRoot::ClassesRoot, shell).value_or(QString());
+    const QStringList verbs = subKeys(RegistryRoot::ClassesRoot, shell);
+    if (verb.isEmpty()) {
+        for (const QString& v : verbs) {
+            if (v.compare(QLatin1String("open"), Qt::CaseInsensitive) == 0)
+                verb = v;
+        }
+    }
+    if (verb.isEmpty() && !verbs.isEmpty())
+        verb = verbs.first();
+    if (verb.isEmpty())
+        return {};
+    return readValue(RegistryRoot::ClassesRoot, shell + u'\\' + verb + QStringLiteral("\\command")).value_or(QString());
+}
+
+void Registry::applyEffects(RegistryRoot root, const QString& key) const
+{
+    const QString lower = cleanKey(key).toLower();
+    if (root == RegistryRoot::ClassesRoot)
+        applyClasses();
+    else if (lower == kRunKey || kRunKey.startsWith(lower + u'\\') || lower.isEmpty())
+        applyRunKeys();
+}
+
+void Registry::applyRunKeys() const
+{
+    const QString folder = shellFolderNative(ShellFolder::Startup);
+    QStringList wanted;
+    for (RegistryRoot root : {RegistryRoot::LocalMachine, RegistryRoot::CurrentUser}) {
+        const QString rootTag = root == RegistryRoot::LocalMachine ? QStringLiteral("hklm") : QStringLiteral("hkcu");
+        for (const QString& name : valueNames(root, kRunKey)) {
+            const QString command = readValue(root, kRunKey, name).value_or(QString());
+            const QString exec = execOfCommand(command);
+            if (name.isEmpty() || exec.isEmpty())
+                continue;
+            const QString file = kRunEntryPrefix + rootTag + u'-' + fileSafe(name) + QStringLiteral(".desktop");
+            wanted << file;
+            DesktopEntry entry;
+            const QString g = QStringLiteral("Desktop Entry");
+            entry.setValue(g, QStringLiteral("Type"), QStringLiteral("Application"));
+            entry.setValue(g, QStringLiteral("Name"), name);
+            entry.setValue(g, QStringLiteral("Exec"), exec);
+            entry.setValue(g, QStringLiteral("Terminal"), QStringLiteral("false"));
+            entry.setValue(g, QStringLiteral("X-GNOME-Autostart-enabled"), QStringLiteral("true"));
+            entry.setValue(g, QStringLiteral("X-Kelvaris-RunValue"), name);
+            entry.setValue(g, QStringLiteral("X-Kelvaris-Command"), command);
+            entry.save(folder + u'/' + file);
+        }
+    }
+    const QDir dir(folder);
+    for (const QString& file : dir.entryList({kRunEntryPrefix + QStringLiteral("*.desktop")}, QDir::Files)) {
+        if (!wanted.contains(file))
+            QFile::remove(dir.filePath(file));
+    }
+}
+
+void Registry::applyClasses() const
+{
+    // Gather the classes from the store.
+    const QString rootPrefix = registryRootName(RegistryRoot::ClassesRoot) + u'\\';
+    QMap<QString, FileClass> classes;  // by lower-case name
+    QList<QPair<QString, QString>> extensions;  // extension, class
+    const TIniFile ini(m_file);
+    for (const QString& section : ini.ReadSections()) {
+        if (!section.startsWith(rootPrefix, Qt::CaseInsensitive))
+            continue;
+        const QStringList parts = section.mid(rootPrefix.size()).split(u'\\', Qt::SkipEmptyParts);
+        if (parts.isEmpty())
+            continue;
+        const QString value = decodeValue(ini.ReadString(section, kDefaultName, QString()));
+        if (parts.size() == 1 && parts.first().startsWith(u'.')) {
+            if (!value.isEmpty())
+                extensions.append({parts.first().mid(1), value});
+            continue;
+        }
+        FileClass& cls = classes[parts.first().toLower()];
+        if (cls.name.isEmpty())
+            cls.name = parts.first();
+        if (parts.size() == 1)
+            cls.description = value;
+        else if (parts.size() == 2 && parts.at(1).compare(QLatin1String("defaulticon"), Qt::CaseInsensitive) == 0)
+            cls.icon = value;
+        else if (parts.size() == 4 && parts.at(1).compare(QLatin1String("shell"), Qt::CaseInsensitive) == 0
+                 && parts.at(3).compare(QLatin1String("command"), Qt::CaseInsensitive) == 0 && !value.isEmpty())
+            cls.verbs.append({parts.at(2), value});
+    }
+    for (const auto& [ext, cls] : std::as_const(extensions)) {
+        auto it = classes.find(cls.toLower());
+        if (it != classes.end())
+            it->extensions << ext;
+    }
+
+    const QMimeDatabase db;
+    auto knownType = [&](const QString& ext) -> QString {
+        const QMimeType t = db.mimeTypeForFile(QStringLiteral("x.") + ext, QMimeDatabase::MatchExtension);
+        return t.isDefault() || t.name().startsWith(kOwnMimePrefix) ? QString() : t.name();
+    };
+
+    QList<QPair<QString, QStringList>> ownTypes;  // type, globs
+    QMap<QString, QString> ownComments;
+    QMap<QString, QStringList> defaults;  // type -> desktop ids
+    QMap<QString, QStringList> added;
+    QStringList wantedEntries;
+    const QString appsFolder = xdgDataHome() + QStringLiteral("/applications");
+
+    for (const FileClass& cls : std::as_const(classes)) {
+        if (cls.verbs.isEmpty())
+            continue;
+        QStringList types;
+        QStringList defaultTypes;
+        const QString lower = cls.name.toLower();
+        if (lower == QLatin1String("folder") || lower == QLatin1String("directory"))
+            types << QStringLiteral("inode/directory");
+        else if (lower == QLatin1String("exefile"))
+            types << db.mimeTypeForFile(QStringLiteral("x.exe"), QMimeDatabase::MatchExtension).name();
+        const QString ownType = kOwnMimePrefix + fileSafe(lower).replace(u'_', u'-');
+        for (const QString& ext : cls.extensions) {
+            QString type = knownType(ext);
+            if (type.isEmpty()) {
+                type = ownType;
+                auto it = std::find_if(ownTypes.begin(), ownTypes.end(), [&](const auto& t) { return t.first == type; });
+                if (it == ownTypes.end()) {
+                    ownTypes.append({type, {}});
+                    it = ownTypes.end() - 1;
+                }
+                it->second << QStringLiteral("*.") + ext.toLower();
+                ownComments[type] = cls.description.isEmpty() ? cls.name : cls.description;
+            }
+            if (!types.contains(type))
+                types << type;
+            defaultTypes << type;
+        }
+        if (types.isEmpty())
+            continue;
+
+        const QString id = kClassEntryPrefix + fileSafe(lower) + QStringLiteral(".desktop");
+        wantedEntries << id;
+        DesktopEntry entry;
+        const QString g = QStringLiteral("Desktop Entry");
+        qsizetype defaultVerb = 0;
+        for (qsizetype i = 0; i < cls.verbs.size(); ++i) {
+            if (cls.verbs.at(i).first.compare(QLatin1String("open"), Qt::CaseInsensitive) == 0)
+                defaultVerb = i;
+        }
+        entry.setValue(g, QStringLiteral("Type"), QStringLiteral("Application"));
+        entry.setValue(g, QStringLiteral("Name"), cls.description.isEmpty() ? cls.name : cls.description);
+        entry.setValue(g, QStringLiteral("Exec"), execOfCommand(cls.verbs.at(defaultVerb).second));
+        entry.setValue(g, QStringLiteral("MimeType"), types.join(u';') + u';');
+        entry.setValue(g, QStringLiteral("NoDisplay"), QStringLiteral("true"));
+        entry.setValue(g, QStringLiteral("Terminal"), QStringLiteral("false"));
+        if (!cls.icon.isEmpty())
+            entry.setValue(g, QStringLiteral("Icon"), nativePath(cls.icon.section(u',', 0, 0).trimmed()));
+        QStringList actions;
+        for (const auto& [verb, command] : cls.verbs) {
+            const QString action = actionId(verb);
+            actions << action;
+            const QString ag = QStringLiteral("Desktop Action ") + action;
+            entry.setValue(ag, QStringLiteral("Name"), QString(verb).remove(u'&'));
+            entry.setValue(ag, QStringLiteral("Exec"), execOfCommand(command));
+        }
+        entry.setValue(g, QStringLiteral("Actions"), actions.join(u';') + u';');
+        entry.setValue(g, QStringLiteral("X-Kelvaris-Class"), cls.name);
+        entry.save(appsFolder + u'/' + id);
+        for (const QString& t : std::as_const(types))
+            added[t] << id;
+        // A class the system defined (its name or icon is stored) is the default program of its
+        // extension; one that only received verbs belongs to another program (the zip class kept
+        // at the companion's question) and only offers them.
+        const bool ownClass = !cls.description.isEmpty() || !cls.icon.isEmpty();
+        for (const QString& t : ownClass ? std::as_const(defaultTypes) : QStringList())
+            defaults[t] << id;
+    }
+
+    const QDir apps(appsFolder);
+    for (const QString& file : apps.entryList({kClassEntryPrefix + QStringLiteral("*.desktop")}, QDir::Files)) {
+        if (!wantedEntries.contains(file))
+            QFile::remove(apps.filePath(file));
+    }
+
+    // mimeapps.list: our entries replaced, the user's own kept.
+    const QString listFile = xdgConfigHome() + QStringLiteral("/mimeapps.list");
+    DesktopEntry list = DesktopEntry::load(listFile).value_or(DesktopEntry());
+    bool listChanged = false;
+    for (const QString& group : {QStringLiteral("Default Applications"), QStringLiteral("Added Associations")}) {
+        const QMap<QString, QStringList>& ours = group.startsWith(u'D') ? defaults : added;
+        for (const QString& type : list.keys(group)) {
+            QStringList ids = list.value(group, type).split(u';', Qt::SkipEmptyParts);
+            const qsizetype before = ids.size();
+            ids.removeIf([](const QString& id) { return id.startsWith(kClassEntryPrefix); });
+            if (ids.size() == before)
+                continue;
+            listChanged = true;
+            if (ids.isEmpty())
+                list.remove(group, type);
+            else
+                list.setValue(group, type, ids.join(u';') + u';');
+        }
+        for (auto it = ours.begin(); it != ours.end(); ++it) {
+            QStringList ids = it.value();
+            ids << list.value(group, it.key()).split(u';', Qt::SkipEmptyParts);
+            list.setValue(group, it.key(), ids.join(u';') + u';');
+            listChanged = true;
+        }
+    }
+    if (listChanged)
+        list.save(listFile);
+
+    // The shared-mime-info package of the types we introduce.
+    const QString mimeFolder = xdgDataHome() + QStringLiteral("/mime");
+    const QString package = mimeFolder + QStringLiteral("/packages/kelvaris.xml");
+    bool packageChanged = false;
+    if (ownTypes.isEmpty()) {
+        packageChanged = QFile::exists(package) && QFile::remove(package);
+    } else {
+        QByteArray xml;
+        QXmlStreamWriter w(&xml);
+        w.setAutoFormatting(true);
+        w.writeStartDocument();
+        w.writeStartElement(QStringLiteral("mime-info"));
+        w.writeDefaultNamespace(QStringLiteral("http://www.freedesktop.org/standards/shared-mime-info"));
+        for (const auto& [type, globs] : std::as_const(ownTypes)) {
+            w.writeStartElement(QStringLiteral("mime-type"));
+            w.writeAttribute(QStringLiteral("type"), type);
+            w.writeTextElement(QStringLiteral("comment"), ownComments.value(type));
+            for (const QString& glob : globs) {
+                w.writeEmptyElement(QStringLiteral("glob"));
+                w.writeAttribute(QStringLiteral("pattern"), glob);
+            }
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+        w.writeEndDocument();
+        packageChanged = writeIfChanged(package, xml);
+    }
+    const QString updater = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
+    if (packageChanged && !updater.isEmpty()) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(updater, {mimeFolder});
+        if (!p.waitForFinished(60000))
+            p.kill();
+    }
+}
+
+} // namespace kvr::platform

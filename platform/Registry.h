@@ -1,0 +1,73 @@
+#pragma once
+// The registry stand-in: a file-backed store for the keys the system writes, with their Linux
+// effect applied.
+//
+// The store is a profile file ($XDG_CONFIG_HOME/kelvaris/registry.ini, or the file given), one
+// section per key ("HKEY_CLASSES_ROOT\kvrfile\shell\open\command"), one line per value, "@" for
+// the default value. Key and value names are case-insensitive as in the registry. A value that
+// would not survive a profile line as written (leading or trailing blanks, line breaks) is
+// stored as "~~" followed by its percent-encoding.
+//
+// Linux effects, brought up to date after every change:
+// - Software\Microsoft\Windows\CurrentVersion\Run (machine or user): each value becomes the
+//   autostart entry $XDG_CONFIG_HOME/autostart/kelvaris-run-<root>-<name>.desktop that starts its
+//   command line; deleting the value removes the entry. (RunOnce is stored only: autostart has
+//   no run-once form.)
+// - HKEY_CLASSES_ROOT: every class with shell verbs that a MIME type reaches (an extension key
+//   naming the class, "Folder" = inode/directory, "exefile" = the type of *.exe) becomes the
+//   desktop entry $XDG_DATA_HOME/applications/kelvaris-class-<class>.desktop: its Exec runs the
+//   default verb ("open", else the first), every verb is a desktop action, "%1" becomes "%f".
+//   The types are listed as added associations in $XDG_CONFIG_HOME/mimeapps.list; a class whose
+//   name or icon is stored is also the default application of the types its extensions reach
+//   (a class that only holds verbs belongs to another program). Extensions the MIME
+//   database does not know get a type "application/x-kelvaris-<class>" in the shared-mime-info
+//   package $XDG_DATA_HOME/mime/packages/kelvaris.xml (update-mime-database is run when present).
+// - The Shell Folders key (Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders of
+//   the current user) is not stored: its values "Desktop", "Start Menu" and "Startup" are read
+//   from the XDG folders (Shell.h).
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kvr::platform {
+
+enum class RegistryRoot { ClassesRoot, CurrentUser, LocalMachine };
+
+QString registryRootName(RegistryRoot root);  // "HKEY_CLASSES_ROOT", ...
+
+class Registry {
+public:
+    Registry();
+    explicit Registry(const QString& storeFile);
+
+    static QString defaultStoreFile();
+    QString storeFile() const { return m_file; }
+
+    // name empty: the key's default value.
+    std::optional<QString> readValue(RegistryRoot root, const QString& key, const QString& name = {}) const;
+    bool valueExists(RegistryRoot root, const QString& key, const QString& name = {}) const;
+    bool keyExists(RegistryRoot root, const QString& key) const;
+    QStringList valueNames(RegistryRoot root, const QString& key) const;  // "" for the default value
+    QStringList subKeys(RegistryRoot root, const QString& key) const;     // direct subkeys, file order
+
+    // Writers create missing keys; false when the store cannot be written.
+    bool writeValue(RegistryRoot root, const QString& key, const QString& name, const QString& value);
+    bool deleteValue(RegistryRoot root, const QString& key, const QString& name = {});
+    // Deletes the key with its subkeys; false when it did not exist.
+    bool deleteKey(RegistryRoot root, const QString& key);
+
+    // The command of the default verb of a file class, reached from an extension (".kvr") or
+    // the class name ("kvrfile"); empty when none.
+    QString classCommand(const QString& extensionOrClass) const;
+
+private:
+    void applyEffects(RegistryRoot root, const QString& key) const;
+    void applyRunKeys() const;
+    void applyClasses() const;
+
+    QString m_file;
+};
+
+} // namespace kvr::platform

@@ -1,0 +1,85 @@
+#include "TestMachine.h"
+
+#include "Drives.h"
+#include "MachineActions.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <functional>
+
+using namespace kvr::platform;
+using kvr::test::TestMachine;
+
+namespace {
+
+TEST(MachineActionsTest, EveryActionIsJournaledInsteadOfCarriedOut)
+{
+    TestMachine machine;
+    machine.addDrive(u'A', QStringLiteral("removable"), 1457664);
+    const QString sound = machine.writeFile(QStringLiteral("C:\\Prog\\sonar.wav"), "RIFF");
+    struct Case {
+        const char* what;
+        std::function<bool()> action;
+        bool result;
+        QString line;  // empty: no line
+    };
+    const Case cases[] = {
+        {"shutdown", [] { return shutdownMachine(); }, true, QStringLiteral("shutdown")},
+        {"saver off", [] { return setScreenSaverActive(false); }, true, QStringLiteral("screensaver off")},
+        {"saver on", [] { return setScreenSaverActive(true); }, true, QStringLiteral("screensaver on")},
+        {"sound", [] { return playSound(QStringLiteral("C:\\PROG\\SONAR.WAV")); }, true, QStringLiteral("sound ") + sound},
+        {"missing sound", [] { return playSound(QStringLiteral("C:\\Prog\\error.wav")); }, false, QString()},
+        {"eject A", [] { return ejectMedium(u'a'); }, true, QStringLiteral("eject A:")},
+        {"eject A empty", [] { return ejectMedium(u'A'); }, false, QStringLiteral("eject A:")},
+        {"eject fixed C", [] { return ejectMedium(u'C'); }, false, QStringLiteral("eject C:")},
+        {"eject unknown", [] { return ejectMedium(u'R'); }, false, QStringLiteral("eject R:")},
+    };
+    QString expected;
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.action(), c.result) << c.what;
+        if (!c.line.isEmpty())
+            expected += c.line + u'\n';
+        EXPECT_EQ(machine.journal(), expected) << c.what;
+    }
+    // The simulated medium is gone; the fixed drive is untouched.
+    EXPECT_EQ(drives().mediumState(u'A'), MediumState::NoDisk);
+    EXPECT_TRUE(QFileInfo(machine.driveFolder(u'C')).isDir());
+    EXPECT_TRUE(QFileInfo::exists(sound));
+}
+
+TEST(MachineActionsTest, ScreenSaverStateFollowsTheJournaledSetting)
+{
+    TestMachine machine;
+    EXPECT_EQ(screenSaverActive(), true);
+    ASSERT_TRUE(setScreenSaverActive(false));
+    EXPECT_EQ(screenSaverActive(), false);
+    ASSERT_TRUE(setScreenSaverActive(true));
+    EXPECT_EQ(screenSaverActive(), true);
+    EXPECT_EQ(machine.journal(), QStringLiteral("screensaver off\nscreensaver on\n"));
+}
+
+TEST(MachineActionsTest, JournalLinesStayWholeLines)
+{
+    TestMachine machine;
+    EXPECT_TRUE(journalEnabled());
+    EXPECT_TRUE(appendJournal(QStringLiteral("two\nlines é")));
+    EXPECT_EQ(machine.journal(), QStringLiteral("two lines é\n"));
+}
+
+TEST(MachineActionsTest, NoJournalWithoutTheVariable)
+{
+    TestMachine machine;
+    qunsetenv("KVR_JOURNAL");
+    EXPECT_FALSE(journalEnabled());
+    EXPECT_FALSE(appendJournal(QStringLiteral("x")));
+    // Only actions that are harmless without a journal are tried here.
+    EXPECT_FALSE(playSound(QStringLiteral("C:\\missing.wav")));
+    EXPECT_FALSE(ejectMedium(u'Q'));
+    qputenv("KVR_JOURNAL", QFile::encodeName(machine.journalFile()));
+    EXPECT_TRUE(machine.journal().isEmpty());
+}
+
+} // namespace

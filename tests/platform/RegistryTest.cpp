@@ -1,0 +1,290 @@
+#include "ProgramFolder.h"
+#include "TestMachine.h"
+
+#include "Registry.h"
+#include "Shell.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+using namespace kvr::platform;
+using kvr::test::ProgramFolder;
+using kvr::test::TestMachine;
+
+namespace {
+
+const QString kRun = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+const QString kEntry = QStringLiteral("Desktop Entry");
+
+QString readText(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+class RegistryTest : public ::testing::Test {
+protected:
+    TestMachine machine;
+    ProgramFolder bin{machine.root()};
+    Registry reg;
+    QString config(const QString& rest) const { return machine.root() + QStringLiteral("/config") + rest; }
+    QString data(const QString& rest) const { return machine.root() + QStringLiteral("/data") + rest; }
+    QStringList execOf(const QString& file, const QString& group = QStringLiteral("Desktop Entry")) const
+    {
+        const auto entry = DesktopEntry::load(file);
+        return entry ? DesktopEntry::splitExec(entry->value(group, QStringLiteral("Exec"))) : QStringList();
+    }
+    QString mimeApps(const QString& group, const QString& type) const
+    {
+        const auto list = DesktopEntry::load(config(QStringLiteral("/mimeapps.list")));
+        return list ? list->value(group, type) : QString();
+    }
+    // The values KVR_PRO writes at every start.
+    void writeKvrAssociation()
+    {
+        const QString prog = QStringLiteral("C:\\Program Files\\Kelvaris\\");
+        ASSERT_TRUE(reg.writeValue(RegistryRoot::ClassesRoot, QStringLiteral("kvrfile\\DefaultIcon"), {}, prog + QStringLiteral("icones.dll,5")));
+        ASSERT_TRUE(reg.writeValue(RegistryRoot::ClassesRoot, QStringLiteral("kvrfile\\SHELL\\Edit KVR file\\command"), {},
+                                   u'"' + prog + QStringLiteral("KVR_PRO.EXE\" \"%1\"")));
+        ASSERT_TRUE(reg.writeValue(RegistryRoot::ClassesRoot, QStringLiteral("kvrfile\\SHELL\\open\\command"), {},
+                                   u'"' + prog + QStringLiteral("Kelvaris.exe\" \"%1\"")));
+        ASSERT_TRUE(reg.writeValue(RegistryRoot::ClassesRoot, QStringLiteral("kvrfile"), {}, QStringLiteral("KELVARIS Backup file")));
+        ASSERT_TRUE(reg.writeValue(RegistryRoot::ClassesRoot, QStringLiteral(".kvr"), {}, QStringLiteral("kvrfile")));
+    }
+};
+
+TEST_F(RegistryTest, StoreRoundTrip)
+{
+    EXPECT_EQ(reg.storeFile(), config(QStringLiteral("/kelvaris/registry.ini")));
+    struct Case {
+        const char* key;
+        const char* name;
+        QString value;
+    };
+    const Case cases[] = {
+        {"kvrfile\\SHELL\\open\\command", "", QStringLiteral("\"C:\\Prog\\Kelvaris.exe\" \"%1\"")},
+        {"Software\\Kelvaris", "plain", QStringLiteral("value")},
+        {"Software\\Kelvaris", "blanks", QStringLiteral("  padded  ")},
+        {"Software\\Kelvaris", "lines", QStringLiteral("one\r\ntwo")},
+        {"Software\\Kelvaris", "marker", QStringLiteral("~~not encoded")},
+        {"Software\\Kelvaris", "empty", QString()},
+        {"Software\\Kelvaris", "accents", QStringLiteral("Sauvegarde é ü €")},
+        {"Software\\Kelvaris", "equals", QStringLiteral("a=b;c")},
+    };
+    for (const Case& c : cases)
+        ASSERT_TRUE(reg.writeValue(RegistryRoot::CurrentUser, QLatin1String(c.key), QLatin1String(c.name), c.value));
+    const Registry again;  // a fresh reader of the same file
+    for (const Case& c : cases) {
+        EXPECT_EQ(again.readValue(RegistryRoot::CurrentUser, QLatin1String(c.key), QLatin1String(c.name)), c.value) << c.name;
+        // Key and value names are case-insensitive.
+        EXPECT_EQ(again.readValue(RegistryRoot::CurrentUser, QString::fromLatin1(c.key).toUpper(), QString::fromLatin1(c.name).toUpper()),
+                  c.value)
+            << c.name;
+    }
+    EXPECT_FALSE(again.readValue(RegistryRoot::LocalMachine, QStringLiteral("Software\\Kelvaris"), QStringLiteral("plain")));
+    EXPECT_FALSE(again.readValue(RegistryRoot::CurrentUser, QStringLiteral("Software\\Kelvaris"), QStringLiteral("missing")));
+    EXPECT_EQ(again.valueNames(RegistryRoot::CurrentUser, QStringLiteral("Software\\Kelvaris")),
+              (QStringList{"plain", "blanks", "lines", "marker", "empty", "accents", "equals"}));
+    EXPECT_EQ(again.subKeys(RegistryRoot::CurrentUser, QStringLiteral("Software")), QStringList{QStringLiteral("Kelvaris")});
+    EXPECT_EQ(again.subKeys(RegistryRoot::CurrentUser, {}), (QStringList{"kvrfile", "Software"}));
+
+    // Overwrite, delete a value, delete a key with its subkeys.
+    ASSERT_TRUE(reg.writeValue(RegistryRoot::CurrentUser, QStringLiteral("software\\kelvaris"), QStringLiteral("PLAIN"), QStringLiteral("new")));
+    EXPECT_EQ(reg.readValue(RegistryRoot::CurrentUser, QStringLiteral("Software\\Kelvaris"), QStringLiteral("plain")), QStringLiteral("new"));
+    EXPECT_TRUE(reg.deleteValue(RegistryRoot::CurrentUser, QStringLiteral("Software\\Kelvaris"), QStringLiteral("plain")));
+    EXPECT_FALSE(reg.deleteValue(RegistryRoot::CurrentUser, QStringLiteral("Software\\Kelvaris"), QStringLiteral("plain")));
+    EXPECT_FALSE(reg.valueExists(RegistryRoot::CurrentUser, QStringLiteral("Software\\Kelvaris"), QStringLiteral("plain")));
+    EXPECT_TRUE(reg.keyExists(RegistryRoot::CurrentUser, QStringLiteral("kvrfile")));
+    EXPECT_TRUE(reg.deleteKey(RegistryRoot::CurrentUser, QStringLiteral("KVRFILE")));
+    EXPECT_FALSE(reg.keyExists(RegistryRoot::CurrentUser, QStringLiteral("kvrfile\\shell\\open\\command")));
+    EXPECT_FALSE(reg.deleteKey(RegistryRoot::CurrentUser, QStringLiteral("kvrfile")));
+    EXPECT_TRUE(reg.keyExists(RegistryRoot::CurrentUser, QStringLiteral("Software\\Kelvaris")));
+}
+
+TEST_F(RegistryTest, ClassCommandFollowsTheExtension)
+{
+    writeKvrAssociation();
+    EXPECT_TRUE(reg.classCommand(QStringLiteral(".KVR")).contains(QLatin1String("Kelvaris.exe")));
+    EXPECT_TRUE(reg.classCommand(QStringLiteral("kvrfile")).contains(QLatin1String("Kelvaris.exe")));
+    EXPECT_TRUE(reg.classCommand(QStringLiteral(".zip")).isEmpty());
+    // A class without "open" runs its first verb.
+    reg.writeValue(RegistryRoot::ClassesRoot, QStringLiteral("zip_auto_file\\shell\\Zip To &Exe\\command"), {}, QStringLiteral("a"));
+    reg.writeValue(RegistryRoot::ClassesRoot, QStringLiteral("zip_auto_file\\shell\\Zip To &Files\\command"), {}, QStringLiteral("b"));
+    reg.writeValue(RegistryRoot::ClassesRoot, QStringLiteral(".zip"), {}, QStringLiteral("zip_auto_file"));
+    EXPECT_EQ(reg.classCommand(QStringLiteral(".zip")), QStringLiteral("a"));
+}
+
+TEST_F(RegistryTest, RunValueBecomesAnAutostartEntry)
+{
+    const QString entry = config(QStringLiteral("/autostart/kelvaris-run-hklm-KVR_Scheduler.desktop"));
+    ASSERT_TRUE(reg.writeValue(RegistryRoot::LocalMachine, kRun, QStringLiteral("KVR Scheduler"),
+                               QStringLiteral("\"C:\\Program Files\\Kelvaris\\KVR_Run.exe\"")));
+    ASSERT_TRUE(QFileInfo::exists(entry));
+    const QStringList exec = execOf(entry);
+    EXPECT_EQ(exec, QStringList{bin.program(QStringLiteral("kvr_run"))});
+    // What the session would start at log-in.
+    ASSERT_FALSE(exec.isEmpty());
+    EXPECT_EQ(QProcess::execute(exec.first(), exec.mid(1)), 0);
+    EXPECT_TRUE(bin.report().contains(QStringLiteral("end")));
+    const auto e = DesktopEntry::load(entry);
+    EXPECT_EQ(e->value(kEntry, QStringLiteral("Name")), QStringLiteral("KVR Scheduler"));
+    EXPECT_EQ(e->value(kEntry, QStringLiteral("Type")), QStringLiteral("Application"));
+    EXPECT_EQ(kvr::test::desktopFileProblems(entry), QString());
+
+    // A second value, and the same name under the user's key, are entries of their own.
+    ASSERT_TRUE(reg.writeValue(RegistryRoot::CurrentUser, kRun, QStringLiteral("KVR Scheduler"), QStringLiteral("kelvaris.exe TOUS")));
+    EXPECT_EQ(execOf(config(QStringLiteral("/autostart/kelvaris-run-hkcu-KVR_Scheduler.desktop"))),
+              (QStringList{bin.program(QStringLiteral("kelvaris")), QStringLiteral("TOUS")}));
+
+    // Removing the value removes its entry and leaves the key as before.
+    ASSERT_TRUE(reg.deleteValue(RegistryRoot::LocalMachine, kRun, QStringLiteral("KVR Scheduler")));
+    EXPECT_FALSE(QFileInfo::exists(entry));
+    EXPECT_TRUE(reg.valueNames(RegistryRoot::LocalMachine, kRun).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(config(QStringLiteral("/autostart/kelvaris-run-hkcu-KVR_Scheduler.desktop"))));
+    ASSERT_TRUE(reg.deleteKey(RegistryRoot::CurrentUser, QStringLiteral("Software")));
+    EXPECT_TRUE(QDir(config(QStringLiteral("/autostart"))).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(RegistryTest, RunOnceIsStoredWithoutAnEntry)
+{
+    ASSERT_TRUE(reg.writeValue(RegistryRoot::LocalMachine, kRun + QStringLiteral("Once"), QStringLiteral("x"), QStringLiteral("kelvaris.exe")));
+    EXPECT_EQ(reg.readValue(RegistryRoot::LocalMachine, kRun + QStringLiteral("Once"), QStringLiteral("x")), QStringLiteral("kelvaris.exe"));
+    EXPECT_FALSE(QDir(config(QStringLiteral("/autostart"))).exists() && !QDir(config(QStringLiteral("/autostart"))).isEmpty());
+}
+
+TEST_F(RegistryTest, QueryFileAssociationBecomesAMimeTypeAndADesktopEntry)
+{
+    // The user's own associations stay.
+    QDir().mkpath(config({}));
+    QFile own(config(QStringLiteral("/mimeapps.list")));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("[Default Applications]\n# kept\ntext/plain=my-editor.desktop;\nx-test/odd=a\\;b.desktop;c.desktop;\n");
+    own.close();
+
+    writeKvrAssociation();
+
+    const QString package = data(QStringLiteral("/mime/packages/kelvaris.xml"));
+    const QString xml = readText(package);
+    EXPECT_TRUE(xml.contains(QLatin1String("type=\"application/x-kelvaris-kvrfile\""))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QLatin1String("<glob pattern=\"*.kvr\"/>"))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QLatin1String("<comment>KELVARIS Backup file</comment>"))) << xml.toStdString();
+    if (!QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty()) {
+        EXPECT_TRUE(readText(data(QStringLiteral("/mime/globs2"))).contains(QLatin1String("application/x-kelvaris-kvrfile:*.kvr")));
+    }
+
+    const QString desktop = data(QStringLiteral("/applications/kelvaris-class-kvrfile.desktop"));
+    ASSERT_TRUE(QFileInfo::exists(desktop));
+    const auto entry = DesktopEntry::load(desktop);
+    EXPECT_EQ(entry->value(kEntry, QStringLiteral("MimeType")), QStringLiteral("application/x-kelvaris-kvrfile;"));
+    EXPECT_EQ(entry->value(kEntry, QStringLiteral("Name")), QStringLiteral("KELVARIS Backup file"));
+    EXPECT_EQ(kvr::test::desktopFileProblems(desktop), QString());
+    EXPECT_EQ(execOf(desktop), (QStringList{bin.program(QStringLiteral("kelvaris")), QStringLiteral("%f")}));
+    EXPECT_EQ(entry->value(kEntry, QStringLiteral("Actions")), QStringLiteral("verb-Edit-KVR-file;verb-open;"));
+    EXPECT_EQ(entry->value(QStringLiteral("Desktop Action verb-Edit-KVR-file"), QStringLiteral("Name")), QStringLiteral("Edit KVR file"));
+    EXPECT_EQ(execOf(desktop, QStringLiteral("Desktop Action verb-Edit-KVR-file")),
+              (QStringList{bin.program(QStringLiteral("kvr_pro")), QStringLiteral("%f")}));
+
+    EXPECT_EQ(mimeApps(QStringLiteral("Default Applications"), QStringLiteral("application/x-kelvaris-kvrfile")),
+              QStringLiteral("kelvaris-class-kvrfile.desktop;"));
+    EXPECT_EQ(mimeApps(QStringLiteral("Added Associations"), QStringLiteral("application/x-kelvaris-kvrfile")),
+              QStringLiteral("kelvaris-class-kvrfile.desktop;"));
+    EXPECT_EQ(mimeApps(QStringLiteral("Default Applications"), QStringLiteral("text/plain")), QStringLiteral("my-editor.desktop;"));
+    const QString list = readText(config(QStringLiteral("/mimeapps.list")));
+    EXPECT_TRUE(list.contains(QLatin1String("\n# kept\ntext/plain=my-editor.desktop;\nx-test/odd=a\\;b.desktop;c.desktop;\n")))
+        << list.toStdString();
+
+    // Writing the same values again (every start of the query-file manager) changes nothing.
+    const QString before = readText(config(QStringLiteral("/mimeapps.list")));
+    writeKvrAssociation();
+    EXPECT_EQ(readText(config(QStringLiteral("/mimeapps.list"))), before);
+
+    // An empty ".kvr" (the companion's switch) takes the association away; "kvrfile" brings it back.
+    ASSERT_TRUE(reg.writeValue(RegistryRoot::ClassesRoot, QStringLiteral(".kvr"), {}, QString()));
+    EXPECT_FALSE(QFileInfo::exists(desktop));
+    EXPECT_FALSE(QFileInfo::exists(package));
+    EXPECT_TRUE(mimeApps(QStringLiteral("Default Applications"), QStringLiteral("application/x-kelvaris-kvrfile")).isEmpty());
+    EXPECT_EQ(mimeApps(QStringLiteral("Default Applications"), QStringLiteral("text/plain")), QStringLiteral("my-editor.desktop;"));
+    ASSERT_TRUE(reg.writeValue(RegistryRoot::ClassesRoot, QStringLiteral(".kvr"), {}, QStringLiteral("kvrfile")));
+    EXPECT_TRUE(QFileInfo::exists(desktop));
+}
+
+TEST_F(RegistryTest, ExplorerVerbsBecomeDesktopActions)
+{
+    const QString prog = u'"' + bin.program(QStringLiteral("kvr_expl")) + u'"';
+    const QString verbs[][2] = {
+        {QStringLiteral("Folder\\shell\\Files To &Zip\\command"), prog + QStringLiteral(" -#\"%1\"")},
+        {QStringLiteral("exefile\\shell\\Exe To &Zip\\command"), prog + QStringLiteral(" -&\"%1\"")},
+        {QStringLiteral(".zip"), QStringLiteral("zip_auto_file")},
+        {QStringLiteral("zip_auto_file\\defaulticon"), bin.program(QStringLiteral("kvr_expl")) + QStringLiteral(",0")},
+        {QStringLiteral("zip_auto_file\\shell\\Zip To &Exe\\command"), prog + QStringLiteral(" -&\"%1\"")},
+        {QStringLiteral("zip_auto_file\\shell\\Zip To &Files\\command"), prog + QStringLiteral(" -!\"%1\"")},
+    };
+    for (const auto& v : verbs)
+        ASSERT_TRUE(reg.writeValue(RegistryRoot::ClassesRoot, v[0], {}, v[1]));
+
+    const QString folderEntry = data(QStringLiteral("/applications/kelvaris-class-folder.desktop"));
+    ASSERT_TRUE(QFileInfo::exists(folderEntry));
+    EXPECT_EQ(DesktopEntry::load(folderEntry)->value(kEntry, QStringLiteral("MimeType")), QStringLiteral("inode/directory;"));
+    EXPECT_EQ(DesktopEntry::load(folderEntry)->value(QStringLiteral("Desktop Action verb-Files-To-Zip"), QStringLiteral("Name")),
+              QStringLiteral("Files To Zip"));
+    EXPECT_EQ(execOf(folderEntry), (QStringList{bin.program(QStringLiteral("kvr_expl")), QStringLiteral("-#%f")}));
+    // A folder verb is offered, never made the folder's default program.
+    EXPECT_EQ(mimeApps(QStringLiteral("Added Associations"), QStringLiteral("inode/directory")), QStringLiteral("kelvaris-class-folder.desktop;"));
+    EXPECT_TRUE(mimeApps(QStringLiteral("Default Applications"), QStringLiteral("inode/directory")).isEmpty());
+
+    const QString zipEntry = data(QStringLiteral("/applications/kelvaris-class-zip_auto_file.desktop"));
+    const auto zip = DesktopEntry::load(zipEntry);
+    ASSERT_TRUE(zip.has_value());
+    EXPECT_EQ(zip->value(kEntry, QStringLiteral("MimeType")), QStringLiteral("application/zip;"));
+    EXPECT_EQ(kvr::test::desktopFileProblems(zipEntry), QString());
+    EXPECT_EQ(kvr::test::desktopFileProblems(folderEntry), QString());
+    EXPECT_EQ(zip->value(kEntry, QStringLiteral("Icon")), bin.program(QStringLiteral("kvr_expl")));
+    EXPECT_EQ(execOf(zipEntry, QStringLiteral("Desktop Action verb-Zip-To-Files")),
+              (QStringList{bin.program(QStringLiteral("kvr_expl")), QStringLiteral("-!%f")}));
+    EXPECT_EQ(mimeApps(QStringLiteral("Default Applications"), QStringLiteral("application/zip")),
+              QStringLiteral("kelvaris-class-zip_auto_file.desktop;"));
+    // .zip is a known type: no type of ours.
+    EXPECT_FALSE(QFileInfo::exists(data(QStringLiteral("/mime/packages/kelvaris.xml"))));
+    EXPECT_TRUE(QFileInfo::exists(data(QStringLiteral("/applications/kelvaris-class-exefile.desktop"))));
+
+    // The companion's removal.
+    for (const char* key : {"Folder\\shell\\Files To &Zip\\command", "zip_auto_file\\shell\\Zip To &Exe\\command",
+                            "Winzip\\shell\\Zip To &Exe\\command", "zip_auto_file\\shell\\Zip To &Files\\command",
+                            "exefile\\shell\\Exe To &Zip\\command"})
+        reg.deleteKey(RegistryRoot::ClassesRoot, QLatin1String(key));
+    EXPECT_TRUE(QDir(data(QStringLiteral("/applications"))).entryList({QStringLiteral("kelvaris-class-*")}).isEmpty());
+    EXPECT_TRUE(mimeApps(QStringLiteral("Default Applications"), QStringLiteral("application/zip")).isEmpty());
+    EXPECT_TRUE(mimeApps(QStringLiteral("Added Associations"), QStringLiteral("inode/directory")).isEmpty());
+    EXPECT_EQ(reg.readValue(RegistryRoot::ClassesRoot, QStringLiteral(".zip")), QStringLiteral("zip_auto_file"));
+}
+
+TEST_F(RegistryTest, VerbsOnAKeptZipClassOnlyAddActions)
+{
+    // The companion's question answered No: ".zip" keeps another program's class, which gets
+    // the two verbs; zip_auto_file gets only its icon.
+    const QString prog = u'"' + bin.program(QStringLiteral("kvr_expl")) + u'"';
+    ASSERT_TRUE(reg.writeValue(RegistryRoot::ClassesRoot, QStringLiteral(".zip"), {}, QStringLiteral("Winzip")));
+    ASSERT_TRUE(reg.writeValue(RegistryRoot::ClassesRoot, QStringLiteral("zip_auto_file\\defaulticon"), {}, prog + QStringLiteral(",0")));
+    ASSERT_TRUE(reg.writeValue(RegistryRoot::ClassesRoot, QStringLiteral("Winzip\\shell\\Zip To &Exe\\command"), {}, prog + QStringLiteral(" -&\"%1\"")));
+    ASSERT_TRUE(reg.writeValue(RegistryRoot::ClassesRoot, QStringLiteral("Winzip\\shell\\Zip To &Files\\command"), {}, prog + QStringLiteral(" -!\"%1\"")));
+    EXPECT_TRUE(QFileInfo::exists(data(QStringLiteral("/applications/kelvaris-class-winzip.desktop"))));
+    EXPECT_EQ(mimeApps(QStringLiteral("Added Associations"), QStringLiteral("application/zip")), QStringLiteral("kelvaris-class-winzip.desktop;"));
+    EXPECT_TRUE(mimeApps(QStringLiteral("Default Applications"), QStringLiteral("application/zip")).isEmpty());
+}
+
+TEST_F(RegistryTest, UnwritableStoreReportsFailure)
+{
+    // A file where the store's folder should be: nothing can be written there, whoever runs.
+    QDir().mkpath(config({}));
+    QFile blocker(config(QStringLiteral("/kelvaris")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_FALSE(reg.writeValue(RegistryRoot::CurrentUser, QStringLiteral("Software\\Kelvaris"), QStringLiteral("a"), QStringLiteral("b")));
+    EXPECT_FALSE(reg.readValue(RegistryRoot::CurrentUser, QStringLiteral("Software\\Kelvaris"), QStringLiteral("a")));
+}
+
+} // namespace

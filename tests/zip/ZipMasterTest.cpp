@@ -382,6 +382,42 @@ TEST_F(ZipMasterTest, FileVanishingDuringTheWriteIsReportedAndTheRestWritten)
     EXPECT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), native(QStringLiteral("C:\\Work\\arch.zip"))}).exitCode, 0);
 }
 
+// A file that grows while the archive is written keeps the size it had and is reported, stored
+// (read by libzip through us) or deflated in chunks (large).
+struct GrowCase {
+    int level;
+    qint64 size;
+};
+
+class ZipGrow : public ZipMasterTest, public ::testing::WithParamInterface<GrowCase> {};
+
+TEST_P(ZipGrow, FileGrowingDuringTheWriteIsReported)
+{
+    const GrowCase c = GetParam();
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    m.writeFile(QStringLiteral("C:\\Grow\\a.txt"), "first");
+    const QString b = m.writeFile(QStringLiteral("C:\\Grow\\b.bin"), "");
+    QFile(b).resize(c.size);
+    z.AddCompLevel = c.level;
+    z.OnProgress = [&](TProgressType t, const QString& name, qint64) {
+        if (t == NewFile && name.endsWith(QStringLiteral("a.txt"))) {
+            QFile f(b);
+            f.open(QIODevice::Append);
+            f.write("more");
+        }
+    };
+    EXPECT_EQ(addAll(AddOpts(), {QStringLiteral("C:\\Grow\\*.*")}), 0);
+    const auto errors = rec.messages(msg::ChangedWhileZipping);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().text.contains(QStringLiteral("b.bin")));
+    EXPECT_EQ(z.SuccessCnt(), 1);
+    ASSERT_EQ(z.Count(), 2);
+    EXPECT_EQ(z.DirEntry(1).UncompressedSize, c.size);
+    EXPECT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), native(QStringLiteral("C:\\Work\\arch.zip"))}).exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZipGrow, ::testing::Values(GrowCase{0, 5000}, GrowCase{6, 40LL * 1024 * 1024}));
+
 TEST_F(ZipMasterTest, ManyFilesCompressedAheadComeOutIntact)
 {
     QDir().mkpath(native(QStringLiteral("C:\\Work")));

@@ -4,6 +4,7 @@
 #include "DosPath.h"
 #include "Drives.h"
 #include "FileSystem.h"
+#include "LocalScan.h"
 #include "SfxLayout.h"
 #include "ZipMessages.h"
 
@@ -90,6 +91,12 @@ bool unsafeName(const QString& raw)
         if (p == QStringLiteral(".."))
             return true;
     return parts.isEmpty();
+}
+
+QString localName(const LocalEntry& e)
+{
+    // Bit 11: UTF-8 names; otherwise the DOS code page, read here as Latin-1.
+    return (e.flags & 0x0800) ? QString::fromUtf8(e.rawName) : QString::fromLatin1(e.rawName);
 }
 
 quint32 dosTimeOf(time_t t) { return toDosDateTime(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(t))); }
@@ -397,6 +404,7 @@ void TZipMaster::ReadDirectory()
 {
     m_entries.clear();
     m_comment.clear();
+    m_local.reset();
     if (m_zipFileName.isEmpty())
         return;
     const QString native = nativePath(m_zipFileName);
@@ -406,6 +414,7 @@ void TZipMaster::ReadDirectory()
     zip_t* za = zip_open(QFile::encodeName(native).constData(), ZIP_RDONLY, &ze);
     if (!za) {
         error(msg::CannotReadArchive, m_zipFileName, zipErrorText(ze));
+        readLocalHeaders(native);
         return;
     }
     int clen = 0;
@@ -430,6 +439,30 @@ void TZipMaster::ReadDirectory()
         m_entries.append(e);
     }
     zip_discard(za);
+}
+
+// The entries of an archive whose directory libzip refuses, from their local headers.
+void TZipMaster::readLocalHeaders(const QString& native)
+{
+    auto list = std::make_shared<QList<LocalEntry>>(scanLocalHeaders(native));
+    if (list->isEmpty())
+        return;
+    for (qsizetype i = 0; i < list->size(); ++i) {
+        const LocalEntry& l = list->at(i);
+        const QString raw = localName(l);
+        if (raw.endsWith(u'/') && l.size == 0)
+            continue;
+        ZipDirEntry e;
+        e.FileName = toBackslashes(raw);
+        e.DateTime = l.dosDateTime;
+        e.CompressedSize = std::max<qint64>(l.compressedSize, 0);
+        e.UncompressedSize = l.size;
+        e.Encrypted = l.encrypted();
+        e.CRC32 = l.crc;
+        e.Index = static_cast<quint64>(i);
+        m_entries.append(e);
+    }
+    m_local = std::move(list);
 }
 
 int TZipMaster::SetZipComment(const QString& comment)
@@ -891,13 +924,15 @@ int TZipMaster::Extract()
             return msg::BaseFolderNotFound;
         }
     }
+    ReadDirectory();
+    // An archive libzip refuses is read by its local headers (m_local), when it has any.
+    const auto local = m_local;
     int ze = 0;
-    zip_t* za = zip_open(QFile::encodeName(archiveNative).constData(), ZIP_RDONLY, &ze);
-    if (!za) {
+    zip_t* za = local ? nullptr : zip_open(QFile::encodeName(archiveNative).constData(), ZIP_RDONLY, &ze);
+    if (!za && !local) {
         error(msg::CannotReadArchive, m_zipFileName, zipErrorText(ze));
         return msg::CannotReadArchive;
     }
-    ReadDirectory();
 
     QList<ZipDirEntry> chosen;
     QStringList specs;
@@ -932,8 +967,11 @@ int TZipMaster::Extract()
             break;
         progress(NewFile, e.FileName, e.UncompressedSize);
         info(test ? msg::Testing : msg::Extracting, e.FileName);
-        const char* rawName = zip_get_name(za, e.Index, ZIP_FL_ENC_RAW);
-        const QString raw = rawName ? QString::fromUtf8(zip_get_name(za, e.Index, ZIP_FL_ENC_GUESS)) : QString();
+        QString raw;
+        if (local)
+            raw = localName(local->at(static_cast<qsizetype>(e.Index)));
+        else if (zip_get_name(za, e.Index, ZIP_FL_ENC_RAW))
+            raw = QString::fromUtf8(zip_get_name(za, e.Index, ZIP_FL_ENC_GUESS));
         if (!test && unsafeName(raw)) {
             error(msg::UnsafeName, e.FileName);
             ++errors;
@@ -941,7 +979,8 @@ int TZipMaster::Extract()
         }
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
-        zip_file_get_external_attributes(za, e.Index, 0, &opsys, &attributes);
+        if (za)
+            zip_file_get_external_attributes(za, e.Index, 0, &opsys, &attributes);
         const quint32 unixMode = attributes >> 16;
         if (!test && opsys == ZIP_OPSYS_UNIX && (unixMode & S_IFMT) == S_IFLNK) {
             error(msg::SymlinkRefused, e.FileName);
@@ -1000,12 +1039,26 @@ int TZipMaster::Extract()
                 }
             }
             const QByteArray pw = passwordBytes(password);
-            zip_file_t* zf = e.Encrypted ? zip_fopen_index_encrypted(za, e.Index, 0, pw.isEmpty() ? nullptr : pw.constData())
-                                         : zip_fopen_index(za, e.Index, 0);
-            if (!zf) {
-                zip_error_t* err = zip_get_error(za);
-                rr = classify(zip_error_code_zip(err), e.Encrypted, QString::fromUtf8(zip_error_strerror(err)));
-                zip_error_clear(za);
+            zip_file_t* zf = nullptr;
+            std::unique_ptr<LocalEntryReader> lr;
+            int openError = 0;
+            QString detail;
+            if (local) {
+                lr = std::make_unique<LocalEntryReader>(archiveNative, local->at(static_cast<qsizetype>(e.Index)));
+                openError = lr->open(pw);
+                detail = zipErrorText(openError);
+            } else {
+                zf = e.Encrypted ? zip_fopen_index_encrypted(za, e.Index, 0, pw.isEmpty() ? nullptr : pw.constData())
+                                 : zip_fopen_index(za, e.Index, 0);
+                if (!zf) {
+                    zip_error_t* err = zip_get_error(za);
+                    openError = zip_error_code_zip(err);
+                    detail = QString::fromUtf8(zip_error_strerror(err));
+                    zip_error_clear(za);
+                }
+            }
+            if (openError) {
+                rr = classify(openError, e.Encrypted, detail);
             } else {
                 rr = {};
                 QByteArray buf(kChunk, Qt::Uninitialized);
@@ -1014,10 +1067,11 @@ int TZipMaster::Extract()
                         rr = {ReadOutcome::Cancelled, {}};
                         break;
                     }
-                    const zip_int64_t n = zip_fread(zf, buf.data(), static_cast<zip_uint64_t>(buf.size()));
+                    const qint64 n = lr ? lr->read(buf.data(), buf.size())
+                                        : zip_fread(zf, buf.data(), static_cast<zip_uint64_t>(buf.size()));
                     if (n < 0) {
-                        zip_error_t* err = zip_file_get_error(zf);
-                        rr = classify(zip_error_code_zip(err), e.Encrypted, QString::fromUtf8(zip_error_strerror(err)));
+                        const int code = lr ? lr->error() : zip_error_code_zip(zip_file_get_error(zf));
+                        rr = classify(code, e.Encrypted, lr ? zipErrorText(code) : QString::fromUtf8(zip_error_strerror(zip_file_get_error(zf))));
                         break;
                     }
                     if (n == 0)
@@ -1028,7 +1082,8 @@ int TZipMaster::Extract()
                     }
                     progress(ProgressUpdate, e.FileName, n);
                 }
-                zip_fclose(zf);
+                if (zf)
+                    zip_fclose(zf);
             }
             if (rr.outcome == ReadOutcome::Ok) {
                 if (out && !out->commit())
@@ -1078,7 +1133,8 @@ int TZipMaster::Extract()
             break;
         }
     }
-    zip_discard(za);
+    if (za)
+        zip_discard(za);
     if (Cancel)
         error(msg::Cancelled);
     if (test)

@@ -13,9 +13,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kvr::zip {
+
+struct LocalEntry;
 
 enum AddOpt {
     AddDirNames = 0x01,     // store folder names with the files
@@ -179,8 +182,11 @@ private:
     bool begin();
     void end();
 
+    void readLocalHeaders(const QString& native);
+
     QString m_zipFileName;
     QList<ZipDirEntry> m_entries;
+    std::shared_ptr<const QList<LocalEntry>> m_local;  // set when libzip refuses the directory
     QString m_comment;
     int m_successCnt = 0;
     int m_errCode = 0;

@@ -79,40 +79,43 @@ TEST_P(Corpus, OpensListsTestsAndExtractsSafely)
     rec.attach(z);
     z.Unattended = true;
     z.SetFileName(QStringLiteral("K:\\") + name);
-    const bool opened = rec.errors().isEmpty();
-    if (!opened) {
-        EXPECT_EQ(z.Count(), 0);
-        EXPECT_TRUE(rec.errors().first().text.contains(name)) << rec.errors().first().text.toStdString();
+    // A directory libzip refuses is reported naming the archive; its entries may still be read
+    // from their local headers.
+    for (const auto& e : rec.errors()) {
+        EXPECT_EQ(e.type, msg::CannotReadArchive) << e.text.toStdString();
+        EXPECT_TRUE(e.text.contains(name)) << e.text.toStdString();
     }
     QStringList entryNames;
     for (const ZipDirEntry& e : z.ZipContents())
         entryNames.append(e.FileName);
-
-    z.Password = passwordFor(name);
-    z.FSpecArgs.clear();
-    rec.events.clear();
-    z.Test();
-    if (opened) {
-        const auto errors = rec.errors();
-        EXPECT_EQ(z.SuccessCnt() + errors.size(), z.Count()) << name.toStdString();
+    auto entryErrors = [&] {
+        QList<test::Event> out;
+        for (const auto& e : rec.errors())
+            if (e.type != msg::CannotReadArchive)
+                out.append(e);
+        return out;
+    };
+    auto expectNamed = [&](const QList<test::Event>& errors) {
         for (const auto& e : errors) {
             const bool named = std::any_of(entryNames.cbegin(), entryNames.cend(),
                                            [&](const QString& n) { return e.text.contains(n); });
             EXPECT_TRUE(named) << name.toStdString() << ": " << e.text.toStdString();
         }
-    }
+    };
+
+    z.Password = passwordFor(name);
+    z.FSpecArgs.clear();
+    rec.events.clear();
+    z.Test();
+    const auto testErrors = entryErrors();
+    EXPECT_EQ(z.SuccessCnt() + testErrors.size(), z.Count()) << name.toStdString();
+    expectNamed(testErrors);
 
     rec.events.clear();
     z.ExtrBaseDir = QStringLiteral("C:\\Out");
     z.ExtrOptions = ExtrOpts(ExtrDirNames) | ExtrOverWrite;
     z.Extract();
-    if (opened) {
-        for (const auto& e : rec.errors()) {
-            const bool named = std::any_of(entryNames.cbegin(), entryNames.cend(),
-                                           [&](const QString& n) { return e.text.contains(n); });
-            EXPECT_TRUE(named) << name.toStdString() << ": " << e.text.toStdString();
-        }
-    }
+    expectNamed(entryErrors());
     // Whatever was written is below the base folder.
     const QStringList after = treeOf(m.root());
     for (const QString& p : after) {

@@ -480,6 +480,59 @@ TEST_F(ZipMasterTest, LargeFileDeflatedInChunksComesOutIntact)
     }
 }
 
+// A damaged directory (here: the end record's offset) leaves the entries readable from their
+// local headers, plain and encrypted, with the damage reported.
+struct DamageCase {
+    bool encrypt;
+};
+
+class ZipDamagedDirectory : public ZipMasterTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(ZipDamagedDirectory, EntriesAreReadFromTheirLocalHeaders)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    z.Password = QStringLiteral("pw");
+    const AddOpts opts = GetParam().encrypt ? AddOpts(AddDirNames) | AddRecurseDirs | AddEncrypt : AddOpts(AddDirNames) | AddRecurseDirs;
+    ASSERT_EQ(addAll(opts, {QStringLiteral("C:\\Data\\*.*")}), 0);
+    const QString arch = native(QStringLiteral("C:\\Work\\arch.zip"));
+    {
+        QFile f(arch);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 eocd = f.size() - 22;
+        f.seek(eocd + 16);
+        f.write("\x01\x00\x00\x00", 4);  // central directory offset now wrong
+    }
+    rec.events.clear();
+    z.SetFileName(QStringLiteral("C:\\Work\\arch.zip"));
+    EXPECT_EQ(rec.messages(msg::CannotReadArchive).size(), 1);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Data\\notes.log"), QStringLiteral("Data\\picture.png"),
+                                    QStringLiteral("Data\\readme.txt"), QStringLiteral("Data\\Sub\\deep.txt"),
+                                    QStringLiteral("Data\\Sub\\skip.tmp")}));
+    z.FSpecArgs.clear();
+    EXPECT_EQ(z.Test(), 0);
+    EXPECT_EQ(z.SuccessCnt(), 5);
+    QDir().mkpath(native(QStringLiteral("C:\\Out")));
+    z.ExtrBaseDir = QStringLiteral("C:\\Out");
+    z.ExtrOptions = ExtrDirNames;
+    EXPECT_EQ(z.Extract(), 0);
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Out\\Data\\Sub\\deep.txt"))), readAll(native(QStringLiteral("C:\\Data\\Sub\\deep.txt"))));
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Out\\Data\\picture.png"))), noise(5000, 1));
+    if (GetParam().encrypt) {
+        rec.events.clear();
+        z.Password = QStringLiteral("other");
+        z.Test();
+        EXPECT_EQ(z.SuccessCnt(), 0);
+        EXPECT_EQ(rec.messages(msg::PasswordWrong).size(), 5);
+    }
+    // The damaged archive is not written to.
+    const QByteArray before = readAll(arch);
+    z.FSpecArgs = {QStringLiteral("C:\\Data\\readme.txt")};
+    EXPECT_NE(z.Add(), 0);
+    EXPECT_EQ(readAll(arch), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZipDamagedDirectory, ::testing::Values(DamageCase{false}, DamageCase{true}));
+
 TEST_F(ZipMasterTest, ExtractHonoursOverwriteAndBusy)
 {
     QDir().mkpath(native(QStringLiteral("C:\\Work")));

@@ -11,6 +11,7 @@ namespace {
 
 constexpr quint32 kSigLocal = 0x04034b50;
 constexpr quint32 kSigDescriptor = 0x08074b50;
+constexpr quint32 kSigCentral = 0x02014b50;
 constexpr qint64 kBuffer = 64 * 1024;
 constexpr int kMaxEntries = 1000000;
 
@@ -86,7 +87,10 @@ bool findDescriptor(QFile& f, qint64 from, LocalEntry* e)
         if (buf.size() < 16)
             return false;
         for (qsizetype i = 0; i + 16 <= buf.size(); ++i) {
-            if (u32(buf.constData() + i) != kSigDescriptor)
+            const quint32 sig = u32(buf.constData() + i);
+            if (sig == kSigLocal || sig == kSigCentral)
+                return false;  // the next entry: this one's end is lost
+            if (sig != kSigDescriptor)
                 continue;
             const qint64 at = pos + i;
             if (u32(buf.constData() + i + 8) == static_cast<quint32>(at - from)) {

@@ -4,8 +4,13 @@
 //
 // The component does no user interface of its own: questions (passwords, overwriting) and the
 // messages it shows when not Unattended go through the hooks in TZipMaster::Prompts, which GUI
-// callers connect to the dialog service. Long operations call QCoreApplication::processEvents
-// between steps, so a window stays alive and can set Cancel.
+// callers connect to the dialog service:
+//   zip.prompts.password = [](const QString& c, const QString& p) { return Dialogs::inputBox(c, p, {}, true); };
+//   zip.prompts.confirm = [](const QString& q) {
+//       return Dialogs::messageBox(q, {}, MsgType::Confirmation, MsgButtons::YesNo) == MsgResult::Yes; };
+//   zip.prompts.show = [](const QString& t) { Dialogs::messageBox(t, {}, MsgType::Error, MsgButtons::Ok); };
+// Long operations call QCoreApplication::processEvents between steps, so a window stays alive
+// and can set Cancel. Relative file specs count from the process's current folder.
 
 #include <QByteArray>
 #include <QFlags>

@@ -533,6 +533,38 @@ TEST_P(ZipDamagedDirectory, EntriesAreReadFromTheirLocalHeaders)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ZipDamagedDirectory, ::testing::Values(DamageCase{false}, DamageCase{true}));
 
+TEST_F(ZipMasterTest, MutatedArchivesNeverEscapeTheBaseFolder)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    z.Password = QStringLiteral("pw");
+    ASSERT_EQ(addAll(AddOpts(AddDirNames) | AddRecurseDirs | AddEncrypt, {QStringLiteral("C:\\Data\\*.*")}), 0);
+    const QByteArray good = readAll(native(QStringLiteral("C:\\Work\\arch.zip")));
+    QRandomGenerator g(7);
+    const QString base = native(QStringLiteral("C:\\Base\\In"));
+    for (int round = 0; round < 150; ++round) {
+        QByteArray bad = good;
+        const int flips = 1 + static_cast<int>(g.bounded(8));
+        for (int i = 0; i < flips; ++i)
+            bad[static_cast<qsizetype>(g.bounded(static_cast<quint32>(bad.size())))] = static_cast<char>(g.bounded(256));
+        const QString path = native(QStringLiteral("C:\\Work\\bad.zip"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bad);
+        f.close();
+        QDir(native(QStringLiteral("C:\\Base"))).removeRecursively();
+        QDir().mkpath(base);
+        z.SetFileName(QStringLiteral("C:\\Work\\bad.zip"));
+        z.FSpecArgs.clear();
+        z.Test();
+        EXPECT_LE(z.SuccessCnt(), z.Count());
+        z.ExtrBaseDir = QStringLiteral("C:\\Base\\In");
+        z.ExtrOptions = ExtrOpts(ExtrDirNames) | ExtrOverWrite;
+        z.Extract();
+        const QStringList top = QDir(native(QStringLiteral("C:\\Base"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        EXPECT_EQ(top, QStringList{QStringLiteral("In")}) << round;
+    }
+}
+
 TEST_F(ZipMasterTest, ExtractHonoursOverwriteAndBusy)
 {
     QDir().mkpath(native(QStringLiteral("C:\\Work")));

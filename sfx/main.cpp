@@ -69,5 +69,11 @@ int main(int argc, char** argv)
             QApplication::setWindowIcon(QIcon(icon));
     }
     DialogUi ui;
-    return kvr::sfx::runSfx(self, ui);
+    const int code = kvr::sfx::runSfx(self, ui);
+#ifdef KVR_SFX_DIALOG_SERVICE
+    // A scripted run that ran out of answers failed, whatever the extraction did.
+    if (kvr::platform::Dialogs::unexpectedQuestion())
+        return kvr::sfx::exitcode::Errors;
+#endif
+    return code;
 }

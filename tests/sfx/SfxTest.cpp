@@ -106,7 +106,7 @@ TEST_F(SfxTest, ProgramIsAnArchiveForPeersAndExtractsItselfUnattended)
     // Named "!..." with SFXAutoRun: no question at all (none is scripted, so one would fail the run).
     const QString bang = native(QStringLiteral("C:\\Work\\!pack.exe"));
     ASSERT_TRUE(QFile::copy(exe, bang));
-    const auto r = run(bang, {}, QStringLiteral("none:none"));
+    const auto r = run(bang, {}, QStringLiteral(" "));  // scripted, and no answer to give
     EXPECT_EQ(r.exitCode, sfx::exitcode::Done) << r.output.toStdString();
     EXPECT_EQ(readAll(native(QStringLiteral("C:\\Dest\\Data\\readme.txt"))), QByteArray("readme text\n").repeated(50));
     EXPECT_EQ(readAll(native(QStringLiteral("C:\\Dest\\Data\\Sub\\deep.txt"))), QByteArray("deep"));

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include <zlib.h>
+
 using namespace kvr;
 using namespace kvr::zip;
 using kvr::test::Recorder;
@@ -605,29 +609,77 @@ TEST_F(ZipMasterTest, CopyFileCodes)
     EXPECT_EQ(z.CopyFile(QStringLiteral("C:\\Data\\readme.txt"), QStringLiteral("C:\\Blocked\\x.txt")), -1);
 }
 
-// Archives with hostile names, written by Python's zipfile so that nothing normalises them.
+// Archives with hostile names, written byte by byte so that nothing normalises them.
 struct SlipCase {
     const char* name;
     bool symlink;
 };
+
+// A stored archive of the given (name, data, unix mode) entries.
+QByteArray rawZip(const QList<std::tuple<QByteArray, QByteArray, quint32>>& entries)
+{
+    QByteArray out;
+    QByteArray central;
+    auto le16 = [](QByteArray& b, quint16 v) { b.append(char(v & 0xff)).append(char(v >> 8)); };
+    auto le32 = [&](QByteArray& b, quint32 v) {
+        le16(b, quint16(v & 0xffff));
+        le16(b, quint16(v >> 16));
+    };
+    for (const auto& [name, data, mode] : entries) {
+        const quint32 crc = static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+        const quint32 offset = quint32(out.size());
+        le32(out, 0x04034b50);
+        le16(out, 10);
+        le16(out, 0);
+        le16(out, 0);
+        le16(out, 0);
+        le16(out, 0x21);
+        le32(out, crc);
+        le32(out, quint32(data.size()));
+        le32(out, quint32(data.size()));
+        le16(out, quint16(name.size()));
+        le16(out, 0);
+        out.append(name).append(data);
+        le32(central, 0x02014b50);
+        le16(central, 0x031e);  // made by Unix
+        le16(central, 10);
+        le16(central, 0);
+        le16(central, 0);
+        le16(central, 0);
+        le16(central, 0x21);
+        le32(central, crc);
+        le32(central, quint32(data.size()));
+        le32(central, quint32(data.size()));
+        le16(central, quint16(name.size()));
+        le16(central, 0);
+        le16(central, 0);
+        le16(central, 0);
+        le16(central, 0);
+        le32(central, mode << 16);
+        le32(central, offset);
+        central.append(name);
+    }
+    const quint32 cdOffset = quint32(out.size());
+    out.append(central);
+    le32(out, 0x06054b50);
+    le16(out, 0);
+    le16(out, 0);
+    le16(out, quint16(entries.size()));
+    le16(out, quint16(entries.size()));
+    le32(out, quint32(central.size()));
+    le32(out, cdOffset);
+    le16(out, 0);
+    return out;
+}
 
 class ZipSlip : public ZipMasterTest, public ::testing::WithParamInterface<SlipCase> {};
 
 TEST_P(ZipSlip, HostileEntriesAreRefusedAndNothingLandsOutside)
 {
     const SlipCase c = GetParam();
-    const QString arch = native(QStringLiteral("C:\\evil.zip"));
-    const QString script = QStringLiteral(
-        "import zipfile,sys\n"
-        "z=zipfile.ZipFile(sys.argv[1],'w')\n"
-        "i=zipfile.ZipInfo(sys.argv[2])\n"
-        "if sys.argv[3]=='1': i.external_attr=(0o120777<<16); i.create_system=3\n"
-        "z.writestr(i, '../../../../tmp/outside' if sys.argv[3]=='1' else 'payload')\n"
-        "z.writestr('good.txt','good')\n"
-        "z.close()\n");
-    const auto r = runTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, arch, QString::fromUtf8(c.name),
-                                                       c.symlink ? QStringLiteral("1") : QStringLiteral("0")});
-    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    const QByteArray hostile = c.symlink ? QByteArray("../../../../tmp/outside") : QByteArray("payload");
+    m.writeFile(QStringLiteral("C:\\evil.zip"),
+                rawZip({{QByteArray(c.name), hostile, c.symlink ? 0120777u : 0100644u}, {"good.txt", "good", 0100644u}}));
     QDir().mkpath(native(QStringLiteral("C:\\Base\\In")));
     z.SetFileName(QStringLiteral("C:\\evil.zip"));
     z.ExtrBaseDir = QStringLiteral("C:\\Base\\In");

@@ -219,3 +219,51 @@ TEST_F(SfxTest, AnsweredRunAsksMessageFolderPasswordCommandAndReports)
 #endif
 
 } // namespace
+
+namespace {
+
+// Every corpus archive whose directory we can place: program and back gives the same bytes,
+// and peers that accept the archive accept the program (zip64 records included).
+class SfxCorpus : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SfxCorpus, ProgramAndBackGivesTheSameArchive)
+{
+    test::TestMachine m;
+    const QString name = QString::fromLatin1(GetParam());
+    const QString source = QStringLiteral(KVR_CORPUS_DIR "/zip/") + name;
+    QFile in(source);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray original = in.readAll();
+    m.writeFile(QStringLiteral("C:\\W\\a.zip"), original);
+    const QString zip = platform::nativePath(QStringLiteral("C:\\W\\a.zip"));
+    const bool peerAccepts = run(QStringLiteral("unzip"), {QStringLiteral("-tq"), zip}).exitCode == 0;
+
+    TZipMaster z;
+    z.Unattended = true;
+    z.SetFileName(QStringLiteral("C:\\W\\a.zip"));
+    z.SFXPath = stubPath();
+    ASSERT_EQ(z.ConvertSFX(), 0);
+    const QString exe = platform::nativePath(QStringLiteral("C:\\W\\a.exe"));
+    if (peerAccepts) {
+        const auto u = run(QStringLiteral("unzip"), {QStringLiteral("-tq"), exe});
+        EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
+    }
+    ASSERT_EQ(z.ConvertZIP(), 0);
+    QFile back(zip);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(back.readAll() == original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, SfxCorpus,
+                         ::testing::Values("test.zip", "testcomment.zip", "zip64.zip", "streamed-zip64.zip", "encrypt.zip",
+                                           "testfile-lzma.zip", "manyfiles-zip.zip", "filename_duplicate.zip",
+                                           "zip64-3mf.zip", "testfile-long-comment.zip"),
+                         [](const auto& info) {
+                             std::string s = info.param;
+                             for (char& ch : s)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return s;
+                         });
+
+} // namespace

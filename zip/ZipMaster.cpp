@@ -472,7 +472,13 @@ int TZipMaster::SetZipComment(const QString& comment)
         return msg::NoArchiveName;
     }
     const QString native = nativePath(m_zipFileName);
-    if (isExe(m_zipFileName) || !QFileInfo(native).isFile()) {
+    const bool exists = QFileInfo(native).isFile();
+    if (exists)
+        ReadDirectory();
+    // Rewriting a whole archive for the comment it already has (or none, for no archive) is skipped.
+    if (comment == m_comment && (exists || comment.isEmpty()))
+        return 0;
+    if (isExe(m_zipFileName) || !exists) {
         error(msg::CommentNotChanged, m_zipFileName);
         return msg::CommentNotChanged;
     }

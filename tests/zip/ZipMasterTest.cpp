@@ -336,6 +336,16 @@ TEST_F(ZipMasterTest, CommentIsWrittenAndPeersSeeIt)
     const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-z"), native(QStringLiteral("C:\\Work\\arch.zip"))});
     EXPECT_TRUE(u.output.contains(QStringLiteral("Weekly backup"))) << u.output.toStdString();
     EXPECT_EQ(runTool(QStringLiteral("7z"), {QStringLiteral("t"), native(QStringLiteral("C:\\Work\\arch.zip"))}).exitCode, 0);
+    // The same comment again does not rewrite the archive; no comment for no archive is no error.
+    const QDateTime written = QFileInfo(native(QStringLiteral("C:\\Work\\arch.zip"))).lastModified();
+    QThread::msleep(20);
+    EXPECT_EQ(z.SetZipComment(QStringLiteral("Weekly backup")), 0);
+    EXPECT_EQ(QFileInfo(native(QStringLiteral("C:\\Work\\arch.zip"))).lastModified(), written);
+    z.SetFileName(QStringLiteral("C:\\Work\\none.zip"));
+    rec.events.clear();
+    EXPECT_EQ(z.SetZipComment(QString()), 0);
+    EXPECT_TRUE(rec.errors().isEmpty());
+    EXPECT_EQ(z.SetZipComment(QStringLiteral("x")), msg::CommentNotChanged);
 }
 
 TEST_F(ZipMasterTest, DeleteRemovesTheChosenEntries)

@@ -199,6 +199,19 @@ TEST_F(ZipMasterTest, EventsComeInOrderWithNotFoundAndNoArchiveCodes)
     EXPECT_FALSE(QFileInfo::exists(native(QStringLiteral("C:\\Work\\none.zip"))));
 }
 
+TEST_F(ZipMasterTest, ErrorsAreShownOnlyWhenNotUnattended)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    QStringList shown;
+    z.prompts.show = [&](const QString& text) { shown.append(text); };
+    EXPECT_EQ(addAll(AddOpts(), {QStringLiteral("C:\\Data\\gone.txt"), QStringLiteral("C:\\Data\\readme.txt")}), 0);
+    EXPECT_TRUE(shown.isEmpty());
+    z.Unattended = false;
+    z.Verbose = true;
+    EXPECT_EQ(addAll(AddOpts(), {QStringLiteral("C:\\Data\\gone.txt"), QStringLiteral("C:\\Data\\readme.txt")}), 0);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("File not found C:\\Data\\gone.txt")});  // information is not shown
+}
+
 TEST_F(ZipMasterTest, UpdateReplacesOnlyChangedFilesAndAddsNewOnes)
 {
     QDir().mkpath(native(QStringLiteral("C:\\Work")));

@@ -289,7 +289,7 @@ std::optional<SfxSettings> SfxSettings::parse(const QByteArray& data)
     SfxSettings s;
     s.options = SFXOpts::fromInt(o.value(QStringLiteral("options")).toInt());
     const int ovr = o.value(QStringLiteral("overwrite")).toInt();
-    s.overWriteMode = ovr == OvrAlways ? OvrAlways : (ovr == OvrNever ? OvrNever : OvrConfirm);
+    s.overWriteMode = ovr == OvrAlways ? OvrAlways : OvrConfirm;
     s.caption = o.value(QStringLiteral("caption")).toString();
     s.defaultDir = o.value(QStringLiteral("defaultDir")).toString();
     s.commandLine = o.value(QStringLiteral("commandLine")).toString();

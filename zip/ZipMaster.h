@@ -57,7 +57,7 @@ enum SFXOpt {
 };
 Q_DECLARE_FLAGS(SFXOpts, SFXOpt)
 
-enum TSFXOverWriteMode { OvrConfirm = 0, OvrAlways = 1, OvrNever = 2 };
+enum TSFXOverWriteMode { OvrConfirm = 0, OvrAlways = 1 };
 enum THowToDelete { htdFinal = 0, htdAllowUndo = 1 };
 
 enum TProgressType { NewFile, ProgressUpdate, EndOfBatch, TotalFiles2Process, TotalSize2Process };

@@ -7,7 +7,7 @@
 //   ok, cancel, yes, no, abort, retry, ignore      - a button of a message box
 //   text:<text>                                    - an input, file or folder box's text
 //   set:<ControlName>=<text>                       - sets a named line edit / combo box / spin box
-//                                                    of the next modal window
+//                                                    (or text memo) of the next modal window
 //   check:<ControlName>=0|1                        - sets a named check box or radio button
 //   click:<ButtonName>                             - presses a named button of that window and
 //                                                    ends the answers for it
@@ -15,6 +15,30 @@
 // click:. When answers are scripted and none is left, a question is not shown: it is answered
 // Cancel (or No where there is no Cancel), its text goes to stderr, and the program ends with a
 // non-zero status when it next returns to its message loop.
+//
+// Further rules of this implementation:
+// - KVR_ANSWERS_<PROGRAM> (the program's name in capitals, other characters as "_", e.g.
+//   KVR_ANSWERS_KVR_PRO) is read in preference to KVR_ANSWERS. The variable a process read is
+//   withdrawn from its environment (KVR_ANSWERS is left empty), so a program it starts does not
+//   replay its answers: such a program has no answers and each question in it is unexpected,
+//   unless it has a variable of its own.
+// - Under tests (KVR_TESTING=1) or without a display (offscreen platform) an unscripted question
+//   counts as unexpected too, so nothing ever waits for a person who is not there.
+// - An answer that does not fit the question (a button the box does not have, a control the
+//   window does not have) is treated like a missing one, with its own text on stderr.
+// - Message boxes and input boxes really run while scripted; the answer presses their button.
+//   An input box also takes ok (keep the text shown) and cancel.
+//   File and folder choosers return a scripted text without showing; a Linux path in it is
+//   turned into the Windows form.
+// - set:/check: type into or click a control as the user would, so its edit and click handlers
+//   run; a disabled control or button cannot be used.
+// - A modal window whose click: left it open (a check refused the input) takes further
+//   set:/check:/click: answers; ok and cancel accept or reject it directly. Questions its
+//   handlers ask meanwhile take their answers from the same queue, in order.
+// - An unanswered box of buttons without Cancel or No answers Abort (Abort Retry Ignore) or OK.
+// - An answer in KVR_ANSWERS cannot hold a comma (pushAnswer takes any text); blanks in front of
+//   an answer, and around a keyword answer, are ignored.
+// - The unexpected-question exit status is UnexpectedQuestionExit.
 
 #include <QString>
 #include <QStringList>
@@ -31,10 +55,15 @@ enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, AbortRetryIgnore, Retr
 // Values of the Windows IDOK... results, so stored or compared numbers keep their meaning.
 enum class MsgResult : int { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
+constexpr int UnexpectedQuestionExit = 3;
+
 class Dialogs {
 public:
     static MsgResult messageBox(const QString& text, const QString& caption, MsgType type, MsgButtons buttons,
                                 QWidget* parent = nullptr);
+    // The plain box: no icon, one OK button, the application's title as caption. An empty
+    // caption of messageBox also becomes the application's title.
+    static void showMessage(const QString& text, QWidget* parent = nullptr);
     // nullopt when cancelled.
     static std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& defaultText,
                                            bool masked = false, QWidget* parent = nullptr);

@@ -10,12 +10,13 @@
 namespace kvr::test {
 
 namespace {
-const char* const kVars[6] = {"KVR_DRIVES", "KVR_JOURNAL", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "HOME"};
+const char* const kVars[7] = {"KVR_DRIVES",     "KVR_JOURNAL", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                              "XDG_STATE_HOME", "HOME",        "XDG_RUNTIME_DIR"};
 }
 
 TestMachine::TestMachine()
 {
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         m_hadEnv[i] = qEnvironmentVariableIsSet(kVars[i]);
         m_savedEnv[i] = qgetenv(kVars[i]);
     }
@@ -29,12 +30,15 @@ TestMachine::TestMachine()
     qputenv("XDG_DATA_HOME", QFile::encodeName(r + QStringLiteral("/data")));
     qputenv("XDG_STATE_HOME", QFile::encodeName(r + QStringLiteral("/state")));
     qputenv("HOME", QFile::encodeName(r + QStringLiteral("/home")));
+    // Window captions published by the programs of one test stay among them.
+    QFile::setPermissions(r + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(r + QStringLiteral("/runtime")));
     addDrive(QChar(u'C'), QStringLiteral("fixed"));
 }
 
 TestMachine::~TestMachine()
 {
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         if (m_hadEnv[i])
             qputenv(kVars[i], m_savedEnv[i]);
         else

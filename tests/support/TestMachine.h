@@ -41,8 +41,8 @@ public:
 private:
     void reload();
     QTemporaryDir m_dir;
-    QByteArray m_savedEnv[6];
-    bool m_hadEnv[6] = {};
+    QByteArray m_savedEnv[7];
+    bool m_hadEnv[7] = {};
 };
 
 } // namespace kvr::test

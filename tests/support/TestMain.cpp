@@ -1,8 +1,30 @@
 // Test entry point: a QApplication exists for every test (widgets, timers, the event loop), on
-// the offscreen platform unless the environment chose another.
+// the offscreen platform unless the environment chose another. Every test must leave the dialog
+// service as it found it: no question without an answer, no scripted answer left over.
+#include "Dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
+
+namespace {
+
+class DialogScriptListener : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo& info) override
+    {
+        using kvr::platform::Dialogs;
+        const QStringList left = Dialogs::pendingAnswers();
+        const bool unexpected = Dialogs::unexpectedQuestion();
+        Dialogs::resetScript();
+        // Reported as a failure of the next test would be confusing: fail this one instead.
+        if (unexpected)
+            ADD_FAILURE() << info.name() << ": a question was asked that no answer was scripted for";
+        if (!left.isEmpty())
+            ADD_FAILURE() << info.name() << ": scripted answers left unused: " << left.join(u',').toStdString();
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -10,5 +32,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new DialogScriptListener);
     return RUN_ALL_TESTS();
 }

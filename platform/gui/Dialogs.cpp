@@ -1,0 +1,583 @@
+#include "Dialogs.h"
+
+#include "Application.h"
+#include "Drives.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cctype>
+#include <cstdio>
+#include <functional>
+
+namespace kvr::platform {
+
+namespace {
+
+struct Script {
+    QStringList queue;
+    bool envRead = false;
+    bool scripted = false;
+    bool unexpected = false;
+    int modalDepth = 0;  // event loops of the service's own modal windows now running
+    QPointer<QTimer> exitTimer;
+};
+
+QStringList parseAnswers(const QString& text)
+{
+    QStringList answers;
+    for (const QString& raw : text.split(u',')) {
+        QString a = raw;
+        while (!a.isEmpty() && a.front().isSpace())
+            a.remove(0, 1);
+        // Keyword answers lose trailing blanks too; a text keeps what follows its colon.
+        if (!a.contains(u':'))
+            a = a.trimmed();
+        if (!a.isEmpty())
+            answers << a;
+    }
+    return answers;
+}
+
+// KVR_ANSWERS_<PROGRAM>: the answers meant for one program of a run that starts others.
+QByteArray ownAnswersVariable()
+{
+    QByteArray name = QCoreApplication::applicationName().toUpper().toLatin1();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return "KVR_ANSWERS_" + name;
+}
+
+Script& script()
+{
+    static Script s;
+    if (!s.envRead) {
+        s.envRead = true;
+        const QByteArray own = ownAnswersVariable();
+        const bool useOwn = qEnvironmentVariableIsSet(own.constData());
+        if (useOwn || qEnvironmentVariableIsSet("KVR_ANSWERS")) {
+            s.scripted = true;
+            s.queue = parseAnswers(qEnvironmentVariable(useOwn ? own.constData() : "KVR_ANSWERS"));
+            // The answers are this process's: a program it starts must not replay them. A started
+            // program of ours with no answers of its own then treats every question as unexpected.
+            if (useOwn)
+                qunsetenv(own.constData());
+            else
+                qputenv("KVR_ANSWERS", QByteArray());
+        }
+    }
+    return s;
+}
+
+// Nobody can answer: under tests, or on a platform without a screen.
+bool unattended()
+{
+    if (qEnvironmentVariable("KVR_TESTING") == QLatin1String("1"))
+        return true;
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+bool interactive() { return !script().scripted && !unattended(); }
+
+std::optional<QString> takeAnswer()
+{
+    Script& s = script();
+    if (s.queue.isEmpty())
+        return std::nullopt;
+    return s.queue.takeFirst();
+}
+
+// Carriage returns break lines as they do in a Windows message box.
+QString withLineFeeds(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+// Once a question went unanswered, the program ends as soon as an event loop other than one of
+// the service's own modal windows runs (that is, when it is back in its message loop).
+void armExit()
+{
+    Script& s = script();
+    if (s.exitTimer || !QCoreApplication::instance())
+        return;
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [] {
+        if (QThread::currentThread()->loopLevel() > script().modalDepth)
+            QCoreApplication::exit(UnexpectedQuestionExit);
+    });
+    timer->start();
+    s.exitTimer = timer;
+}
+
+// The script failed this question: say so and end the program at its next message loop.
+void scriptFailed(const QString& message)
+{
+    std::fprintf(stderr, "KVR: %s\n", withLineFeeds(message).toLocal8Bit().constData());
+    std::fflush(stderr);
+    script().unexpected = true;
+    armExit();
+}
+
+void reportUnexpected(const QString& question)
+{
+    scriptFailed(QStringLiteral("unexpected question (no scripted answer): ") + question);
+}
+
+void reportMismatch(const QString& answer, const QString& question)
+{
+    scriptFailed(QStringLiteral("scripted answer \"%1\" does not fit the question: %2").arg(answer, question));
+}
+
+struct ModalScope {
+    ModalScope() { ++script().modalDepth; }
+    ~ModalScope() { --script().modalDepth; }
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+};
+
+QString describe(const QString& caption, const QString& text) { return QStringLiteral("[%1] %2").arg(caption, text); }
+
+QString applicationTitle() { return Application::instance()->title(); }
+
+QMessageBox::StandardButtons standardButtons(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::Ok: return QMessageBox::Ok;
+    case MsgButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MsgButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case MsgButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MsgButtons::AbortRetryIgnore: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case MsgButtons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+    case MsgButtons::YesCancelAbortRetry:
+        return QMessageBox::Yes | QMessageBox::Cancel | QMessageBox::Abort | QMessageBox::Retry;
+    }
+    return QMessageBox::Ok;
+}
+
+// What a box answers when nobody can: its way out.
+MsgResult fallbackResult(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::Ok: return MsgResult::Ok;
+    case MsgButtons::YesNo: return MsgResult::No;
+    case MsgButtons::AbortRetryIgnore: return MsgResult::Abort;
+    default: return MsgResult::Cancel;
+    }
+}
+
+struct ButtonName {
+    const char* word;
+    MsgResult result;
+    QMessageBox::StandardButton button;
+};
+constexpr ButtonName kButtonNames[] = {
+    {"ok", MsgResult::Ok, QMessageBox::Ok},          {"cancel", MsgResult::Cancel, QMessageBox::Cancel},
+    {"abort", MsgResult::Abort, QMessageBox::Abort}, {"retry", MsgResult::Retry, QMessageBox::Retry},
+    {"ignore", MsgResult::Ignore, QMessageBox::Ignore}, {"yes", MsgResult::Yes, QMessageBox::Yes},
+    {"no", MsgResult::No, QMessageBox::No},
+};
+
+const ButtonName* buttonByWord(const QString& word)
+{
+    for (const ButtonName& b : kButtonNames)
+        if (word.compare(QLatin1String(b.word), Qt::CaseInsensitive) == 0)
+            return &b;
+    return nullptr;
+}
+
+MsgResult resultOf(QMessageBox::StandardButton button, MsgResult fallback)
+{
+    for (const ButtonName& b : kButtonNames)
+        if (b.button == button)
+            return b.result;
+    return fallback;
+}
+
+QMessageBox::Icon iconOf(MsgType type)
+{
+    switch (type) {
+    case MsgType::Information: return QMessageBox::Information;
+    case MsgType::Warning: return QMessageBox::Warning;
+    case MsgType::Error: return QMessageBox::Critical;
+    case MsgType::Confirmation: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Carries out the action once the dialog is the modal window on top: a window that asks a
+// question of its own while it opens answers that one first.
+void actWhenOnTop(const QPointer<QDialog>& dialog, const std::function<void(QDialog*)>& action)
+{
+    if (!dialog || !dialog->isVisible())
+        return;
+    if (QApplication::activeModalWidget() != dialog) {
+        QTimer::singleShot(1, dialog, [dialog, action] { actWhenOnTop(dialog, action); });
+        return;
+    }
+    action(dialog.data());
+}
+
+// Runs a dialog modally; with an action, that action is carried out inside its event loop once
+// the dialog is shown, the way a person would answer it.
+int runModal(QDialog* dialog, const std::function<void(QDialog*)>& action = {})
+{
+    ModalScope scope;
+    if (action) {
+        QPointer<QDialog> guard(dialog);
+        QMetaObject::invokeMethod(
+            dialog, [guard, action] { actWhenOnTop(guard, action); }, Qt::QueuedConnection);
+    }
+    return dialog->exec();
+}
+
+MsgResult showBox(QMessageBox::Icon icon, const QString& text, const QString& caption, MsgButtons buttons,
+                  QWidget* parent)
+{
+    const QString title = caption.isEmpty() ? applicationTitle() : caption;
+    QMessageBox box(icon, title, withLineFeeds(text), standardButtons(buttons), parent);
+    box.setTextFormat(Qt::PlainText);
+    const MsgResult fallback = fallbackResult(buttons);
+    for (const ButtonName& b : kButtonNames)
+        if (b.result == fallback && box.button(b.button))
+            box.setEscapeButton(b.button);
+
+    if (interactive()) {
+        runModal(&box);
+        return resultOf(box.standardButton(box.clickedButton()), fallback);
+    }
+    const auto answer = takeAnswer();
+    if (!answer) {
+        reportUnexpected(describe(title, text));
+        return fallback;
+    }
+    const ButtonName* name = buttonByWord(*answer);
+    QAbstractButton* button = name ? box.button(name->button) : nullptr;
+    if (!button) {
+        reportMismatch(*answer, describe(title, text));
+        return fallback;
+    }
+    runModal(&box, [button](QDialog*) { button->click(); });
+    return resultOf(box.standardButton(box.clickedButton()), fallback);
+}
+
+// Text to a control as a person would type it, so handlers bound to user edits run.
+void typeInto(QLineEdit* edit, const QString& text)
+{
+    edit->selectAll();
+    edit->del();
+    edit->insert(text);
+}
+
+bool setControl(QDialog* dialog, const QString& name, const QString& value)
+{
+    QWidget* w = dialog->findChild<QWidget*>(name);
+    if (!w || !w->isEnabled())
+        return false;
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        typeInto(edit, value);
+        return true;
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        if (combo->isEditable() && combo->lineEdit()) {
+            typeInto(combo->lineEdit(), value);
+            return true;
+        }
+        const int index = combo->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (index < 0)
+            return false;
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+        Q_EMIT combo->textActivated(value);
+        return true;
+    }
+    if (auto* spin = qobject_cast<QSpinBox*>(w)) {
+        bool ok = false;
+        const int v = value.trimmed().toInt(&ok);
+        if (!ok)
+            return false;
+        spin->setValue(v);
+        return true;
+    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+        plain->setPlainText(value);
+        return true;
+    }
+    if (auto* rich = qobject_cast<QTextEdit*>(w)) {
+        rich->setPlainText(value);
+        return true;
+    }
+    return false;
+}
+
+bool checkControl(QDialog* dialog, const QString& name, const QString& value)
+{
+    if (value != QLatin1String("0") && value != QLatin1String("1"))
+        return false;
+    const bool want = value == QLatin1String("1");
+    if (auto* group = dialog->findChild<QGroupBox*>(name); group && group->isCheckable()) {
+        if (group->isChecked() != want) {
+            group->setChecked(want);
+            Q_EMIT group->clicked(want);
+        }
+        return true;
+    }
+    auto* button = dialog->findChild<QAbstractButton*>(name);
+    if (!button || !button->isCheckable() || !button->isEnabled())
+        return false;
+    if (button->isChecked() == want)
+        return true;
+    if (want || !button->autoExclusive()) {
+        button->click();
+    } else {
+        // A radio button cannot be unchecked by a click.
+        button->setAutoExclusive(false);
+        button->setChecked(false);
+        button->setAutoExclusive(true);
+    }
+    return true;
+}
+
+QString describeWindow(QDialog* dialog)
+{
+    return QStringLiteral("modal window \"%1\" (%2)").arg(dialog->windowTitle(), dialog->objectName());
+}
+
+// Feeds answers to a shown modal window until it closes.
+void driveWindow(QDialog* d)
+{
+    QPointer<QDialog> dialog(d);
+    while (dialog && dialog->isVisible()) {
+        const auto answer = takeAnswer();
+        if (!answer) {
+            reportUnexpected(describeWindow(dialog));
+            dialog->reject();
+            return;
+        }
+        const QString& a = *answer;
+        bool fits = true;
+        if (a.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0) {
+            dialog->accept();
+        } else if (a.compare(QLatin1String("cancel"), Qt::CaseInsensitive) == 0) {
+            dialog->reject();
+        } else if (a.startsWith(QLatin1String("set:")) || a.startsWith(QLatin1String("check:"))) {
+            const bool isSet = a.startsWith(QLatin1String("set:"));
+            const QString body = a.mid(isSet ? 4 : 6);
+            const qsizetype eq = body.indexOf(u'=');
+            fits = eq > 0 && (isSet ? setControl(dialog, body.left(eq), body.mid(eq + 1))
+                                    : checkControl(dialog, body.left(eq), body.mid(eq + 1)));
+        } else if (a.startsWith(QLatin1String("click:"))) {
+            auto* button = dialog->findChild<QAbstractButton*>(a.mid(6));
+            fits = button && button->isEnabled();
+            if (fits)
+                button->click();
+        } else {
+            fits = false;
+        }
+        if (!fits) {
+            reportMismatch(a, describeWindow(dialog));
+            if (dialog)
+                dialog->reject();
+            return;
+        }
+    }
+}
+
+// The input box: a prompt over one line edit, OK and Cancel.
+class InputBoxDialog : public QDialog {
+public:
+    InputBoxDialog(const QString& caption, const QString& prompt, const QString& text, bool masked, QWidget* parent)
+        : QDialog(parent)
+    {
+        setObjectName(QStringLiteral("InputBox"));
+        setWindowTitle(caption.isEmpty() ? applicationTitle() : caption);
+        auto* layout = new QVBoxLayout(this);
+        auto* label = new QLabel(withLineFeeds(prompt), this);
+        label->setTextFormat(Qt::PlainText);
+        edit = new QLineEdit(text, this);
+        edit->setObjectName(QStringLiteral("EdInput"));
+        if (masked)
+            edit->setEchoMode(QLineEdit::Password);
+        auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        box->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BtnOk"));
+        box->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("BtnCancel"));
+        connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        layout->addWidget(label);
+        layout->addWidget(edit);
+        layout->addWidget(box);
+        edit->selectAll();
+    }
+    QLineEdit* edit = nullptr;
+};
+
+QString toDosForm(const QString& path)
+{
+    if (!path.startsWith(u'/'))
+        return path;
+    const QString dos = dosPath(path);
+    return dos.isEmpty() ? path : dos;
+}
+
+// A scripted chooser: text:<path> picks, cancel cancels.
+std::optional<QString> scriptedChoice(const QString& question)
+{
+    const auto answer = takeAnswer();
+    if (!answer) {
+        reportUnexpected(question);
+        return std::nullopt;
+    }
+    if (answer->startsWith(QLatin1String("text:")))
+        return toDosForm(answer->mid(5));
+    if (answer->compare(QLatin1String("cancel"), Qt::CaseInsensitive) != 0)
+        reportMismatch(*answer, question);
+    return std::nullopt;
+}
+
+std::optional<QString> runFileDialog(QFileDialog& dialog)
+{
+    if (runModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return toDosForm(dialog.selectedFiles().constFirst());
+}
+
+QString nativeOrEmpty(const QString& dos) { return dos.isEmpty() ? QString() : nativePath(dos); }
+
+} // namespace
+
+MsgResult Dialogs::messageBox(const QString& text, const QString& caption, MsgType type, MsgButtons buttons,
+                              QWidget* parent)
+{
+    return showBox(iconOf(type), text, caption, buttons, parent);
+}
+
+void Dialogs::showMessage(const QString& text, QWidget* parent)
+{
+    showBox(QMessageBox::NoIcon, text, QString(), MsgButtons::Ok, parent);
+}
+
+std::optional<QString> Dialogs::inputBox(const QString& caption, const QString& prompt, const QString& defaultText,
+                                         bool masked, QWidget* parent)
+{
+    InputBoxDialog dialog(caption, prompt, defaultText, masked, parent);
+    if (interactive()) {
+        if (runModal(&dialog) != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.edit->text();
+    }
+    const QString question = describe(dialog.windowTitle(), prompt);
+    const auto answer = takeAnswer();
+    if (!answer) {
+        reportUnexpected(question);
+        return std::nullopt;
+    }
+    std::function<void(QDialog*)> action;
+    if (answer->startsWith(QLatin1String("text:"))) {
+        const QString text = answer->mid(5);
+        action = [&dialog, text](QDialog*) {
+            typeInto(dialog.edit, text);
+            dialog.findChild<QAbstractButton*>(QStringLiteral("BtnOk"))->click();
+        };
+    } else if (answer->compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0) {
+        action = [&dialog](QDialog*) { dialog.findChild<QAbstractButton*>(QStringLiteral("BtnOk"))->click(); };
+    } else if (answer->compare(QLatin1String("cancel"), Qt::CaseInsensitive) == 0) {
+        action = [&dialog](QDialog*) { dialog.findChild<QAbstractButton*>(QStringLiteral("BtnCancel"))->click(); };
+    } else {
+        reportMismatch(*answer, question);
+        return std::nullopt;
+    }
+    if (runModal(&dialog, action) != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.edit->text();
+}
+
+std::optional<QString> Dialogs::openFile(const QString& caption, const QString& initialDir, const QString& filter,
+                                         QWidget* parent)
+{
+    if (!interactive())
+        return scriptedChoice(describe(caption, QStringLiteral("open file in ") + initialDir));
+    QFileDialog dialog(parent, caption, nativeOrEmpty(initialDir), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return runFileDialog(dialog);
+}
+
+std::optional<QString> Dialogs::saveFile(const QString& caption, const QString& initialPath, const QString& filter,
+                                         QWidget* parent)
+{
+    if (!interactive())
+        return scriptedChoice(describe(caption, QStringLiteral("save file as ") + initialPath));
+    QFileDialog dialog(parent, caption, nativeOrEmpty(initialPath), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    return runFileDialog(dialog);
+}
+
+std::optional<QString> Dialogs::browseFolder(const QString& caption, const QString& initialDir, QWidget* parent)
+{
+    if (!interactive())
+        return scriptedChoice(describe(caption, QStringLiteral("choose a folder from ") + initialDir));
+    QFileDialog dialog(parent, caption, nativeOrEmpty(initialDir));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    return runFileDialog(dialog);
+}
+
+int Dialogs::execModal(QDialog* dialog)
+{
+    if (interactive())
+        return runModal(dialog);
+    return runModal(dialog, driveWindow);
+}
+
+void Dialogs::pushAnswer(const QString& answer)
+{
+    Script& s = script();
+    s.scripted = true;
+    s.queue << answer;
+}
+
+void Dialogs::pushAnswers(const QStringList& answers)
+{
+    for (const QString& a : answers)
+        pushAnswer(a);
+}
+
+QStringList Dialogs::pendingAnswers() { return script().queue; }
+
+bool Dialogs::scripted() { return script().scripted; }
+
+bool Dialogs::unexpectedQuestion() { return script().unexpected; }
+
+void Dialogs::resetScript()
+{
+    Script& s = script();
+    s.queue.clear();
+    s.scripted = false;
+    s.unexpected = false;
+    delete s.exitTimer.data();
+}
+
+} // namespace kvr::platform

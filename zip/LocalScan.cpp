@@ -297,8 +297,8 @@ qint64 LocalEntryReader::read(char* out, qint64 max)
                 m_error = ZIP_ER_COMPRESSED_DATA;
                 return -1;
             }
-            if (!have && n == 0) {
-                m_error = ZIP_ER_EOF;  // the data ends before the stream's end mark
+            if (n == 0 && (!have || before == s.zs.avail_in)) {
+                m_error = ZIP_ER_EOF;  // the data ends before the stream's end mark, or stalls
                 return -1;
             }
         }

@@ -151,6 +151,22 @@ TEST_F(ZipMasterTest, MaskFiltersSubFoldersAndExclusionsApplyEverywhere)
                                     QStringLiteral("Data\\Sub\\deep.txt")}));
 }
 
+TEST_F(ZipMasterTest, AccentedNamesSurviveTheRoundTrip)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    m.writeFile(QStringLiteral("C:\\Accents\\Données été.txt"), "accents");
+    EXPECT_EQ(addAll(AddOpts(AddDirNames), {QStringLiteral("C:\\Accents\\*.*")}), 0);
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Accents\\Données été.txt")});
+    const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-l"), native(QStringLiteral("C:\\Work\\arch.zip"))});
+    EXPECT_TRUE(u.output.contains(QStringLiteral("Accents/Données été.txt"))) << u.output.toStdString();
+    QDir().mkpath(native(QStringLiteral("C:\\Out")));
+    z.ExtrBaseDir = QStringLiteral("C:\\Out");
+    z.ExtrOptions = ExtrOpts();
+    z.FSpecArgs = {QStringLiteral("*.txt")};
+    EXPECT_EQ(z.Extract(), 0);
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Out\\Données été.txt"))), QByteArray("accents"));
+}
+
 TEST_F(ZipMasterTest, TheArchiveIsNeverAddedToItself)
 {
     z.SetFileName(QStringLiteral("C:\\Data\\self.zip"));

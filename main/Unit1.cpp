@@ -412,6 +412,7 @@ void TForm1::FormCreate()
             if (text.endsWith(u'\n'))
                 text.chop(1);
             memolog->setPlainText(text);
+            m_logStarted = !bytes.isEmpty();
         }
     }
     if (!unit.workDirectory.isEmpty()) {
@@ -721,13 +722,25 @@ void TForm1::ListBox1Click()
 void TForm1::Log(const QString& line)
 {
     // A text beginning with CR LF gives an empty line, then the text.
-    for (const QString& part : line.split(QStringLiteral("\r\n")))
-        memolog->appendPlainText(part);
+    // The view cannot tell an empty log from one empty line: the flag does.
+    for (const QString& part : line.split(QStringLiteral("\r\n"))) {
+        if (m_logStarted)
+            memolog->appendPlainText(part);
+        else
+            memolog->setPlainText(part);
+        m_logStarted = true;
+    }
+}
+
+void TForm1::setLogLines(const QStringList& lines)
+{
+    memolog->setPlainText(lines.join(u'\n'));
+    m_logStarted = !lines.isEmpty();
 }
 
 QStringList TForm1::logLines() const
 {
-    if (memolog->document()->isEmpty())
+    if (!m_logStarted)
         return {};
     return memolog->toPlainText().split(u'\n');
 }

@@ -326,6 +326,7 @@ public:
     void showTargetSize();
     // The log view's lines, as saved to the log file.
     QStringList logLines() const;
+    void setLogLines(const QStringList& lines);
 
     // ---- cut into volumes and restore (Unit1CutRestore.cpp) ----
     // Hands the current archive to the cut window.
@@ -351,6 +352,7 @@ private:
     void formatDone(int result);
 
     bool m_centreOnShow = false;
+    bool m_logStarted = false;
 };
 
 } // namespace kvr::mainprog

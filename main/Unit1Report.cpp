@@ -129,7 +129,7 @@ void TForm1::BtQuitter3DClick()
     });
     if (keptLimit && unit.ini)
         unit.ini->WriteInteger(QStringLiteral("general"), QStringLiteral("logline"), *keptLimit);
-    memolog->setPlainText(lines.join(u'\n'));
+    setLogLines(lines);
     if (SaveLog->isChecked() && !unit.logPath.isEmpty())
         saveLogFile(unit.logPath, lines);
 

@@ -93,6 +93,8 @@ TEST(Road, OneQueryWritesTheDatedArchiveOnTheFloppyLogsAndClosesItself)
                               QStringLiteral("   Info Zip : [ 3 / "), QStringLiteral("-DATA saving finished : Ok"),
                               QStringLiteral("------------         ")}));
     EXPECT_TRUE(m.log().contains(QStringLiteral(" Run query n° : 1         ------------")));
+    // The header of the run opens with an empty line, also at the top of a new log.
+    EXPECT_EQ(m.logLines().value(0), QString());
     EXPECT_TRUE(m.log().contains(QStringLiteral("CLose KELVARIS")));
     EXPECT_TRUE(m.journal().contains(QStringLiteral("eject A:")));
     // The new floppy joined the weekday set.

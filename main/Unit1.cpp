@@ -724,10 +724,12 @@ void TForm1::Log(const QString& line)
     // A text beginning with CR LF gives an empty line, then the text.
     // The view cannot tell an empty log from one empty line: the flag does.
     for (const QString& part : line.split(QStringLiteral("\r\n"))) {
-        if (m_logStarted)
-            memolog->appendPlainText(part);
-        else
+        if (!m_logStarted)
             memolog->setPlainText(part);
+        else if (memolog->document()->isEmpty())  // one empty line, which appending would reuse
+            memolog->setPlainText(u'\n' + part);
+        else
+            memolog->appendPlainText(part);
         m_logStarted = true;
     }
 }

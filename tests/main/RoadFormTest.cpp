@@ -385,3 +385,21 @@ TEST_F(RoadForm, ScreenshotsOfTheLauncherARunningJobAndBothReports)
     EXPECT_TRUE(failed.memolog->toPlainText().contains(QStringLiteral("-DATA Saving uncomplet : Error(s) detected")));
     save(failed, QStringLiteral("road-failure.png"));
 }
+
+TEST_F(RoadForm, LogLinesKeepTheirEmptyLines)
+{
+    ini(QStringLiteral("[general]\r\n"));
+    TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+    EXPECT_TRUE(f.logLines().isEmpty());
+    f.Log(QStringLiteral("\r\nheader"));
+    f.Log(QStringLiteral("step"));
+    f.Log(QString());
+    f.Log(QStringLiteral("\r\nnext"));
+    EXPECT_EQ(f.logLines(), (QStringList{QString(), QStringLiteral("header"), QStringLiteral("step"), QString(), QString(),
+                                         QStringLiteral("next")}));
+    f.setLogLines({});
+    f.Log(QString());
+    f.Log(QString());
+    f.Log(QStringLiteral("x"));
+    EXPECT_EQ(f.logLines(), (QStringList{QString(), QString(), QStringLiteral("x")}));
+}

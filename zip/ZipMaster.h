@@ -187,6 +187,7 @@ private:
     bool begin();
     void end();
 
+    void readDirectory(bool report);
     void readLocalHeaders(const QString& native);
 
     QString m_zipFileName;

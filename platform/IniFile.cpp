@@ -124,7 +124,7 @@ qsizetype TIniFile::sectionEnd(qsizetype start) const
 qsizetype TIniFile::findKey(const QString& section, const QString& key) const
 {
     const qsizetype start = sectionStart(section);
-    if (start < 0)
+    if (start < 0 || key.trimmed().isEmpty())
         return -1;
     const qsizetype end = sectionEnd(start);
     for (qsizetype i = start + 1; i < end; ++i)

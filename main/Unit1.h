@@ -197,6 +197,12 @@ public:
     // Appends a line to the log view (saved whole at quit).
     void Log(const QString& line);
 
+    // ---- cut into volumes and restore (Unit1CutRestore.cpp) ----
+    // Hands the current archive to the cut window.
+    void SpanFile();
+    // Shows the restore window modally.
+    void Restore();
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,0 +1,722 @@
+#include "BackupFile.h"
+
+#include "BlockCodec.h"
+#include "BlockPipeline.h"
+#include "DosPath.h"
+#include "Drives.h"
+#include "FileSystem.h"
+#include "Lzrw1KH.h"
+#include "StoredName.h"
+
+#include <QFile>
+#include <QThread>
+#include <QThreadPool>
+#include <QtEndian>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace kvr::archive {
+
+using namespace kvr::platform;
+
+namespace {
+
+const QString kStreamName = QStringLiteral(":STREAM");
+const QByteArray kFileListName = QByteArrayLiteral("FILE:LIST");
+const QByteArray kLinkPrefix = QByteArrayLiteral("NEXT:DISK");
+constexpr char kSegmentSignature[4] = {'E', 'C', '2', '\0'};
+// The roll-over check leaves room for one block and its length field behind the limit.
+constexpr qint64 kRollOverMargin = 100 + kBlockSize;
+constexpr int kLastVolume = 999;
+
+QString readErrorText() { return QStringLiteral("Stream read error"); }
+QString invalidArchiveText() { return QStringLiteral("Invalid archive type"); }
+
+int zlibLevel(TCompressionLevel level)
+{
+    switch (level) {
+    case clFastest: return 1;
+    case clNone: return 0;
+    case clDefault: return -1;
+    case clMax: return 9;
+    }
+    return 1;
+}
+
+bool writeInt32(QIODevice& device, qint32 value)
+{
+    const qint32 le = qToLittleEndian(value);
+    return device.write(reinterpret_cast<const char*>(&le), 4) == 4;
+}
+
+bool writeText(QIODevice& device, const QByteArray& text)
+{
+    return writeInt32(device, qint32(text.size())) && device.write(text) == text.size();
+}
+
+void readExact(QIODevice& device, char* data, qint64 length)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const qint64 got = device.read(data + done, length - done);
+        if (got <= 0)
+            throw EBackupFile(readErrorText());
+        done += got;
+    }
+}
+
+qint32 readInt32(QIODevice& device)
+{
+    qint32 value = 0;
+    readExact(device, reinterpret_cast<char*>(&value), 4);
+    return qFromLittleEndian(value);
+}
+
+// Bytes left in the current volume; -1 when the device cannot tell (a sequential stream).
+qint64 bytesLeft(QIODevice& device)
+{
+    return device.isSequential() ? -1 : device.size() - device.pos();
+}
+
+QByteArray readBytes(QIODevice& device, qint64 length)
+{
+    const qint64 left = bytesLeft(device);
+    if (length < 0 || (left >= 0 && length > left) || (left < 0 && length > (1 << 20)))
+        throw EBackupFile(readErrorText());
+    QByteArray bytes(length, Qt::Uninitialized);
+    readExact(device, bytes.data(), length);
+    return bytes;
+}
+
+void skipBytes(QIODevice& device, qint64 length)
+{
+    if (!device.isSequential()) {
+        if (length > bytesLeft(device) || !device.seek(device.pos() + length))
+            throw EBackupFile(readErrorText());
+        return;
+    }
+    char buffer[4096];
+    while (length > 0) {
+        const qint64 step = std::min<qint64>(length, sizeof buffer);
+        readExact(device, buffer, step);
+        length -= step;
+    }
+}
+
+// Only A to Z are lowered: the stored names must not depend on the locale.
+QString asciiLower(QString text)
+{
+    for (QChar& c : text) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    }
+    return text;
+}
+
+QString changeExtension(const QString& name, const QString& extension)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const qsizetype separator = std::max(name.lastIndexOf(u'\\'), name.lastIndexOf(u':'));
+    if (dot > separator)
+        return name.left(dot) + extension;
+    return name + extension;
+}
+
+QString volumeDigits(int number) { return QString::number(number).rightJustified(3, u'0'); }
+
+TPercentage percentOf(qint64 done, qint64 total)
+{
+    if (total <= 0)
+        return 0;
+    return TPercentage(std::clamp<qint64>(done * 100 / total, 0, 100));
+}
+
+class BusyScope {
+public:
+    explicit BusyScope(bool& busy) : m_busy(busy) { m_busy = true; }
+    ~BusyScope() { m_busy = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& m_busy;
+};
+
+} // namespace
+
+// The current volume: a file the component opened, or the caller's stream.
+class TBackupFile::Volume {
+public:
+    explicit Volume(QString name) : m_name(std::move(name)) {}
+
+    void useStream(QIODevice* stream) { m_device = stream; }
+    bool create(const QString& name)
+    {
+        m_name = name;
+        return open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
+    bool openForReading(const QString& name)
+    {
+        m_name = name;
+        return open(QIODevice::ReadOnly);
+    }
+    void close()
+    {
+        if (m_file)
+            m_file->close();
+        m_file.reset();
+        m_device = nullptr;
+    }
+    // Flushes and closes; false when buffered bytes could not be written.
+    bool finish()
+    {
+        bool ok = true;
+        if (m_file)
+            ok = m_file->flush();
+        close();
+        return ok;
+    }
+    QIODevice* device() const { return m_device; }
+    const QString& name() const { return m_name; }
+    bool awaitingFirstBlock = false;
+
+private:
+    bool open(QIODevice::OpenMode mode)
+    {
+        close();
+        const QString native = nativePath(m_name);
+        if (native.isEmpty())
+            return false;
+        m_file = std::make_unique<QFile>(native);
+        if (!m_file->open(mode)) {
+            m_file.reset();
+            return false;
+        }
+        m_device = m_file.get();
+        return true;
+    }
+
+    QString m_name;
+    std::unique_ptr<QFile> m_file;
+    QIODevice* m_device = nullptr;
+};
+
+struct TBackupFile::RestoreTarget {
+    QString name;
+    qint32 dateTime = 0;
+    bool restoring = false;
+};
+
+void TBackupFile::setBackupMode(TBackupMode mode)
+{
+    if (mode == bmIncremental && m_backupMode != bmIncremental)
+        m_setArchiveFlag = true;
+    m_backupMode = mode;
+}
+
+QString TBackupFile::ErrorText(int code)
+{
+    switch (code) {
+    case 1: return QStringLiteral("Cannot read file");
+    case 2: return QStringLiteral("Overwriting file failed");
+    case 3: return QStringLiteral("Cannot read archive");
+    case 4: return QStringLiteral("Cannot write to archive");
+    case 5: return QStringLiteral("Invalid archive type");
+    case 6: return QStringLiteral("Compression error");
+    case 7: return QStringLiteral("Cannot create temporary file to save the file IDs");
+    default: return {};
+    }
+}
+
+void TBackupFile::SetError(int code)
+{
+    m_errorCode = code;
+    m_continue = false;
+}
+
+void TBackupFile::ReportError()
+{
+    const QString text = ErrorText(m_errorCode);
+    if (OnError)
+        OnError(this, m_errorCode, text);
+    else if (MessageBox)
+        MessageBox(TMessageKind::Error, text);
+}
+
+void TBackupFile::Pump()
+{
+    if (ProcessMessages)
+        ProcessMessages();
+}
+
+void TBackupFile::Progress(const QString& fileName, TPercentage percent)
+{
+    if (!OnProgress)
+        return;
+    bool carryOn = m_continue;
+    OnProgress(this, fileName, percent, carryOn);
+    // The handler may also have called Stop(): neither way is undone here.
+    if (!carryOn)
+        m_continue = false;
+}
+
+TPercentage TBackupFile::Percentage() const { return percentOf(m_bytesProcessed, m_totalSize); }
+
+bool TBackupFile::AskForDisk(quint16 disk)
+{
+    bool carryOn = m_continue;
+    if (OnNeedDisk)
+        OnNeedDisk(this, disk, carryOn);
+    else
+        carryOn = MessageBox && MessageBox(TMessageKind::NeedDisk,
+                                           QStringLiteral("Please insert disk %1 and click OK to continue.").arg(disk));
+    if (!carryOn)
+        m_continue = false;
+    return m_continue;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+void TBackupFile::AddFileSpec(const QString& fileSpec, QStringList& list, QSet<QString>& listed,
+                              const QString& archiveLower)
+{
+    QString spec = asciiLower(fileSpec);
+    bool recurse = false;
+    const qsizetype switchAt = spec.indexOf(QLatin1String("/s"));
+    if (switchAt >= 0) {
+        recurse = true;
+        spec = spec.left(switchAt).trimmed();
+    }
+    const QString folder = dosParent(spec);
+    const QString mask = dosFileName(spec);
+    const FindResult found = findFiles(spec);
+    for (const FileEntry& entry : found.entries) {
+        if (entry.attributes & attr::Directory) {
+            // Sub-folders are entered only when they match the mask too.
+            if (recurse)
+                AddFileSpec(dosJoin(dosJoin(folder, entry.name), mask) + QStringLiteral(" /s"), list, listed,
+                            archiveLower);
+            continue;
+        }
+        const QString path = asciiLower(dosJoin(folder, entry.name));
+        if (listed.contains(path) || path == archiveLower)
+            continue;
+        if (m_backupMode == bmIncremental && !archiveBit(path))
+            continue;
+        list.append(path);
+        listed.insert(path);
+    }
+}
+
+bool TBackupFile::RollOver(Volume& volume)
+{
+    ++m_volumeNumber;
+    if (m_volumeNumber > kLastVolume) {
+        SetError(4);
+        return false;
+    }
+    const QString digits = volumeDigits(m_volumeNumber);
+    QIODevice& device = *volume.device();
+    if (!writeText(device, kLinkPrefix + digits.toLatin1()) || !volume.finish()) {
+        SetError(4);
+        return false;
+    }
+    if (!AskForDisk(quint16(m_volumeNumber)))
+        return false;
+    if (!volume.create(changeExtension(volume.name(), QLatin1Char('.') + digits))) {
+        SetError(4);
+        return false;
+    }
+    volume.awaitingFirstBlock = true;
+    return true;
+}
+
+bool TBackupFile::WriteSegment(Volume& volume, qint64& remaining, const QString& fileName, BlockPipeline& blocks)
+{
+    QIODevice& out = *volume.device();
+    if (out.write(kSegmentSignature, 4) != 4) {
+        SetError(4);
+        return false;
+    }
+    const qint64 rollOverAt = qint64(m_maxSize) - kRollOverMargin;
+    while (remaining > 0 && m_continue) {
+        // A volume opened for this segment takes at least one block, so that a limit below one
+        // block still moves the data forward instead of opening empty volumes without end.
+        if (m_maxSize != 0 && out.pos() >= rollOverAt && !volume.awaitingFirstBlock)
+            break;
+        const std::shared_ptr<CompressedBlock> block = blocks.next();
+        if (block->readFailed) {
+            SetError(4);
+            break;
+        }
+        const qint64 count = block->chunk.size();
+        if (count == 0) {
+            remaining = 0;  // the file shrank: its data end here
+            break;
+        }
+        remaining -= count;
+        m_bytesProcessed += count;
+        bool written = true;
+        if (block->result > 0)
+            written = writeInt32(out, block->result) && out.write(block->output.constData(), block->result) == block->result;
+        else if (block->result < 0)
+            written = writeInt32(out, block->result) && out.write(block->chunk) == count;
+        else
+            SetError(6);
+        if (!written)
+            SetError(4);
+        volume.awaitingFirstBlock = false;
+        Pump();
+        Progress(fileName, Percentage());
+    }
+    if (!writeInt32(out, 0)) {
+        SetError(4);
+        return false;
+    }
+    if (remaining > 0 && m_continue)
+        return RollOver(volume);
+    return m_continue;
+}
+
+bool TBackupFile::Backup(const QStringList& FileList, const QString& ArchiveName)
+{
+    const bool toStream = ArchiveName == kStreamName;
+    m_errorCode = 0;
+    BusyScope busy(m_busy);
+
+    QStringList files;
+    QSet<QString> listed;
+    const QString archiveLower = asciiLower(ArchiveName);
+    for (const QString& spec : FileList)
+        AddFileSpec(spec, files, listed, archiveLower);
+
+    m_continue = true;
+    Progress(QString(), 0);
+
+    m_totalSize = 0;
+    m_filesDone = 0;
+    m_bytesProcessed = 0;
+    QByteArray fileIds;
+    for (const QString& path : files) {
+        if (!fileExists(path))
+            continue;
+        QFile file(nativePath(path));
+        if (!file.open(QIODevice::ReadOnly))
+            throw EBackupFile(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+        m_totalSize += file.size();
+        if (m_saveFileID)
+            fileIds += path.toLatin1() + '\t' + QByteArray::number(qint32(fileDosDateTime(path).value_or(0))) + '='
+                + QByteArray::number(file.size()) + "\r\n";
+    }
+
+    m_fileCount = qint32(files.size());
+    QString fileIdsName;
+    if (m_saveFileID) {
+        fileIdsName = uniqueTempName(tempFolder(), QStringLiteral("FID"));
+        QFile idFile(nativePath(fileIdsName));
+        if (fileIdsName.isEmpty() || !idFile.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || idFile.write(fileIds) != fileIds.size() || !idFile.flush()) {
+            SetError(7);
+        } else {
+            files.insert(0, fileIdsName);
+            m_totalSize += fileIds.size();
+        }
+    }
+
+    Volume volume(ArchiveName);
+    m_volumeNumber = 1;
+    bool result = false;
+    if (toStream)
+        volume.useStream(BackupStream);
+    else
+        volume.create(ArchiveName);
+    QIODevice* header = volume.device();
+    if (!header || !writeText(*header, m_backupTitle.toLatin1()) || !writeInt32(*header, qint32(m_totalSize))
+        || !writeInt32(*header, m_fileCount))
+        SetError(4);
+
+    std::unique_ptr<QThreadPool> pool;
+    const int threads = CompressionThreads > 0 ? CompressionThreads : QThread::idealThreadCount();
+    if (threads > 1) {
+        pool = std::make_unique<QThreadPool>();
+        pool->setMaxThreadCount(threads);
+    }
+    const int level = zlibLevel(m_compressionLevel);
+
+    for (qsizetype i = 0; i < files.size() && m_continue; ++i) {
+        const QString path = files.at(i).trimmed();
+        const bool isFileList = m_saveFileID && i == 0 && path == fileIdsName;
+        if (!fileExists(path))
+            continue;
+        m_currentFile = path;
+        QFile source(nativePath(path));
+        const QByteArray storedName = isFileList ? kFileListName : path.toLatin1();
+        if (!source.open(QIODevice::ReadOnly) || !writeText(*volume.device(), storedName)
+            || !writeInt32(*volume.device(), qint32(fileDosDateTime(path).value_or(0)))) {
+            SetError(1);
+            break;
+        }
+        qint64 remaining = source.size();
+        // Level 0 stores full chunks as they are: nothing to hand to the workers.
+        BlockPipeline blocks(source, remaining, level, level == 0 ? nullptr : pool.get(), threads * 2);
+        bool complete = true;
+        do {
+            complete = WriteSegment(volume, remaining, path, blocks);
+        } while (complete && remaining > 0 && m_continue);
+        complete = complete && remaining == 0;
+        if (!isFileList)
+            ++m_filesDone;
+        source.close();
+        // A file cut short stays marked, so the next incremental run takes it again.
+        if (m_setArchiveFlag && complete)
+            setArchiveBit(path, false);
+    }
+
+    if (m_continue) {
+        if (writeInt32(*volume.device(), 0))
+            result = true;
+        else
+            SetError(4);
+    }
+    if (!toStream && volume.device() && !volume.finish()) {
+        SetError(4);
+        result = false;
+    }
+    volume.close();
+    if (!fileIdsName.isEmpty())
+        removeFile(fileIdsName);
+
+    Progress(QString(), 100);
+    m_busy = false;
+    if (m_errorCode != 0)
+        ReportError();
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+void TBackupFile::ReadSegment(QIODevice& archive, QIODevice* target)
+{
+    char signature[4];
+    readExact(archive, signature, 4);
+    const QByteArray kind(signature, qsizetype(strnlen(signature, 4)));
+    if (kind == "ECS") {
+        ReadOldSegment(archive, target);
+        return;
+    }
+    if (kind != "EC2")
+        throw EBackupFile(invalidArchiveText());
+
+    QByteArray input(kBlockSize, Qt::Uninitialized);
+    QByteArray decoded(kBlockSize, Qt::Uninitialized);
+    do {
+        const qint32 n = readInt32(archive);
+        if (n == 0)
+            break;
+        const qint64 length = n < 0 ? -qint64(n) : qint64(n);
+        if (length > kBlockSize)
+            throw EBackupFile(invalidArchiveText());
+        if (!target) {
+            skipBytes(archive, length);
+            Pump();
+            continue;
+        }
+        readExact(archive, input.data(), length);
+        qint64 produced = length;
+        const char* bytes = input.constData();
+        if (n > 0) {
+            produced = inflateBlock(input.constData(), int(length), decoded.data());
+            bytes = decoded.constData();
+        }
+        if (produced < 0)
+            SetError(6);
+        else if (target->write(bytes, produced) != produced)
+            SetError(1);
+        else
+            m_bytesProcessed += produced;
+        Pump();
+        Progress(m_targetFile, Percentage());
+    } while (m_continue);
+}
+
+void TBackupFile::ReadOldSegment(QIODevice& archive, QIODevice* target)
+{
+    qint32 byteCount = readInt32(archive);
+    QByteArray block;
+    QByteArray decoded;
+    if (target) {
+        block.resize(kLzrw1KHBlockSize);
+        decoded.resize(kLzrw1KHBlockSize);
+    }
+    while (byteCount > 0 && m_continue) {
+        const qint32 length = readInt32(archive);
+        if (length < 0 || length > kLzrw1KHBlockSize)
+            throw EBackupFile(invalidArchiveText());
+        if (target) {
+            readExact(archive, block.data(), length);
+            const int produced = Lzrw1KHDecompress(reinterpret_cast<const quint8*>(block.constData()),
+                                                   reinterpret_cast<quint8*>(decoded.data()), quint16(length));
+            if (produced < 0)
+                SetError(6);
+            else if (target->write(decoded.constData(), produced) != produced)
+                SetError(1);
+            else
+                m_bytesProcessed += produced;
+        } else {
+            skipBytes(archive, length);
+        }
+        byteCount -= length + 4;
+        Pump();
+        Progress(m_targetFile, Percentage());
+    }
+}
+
+void TBackupFile::RestoreInto(QIODevice& archive, RestoreTarget& entry, bool append)
+{
+    QFile file(nativePath(entry.name));
+    if (!file.open(QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate))) {
+        SetError(1);
+        return;
+    }
+    try {
+        ReadSegment(archive, &file);
+    } catch (const EBackupFile&) {
+        SetError(1);
+    }
+    if (!file.flush())
+        SetError(1);
+    file.close();
+    setFileDosDateTime(entry.name, quint32(entry.dateTime));
+}
+
+void TBackupFile::FollowVolumeLink(Volume& volume, const QByteArray& name, RestoreTarget& current)
+{
+    const QByteArray digits = name.mid(kLinkPrefix.size());
+    bool isNumber = digits.size() == 3 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    // Volumes follow each other one by one; anything else would loop or jump over data.
+    if (!isNumber || digits.toInt() != m_volumeNumber + 1)
+        throw EBackupFile(invalidArchiveText());
+    m_volumeNumber = digits.toInt();
+    volume.close();
+
+    const QString next = changeExtension(volume.name(), QLatin1Char('.') + QString::fromLatin1(digits));
+    do {
+        AskForDisk(quint16(m_volumeNumber));
+    } while (m_continue && !fileExists(next));
+    if (!m_continue)
+        return;
+    if (!volume.openForReading(next))
+        throw EBackupFile(readErrorText());
+    if (current.restoring)
+        RestoreInto(*volume.device(), current, true);
+    else
+        ReadSegment(*volume.device(), nullptr);
+}
+
+bool TBackupFile::Restore(const QString& ArchiveName, const QString& DestDir)
+{
+    QString destDir = DestDir;
+    if (!destDir.isEmpty() && !destDir.endsWith(u'\\'))
+        destDir += u'\\';
+    m_errorCode = 0;
+    m_filesDone = 0;
+    m_continue = true;
+
+    Volume volume(ArchiveName);
+    if (ArchiveName == kStreamName) {
+        if (!RestoreStream)
+            return false;
+        volume.useStream(RestoreStream);
+    } else if (!fileExists(ArchiveName)) {
+        return false;
+    }
+
+    BusyScope busy(m_busy);
+    struct CloseOnExit {
+        Volume& v;
+        ~CloseOnExit() { v.close(); }
+    } closeOnExit{volume};
+    m_volumeNumber = 1;
+    try {
+        if (!volume.device() && !volume.openForReading(ArchiveName))
+            throw EBackupFile(readErrorText());
+        QIODevice& header = *volume.device();
+        readBytes(header, readInt32(header));  // the title is not used
+        m_totalSize = quint32(readInt32(header));
+        m_fileCount = readInt32(header);
+    } catch (const EBackupFile&) {
+        throw EBackupFile(QStringLiteral("Cannot read archive"));
+    }
+    m_bytesProcessed = 0;
+
+    RestoreTarget current;
+    while (m_continue) {
+        QIODevice& archive = *volume.device();
+        const qint32 nameLength = readInt32(archive);
+        if (nameLength == 0)
+            break;
+        if (nameLength < 0)
+            continue;
+        const QByteArray name = readBytes(archive, nameLength);
+        if (name.startsWith(kLinkPrefix)) {
+            FollowVolumeLink(volume, name, current);
+            continue;
+        }
+        const qint32 dateTime = readInt32(archive);
+        current = RestoreTarget{};
+        current.dateTime = dateTime;
+        if (name == kFileListName) {
+            ReadSegment(archive, nullptr);
+            continue;
+        }
+
+        const std::optional<QString> target =
+            restoreTargetName(QString::fromLatin1(name), destDir, m_restoreFullPath);
+        bool doRestore = false;
+        QString targetName;
+        if (target) {
+            targetName = *target;
+            const bool exists = fileExists(targetName);
+            const bool newer = exists && qint32(fileDosDateTime(targetName).value_or(0)) < dateTime;
+            switch (m_restoreMode) {
+            case rmAll: doRestore = true; break;
+            case rmNoOverwrite: doRestore = !exists; break;
+            case rmNewer: doRestore = !exists || newer; break;
+            case rmExisting: doRestore = exists; break;
+            case rmExistingNewer: doRestore = newer; break;
+            }
+            if (OnRestoreFile)
+                OnRestoreFile(this, targetName, dateTime, doRestore);
+            if (doRestore) {
+                QString folder = dosParent(targetName);
+                if (folder.endsWith(u':'))
+                    folder += u'\\';
+                forceDirectories(folder);
+                doRestore = directoryExists(folder);
+            }
+        }
+        current.name = targetName;
+        current.restoring = doRestore;
+        m_targetFile = targetName;
+        if (doRestore) {
+            RestoreInto(archive, current, false);
+            ++m_filesDone;
+        } else {
+            ReadSegment(archive, nullptr);
+        }
+    }
+    volume.close();
+
+    const bool result = m_errorCode == 0 && m_continue;
+    Progress(QString(), 100);
+    m_busy = false;
+    if (m_errorCode != 0)
+        ReportError();
+    return result;
+}
+
+} // namespace kvr::archive

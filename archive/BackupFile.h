@@ -1,0 +1,141 @@
+#pragma once
+// TBackupFile: writes and reads split archives - files cut into independent zlib blocks of at most
+// 16384 bytes, spread over numbered volumes (name.001, name.002, ...) of a bounded size.
+//
+// The component has no widgets. It reports through its events, keeps its owner's window alive
+// through ProcessMessages (called after every block), and shows its two message boxes (the disk
+// prompt and the error box, used only when OnNeedDisk or OnError is not bound) through
+// MessageBox, which the owning program supplies.
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+
+class QIODevice;
+
+namespace kvr::archive {
+
+class BlockPipeline;
+
+enum TBackupMode : quint8 { bmAll, bmIncremental };
+enum TCompressionLevel : quint8 { clFastest, clNone, clDefault, clMax };
+enum TRestoreMode : quint8 { rmAll, rmNoOverwrite, rmNewer, rmExisting, rmExistingNewer };
+
+using TPercentage = int;  // 0 to 100
+
+class TBackupFile;
+
+using TProgressEvent =
+    std::function<void(TBackupFile* Sender, const QString& Filename, TPercentage Percent, bool& Continue)>;
+using TNeedDiskEvent = std::function<void(TBackupFile* Sender, quint16 DiskID, bool& Continue)>;
+using TRestoreFileEvent = std::function<void(TBackupFile* Sender, QString& Filename, qint32 FA, bool& DoRestore)>;
+using TBackupErrorEvent = std::function<void(TBackupFile* Sender, int Error, const QString& ErrString)>;
+
+// The component's own message boxes: the disk prompt (information icon, OK and Cancel; the
+// result is true for OK) and the error box (error icon, OK; the result is ignored).
+enum class TMessageKind { NeedDisk, Error };
+using TMessageBoxHandler = std::function<bool(TMessageKind Kind, const QString& Text)>;
+
+// Thrown out of Backup and Restore where the run cannot go on and no error code applies:
+// "Cannot read archive", "Invalid archive type", "Stream read error", a source that cannot be opened.
+class EBackupFile : public std::runtime_error {
+public:
+    explicit EBackupFile(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+class TBackupFile {
+public:
+    // Published properties.
+    QString Version() const { return QStringLiteral("3.00"); }
+    void setVersion(const QString&) {}
+    QString BackupTitle() const { return m_backupTitle; }
+    void setBackupTitle(const QString& title) { m_backupTitle = title; }
+    TBackupMode BackupMode() const { return m_backupMode; }
+    void setBackupMode(TBackupMode mode);
+    TCompressionLevel CompressionLevel() const { return m_compressionLevel; }
+    void setCompressionLevel(TCompressionLevel level) { m_compressionLevel = level; }
+    TRestoreMode RestoreMode() const { return m_restoreMode; }
+    void setRestoreMode(TRestoreMode mode) { m_restoreMode = mode; }
+    qint32 MaxSize() const { return m_maxSize; }
+    void setMaxSize(qint32 size) { m_maxSize = size; }
+    bool SetArchiveFlag() const { return m_setArchiveFlag; }
+    void setSetArchiveFlag(bool set) { m_setArchiveFlag = set; }
+    bool RestoreFullPath() const { return m_restoreFullPath; }
+    void setRestoreFullPath(bool full) { m_restoreFullPath = full; }
+    bool SaveFileID() const { return m_saveFileID; }
+    void setSaveFileID(bool save) { m_saveFileID = save; }
+
+    TProgressEvent OnProgress;
+    TNeedDiskEvent OnNeedDisk;
+    TRestoreFileEvent OnRestoreFile;
+    TBackupErrorEvent OnError;
+
+    std::function<void()> ProcessMessages;
+    TMessageBoxHandler MessageBox;
+
+    // The caller's streams for the archive name ":STREAM"; not owned.
+    QIODevice* RestoreStream = nullptr;
+    QIODevice* BackupStream = nullptr;
+
+    // Threads that compress blocks ahead of the writer; 0 takes one per core. The archive is the
+    // same byte for byte whatever the number.
+    int CompressionThreads = 0;
+
+    // File specs ("C:\Data\*.txt", optionally followed by " /s"); true when the end marker was written.
+    bool Backup(const QStringList& FileList, const QString& ArchiveName);
+    // DestDir empty: every entry goes back to its stored path.
+    bool Restore(const QString& ArchiveName, const QString& DestDir);
+    bool Busy() const { return m_busy; }
+    void Stop() { m_continue = false; }
+
+    int ErrorCode() const { return m_errorCode; }
+    static QString ErrorText(int code);
+
+private:
+    class Volume;
+    struct RestoreTarget;
+
+    void AddFileSpec(const QString& spec, QStringList& list, QSet<QString>& listed, const QString& archiveLower);
+    bool WriteSegment(Volume& volume, qint64& remaining, const QString& fileName, BlockPipeline& blocks);
+    bool RollOver(Volume& volume);
+    void ReadSegment(QIODevice& archive, QIODevice* target);
+    void ReadOldSegment(QIODevice& archive, QIODevice* target);
+    void FollowVolumeLink(Volume& volume, const QByteArray& name, RestoreTarget& current);
+    void RestoreInto(QIODevice& archive, RestoreTarget& entry, bool append);
+    void ReportError();
+    void SetError(int code);
+    bool AskForDisk(quint16 disk);
+    void Progress(const QString& fileName, TPercentage percent);
+    void Pump();
+    TPercentage Percentage() const;
+
+    QString m_backupTitle;
+    TBackupMode m_backupMode = bmAll;
+    TCompressionLevel m_compressionLevel = clFastest;
+    TRestoreMode m_restoreMode = rmAll;
+    qint32 m_maxSize = 0;
+    bool m_setArchiveFlag = false;
+    bool m_restoreFullPath = false;
+    bool m_saveFileID = false;
+
+    qint32 m_fileCount = 0;
+    qint32 m_filesDone = 0;
+    qint64 m_totalSize = 0;
+    qint64 m_bytesProcessed = 0;
+    QString m_currentFile;
+    bool m_busy = false;
+    std::atomic<bool> m_continue{false};
+    int m_errorCode = 0;
+    int m_volumeNumber = 1;
+    QString m_targetFile;
+};
+
+} // namespace kvr::archive

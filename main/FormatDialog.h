@@ -1,0 +1,33 @@
+#pragma once
+// Formatting a removable medium. Linux has no shell format dialog: for a medium the drive table
+// simulates, the dialog service asks for confirmation and the real effect of a quick format is
+// made (every file and folder of the medium erased, the volume label cleared). A real mounted
+// medium is never formatted from here.
+
+#include <QChar>
+#include <QString>
+
+namespace kvr::mainprog {
+
+// Results as the shell's format call returns them; 0 is a format done.
+constexpr int SHFMT_OK = 0;
+constexpr int SHFMT_ERROR = -1;
+constexpr int SHFMT_CANCEL = -2;
+constexpr int SHFMT_NOFORMAT = -3;
+
+// text: the class name of the owner window (kept for the callers; no owner is looked up).
+// A letter that is not a removable drive holding a medium falls back to drive A:. A simulated
+// medium is formatted after the dialog service's question is answered OK (SHFMT_OK, or
+// SHFMT_ERROR when something could not be erased; SHFMT_CANCEL otherwise); any other drive
+// gives SHFMT_NOFORMAT without a question.
+int FormatDisk(const QString& text, QChar letter);
+
+// The drive FormatDisk works on for a letter: the letter itself when it is a removable drive
+// with a medium, else A:.
+QChar formatTarget(QChar letter);
+
+// Erases every file and folder of a simulated medium and clears its label; false for a drive
+// that is not simulated, has no medium, or when something could not be erased.
+bool quickFormatSimulatedMedium(QChar letter);
+
+} // namespace kvr::mainprog

@@ -1,0 +1,110 @@
+#include "LogRun.h"
+
+#include "Drives.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace kvr::mainprog {
+
+namespace {
+
+const QString Dashes = QStringLiteral("------------");
+const QString Gap = QStringLiteral("         ");
+const QString NewLine = QStringLiteral("\r\n");
+
+} // namespace
+
+QString DateTimeToStr(const QDateTime& moment)
+{
+    const QLocale locale = QLocale::system();
+    return locale.toString(moment.date(), QLocale::ShortFormat) + u' ' + moment.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString stepLine(const QString& text, bool ok) { return text + (ok ? LogOk : LogErrors); }
+
+void appendLog(QStringList& log, const QString& text) { log << text.split(NewLine); }
+
+QString openHeader(const QDateTime& moment)
+{
+    return NewLine + Dashes + Gap + DateTimeToStr(moment) + Gap + QStringLiteral("Open KELVARIS") + Gap + Dashes;
+}
+
+QString queryHeader(const QDateTime& moment, const QString& sectionName)
+{
+    return NewLine + Dashes + Gap + DateTimeToStr(moment) + QStringLiteral(" Run query n° : ") + sectionName + Gap
+        + Dashes;
+}
+
+QString allQueriesHeader(const QDateTime& moment)
+{
+    return NewLine + Dashes + Gap + DateTimeToStr(moment) + QStringLiteral(" Run ALL Queries. ") + Gap + Dashes;
+}
+
+QString queryFileHeader(const QDateTime& moment, const QString& queryFilePath)
+{
+    return NewLine + Dashes + u' ' + DateTimeToStr(moment) + QStringLiteral(" Run KVR file : ") + queryFilePath + u' '
+        + Dashes;
+}
+
+QString closeLine(const QDateTime& moment)
+{
+    return Dashes + Gap + DateTimeToStr(moment) + Gap + QStringLiteral("CLose KELVARIS") + Gap + Dashes;
+}
+
+QString resetLogQuestion(int lineCount)
+{
+    return QStringLiteral("Do you wish to reset the log file ? ") + QString::number(lineCount);
+}
+
+std::optional<int> trimLogAtQuit(QStringList& log, int limit, bool permissionL,
+                                 const std::function<bool(const QString& question)>& askReset)
+{
+    if (log.size() <= limit)
+        return std::nullopt;
+    if (!permissionL || (askReset && askReset(resetLogQuestion(int(log.size()))))) {
+        log.clear();
+        return std::nullopt;
+    }
+    return limit + 500;
+}
+
+QStringList loadLogFile(const QString& dosPath)
+{
+    QFile f(platform::nativePath(dosPath));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.readAll();
+    if (bytes.isEmpty())
+        return {};
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        QStringDecoder ansi("windows-1252");
+        text = ansi.isValid() ? ansi.decode(bytes) : QString::fromLatin1(bytes);
+    }
+    text.replace(NewLine, QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    return text.split(u'\n');
+}
+
+bool saveLogFile(const QString& dosPath, const QStringList& log, QString* error)
+{
+    QSaveFile f(platform::nativePath(dosPath));
+    bool ok = f.open(QIODevice::WriteOnly);
+    if (ok) {
+        QByteArray bytes;
+        for (const QString& line : log)
+            bytes += line.toUtf8() + "\r\n";
+        ok = f.write(bytes) == bytes.size() && f.commit();
+    }
+    if (!ok && error)
+        *error = f.errorString();
+    return ok;
+}
+
+} // namespace kvr::mainprog

@@ -1,0 +1,49 @@
+#pragma once
+// The text of the run log KVRLogrun.txt: the lines the main program appends to its log view,
+// the trimming at quit and the whole-file load and save. The window holds the lines.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace kvr::mainprog {
+
+inline const QString LogOk = QStringLiteral(" ---> OK ");
+inline const QString LogErrors = QStringLiteral(" ---> ERRORS !");
+
+// Short date and long time of the moment, as the log lines show it.
+QString DateTimeToStr(const QDateTime& moment);
+
+// A step line: text + " ---> OK " or text + " ---> ERRORS !".
+QString stepLine(const QString& text, bool ok);
+
+// Appends a text to the log lines; CR LF inside it starts a new line, so a text beginning with
+// CR LF gives an empty line followed by the text.
+void appendLog(QStringList& log, const QString& text);
+
+// Header lines; each but the quit line is appended after an empty line (appendLog does that for
+// a text that begins with CR LF, which these do).
+QString openHeader(const QDateTime& moment);
+QString queryHeader(const QDateTime& moment, const QString& sectionName);
+QString allQueriesHeader(const QDateTime& moment);
+QString queryFileHeader(const QDateTime& moment, const QString& queryFilePath);
+QString closeLine(const QDateTime& moment);
+
+// The quit step's trimming: with more lines than the limit, permission l asks `askReset` the
+// question "Do you wish to reset the log file ? " + line count; Yes (or no permission) empties
+// the log. Returns the new [general] logline to write (limit + 500) when the user kept a long log.
+std::optional<int> trimLogAtQuit(QStringList& log, int limit, bool permissionL,
+                                 const std::function<bool(const QString& question)>& askReset);
+QString resetLogQuestion(int lineCount);
+
+// The log file: lines separated by CR LF. Reading takes UTF-8, else Windows-1252 (logs of the
+// original program); a missing file reads as no lines.
+QStringList loadLogFile(const QString& dosPath);
+// Writes the lines whole, each ending in CR LF, through a temporary file renamed at the end, so
+// a failed save leaves the previous log intact. An empty list leaves an empty file.
+bool saveLogFile(const QString& dosPath, const QStringList& log, QString* error = nullptr);
+
+} // namespace kvr::mainprog

@@ -1,0 +1,169 @@
+#include "Encryp.h"
+
+#include "Drives.h"
+#include "FileSystem.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace kvr {
+
+namespace {
+
+// Chaining value of the first character; written as the first pair of every cipher text.
+constexpr int kStartByte = 0x4B;
+// Keystream register update: k := (k + s) * M + A (mod 65536).
+constexpr quint32 kMultiplier = 52845;
+constexpr quint32 kIncrement = 22719;
+
+QByteArray keySetting(const char* variable, const char* fallback)
+{
+    const QByteArray value = qgetenv(variable);
+    return value.isEmpty() ? QByteArray(fallback) : value;
+}
+
+QByteArray toAnsi(const QString& text)
+{
+    QStringEncoder encoder("windows-1252");
+    if (!encoder.isValid())
+        return text.toLatin1();
+    return encoder.encode(text);
+}
+
+QString fromAnsi(const QByteArray& bytes)
+{
+    QStringDecoder decoder("windows-1252");
+    if (!decoder.isValid())
+        return QString::fromLatin1(bytes);
+    return decoder.decode(bytes);
+}
+
+QByteArray pairOf(int value) { return QByteArray::number(value, 16).toUpper().rightJustified(2, '0'); }
+
+int hexValue(const QByteArray& digits)
+{
+    bool ok = false;
+    const int value = digits.toInt(&ok, 16);
+    if (!ok || digits.isEmpty() || digits.startsWith('-') || digits.startsWith('+'))
+        throw EConvertError(QStringLiteral("'$%1' is not a valid integer value").arg(QString::fromLatin1(digits)));
+    return value;
+}
+
+void encryptionWith(const QString& text, const QString& key, const QByteArray& defaultKey, bool encipher,
+                    QString& output)
+{
+    const QByteArray bytes = toAnsi(text);
+    if (encipher ? bytes.isEmpty() : bytes.size() < 3)
+        return;  // Output stays as the caller passed it
+    QByteArray result;
+    EncryptionBytes(bytes, toAnsi(key), defaultKey, encipher, result);
+    output = encipher ? QString::fromLatin1(result) : fromAnsi(result);
+}
+
+QByteArray keystream(const QByteArray& data, quint16 key, bool encipher)
+{
+    QByteArray out(data.size(), Qt::Uninitialized);
+    quint32 k = key;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const quint8 b = quint8(data[i]);
+        const quint8 o = quint8(b ^ quint8(k >> 8));
+        out[i] = char(o);
+        const quint32 s = encipher ? o : b;
+        k = ((k + s) * kMultiplier + kIncrement) & 0xFFFF;
+    }
+    return out;
+}
+
+QByteArray readWhole(const QString& source)
+{
+    QFile in(platform::nativePath(source));
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\"").arg(source).toStdString());
+    return in.readAll();
+}
+
+void writeWhole(const QString& target, const QByteArray& data)
+{
+    QSaveFile out(platform::nativePath(target));
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\"").arg(target).toStdString());
+}
+
+} // namespace
+
+QByteArray DefaultCipherKey() { return keySetting("KVR_CIPHER_KEY", "QiRu7"); }
+QByteArray DefaultCipherKey2() { return keySetting("KVR_CIPHER_KEY2", "k3V#rL9"); }
+QByteArray DefaultCipherKey3() { return keySetting("KVR_CIPHER_KEY3", "Zx8!pQ2m"); }
+
+void EncryptionBytes(const QByteArray& text, const QByteArray& key, const QByteArray& defaultKey, bool encipher,
+                     QByteArray& output)
+{
+    if (encipher ? text.isEmpty() : text.size() < 3)
+        return;
+    const qsizetype keyLength = key.size();  // taken before the default stands in
+    const QByteArray usedKey = key.isEmpty() ? defaultKey : key;
+    qsizetype index = 0;
+    auto nextKeyCode = [&]() {
+        index = index < keyLength ? index + 1 : 1;
+        return int(quint8(usedKey.at(index - 1)));
+    };
+
+    QByteArray result;
+    if (encipher) {
+        int prev = kStartByte;
+        result = pairOf(prev);
+        for (char c : text) {
+            const int x = ((prev + int(quint8(c))) % 255) ^ nextKeyCode();
+            result += pairOf(x);
+            prev = x;
+        }
+    } else {
+        int prev = hexValue(text.mid(0, 2));
+        // Position 3 (1-based) is always read; later pairs only while they start before the
+        // last position, so a lone trailing digit is ignored.
+        for (qsizetype p = 2; p == 2 || p < text.size() - 1; p += 2) {
+            const int x = hexValue(text.mid(p, 2));
+            const int d = x ^ nextKeyCode();
+            const int code = d > prev ? d - prev : d + 255 - prev;
+            result += char(code);
+            prev = x;
+        }
+    }
+    output = result;
+}
+
+void Encryption(const QString& Text, const QString& Key, bool Encipher, QString& Output)
+{
+    encryptionWith(Text, Key, DefaultCipherKey(), Encipher, Output);
+}
+
+void Encryption2(const QString& Text, const QString& Key, bool Encipher, QString& Output)
+{
+    encryptionWith(Text, Key, DefaultCipherKey2(), Encipher, Output);
+}
+
+void Encryption3(const QString& Text, const QString& Key, bool Encipher, QString& Output)
+{
+    encryptionWith(Text, Key, DefaultCipherKey3(), Encipher, Output);
+}
+
+QByteArray EncryptBytes(const QByteArray& data, quint16 key) { return keystream(data, key, true); }
+QByteArray DecryptBytes(const QByteArray& data, quint16 key) { return keystream(data, key, false); }
+
+QString Encrypt(const QString& Text, quint16 Key) { return QString::fromLatin1(EncryptBytes(Text.toLatin1(), Key)); }
+QString Decrypt(const QString& Text, quint16 Key) { return QString::fromLatin1(DecryptBytes(Text.toLatin1(), Key)); }
+
+void EncryptFile(const QString& Source, const QString& Target, quint16 Key)
+{
+    writeWhole(Target, EncryptBytes(readWhole(Source), Key));
+    platform::removeFile(Source);
+}
+
+void DecryptFile(const QString& Source, const QString& Target, quint16 Key)
+{
+    writeWhole(Target, DecryptBytes(readWhole(Source), Key));
+}
+
+} // namespace kvr

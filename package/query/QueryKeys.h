@@ -1,0 +1,18 @@
+#pragma once
+// Reading and writing named query keys of one section, so that the query section and the
+// query file, which store the same keys in different orders, share one definition of each key.
+
+#include "QuerySection.h"
+
+#include <initializer_list>
+
+namespace kvr::querykeys {
+
+// Keys missing from the section take their value from `defaults`. iboxmsg is read as an integer
+// for the main program; dest is taken in upper case by the main program.
+void read(const platform::TIniFile& ini, const QString& section, QueryReader reader, const QueryOptions& defaults,
+          QueryOptions& query, std::initializer_list<const char*> keys);
+void write(platform::TIniFile& ini, const QString& section, const QueryOptions& query,
+           std::initializer_list<const char*> keys);
+
+} // namespace kvr::querykeys

@@ -1,0 +1,156 @@
+#include "QuerySection.h"
+
+#include "QueryKeys.h"
+
+namespace kvr {
+
+namespace {
+
+const QString RunServiceSection = QStringLiteral("RunService");
+
+} // namespace
+
+QueryOptions defaultQueryOptions(QueryReader reader)
+{
+    QueryOptions q;
+    switch (reader) {
+    case QueryReader::MainProgram:
+        q.arch = QStringLiteral("NoName");
+        q.dest = QStringLiteral("C:\\");
+        q.stitre = QStringLiteral("KELVARIS : archives restoration .");
+        q.icoIndex = NoIconIndex;
+        q.endmsg = true;
+        break;
+    case QueryReader::SettingsWindow:
+        break;
+    case QueryReader::QueryManager:
+        q.arch = QStringLiteral("SansNom");
+        q.icoIndex = 0;
+        break;
+    }
+    return q;
+}
+
+QString querySectionName(int number) { return QString::number(number); }
+
+QueryOptions readQuerySection(const platform::TIniFile& ini, int number, QueryReader reader)
+{
+    return readQuerySection(ini, querySectionName(number), reader);
+}
+
+QueryOptions readQuerySection(const platform::TIniFile& ini, const QString& sectionName, QueryReader reader)
+{
+    QueryOptions q = defaultQueryOptions(reader);
+    querykeys::read(ini, sectionName, reader, defaultQueryOptions(reader), q,
+                    {"data", "filter", "exclu", "arch", "dest", "sfx", "date", "subdir", "storepath", "pass", "update",
+                     "level", "maxfile", "note", "qw95", "autoclose", "eject", "spath", "scmd", "msgsfx", "smsg",
+                     "iboxmsg", "stitre", "iconame", "icoIndex", "sow", "endmsg", "autorun", "chglst"});
+    // The main program does not read runfile; the window reads it but sets its box from scmd.
+    if (reader != QueryReader::MainProgram)
+        querykeys::read(ini, sectionName, reader, defaultQueryOptions(reader), q, {"runfile"});
+    return q;
+}
+
+void writeQuerySection(platform::TIniFile& ini, int number, const QueryOptions& q,
+                       const std::optional<QString>& schedule)
+{
+    const QString s = querySectionName(number);
+    QueryOptions stored = q;
+    stored.exclu = q.exclu.left(MaxExclusionLength);
+    querykeys::write(ini, s, stored,
+                     {"data", "filter", "exclu", "arch", "dest", "sfx", "date", "subdir", "storepath", "pass", "update",
+                      "level", "maxfile", "note", "qw95", "autoclose", "eject"});
+    if (schedule)
+        ini.WriteString(RunServiceSection, s, *schedule);
+    else
+        ini.DeleteKey(RunServiceSection, s);
+    querykeys::write(ini, s, stored,
+                     {"spath", "runfile", "scmd", "msgsfx", "smsg", "iboxmsg", "stitre", "iconame", "icoIndex", "sow",
+                      "endmsg", "autorun", "chglst"});
+}
+
+void deleteQuerySection(platform::TIniFile& ini, int number)
+{
+    ini.EraseSection(querySectionName(number));
+    ini.DeleteKey(RunServiceSection, querySectionName(number));
+}
+
+bool queryExists(const platform::TIniFile& ini, int number)
+{
+    return !ini.ReadString(querySectionName(number), QStringLiteral("data"), QString()).isEmpty();
+}
+
+int NumeroSectionLibre(const platform::TIniFile& ini)
+{
+    for (int n = FirstQuerySection; n <= LastQuerySection; ++n)
+        if (!queryExists(ini, n))
+            return n;
+    return LastQuerySection;
+}
+
+int DernierNumeroValide(const platform::TIniFile& ini)
+{
+    for (int n = LastQuerySection; n >= 2; --n)
+        if (queryExists(ini, n))
+            return n;
+    return FirstQuerySection;
+}
+
+int ProchainSectionValide(const platform::TIniFile& ini, int current)
+{
+    for (int n = std::max(current + 1, FirstQuerySection); n <= LastQuerySection; ++n)
+        if (queryExists(ini, n))
+            return n;
+    return LastQuerySection;
+}
+
+int PrecedenteSectionValide(const platform::TIniFile& ini, int current)
+{
+    for (int n = std::min(current - 1, LastQuerySection); n >= FirstQuerySection; --n)
+        if (queryExists(ini, n))
+            return n;
+    return FirstQuerySection;
+}
+
+QStringList exclusionMasks(const QString& exclu)
+{
+    if (!exclu.contains(u'|'))
+        return {};
+    QStringList parts = exclu.split(u'|');
+    parts.removeFirst();  // the text before the first "|" is no mask
+    return parts;
+}
+
+QStringList runnerExclusionMasks(const QString& exclu)
+{
+    QStringList masks;
+    QString rest = exclu;
+    while (rest.contains(u'|')) {
+        const QString item = rest.section(u'|', 1, 1);
+        // Always moves on by at least one character, so the loop ends.
+        rest = rest.mid(rest.indexOf(item) + 1);
+        masks << item;
+    }
+    return masks;
+}
+
+QString exclusionString(const QStringList& masks)
+{
+    QString s;
+    for (const QString& m : masks)
+        s += u'|' + m;
+    return s.left(MaxExclusionLength);
+}
+
+bool scmdShowsRunOption(const QString& scmd) { return scmd.size() >= 2; }
+
+bool scmdRunsCommand(const QString& scmd) { return scmd.size() > 2; }
+
+QString spathToStore(const QString& extractToText)
+{
+    return extractToText.contains(TempFolderText) ? TempFolderToken : extractToText;
+}
+
+QString spathToShow(const QString& stored) { return stored == TempFolderToken ? TempFolderText : stored; }
+
+} // namespace kvr

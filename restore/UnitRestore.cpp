@@ -1,0 +1,154 @@
+#include "UnitRestore.h"
+
+#include "DosPath.h"
+#include "Drives.h"
+#include "FileSystem.h"
+#include "gui/Application.h"
+#include "gui/Dialogs.h"
+
+#include <QDir>
+
+namespace kvr::restore {
+
+using namespace kvr::platform;
+using archive::TBackupFile;
+
+namespace {
+
+// Unit variables.
+QString FirstPart;
+QString Destination;
+QString LastFile;
+bool Restored = false;
+
+const QString kTitle = QStringLiteral("KELVARIS : MULTI DISK FILES RESTORATION");
+
+MsgResult ask(const QString& text, MsgType type, MsgButtons buttons)
+{
+    return Dialogs::messageBox(text, Application::instance()->title(), type, buttons);
+}
+
+// The current folder in the system's path form; its Linux form where no drive holds it.
+QString currentFolder()
+{
+    const QString dos = dosPath(QDir::currentPath());
+    return dos.isEmpty() ? QDir::currentPath() : dos;
+}
+
+QString inFolder(const QString& folder, const QString& name)
+{
+    return folder.startsWith(u'/') ? folder + u'/' + name : dosJoin(folder, name);
+}
+
+} // namespace
+
+QString SearchFirstPart(const QString& folder, const QString& mask)
+{
+    Application::instance()->processMessages();
+    if (folder.startsWith(u'/')) {
+        const QStringList names = QDir(folder).entryList({mask}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        return names.isEmpty() ? QString() : names.last();
+    }
+    const FindResult found = findFiles(dosJoin(folder, mask));
+    QString last;
+    for (const FileEntry& entry : found.entries) {
+        Application::instance()->processMessages();
+        if (!(entry.attributes & attr::Directory))
+            last = entry.name;
+    }
+    return last;
+}
+
+TFormRest::TFormRest() : BackupFile1(std::make_unique<TBackupFile>())
+{
+    BackupFile1->setBackupMode(archive::bmAll);
+    BackupFile1->setCompressionLevel(archive::clFastest);
+    BackupFile1->setRestoreMode(archive::rmAll);
+    BackupFile1->setMaxSize(0);
+    BackupFile1->setSetArchiveFlag(false);
+    BackupFile1->setRestoreFullPath(false);
+    BackupFile1->setSaveFileID(false);
+    BackupFile1->OnNeedDisk = [this](TBackupFile* sender, quint16 disk, bool& carryOn) {
+        BackupFile1NeedDisk(sender, disk, carryOn);
+    };
+    BackupFile1->OnRestoreFile = [this](TBackupFile* sender, QString& name, qint32 date, bool& doRestore) {
+        BackupFile1RestoreFile(sender, name, date, doRestore);
+    };
+    BackupFile1->ProcessMessages = [] { Application::instance()->processMessages(); };
+    BackupFile1->MessageBox = [](archive::TMessageKind kind, const QString& text) {
+        if (kind == archive::TMessageKind::NeedDisk)
+            return ask(text, MsgType::Information, MsgButtons::OkCancel) == MsgResult::Ok;
+        ask(text, MsgType::Error, MsgButtons::Ok);
+        return true;
+    };
+}
+
+TFormRest::~TFormRest()
+{
+    FirstPart.clear();
+    Destination.clear();
+    LastFile.clear();
+}
+
+void TFormRest::FormCreate(const QStringList& arguments)
+{
+    const QString folder = currentFolder();
+    FirstPart = SearchFirstPart(folder, QStringLiteral("*.001"));
+    Destination = arguments.isEmpty() ? QStringLiteral("C:\\") : arguments.first();
+    if (FirstPart.isEmpty()) {
+        ask(kTitle + QStringLiteral("\rSETUP.EXE Does not find *.001 file\rin current path. Please check if the first "
+                                    "part of your file\r(MyFiler.001) is in the same directory as SETUP.EXE\r")
+                + QString(16, u' ') + QStringLiteral("End of program.") + QString(28, u' '),
+            MsgType::Warning, MsgButtons::Ok);
+        FormClose();
+        return;
+    }
+    const QString question = kTitle + QStringLiteral("\r\n\rDo you want to restore the file  [ ") + FirstPart
+        + QStringLiteral(" ] ") + QStringLiteral("on ") + Destination + QStringLiteral(" ?");
+    if (ask(question, MsgType::Warning, MsgButtons::YesNo) == MsgResult::Yes)
+        Restaurer();
+    FormClose();
+}
+
+void TFormRest::Restaurer()
+{
+    const QString archive = inFolder(currentFolder(), FirstPart);
+    if (!QFile::exists(nativePath(archive)))
+        return;
+    BackupFile1->setRestoreMode(archive::rmAll);
+    BackupFile1->setRestoreFullPath(false);
+    try {
+        Restored = BackupFile1->Restore(archive, Destination);
+    } catch (const archive::EBackupFile&) {
+        Restored = false;
+    }
+    if (Restored)
+        ask(kTitle + QStringLiteral("\r\n\r [ ") + LastFile + QStringLiteral(" ] ") + QStringLiteral("End of restoration : OK"),
+            MsgType::Information, MsgButtons::Ok);
+    else
+        ask(kTitle + QStringLiteral("\r\n\r [ ") + LastFile + QStringLiteral(" ] ")
+                + QStringLiteral("Error or Cancel during restoration"),
+            MsgType::Warning, MsgButtons::Ok);
+}
+
+void TFormRest::BackupFile1NeedDisk(TBackupFile*, quint16 DiskID, bool& Continue)
+{
+    Continue = ask(QStringLiteral("Insert next disk") + QStringLiteral("( N\u00B0: ") + QString::number(DiskID)
+                       + QStringLiteral(" )"),
+                   MsgType::Information, MsgButtons::OkCancel)
+        == MsgResult::Ok;
+}
+
+void TFormRest::BackupFile1RestoreFile(TBackupFile*, QString& Filename, qint32, bool&)
+{
+    LastFile = Filename;
+}
+
+void TFormRest::FormClose()
+{
+    BackupFile1.reset();
+    m_closed = true;
+    Application::instance()->terminate();
+}
+
+} // namespace kvr::restore

@@ -1,0 +1,36 @@
+#pragma once
+// The multi-disk restore program: finds the first volume (*.001) in its current folder, asks once
+// whether to restore it to the folder named on its command line, and restores it with the archive
+// component, asking for every next disk. It shows message boxes only.
+
+#include "BackupFile.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace kvr::restore {
+
+class TFormRest {
+public:
+    TFormRest();
+    ~TFormRest();
+
+    // Runs the whole program; arguments as the command line gives them (program name excluded).
+    void FormCreate(const QStringList& arguments);
+    void FormClose();
+    bool Closed() const { return m_closed; }
+
+private:
+    void Restaurer();
+    void BackupFile1NeedDisk(archive::TBackupFile* Sender, quint16 DiskID, bool& Continue);
+    void BackupFile1RestoreFile(archive::TBackupFile* Sender, QString& Filename, qint32 FA, bool& DoRestore);
+
+    std::unique_ptr<archive::TBackupFile> BackupFile1;
+    bool m_closed = false;
+};
+
+// The last file matching the mask in the folder (a bare name), or empty. Folders are not taken.
+QString SearchFirstPart(const QString& folder, const QString& mask);
+
+} // namespace kvr::restore

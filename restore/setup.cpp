@@ -1,0 +1,17 @@
+// The program block of `setup`: everything happens in the form's creation handler, which ends
+// the program; the message loop then returns at once.
+#include "UnitRestore.h"
+
+#include "gui/Application.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    kvr::platform::chooseGuiPlatform();
+    QApplication qtApp(argc, argv);
+    kvr::platform::Application* app = kvr::platform::Application::instance();
+    kvr::restore::TFormRest form;
+    form.FormCreate(QApplication::arguments().mid(1));
+    return app->run();
+}

@@ -1,0 +1,338 @@
+// Reading split archives: old and new segments, restore modes, target names, invalid archives.
+
+#include "ArchiveTestSupport.h"
+#include "BackupFile.h"
+#include "TestMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+
+using namespace kvr::archive;
+using namespace kvr::test::archive;
+using kvr::test::Lzrw1KHTestEncoder;
+namespace fs = kvr::platform;
+
+namespace {
+
+class RestoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reader.OnError = [this](TBackupFile*, int code, const QString& message) {
+            errors << QStringLiteral("%1 %2").arg(code).arg(message);
+        };
+    }
+    bool writeArchive(const QString& name, const QByteArray& bytes) { return writeDos(name, bytes); }
+    // Every file below a Linux folder, relative, sorted.
+    static QStringList filesBelow(const QString& folder)
+    {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QDir(folder).relativeFilePath(it.next());
+        files.sort();
+        return files;
+    }
+
+    kvr::test::TestMachine machine;
+    TBackupFile reader;
+    QStringList errors;
+};
+
+} // namespace
+
+TEST_F(RestoreTest, MixedOldAndNewSegmentsAcrossVolumes)
+{
+    const QByteArray oldText = prose(30000, 40);
+    const QByteArray oldTail = noise(500, 41);
+    const QByteArray newData = prose(20000, 42);
+    const QByteArray spanA = prose(5000, 43);
+    const QByteArray spanB = noise(3000, 44);
+    const QByteArray volume1 = header("old", 0, 3)
+        + entry("c:\\data\\old.txt", kOlder)
+        + ecs({Lzrw1KHTestEncoder::compress(oldText), Lzrw1KHTestEncoder::store(oldTail)})
+        + entry("c:\\data\\new.txt", kDate)
+        + ec2({zlibBlock(newData.left(16384)), rawBlock(newData.mid(16384))})
+        + entry("c:\\data\\span.txt", kNewer)
+        + ecs({Lzrw1KHTestEncoder::compress(spanA)}) + link(2);
+    const QByteArray volume2 = ec2({rawBlock(spanB)}) + endMarker();
+    ASSERT_TRUE(writeArchive(QStringLiteral("C:\\in\\mix.001"), volume1));
+    ASSERT_TRUE(writeArchive(QStringLiteral("C:\\in\\mix.002"), volume2));
+
+    QList<quint16> disks;
+    reader.OnNeedDisk = [&](TBackupFile*, quint16 disk, bool&) { disks << disk; };
+    ASSERT_TRUE(reader.Restore(QStringLiteral("C:\\in\\mix.001"), QStringLiteral("C:\\out")));
+    EXPECT_EQ(disks, QList<quint16>({2}));
+    EXPECT_EQ(readDos(QStringLiteral("C:\\out\\old.txt")), oldText + oldTail);
+    EXPECT_EQ(readDos(QStringLiteral("C:\\out\\new.txt")), newData);
+    EXPECT_EQ(readDos(QStringLiteral("C:\\out\\span.txt")), spanA + spanB);
+    EXPECT_EQ(fs::fileDosDateTime(QStringLiteral("C:\\out\\old.txt")), kOlder);
+    EXPECT_EQ(fs::fileDosDateTime(QStringLiteral("C:\\out\\span.txt")), kNewer);
+    EXPECT_TRUE(errors.isEmpty());
+
+    // Skipping passes over both kinds without decoding; every entry is then left alone.
+    ASSERT_TRUE(writeDos(QStringLiteral("C:\\out\\old.txt"), "keep", kNewer));
+    reader.setRestoreMode(rmExisting);
+    int asked = 0;
+    reader.OnRestoreFile = [&](TBackupFile*, QString&, qint32, bool& doRestore) {
+        ++asked;
+        doRestore = false;
+    };
+    ASSERT_TRUE(reader.Restore(QStringLiteral("C:\\in\\mix.001"), QStringLiteral("C:\\out")));
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(readDos(QStringLiteral("C:\\out\\old.txt")), QByteArray("keep"));
+}
+
+TEST_F(RestoreTest, EveryRestoreModeAgainstEveryTargetState)
+{
+    enum State { Missing, Older, Equal, Newer };
+    struct Case {
+        TRestoreMode mode;
+        State state;
+        bool restored;
+    };
+    const Case cases[] = {
+        {rmAll, Missing, true},           {rmAll, Older, true},           {rmAll, Equal, true},
+        {rmAll, Newer, true},             {rmNoOverwrite, Missing, true}, {rmNoOverwrite, Older, false},
+        {rmNoOverwrite, Equal, false},    {rmNoOverwrite, Newer, false},  {rmNewer, Missing, true},
+        {rmNewer, Older, true},           {rmNewer, Equal, false},        {rmNewer, Newer, false},
+        {rmExisting, Missing, false},     {rmExisting, Older, true},      {rmExisting, Equal, true},
+        {rmExisting, Newer, true},        {rmExistingNewer, Missing, false}, {rmExistingNewer, Older, true},
+        {rmExistingNewer, Equal, false},  {rmExistingNewer, Newer, false},
+    };
+    const QByteArray archive = header("", 7, 1) + entry("c:\\data\\f.txt", kDate) + ec2({zlibBlock("archive")})
+        + endMarker();
+    ASSERT_TRUE(writeArchive(QStringLiteral("C:\\m.001"), archive));
+    const QString target = QStringLiteral("C:\\dest\\f.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " state " << int(c.state));
+        fs::removeFile(target);
+        if (c.state != Missing) {
+            ASSERT_TRUE(writeDos(target, "target", c.state == Older ? kOlder : c.state == Equal ? kDate : kNewer));
+        }
+        reader.setRestoreMode(c.mode);
+        bool decision = false;
+        reader.OnRestoreFile = [&](TBackupFile*, QString& name, qint32 stored, bool& doRestore) {
+            EXPECT_EQ(name, target);
+            EXPECT_EQ(stored, qint32(kDate));
+            decision = doRestore;
+        };
+        ASSERT_TRUE(reader.Restore(QStringLiteral("C:\\m.001"), QStringLiteral("C:\\dest")));
+        EXPECT_EQ(decision, c.restored);
+        if (c.restored) {
+            EXPECT_EQ(readDos(target), QByteArray("archive"));
+            EXPECT_EQ(fs::fileDosDateTime(target), kDate);
+        } else {
+            EXPECT_EQ(fs::fileExists(target), c.state != Missing);
+            if (c.state != Missing) {
+                EXPECT_EQ(readDos(target), QByteArray("target"));
+            }
+        }
+    }
+}
+
+TEST_F(RestoreTest, TargetNamesUnderADestinationFolder)
+{
+    machine.addDrive(QChar(u'D'), QStringLiteral("fixed"));
+    const QByteArray archive = header("", 1, 1) + entry("c:\\data\\a.txt", kDate) + ec2({zlibBlock("a")}) + endMarker();
+    ASSERT_TRUE(writeArchive(QStringLiteral("C:\\p.001"), archive));
+
+    reader.setRestoreFullPath(true);
+    ASSERT_TRUE(reader.Restore(QStringLiteral("C:\\p.001"), QStringLiteral("D:\\Restore")));
+    EXPECT_EQ(filesBelow(machine.driveFolder(QChar(u'D'))), QStringList({QStringLiteral("Restore/data/a.txt")}));
+    EXPECT_EQ(fs::fileDosDateTime(QStringLiteral("D:\\Restore\\data\\a.txt")), kDate);
+
+    reader.setRestoreFullPath(false);
+    ASSERT_TRUE(reader.Restore(QStringLiteral("C:\\p.001"), QStringLiteral("D:\\Restore")));
+    EXPECT_TRUE(fs::fileExists(QStringLiteral("D:\\Restore\\a.txt")));
+
+    // No destination: the stored path itself.
+    ASSERT_TRUE(reader.Restore(QStringLiteral("C:\\p.001"), QString()));
+    EXPECT_EQ(readDos(QStringLiteral("C:\\data\\a.txt")), QByteArray("a"));
+
+    // The handler may send the entry elsewhere.
+    reader.OnRestoreFile = [](TBackupFile*, QString& name, qint32, bool&) { name = QStringLiteral("D:\\other\\b.txt"); };
+    ASSERT_TRUE(reader.Restore(QStringLiteral("C:\\p.001"), QStringLiteral("D:\\Restore")));
+    EXPECT_EQ(readDos(QStringLiteral("D:\\other\\b.txt")), QByteArray("a"));
+}
+
+TEST_F(RestoreTest, NamesThatWouldLeaveTheTargetFolderAreRefused)
+{
+    machine.addDrive(QChar(u'D'), QStringLiteral("fixed"));
+    const QByteArray bad[] = {"c:\\..\\evil1.txt", "c:\\data\\..\\..\\evil2.txt", "c:\\data\\d:\\evil3.txt",
+                              "c:\\data/../../evil4.txt", "c:\\con", "c:\\data\\lpt1.txt", "d:evil5.txt",
+                              "c:\\data\\..", "c:\\data\\.. ", "\\\\server\\share\\evil6.txt", "c:\\data\\"};
+    QByteArray archive = header("", 0, 12);
+    for (const QByteArray& name : bad)
+        archive += entry(name, kDate) + ec2({zlibBlock("evil")});
+    archive += entry("c:\\data\\good.txt", kDate) + ec2({zlibBlock("good")}) + endMarker();
+    ASSERT_TRUE(writeArchive(QStringLiteral("D:\\in\\u.001"), archive));
+    const QStringList before = filesBelow(machine.root());
+
+    QStringList offered;
+    reader.OnRestoreFile = [&](TBackupFile*, QString& name, qint32, bool&) { offered << name; };
+    for (const bool fullPath : {false, true}) {
+        for (const QString& dest : {QString(), QStringLiteral("D:\\Restore")}) {
+            offered.clear();
+            reader.setRestoreFullPath(fullPath);
+            ASSERT_TRUE(reader.Restore(QStringLiteral("D:\\in\\u.001"), dest));
+            // With a destination and no full path only the file part counts, which keeps
+            // evil1, 2, 3 and 6 inside the destination.
+            EXPECT_EQ(offered.size(), !fullPath && !dest.isEmpty() ? 5 : 1);
+        }
+    }
+    QStringList after = filesBelow(machine.root());
+    for (const QString& f : before)
+        after.removeOne(f);
+    EXPECT_EQ(after, QStringList({QStringLiteral("drive_c/data/good.txt"), QStringLiteral("drive_d/Restore/data/good.txt"),
+                                  QStringLiteral("drive_d/Restore/evil1.txt"), QStringLiteral("drive_d/Restore/evil2.txt"),
+                                  QStringLiteral("drive_d/Restore/evil3.txt"), QStringLiteral("drive_d/Restore/evil6.txt"),
+                                  QStringLiteral("drive_d/Restore/good.txt")}));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(RestoreTest, MissingVolumeIsAskedForAgainUntilPresentOrStopped)
+{
+    const QByteArray data = noise(100, 50);
+    ASSERT_TRUE(writeArchive(QStringLiteral("C:\\v\\d.001"),
+                             header("", 100, 1) + entry("c:\\x\\d.bin", kDate) + ec2({}) + link(2)));
+    int asked = 0;
+    reader.OnNeedDisk = [&](TBackupFile*, quint16 disk, bool&) {
+        EXPECT_EQ(disk, 2);
+        if (++asked == 3)
+            writeDos(QStringLiteral("C:\\v\\d.002"), ec2({rawBlock(data)}) + endMarker());
+    };
+    ASSERT_TRUE(reader.Restore(QStringLiteral("C:\\v\\d.001"), QStringLiteral("C:\\r")));
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(readDos(QStringLiteral("C:\\r\\d.bin")), data);
+
+    // Stopping at the question: result False, no error, the file keeps its date.
+    fs::removeFile(QStringLiteral("C:\\v\\d.002"));
+    QList<int> progress;
+    reader.OnProgress = [&](TBackupFile*, const QString&, TPercentage p, bool&) { progress << p; };
+    reader.OnNeedDisk = [](TBackupFile*, quint16, bool& carryOn) { carryOn = false; };
+    EXPECT_FALSE(reader.Restore(QStringLiteral("C:\\v\\d.001"), QStringLiteral("C:\\r")));
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(progress, QList<int>({100}));
+    EXPECT_EQ(fs::fileSize(QStringLiteral("C:\\r\\d.bin")), 0);
+    EXPECT_EQ(fs::fileDosDateTime(QStringLiteral("C:\\r\\d.bin")), kDate);
+
+    // Without a handler the component's own box asks.
+    reader.OnNeedDisk = nullptr;
+    QStringList boxes;
+    reader.MessageBox = [&](TMessageKind, const QString& message) {
+        boxes << message;
+        return false;
+    };
+    EXPECT_FALSE(reader.Restore(QStringLiteral("C:\\v\\d.001"), QStringLiteral("C:\\r")));
+    EXPECT_EQ(boxes, QStringList({QStringLiteral("Please insert disk 2 and click OK to continue.")}));
+}
+
+TEST_F(RestoreTest, MissingFirstVolumeFailsSilently)
+{
+    QStringList boxes;
+    reader.MessageBox = [&](TMessageKind, const QString& message) {
+        boxes << message;
+        return true;
+    };
+    EXPECT_FALSE(reader.Restore(QStringLiteral("C:\\none.001"), QStringLiteral("C:\\r")));
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_FALSE(reader.Busy());
+}
+
+TEST_F(RestoreTest, AllEntriesSkippedStillEndsAt100)
+{
+    const QByteArray archive = header("", 10, 2) + entry("c:\\a", kDate) + ec2({zlibBlock("01234")})
+        + entry("c:\\b", kDate) + ecs({Lzrw1KHTestEncoder::store("56789")}) + endMarker();
+    ASSERT_TRUE(writeArchive(QStringLiteral("C:\\s.001"), archive));
+    QStringList events;
+    reader.OnRestoreFile = [](TBackupFile*, QString&, qint32, bool& doRestore) { doRestore = false; };
+    reader.OnProgress = [&](TBackupFile*, const QString& name, TPercentage p, bool&) {
+        events << QStringLiteral("%1 %2").arg(name).arg(p);
+    };
+    EXPECT_TRUE(reader.Restore(QStringLiteral("C:\\s.001"), QStringLiteral("C:\\r")));
+    // An old segment reports progress for skipped blocks too.
+    EXPECT_EQ(events, QStringList({QStringLiteral("C:\\r\\b 0"), QStringLiteral(" 100")}));
+}
+
+TEST_F(RestoreTest, CallersStreamInBothDirections)
+{
+    ASSERT_TRUE(writeDos(QStringLiteral("C:\\data\\s.txt"), prose(40000, 60)));
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    buffer.write("prefix");
+    TBackupFile writer;
+    writer.BackupStream = &buffer;
+    ASSERT_TRUE(writer.Backup({QStringLiteral("C:\\data\\s.txt")}, QStringLiteral(":STREAM")));
+    EXPECT_TRUE(buffer.isOpen());
+    buffer.seek(6);
+    reader.RestoreStream = &buffer;
+    ASSERT_TRUE(reader.Restore(QStringLiteral(":STREAM"), QStringLiteral("C:\\r")));
+    EXPECT_EQ(readDos(QStringLiteral("C:\\r\\s.txt")), prose(40000, 60));
+    EXPECT_TRUE(buffer.isOpen());
+}
+
+TEST_F(RestoreTest, InvalidArchivesAreRejected)
+{
+    const QByteArray head = header("", 10, 1);
+    const QByteArray tooLong = le32(16385) + QByteArray(16385, 'x');
+    struct Case {
+        const char* what;
+        QByteArray archive;
+        const char* exception;  // nullptr: the run ends with the error instead
+        const char* error;
+    };
+    const Case cases[] = {
+        {"truncated header", QByteArray::fromHex("05000000414243"), "Cannot read archive", nullptr},
+        {"title longer than the volume", le32(1 << 30) + "x", "Cannot read archive", nullptr},
+        {"name longer than the volume", head + le32(1 << 30) + "c:\\x", "Stream read error", nullptr},
+        {"block too long while skipping", head + entry("FILE:LIST", kDate) + "EC2" + '\0' + tooLong + le32(0) + endMarker(),
+         "Invalid archive type", nullptr},
+        {"block too long while restoring", head + entry("c:\\x", kDate) + "EC2" + '\0' + tooLong + le32(0) + endMarker(),
+         nullptr, "1 Cannot read file"},
+        {"old block too long", head + entry("c:\\x", kDate) + "ECS" + '\0' + le32(40004) + le32(40000)
+             + QByteArray(40000, 'x') + endMarker(), nullptr, "1 Cannot read file"},
+        {"unknown segment while restoring", head + entry("c:\\x", kDate) + "EC3" + '\0' + le32(0) + endMarker(), nullptr,
+         "1 Cannot read file"},
+        {"unknown segment while skipping", head + entry("FILE:LIST", kDate) + "EC3" + '\0' + le32(0) + endMarker(),
+         "Invalid archive type", nullptr},
+        {"truncated block while restoring", head + entry("c:\\x", kDate) + "EC2" + '\0' + le32(-100) + "abc", nullptr,
+         "1 Cannot read file"},
+        {"truncated block while skipping", head + entry("FILE:LIST", kDate) + "EC2" + '\0' + le32(-100) + "abc",
+         "Stream read error", nullptr},
+        {"corrupt zlib block", head + entry("c:\\x", kDate) + ec2({le32(5) + "hello"}) + endMarker(), nullptr,
+         "6 Compression error"},
+        {"corrupt old block", head + entry("c:\\x", kDate) + ecs({QByteArray::fromHex("4040000020")}) + endMarker(),
+         nullptr, "6 Compression error"},
+        {"volume 1000", head + text("NEXT:DISK1000"), "Invalid archive type", nullptr},
+        {"volume number not digits", head + text("NEXT:DISK0x2"), "Invalid archive type", nullptr},
+        {"volume linking back to itself", head + link(1), "Invalid archive type", nullptr},
+        {"link without its number", head + text("NEXT:DISK"), "Invalid archive type", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        errors.clear();
+        ASSERT_TRUE(writeArchive(QStringLiteral("C:\\bad.001"), c.archive));
+        bool result = true;
+        QString thrown;
+        try {
+            result = reader.Restore(QStringLiteral("C:\\bad.001"), QStringLiteral("C:\\r"));
+        } catch (const EBackupFile& e) {
+            result = false;
+            thrown = e.message();
+        }
+        EXPECT_FALSE(result);
+        EXPECT_FALSE(reader.Busy());
+        if (c.exception) {
+            EXPECT_EQ(thrown, QLatin1String(c.exception));
+            EXPECT_TRUE(errors.isEmpty());
+        } else {
+            EXPECT_TRUE(thrown.isEmpty()) << thrown.toStdString();
+            EXPECT_EQ(errors, QStringList({QLatin1String(c.error)}));
+        }
+    }
+}

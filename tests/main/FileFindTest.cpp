@@ -1,0 +1,200 @@
+#include "FileFind.h"
+
+#include "TestMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace kvr::mainprog;
+
+namespace {
+
+// Records every event as one line: "folder <path>", "found <path><name>", "finish".
+struct Recorder {
+    QStringList events;
+    void attach(TFileSearch& s, bool withFind = true)
+    {
+        s.OnChangeFolder = [this](const QString& path, const TSearchRec&) { events << QStringLiteral("folder ") + path; };
+        if (withFind)
+            s.OnFileFind = [this](const QString& path, const TSearchRec& info) {
+                events << QStringLiteral("found ") + path + info.name;
+            };
+        s.OnFinish = [this] { events << QStringLiteral("finish"); };
+    }
+};
+
+void makeTree(kvr::test::TestMachine& m)
+{
+    m.writeFile(QStringLiteral("C:\\Data\\a.doc"), "a");
+    m.writeFile(QStringLiteral("C:\\Data\\b.xls"), "b");
+    m.writeFile(QStringLiteral("C:\\Data\\.hidden.doc"), "h");
+    m.writeFile(QStringLiteral("C:\\Data\\Sub\\c.doc"), "c");
+    m.writeFile(QStringLiteral("C:\\Data\\Sub\\Deep\\d.doc"), "d");
+    m.writeFile(QStringLiteral("C:\\Data\\Zed\\e.txt"), "e");
+}
+
+} // namespace
+
+TEST(FileSearch, DepthFirstWithFolderBeforeItsEntriesAndEntriesBeforeSubFolders)
+{
+    kvr::test::TestMachine m;
+    makeTree(m);
+    TFileSearch s;
+    Recorder r;
+    r.attach(s);
+    s.setSearchFile(QStringLiteral("C:\\Data\\*.doc"));
+    s.Execute();
+    EXPECT_EQ(r.events, QStringList({
+                            QStringLiteral("folder C:\\Data\\"),
+                            QStringLiteral("found C:\\Data\\.hidden.doc"),  // hidden entries too
+                            QStringLiteral("found C:\\Data\\a.doc"),
+                            QStringLiteral("folder C:\\Data\\Sub\\"),
+                            QStringLiteral("found C:\\Data\\Sub\\c.doc"),
+                            QStringLiteral("folder C:\\Data\\Sub\\Deep\\"),
+                            QStringLiteral("found C:\\Data\\Sub\\Deep\\d.doc"),
+                            QStringLiteral("folder C:\\Data\\Zed\\"),
+                            QStringLiteral("finish"),
+                        }));
+    EXPECT_EQ(s.FilesFound(), QStringList({QStringLiteral("C:\\Data\\.hidden.doc"), QStringLiteral("C:\\Data\\a.doc"),
+                                           QStringLiteral("C:\\Data\\Sub\\c.doc"),
+                                           QStringLiteral("C:\\Data\\Sub\\Deep\\d.doc")}));
+    EXPECT_FALSE(s.searching());
+}
+
+TEST(FileSearch, WithoutRecursionOnlyTheSpecsFolder)
+{
+    kvr::test::TestMachine m;
+    makeTree(m);
+    TFileSearch s;
+    Recorder r;
+    r.attach(s);
+    s.RecurseSubFolders = false;
+    s.setSearchFile(QStringLiteral("C:\\Data\\*.doc"));
+    s.Execute();
+    EXPECT_EQ(r.events, QStringList({QStringLiteral("folder C:\\Data\\"), QStringLiteral("found C:\\Data\\.hidden.doc"),
+                                     QStringLiteral("found C:\\Data\\a.doc"), QStringLiteral("finish")}));
+}
+
+TEST(FileSearch, MissingFolderIsEnteredAndNothingFound)
+{
+    kvr::test::TestMachine m;
+    TFileSearch s;
+    Recorder r;
+    r.attach(s);
+    s.setSearchFile(QStringLiteral("C:\\Nowhere\\*.*"));
+    s.Execute();
+    EXPECT_EQ(r.events, QStringList({QStringLiteral("folder C:\\Nowhere\\"), QStringLiteral("finish")}));
+}
+
+TEST(FileSearch, FilesFoundStaysEmptyWithoutAFindHandler)
+{
+    kvr::test::TestMachine m;
+    makeTree(m);
+    TFileSearch s;
+    Recorder r;
+    r.attach(s, false);
+    s.setSearchFile(QStringLiteral("C:\\Data\\*.doc"));
+    s.Execute();
+    EXPECT_TRUE(s.FilesFound().isEmpty());
+    EXPECT_EQ(r.events.size(), 5);  // four folders and the finish
+}
+
+TEST(FileSearch, AFolderMatchingTheMaskIsFoundLikeAFile)
+{
+    kvr::test::TestMachine m;
+    makeTree(m);
+    TFileSearch s;
+    Recorder r;
+    r.attach(s);
+    s.RecurseSubFolders = false;
+    s.setSearchFile(QStringLiteral("C:\\Data\\S*"));
+    s.Execute();
+    EXPECT_TRUE(r.events.contains(QStringLiteral("found C:\\Data\\Sub")));
+}
+
+TEST(FileSearch, SeveralSpecsShareTheFirstFolder)
+{
+    EXPECT_EQ(TFileSearch::splitSpecs(QStringLiteral("C:\\Data\\*.doc;*.xls")),
+              QStringList({QStringLiteral("C:\\Data\\*.doc"), QStringLiteral("C:\\Data\\*.xls")}));
+    // A later item with its own folder is still put behind the earlier folder.
+    EXPECT_EQ(TFileSearch::splitSpecs(QStringLiteral("C:\\A\\*.x;D:\\B\\*.y;*.z")),
+              QStringList({QStringLiteral("C:\\A\\*.x"), QStringLiteral("C:\\A\\D:\\B\\*.y"),
+                           QStringLiteral("C:\\A\\D:\\B\\*.z")}));
+    EXPECT_EQ(TFileSearch::splitSpecs(QStringLiteral("C:\\A\\*.x")), QStringList{QStringLiteral("C:\\A\\*.x")});
+
+    kvr::test::TestMachine m;
+    makeTree(m);
+    TFileSearch s;
+    Recorder r;
+    r.attach(s);
+    s.RecurseSubFolders = false;
+    s.setSearchFile(QStringLiteral("C:\\Data\\a.*;*.xls"));
+    s.Execute();
+    EXPECT_EQ(s.FilesFound(), QStringList({QStringLiteral("C:\\Data\\a.doc"), QStringLiteral("C:\\Data\\b.xls")}));
+}
+
+TEST(FileSearch, StopEndsTheWalkButOnFinishStillComes)
+{
+    kvr::test::TestMachine m;
+    makeTree(m);
+    TFileSearch s;
+    Recorder r;
+    r.attach(s);
+    s.OnFileFind = [&](const QString& path, const TSearchRec& info) {
+        r.events << QStringLiteral("found ") + path + info.name;
+        s.Stop = true;
+    };
+    s.setSearchFile(QStringLiteral("C:\\Data\\*.doc;*.xls"));
+    s.Execute();
+    // The second spec is still entered and finds nothing.
+    EXPECT_EQ(r.events, QStringList({QStringLiteral("folder C:\\Data\\"), QStringLiteral("found C:\\Data\\.hidden.doc"),
+                                     QStringLiteral("folder C:\\Data\\"), QStringLiteral("finish")}));
+    EXPECT_TRUE(s.Stop);
+    // The next search starts with Stop cleared.
+    s.OnFileFind = nullptr;
+    r.events.clear();
+    s.Execute();
+    EXPECT_FALSE(s.Stop);
+    EXPECT_EQ(r.events.size(), 9);  // four folders per spec and the finish
+}
+
+TEST(FileSearch, OneProgramLookedForOnEveryDrive)
+{
+    kvr::test::TestMachine m;
+    m.addDrive(u'D', QStringLiteral("fixed"));
+    m.writeFile(QStringLiteral("C:\\Prog\\Mail\\mail.exe"), "exe");
+    m.writeFile(QStringLiteral("C:\\Other\\readme.txt"), "txt");
+    m.writeFile(QStringLiteral("D:\\Old\\MAIL.EXE"), "exe");
+    QStringList folders;
+    TFileSearch s;
+    s.OnFileFind = [&](const QString& path, const TSearchRec&) { folders << path.chopped(1); };
+    for (char16_t c = u'C'; c <= u'Z'; ++c) {
+        s.setSearchFile(QString(QChar(c)) + QStringLiteral(":\\mail.exe"));
+        s.Execute();
+    }
+    EXPECT_EQ(folders, QStringList({QStringLiteral("C:\\Prog\\Mail"), QStringLiteral("D:\\Old")}));
+}
+
+TEST(FileSearch, SearchFileIsKeptTo255Characters)
+{
+    TFileSearch s;
+    s.setSearchFile(QStringLiteral("C:\\") + QString(300, u'x'));
+    EXPECT_EQ(s.SearchFile().size(), 255);
+}
+
+TEST(FileSearch, LinkedFoldersAreNotEntered)
+{
+    kvr::test::TestMachine m;
+    const QString data = QFileInfo(m.writeFile(QStringLiteral("C:\\Data\\a.doc"), "a")).path();
+    // A link back to its own parent would make the walk endless.
+    ASSERT_TRUE(QFile::link(data, data + QStringLiteral("/Loop")));
+    TFileSearch s;
+    Recorder r;
+    r.attach(s);
+    s.setSearchFile(QStringLiteral("C:\\Data\\*.doc"));
+    s.Execute();
+    EXPECT_EQ(r.events, QStringList({QStringLiteral("folder C:\\Data\\"), QStringLiteral("found C:\\Data\\a.doc"),
+                                     QStringLiteral("finish")}));
+}

@@ -1,0 +1,139 @@
+#include "LogRun.h"
+
+#include "FileBytes.h"
+#include "TestMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+using namespace kvr::mainprog;
+
+using kvr::test::readAll;
+using kvr::test::writeAll;
+
+namespace {
+
+
+const QDateTime Moment(QDate(2026, 12, 14), QTime(9, 5, 7));
+
+} // namespace
+
+TEST(LogRun, StepLineEndings)
+{
+    EXPECT_EQ(stepLine(QStringLiteral("-Format a disk"), true), QStringLiteral("-Format a disk ---> OK "));
+    EXPECT_EQ(stepLine(QStringLiteral("-Format a disk"), false), QStringLiteral("-Format a disk ---> ERRORS !"));
+}
+
+TEST(LogRun, HeaderLinesFollowAnEmptyLine)
+{
+    const QString when = DateTimeToStr(Moment);
+    EXPECT_TRUE(when.endsWith(QStringLiteral(" 09:05:07")));
+    struct Case {
+        QString text;
+        QString line;
+    };
+    const Case cases[] = {
+        {openHeader(Moment), QStringLiteral("------------         ") + when
+                                 + QStringLiteral("         Open KELVARIS         ------------")},
+        {queryHeader(Moment, QStringLiteral("3")),
+         QStringLiteral("------------         ") + when + QStringLiteral(" Run query n° : 3         ------------")},
+        {allQueriesHeader(Moment),
+         QStringLiteral("------------         ") + when + QStringLiteral(" Run ALL Queries.          ------------")},
+        {queryFileHeader(Moment, QStringLiteral("C:\\Kvr\\Mail.kvr")),
+         QStringLiteral("------------ ") + when + QStringLiteral(" Run KVR file : C:\\Kvr\\Mail.kvr ------------")},
+    };
+    for (const Case& c : cases) {
+        QStringList log{QStringLiteral("before")};
+        appendLog(log, c.text);
+        EXPECT_EQ(log, QStringList({QStringLiteral("before"), QString(), c.line}));
+    }
+    QStringList log;
+    appendLog(log, closeLine(Moment));
+    EXPECT_EQ(log, QStringList{QStringLiteral("------------         ") + when
+                               + QStringLiteral("         CLose KELVARIS         ------------")});
+}
+
+TEST(LogRun, TextsWithLineBreaksBecomeSeveralLines)
+{
+    QStringList log;
+    appendLog(log, QStringLiteral("   Info Zip : [ 3 / 50% / 00:01 Sec.]"));
+    appendLog(log, QStringLiteral("a\r\nb"));
+    EXPECT_EQ(log, QStringList({QStringLiteral("   Info Zip : [ 3 / 50% / 00:01 Sec.]"), QStringLiteral("a"),
+                                QStringLiteral("b")}));
+}
+
+struct TrimCase {
+    const char* name;
+    int lines;
+    bool permissionL;
+    bool answerYes;
+    bool expectQuestion;
+    int expectedLines;
+    std::optional<int> expectedLogline;
+};
+
+TEST(LogRun, TrimmingAtQuit)
+{
+    const TrimCase cases[] = {
+        {"at the limit: nothing", 1500, true, true, false, 1500, std::nullopt},
+        {"above, answer No: kept, limit + 500", 1501, true, false, true, 1501, 2000},
+        {"above, answer Yes: emptied", 1501, true, true, true, 0, std::nullopt},
+        {"above without permission: emptied unasked", 1501, false, false, false, 0, std::nullopt},
+    };
+    for (const TrimCase& c : cases) {
+        QStringList log;
+        for (int i = 0; i < c.lines; ++i)
+            log << QString::number(i);
+        QStringList questions;
+        const std::optional<int> logline = trimLogAtQuit(log, 1500, c.permissionL, [&](const QString& q) {
+            questions << q;
+            return c.answerYes;
+        });
+        EXPECT_EQ(log.size(), c.expectedLines) << c.name;
+        EXPECT_EQ(logline, c.expectedLogline) << c.name;
+        EXPECT_EQ(questions.size(), c.expectQuestion ? 1 : 0) << c.name;
+        if (c.expectQuestion) {
+            EXPECT_EQ(questions.first(), QStringLiteral("Do you wish to reset the log file ? 1501")) << c.name;
+        }
+    }
+}
+
+TEST(LogRun, SaveAndLoadTheWholeFile)
+{
+    kvr::test::TestMachine m;
+    const QString log = QStringLiteral("C:\\Prog\\KVRLogrun.txt");
+    m.writeFile(log, "old\r\n");
+    const QStringList lines{QString(), QStringLiteral("------------ Run query n° : 1"), QStringLiteral("-DATA saving finished : Ok")};
+    ASSERT_TRUE(saveLogFile(log, lines));
+    const QString native = m.driveFolder(u'C') + QStringLiteral("/Prog/KVRLogrun.txt");
+    EXPECT_EQ(readAll(native), QStringLiteral("\r\n------------ Run query n° : 1\r\n-DATA saving finished : Ok\r\n").toUtf8());
+    EXPECT_EQ(loadLogFile(log), lines);
+
+    // An emptied log leaves an empty file.
+    ASSERT_TRUE(saveLogFile(log, {}));
+    EXPECT_TRUE(readAll(native).isEmpty());
+    EXPECT_TRUE(loadLogFile(log).isEmpty());
+    EXPECT_TRUE(loadLogFile(QStringLiteral("C:\\Prog\\none.txt")).isEmpty());
+}
+
+TEST(LogRun, LogOfTheOriginalProgramReadsAsWindows1252)
+{
+    kvr::test::TestMachine m;
+    m.writeFile(QStringLiteral("C:\\KVRLogrun.txt"), "Run query n\xB0 : 2\r\nsecond\nthird\rfourth\r\n");
+    EXPECT_EQ(loadLogFile(QStringLiteral("C:\\KVRLogrun.txt")),
+              QStringList({QStringLiteral("Run query n° : 2"), QStringLiteral("second"), QStringLiteral("third"),
+                           QStringLiteral("fourth")}));
+}
+
+TEST(LogRun, AFailedSaveIsReported)
+{
+    kvr::test::TestMachine m;
+    // The log's name taken by a folder: nothing can be written there.
+    const QString native = m.writeFile(QStringLiteral("C:\\Prog\\KVRLogrun.txt\\inside.txt"), "x");
+    QString error;
+    EXPECT_FALSE(saveLogFile(QStringLiteral("C:\\Prog\\KVRLogrun.txt"), {QStringLiteral("new")}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readAll(native), QByteArray("x"));
+    EXPECT_FALSE(saveLogFile(QStringLiteral("Q:\\KVRLogrun.txt"), {QStringLiteral("new")}));  // unknown drive
+}

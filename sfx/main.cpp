@@ -61,6 +61,11 @@ public:
 
 int main(int argc, char** argv)
 {
+    // Without a display (a "!" program run by a script, say) the run goes on without windows
+    // instead of ending at the first one.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
     if (const auto settings = kvr::zip::readSfxSettings(self); settings && !settings->icon.isEmpty()) {

@@ -30,7 +30,7 @@ struct ZipCrypto {
     }
     quint8 decryptByte(quint8 c)
     {
-        const quint16 t = static_cast<quint16>((k2 | 2) & 0xffff);
+        const quint32 t = (k2 | 2) & 0xffff;  // unsigned: the product overflows an int
         const quint8 plain = c ^ static_cast<quint8>((t * (t ^ 1)) >> 8);
         update(plain);
         return plain;

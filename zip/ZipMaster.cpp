@@ -400,7 +400,10 @@ void TZipMaster::SetFileName(const QString& dosPath)
     ReadDirectory();
 }
 
-void TZipMaster::ReadDirectory()
+void TZipMaster::ReadDirectory() { readDirectory(true); }
+
+// Operations read the directory again quietly: an unreadable one was reported when it was opened.
+void TZipMaster::readDirectory(bool report)
 {
     m_entries.clear();
     m_comment.clear();
@@ -413,7 +416,8 @@ void TZipMaster::ReadDirectory()
     int ze = 0;
     zip_t* za = zip_open(QFile::encodeName(native).constData(), ZIP_RDONLY, &ze);
     if (!za) {
-        error(msg::CannotReadArchive, m_zipFileName, zipErrorText(ze));
+        if (report)
+            error(msg::CannotReadArchive, m_zipFileName, zipErrorText(ze));
         readLocalHeaders(native);
         return;
     }
@@ -474,7 +478,7 @@ int TZipMaster::SetZipComment(const QString& comment)
     const QString native = nativePath(m_zipFileName);
     const bool exists = QFileInfo(native).isFile();
     if (exists)
-        ReadDirectory();
+        readDirectory(false);
     // Rewriting a whole archive for the comment it already has (or none, for no archive) is skipped.
     if (comment == m_comment && (exists || comment.isEmpty()))
         return 0;
@@ -495,7 +499,7 @@ int TZipMaster::SetZipComment(const QString& comment)
         return msg::CommentNotChanged;
     }
     info(msg::CommentChanged);
-    ReadDirectory();
+    readDirectory(false);
     return 0;
 }
 
@@ -685,7 +689,7 @@ int TZipMaster::Add()
         info(msg::NothingToAdd);
         if (!existed)
             message(code::NoArchiveCreated, msg::NoArchiveCreated, m_zipFileName);
-        ReadDirectory();
+        readDirectory(false);
         return existed ? 0 : code::NoArchiveCreated;
     }
 
@@ -839,7 +843,7 @@ int TZipMaster::Add()
         result = code::NoArchiveCreated;
     }
     progress(EndOfBatch, QString(), 0);
-    ReadDirectory();
+    readDirectory(false);
     return result;
 }
 
@@ -930,7 +934,7 @@ int TZipMaster::Extract()
             return msg::BaseFolderNotFound;
         }
     }
-    ReadDirectory();
+    readDirectory(false);
     // An archive libzip refuses is read by its local headers (m_local), when it has any.
     const auto local = m_local;
     int ze = 0;
@@ -1176,7 +1180,7 @@ int TZipMaster::Delete()
         error(msg::EmptySpecs);
         return msg::EmptySpecs;
     }
-    ReadDirectory();
+    readDirectory(false);
     int ze = 0;
     zip_t* za = zip_open(QFile::encodeName(native).constData(), 0, &ze);
     if (!za) {
@@ -1217,7 +1221,7 @@ int TZipMaster::Delete()
             info(msg::ArchiveRemoved, m_zipFileName);
     }
     progress(EndOfBatch, QString(), 0);
-    ReadDirectory();
+    readDirectory(false);
     return result;
 }
 

@@ -153,7 +153,11 @@ public:
     int Extract();
     int Test();  // Extract with ExtrTest
     int Delete();
+    // <name>.zip -> <name>.exe (stub + settings + zip), which replaces the zip and becomes
+    // ZipFileName; refuses any other extension. 0 on success.
     int ConvertSFX();
+    // <name>.exe -> <name>.zip, which replaces the program and becomes ZipFileName; the
+    // program's self-extractor settings are loaded into the SFX properties. 0 on success.
     int ConvertZIP();
     // 0 copied; -1 target not created; -2 read or write error; -3 source missing or not opened;
     // -4 date not set (the copy is kept); -9 source and copy sizes differ.
@@ -187,6 +191,7 @@ private:
     bool begin();
     void end();
 
+    void readDirectory(bool report);
     void readLocalHeaders(const QString& native);
 
     QString m_zipFileName;

@@ -112,6 +112,14 @@ TEST_F(SfxTest, ProgramIsAnArchiveForPeersAndExtractsItselfUnattended)
     EXPECT_EQ(readAll(native(QStringLiteral("C:\\Dest\\Data\\Sub\\deep.txt"))), QByteArray("deep"));
     // The command line ran from the folder extracted to.
     EXPECT_TRUE(waitForFile(native(QStringLiteral("C:\\Dest\\ran.txt"))));
+
+    // Without any display the run goes on all the same.
+    QFile::remove(native(QStringLiteral("C:\\Dest\\Data\\readme.txt")));
+    const auto headless = test::runTool(bang, {}, QString(),
+                                        {{QStringLiteral("DISPLAY"), QString()}, {QStringLiteral("WAYLAND_DISPLAY"), QString()},
+                                         {QStringLiteral("QT_QPA_PLATFORM"), QString()}, {QStringLiteral("KVR_ANSWERS"), QStringLiteral(" ")}});
+    EXPECT_EQ(headless.exitCode, sfx::exitcode::Done) << headless.output.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(native(QStringLiteral("C:\\Dest\\Data\\readme.txt"))));
 }
 
 TEST_F(SfxTest, ConvertZipRestoresTheZipAndLoadsTheSettings)

@@ -745,4 +745,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZipSlip,
                                            SlipCase{"..\\escape.txt", false}, SlipCase{"\\escape.txt", false},
                                            SlipCase{"link", true}));
 
+TEST_F(ZipMasterTest, LinksAlreadyInTheBaseFolderAreNotFollowed)
+{
+    m.writeFile(QStringLiteral("C:\\evil.zip"), rawZip({{"sub/x.txt", "payload", 0100644u}, {"file.txt", "payload", 0100644u}}));
+    const QString outside = native(QStringLiteral("C:\\Outside"));
+    QDir().mkpath(outside);
+    m.writeFile(QStringLiteral("C:\\Outside\\target.txt"), "mine");
+    QDir().mkpath(native(QStringLiteral("C:\\Base")));
+    ASSERT_TRUE(QFile::link(outside, native(QStringLiteral("C:\\Base\\sub"))));
+    ASSERT_TRUE(QFile::link(native(QStringLiteral("C:\\Outside\\target.txt")), native(QStringLiteral("C:\\Base\\file.txt"))));
+    z.SetFileName(QStringLiteral("C:\\evil.zip"));
+    z.ExtrBaseDir = QStringLiteral("C:\\Base");
+    z.ExtrOptions = ExtrOpts(ExtrDirNames) | ExtrOverWrite;
+    z.FSpecArgs.clear();
+    z.Extract();
+    EXPECT_EQ(z.SuccessCnt(), 0);
+    EXPECT_EQ(rec.errors().size(), 2);
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{QStringLiteral("target.txt")});
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Outside\\target.txt"))), QByteArray("mine"));
+}
+
 } // namespace

@@ -304,7 +304,7 @@ void TForm1::AskPassword()
         QString clear;
         try {
             Encryption(stored, QString(), false, clear);
-        } catch (const EConvertError& e) {
+        } catch (const std::exception& e) {
             platform::Application::instance()->showException(QString::fromStdString(e.what()));
         }
         z.AddOptions |= zip::AddEncrypt;

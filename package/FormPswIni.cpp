@@ -114,7 +114,7 @@ TFormPswIni::TFormPswIni(QWidget* owner) : QDialog(owner)
     if (stored.size() > 3) {
         try {
             Encryption(stored, QString(), false, clear);
-        } catch (const EConvertError& e) {
+        } catch (const std::exception& e) {
             // As the default handler did: reported, and the dialog opens with an empty password.
             clear.clear();
             platform::Application::instance()->showException(QString::fromStdString(e.what()));
@@ -140,7 +140,13 @@ void TFormPswIni::BttnOkClick()
         FIni->WriteString(kDiv, kDateInstall, QString());
     } else {
         QString cipher;
-        Encryption(MaskEdit2->text(), QString(), true, cipher);
+        try {
+            Encryption(MaskEdit2->text(), QString(), true, cipher);
+        } catch (const std::exception& e) {
+            // Without its key the password cannot be stored: nothing is written.
+            platform::Application::instance()->showException(QString::fromStdString(e.what()));
+            return;
+        }
         FIni->WriteString(kDiv, kDateInstall, cipher);
     }
     FIni->WriteInteger(kGeneral, kTimeOut, edTimeOut->value());

@@ -28,6 +28,7 @@ protected:
     {
         prog = machine.driveFolder(u'C') + QStringLiteral("/Kelvaris");
         QDir().mkpath(prog);
+        QFile::copy(QStringLiteral(KVR_PROGRAM_DIR "/kvrkeys.ini"), prog + QStringLiteral("/kvrkeys.ini"));
         qputenv("KVR_PROGRAM_DIR", QFile::encodeName(prog));
     }
     void TearDown() override { qunsetenv("KVR_PROGRAM_DIR"); }

@@ -68,7 +68,8 @@ TEST(Road, OneQueryWritesTheDatedArchiveOnTheFloppyLogsAndClosesItself)
 {
     ProgramMachine m;
     writeDocs(m);
-    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("A:\\"), QStringLiteral("eject=1\r\n")));
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("A:\\"), QStringLiteral("eject=1\r\nqw95=1\r\n"))
+               + QStringLiteral("[admini]\r\ns=0\r\n"));
     const RunResult r = m.run({QStringLiteral("1")});
     ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
@@ -96,7 +97,10 @@ TEST(Road, OneQueryWritesTheDatedArchiveOnTheFloppyLogsAndClosesItself)
     // The header of the run opens with an empty line, also at the top of a new log.
     EXPECT_EQ(m.logLines().value(0), QString());
     EXPECT_TRUE(m.log().contains(QStringLiteral("CLose KELVARIS")));
-    EXPECT_TRUE(m.journal().contains(QStringLiteral("eject A:")));
+    // The screen saver is off for the run and back on at quit; the medium is ejected, then the
+    // machine shut down.
+    const QString journal = m.journal();
+    EXPECT_TRUE(journal.contains(QStringLiteral("screensaver off\nscreensaver on\neject A:\nshutdown"))) << journal.toStdString();
     // The new floppy joined the weekday set.
     EXPECT_TRUE(m.drivesIni().contains(QStringLiteral("label=KVR-1-") + QString::number(todayWeekday())));
 }
@@ -302,4 +306,13 @@ TEST(Road, MissingSourceFilesEndInTheFailureReportWithoutClosing)
     const RunResult r = m.run({QStringLiteral("1")}, {}, 6000, false);
     EXPECT_FALSE(r.ended) << "a failed run must wait for the user";
     EXPECT_FALSE(QFileInfo::exists(m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.zip")));
+}
+
+TEST(Road, RestoreArgumentEndsTheProgramWhenTheRestoreWindowCloses)
+{
+    ProgramMachine m;
+    m.writeIni(kGeneral);
+    const RunResult r = m.run({QStringLiteral("_REST_A")}, {}, 20000);
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
 }

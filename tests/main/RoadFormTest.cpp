@@ -1,6 +1,7 @@
 // The main window's road in process: the medium checks and the weekday set, the copy, the zip
 // messages, the in-use test, the report and screenshots of the window during and after a run.
 #include "Clock.h"
+#include "Encryp.h"
 #include "FileLabel.h"
 #include "FonctionsUtiles.h"
 #include "FormControls.h"
@@ -402,4 +403,39 @@ TEST_F(RoadForm, LogLinesKeepTheirEmptyLines)
     f.Log(QString());
     f.Log(QStringLiteral("x"));
     EXPECT_EQ(f.logLines(), (QStringList{QString(), QString(), QStringLiteral("x")}));
+}
+
+TEST_F(RoadForm, PermanentPasswordEncryptsWithoutAsking)
+{
+    writeDocs();
+    QString cipher;
+    kvr::Encryption(QStringLiteral("perm4nent"), QString(), true, cipher);
+    ini(query(QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")) + QStringLiteral("pass=1\r\n[div]\r\ndateinstall=")
+        + cipher + QStringLiteral("\r\n"));
+    TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+    ASSERT_TRUE(f.StartUp());
+    EXPECT_TRUE(asked.isEmpty());
+    const QString archive = machine.driveFolder(u'C') + QStringLiteral("/OUT/") + QFileInfo(kvr::platform::nativePath(f.run.finalArchive)).fileName();
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("perm4nent"), QStringLiteral("-t"), archive});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    EXPECT_EQ(unzip.exitCode(), 0);
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("other"), QStringLiteral("-t"), archive});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    EXPECT_NE(unzip.exitCode(), 0);
+}
+
+TEST_F(RoadForm, DifferentPasswordsMakeTheArchiveWithoutEncryption)
+{
+    writeDocs();
+    ini(query(QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")) + QStringLiteral("pass=1\r\n"));
+    TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+    answers = {MsgResult::Yes, MsgResult::Ok};
+    Dialogs::pushAnswers({QStringLiteral("text:one"), QStringLiteral("text:two")});
+    ASSERT_TRUE(f.StartUp());
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked.at(1), QStringLiteral("Input different !! Password securisation canceled..."));
+    EXPECT_TRUE(f.memolog->toPlainText().contains(QStringLiteral(" Wrong password. Abandon...")));
+    EXPECT_FALSE(f.ZipMaster1->AddOptions.testFlag(kvr::zip::AddEncrypt));
+    EXPECT_TRUE(f.ZipMaster1->Password.isEmpty());
 }

@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace kvr::mainprog {
@@ -70,6 +71,9 @@ void TForm1::setUpRun()
         FileSearch1ChangeFolder(folder, info);
     };
 
+    // The application's hint: its long part in the status line.
+    platform::Application* app = platform::Application::instance();
+    connect(app, &platform::Application::hintChanged, this, [this](const QString& longHint) { StatusBar1->showMessage(longHint); });
     connect(CloseTimer, &QTimer::timeout, this, &TForm1::CloseTimerTimer);
     connect(BtQuitter3D, &QPushButton::clicked, this, &TForm1::BtQuitter3DClick);
     connect(PswTime, &QAction::triggered, this, &TForm1::PswTimeClick);
@@ -79,6 +83,10 @@ bool TForm1::StartUp()
 {
     MainUnit& unit = mainUnit();
     FormCreate();
+    platform::Application* app = platform::Application::instance();
+    app->setHintHidePause(5000);
+    app->setHintPause(1000);
+    app->setHintShortPause(1000);
 
     // The administrator may keep the screen saver off for the whole run; the quit step puts it back.
     const AdminSettings admin = unit.ini ? readAdminSettings(*unit.ini) : AdminSettings{};

@@ -20,6 +20,8 @@
 #include <QFileInfo>
 #include <QListWidget>
 
+#include <unistd.h>
+
 namespace kvr::mainprog {
 
 namespace {
@@ -157,6 +159,21 @@ int TForm1::copyToMedium(const QString& source, const QString& target)
         return code;
     };
     qint64 copied = 0;
+    if (!simulated) {
+        // In the kernel, without passing the bytes through this process.
+        out.flush();
+        const qint64 total = QFileInfo(from).size();
+        while (copied < total) {
+            const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(qMin<qint64>(total - copied, 64 << 20)), 0);
+            if (n <= 0)
+                break;
+            copied += n;
+            QCoreApplication::processEvents();
+        }
+        // Whatever is left goes by reading and writing.
+        in.seek(copied);
+        out.seek(copied);
+    }
     for (;;) {
         const QByteArray chunk = in.read(64 * 1024);
         if (chunk.isEmpty()) {

@@ -225,8 +225,8 @@ TEST_F(RoadForm, CopyToAFullMediumFailsAndLeavesNothing)
     EXPECT_EQ(QDir(machine.driveFolder(u'A')).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("big.bin")});
 
     // A drive with the real file system's figures, over an older copy.
-    machine.writeFile(QStringLiteral("C:\OUT\big.bin"), QByteArray("older"));
-    ASSERT_EQ(TForm1::copyToMedium(QStringLiteral("C:\big.bin"), QStringLiteral("C:\OUT\big.bin")), 0);
+    machine.writeFile(QStringLiteral("C:\\OUT\\big.bin"), QByteArray("older"));
+    ASSERT_EQ(TForm1::copyToMedium(QStringLiteral("C:\\big.bin"), QStringLiteral("C:\\OUT\\big.bin")), 0);
     QFile onC(machine.driveFolder(u'C') + QStringLiteral("/OUT/big.bin"));
     ASSERT_TRUE(onC.open(QIODevice::ReadOnly));
     EXPECT_EQ(onC.readAll(), data);

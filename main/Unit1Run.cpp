@@ -263,6 +263,10 @@ void TForm1::LoadSetNbSection()
 
 void TForm1::fillIncludeList()
 {
+    // A section without data has the bare filter as its spec, which would take the files of
+    // whatever folder is current: it zips nothing and the zip step reports it.
+    if (run.dataFolder.isEmpty())
+        return;
     const IncludeSpec include = includeSpec(run.spec, CbPath->isChecked());
     setCurrentFolder(include.currentFolder);
     mainUnit().includeList << include.fileSpec;

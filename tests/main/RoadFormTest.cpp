@@ -448,3 +448,16 @@ TEST_F(RoadForm, DifferentPasswordsMakeTheArchiveWithoutEncryption)
     EXPECT_FALSE(f.ZipMaster1->AddOptions.testFlag(kvr::zip::AddEncrypt));
     EXPECT_TRUE(f.ZipMaster1->Password.isEmpty());
 }
+
+TEST_F(RoadForm, ASectionWithoutDataZipsNothingAndFails)
+{
+    machine.writeFile(QStringLiteral("C:\\Kelvaris\\private.txt"), QByteArray("not to be zipped"));
+    ini(QStringLiteral("[general]\r\nwav=0\r\n[1]\r\ndata=C:\\Data\r\n"));
+    QDir::setCurrent(prog);
+    TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("7")});
+    ASSERT_TRUE(f.StartUp());
+    EXPECT_GT(f.ListBox1->count(), 0);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Data saving : Failure or Warning message(s)"));
+    EXPECT_FALSE(QFileInfo::exists(machine.driveFolder(u'C') + u'/' + kvr::Jour(true, true) + QStringLiteral("NoName.zip")));
+    EXPECT_FALSE(QFileInfo::exists(prog + QStringLiteral("/Sas_Zip/NoName.zip")));
+}

@@ -338,6 +338,8 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Closing the window quits the way the quit button does (log saved, medium ejected).
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildInfoGroup(QWidget* central);
@@ -353,6 +355,7 @@ private:
 
     bool m_centreOnShow = false;
     bool m_logStarted = false;
+    bool m_quitting = false;
 };
 
 } // namespace kvr::mainprog

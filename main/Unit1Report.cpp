@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -121,6 +122,7 @@ void TForm1::BtQuitter3DClick()
         }
         return;
     }
+    m_quitting = true;
     Log(closeLine(Now()));
     QStringList lines = logLines();
     const int limit = unit.ini ? unit.ini->ReadInteger(QStringLiteral("general"), QStringLiteral("logline"), 1500) : 1500;
@@ -147,6 +149,16 @@ void TForm1::BtQuitter3DClick()
         unit.ini->WriteInteger(QStringLiteral("general"), QStringLiteral("left"), x());
     }
     app->terminate();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (m_quitting) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    BtQuitter3DClick();
 }
 
 void TForm1::EjectClose()

@@ -1,5 +1,7 @@
 #include "ProgramMachine.h"
 
+#include "gui/WindowCaptions.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -44,6 +46,41 @@ RunResult ProgramMachine::run(const QStringList& arguments, const QString& answe
         return r;
     r.ended = p.waitForFinished(waitMs);
     if (!r.ended || !expectEnd) {
+        p.kill();
+        p.waitForFinished(5000);
+    } else {
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    r.stderrText = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+RunResult ProgramMachine::runThenClose(const QStringList& arguments, const QString& answers, int waitMs,
+                                       const QString& caption)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("KVR_PROGRAM_DIR"));
+    env.insert(QStringLiteral("KVR_ANSWERS"), answers);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(programFolder());
+    p.start(programFolder() + QStringLiteral("/kelvaris"), arguments);
+    RunResult r;
+    if (!p.waitForStarted(10000))
+        return r;
+    if (p.waitForFinished(waitMs)) {  // it must not end by itself
+        r.stderrText = QString::fromLocal8Bit(p.readAllStandardError());
+        return r;
+    }
+    std::optional<platform::WindowRef> window;
+    for (const platform::WindowRef& w : platform::WindowCaptions::findWindows(caption))
+        if (w.pid == p.processId())
+            window = w;
+    if (window)
+        platform::WindowCaptions::requestClose(*window);
+    r.ended = p.waitForFinished(20000);
+    if (!r.ended) {
         p.kill();
         p.waitForFinished(5000);
     } else {

@@ -28,6 +28,9 @@ public:
     // program is left waiting for the user: after waitMs it is checked to be still running and
     // then killed.
     RunResult run(const QStringList& arguments, const QString& answers = {}, int waitMs = 60000, bool expectEnd = true);
+    // Runs kelvaris until waitMs have passed (it must still be running then), then closes its
+    // application window, found by its caption, as another program would.
+    RunResult runThenClose(const QStringList& arguments, const QString& answers, int waitMs, const QString& caption);
     QString log() const;     // KVRLogrun.txt
     QStringList logLines() const;
     // The floppy's folder, also after the medium was ejected at quit.

@@ -303,9 +303,15 @@ TEST(Road, MissingSourceFilesEndInTheFailureReportWithoutClosing)
 {
     ProgramMachine m;
     m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Nothing"), QStringLiteral("C:\\OUT\\")));
-    const RunResult r = m.run({QStringLiteral("1")}, {}, 6000, false);
-    EXPECT_FALSE(r.ended) << "a failed run must wait for the user";
+    // No file was zipped, so the application window keeps its title.
+    const RunResult r = m.runThenClose({QStringLiteral("1")}, {}, 5000, QStringLiteral("KELVARIS"));
+    ASSERT_TRUE(r.ended) << "a failed run waits for the user, and ends when its window is closed";
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
     EXPECT_FALSE(QFileInfo::exists(m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.zip")));
+    EXPECT_TRUE(linesInOrder(m.logLines(), {QStringLiteral("  Inclusion filter : C:\\Nothing\\*.*"),
+                                            QStringLiteral("-DATA Saving uncomplet : Error(s) detected"),
+                                            QStringLiteral("------------         ")}));
+    EXPECT_TRUE(m.log().contains(QStringLiteral("CLose KELVARIS")));
 }
 
 TEST(Road, RestoreArgumentEndsTheProgramWhenTheRestoreWindowCloses)

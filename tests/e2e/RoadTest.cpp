@@ -294,9 +294,14 @@ TEST(Road, ArchiveTooBigForTheFloppyAbortEndsInTheFailureReportWithoutClosing)
     ProgramMachine m(20000);
     writeIncompressible(m, 60000);
     m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Big"), QStringLiteral("A:\\")));
-    const RunResult r = m.run({QStringLiteral("1")}, QStringLiteral("abort"), 6000, false);
-    EXPECT_FALSE(r.ended) << "a failed run must wait for the user";
+    // One file zipped: the application window's title shows the count 1/1.
+    const RunResult r = m.runThenClose({QStringLiteral("1")}, QStringLiteral("abort"), 5000, QStringLiteral("1/1"));
+    ASSERT_TRUE(r.ended) << "a failed run waits for the user, and ends when its window is closed";
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
     EXPECT_TRUE(QDir(m.floppyFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(linesInOrder(m.logLines(), {QStringLiteral("   Free space on disk :  --> insufficient."),
+                                            QStringLiteral(" Cancel : no medium insertion"),
+                                            QStringLiteral("-DATA Saving uncomplet : Error(s) detected")}));
 }
 
 TEST(Road, MissingSourceFilesEndInTheFailureReportWithoutClosing)

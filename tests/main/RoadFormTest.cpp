@@ -461,3 +461,19 @@ TEST_F(RoadForm, ASectionWithoutDataZipsNothingAndFails)
     EXPECT_FALSE(QFileInfo::exists(machine.driveFolder(u'C') + u'/' + kvr::Jour(true, true) + QStringLiteral("NoName.zip")));
     EXPECT_FALSE(QFileInfo::exists(prog + QStringLiteral("/Sas_Zip/NoName.zip")));
 }
+
+TEST_F(RoadForm, AllQueriesWithAnErrorShowsTheFailureAndDoesNotClose)
+{
+    writeDocs();
+    QDir().mkpath(machine.driveFolder(u'C') + QStringLiteral("/Empty"));
+    ini(QStringLiteral("[general]\r\nwav=0\r\n[1]\r\ndata=C:\\Data\\Docs\r\narch=Docs\r\ndest=C:\\OUT\\\r\n"
+                       "[2]\r\ndata=C:\\Empty\r\narch=Empty\r\ndest=C:\\OUT\\\r\n"));
+    TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("TOUS")});
+    ASSERT_TRUE(f.StartUp());
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("ALL Data saving : Error(s)..."));
+    EXPECT_EQ(f.Lb3dFinalInfos->text(), QStringLiteral("Press [ CTRL+S ] to identify corrupt data archive."));
+    EXPECT_EQ(f.LabelInfo->text(), QStringLiteral("Incomplete backup."));
+    EXPECT_FALSE(f.CbAutoClose->isChecked());
+    EXPECT_TRUE(f.CloseTimer->isActive());
+    EXPECT_TRUE(QFileInfo::exists(machine.driveFolder(u'C') + QStringLiteral("/OUT/") + kvr::Jour(true, true) + QStringLiteral("Docs.zip")));
+}

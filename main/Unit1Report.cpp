@@ -177,7 +177,7 @@ void TForm1::EjectClose()
 void TForm1::PswTimeClick()
 {
     if (!perms.z) {
-        PswTime->setStatusTip(kFeatureDeactivated);
+        setHint(PswTime, kFeatureDeactivated);
         return;
     }
     TFormPswIni dialog(this);

@@ -11,6 +11,7 @@
 #include "Unit1.h"
 
 #include "Drives.h"
+#include "IniFile.h"
 #include "gui/Dialogs.h"
 
 #include <gtest/gtest.h>
@@ -476,4 +477,25 @@ TEST_F(RoadForm, AllQueriesWithAnErrorShowsTheFailureAndDoesNotClose)
     EXPECT_FALSE(f.CbAutoClose->isChecked());
     EXPECT_TRUE(f.CloseTimer->isActive());
     EXPECT_TRUE(QFileInfo::exists(machine.driveFolder(u'C') + QStringLiteral("/OUT/") + kvr::Jour(true, true) + QStringLiteral("Docs.zip")));
+}
+
+TEST_F(RoadForm, QueryFileFindsItsApplicationFolderAndRemembersIt)
+{
+    machine.writeFile(QStringLiteral("C:\\Programs\\Tool\\tool.exe"), QByteArray("program"));
+    machine.writeFile(QStringLiteral("C:\\Programs\\Tool\\SAVE\\state.txt"), QByteArray("state\n"));
+    const QString kvrFile = machine.writeFile(
+        QStringLiteral("C:\\Kelvaris\\Kvr\\tool.kvr"),
+        QByteArray("[divers]\r\narch=Tool\r\ndest=C:\\OUT\\\r\neject=0\r\n[add]\r\n1=(app)\\SAVE\\*.*\r\n"
+                   "[application]\r\nNameExeKvr=tool.exe\r\n"));
+    ini(QStringLiteral("[general]\r\nwav=0\r\n"));
+    TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("C:\\Kelvaris\\Kvr\\tool.KVR")});
+    ASSERT_TRUE(f.StartUp());
+    EXPECT_EQ(f.job.patchExeKvr, QStringLiteral("C:\\Programs\\Tool"));
+    EXPECT_EQ(kvr::platform::TIniFile(QStringLiteral("C:\\Kelvaris\\Kvr\\tool.kvr"))
+                  .ReadString(QStringLiteral("application"), QStringLiteral("PatchExeKvr"), QString()),
+              QStringLiteral("C:\\Programs\\Tool"));
+    EXPECT_EQ(f.ListBox1->count(), 0);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Data saving : End."));
+    EXPECT_TRUE(QFileInfo::exists(machine.driveFolder(u'C') + QStringLiteral("/OUT/") + kvr::Jour(true, true) + QStringLiteral("Tool.zip")));
+    Q_UNUSED(kvrFile);
 }

@@ -172,7 +172,9 @@ TEST(Road, PasswordQueryArchiveOpensWithThatPasswordOnly)
 {
     ProgramMachine m;
     writeDocs(m);
-    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"), QStringLiteral("pass=1\r\n")));
+    // Sounds on (the default): a successful run plays sonar.wav.
+    m.writeIni(QStringLiteral("[general]\r\ntimeoutsec=1\r\n")
+               + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"), QStringLiteral("pass=1\r\n")));
     const RunResult r = m.run({QStringLiteral("1")}, QStringLiteral("yes,text:s3cret,text:s3cret"));
     ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
@@ -180,6 +182,7 @@ TEST(Road, PasswordQueryArchiveOpensWithThatPasswordOnly)
     EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("s3cret"), QStringLiteral("-t"), archive}), 0);
     EXPECT_NE(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("wrong"), QStringLiteral("-t"), archive}), 0);
     EXPECT_TRUE(m.log().contains(QStringLiteral(" Type of a password by user")));
+    EXPECT_TRUE(m.journal().contains(QStringLiteral("/sonar.wav"))) << m.journal().toStdString();
 }
 
 TEST(Road, SelfExtractingQueryCopiesTheProgramAndKeepsAZipToUpdate)
@@ -307,7 +310,7 @@ TEST(Road, ArchiveTooBigForTheFloppyAbortEndsInTheFailureReportWithoutClosing)
 TEST(Road, MissingSourceFilesEndInTheFailureReportWithoutClosing)
 {
     ProgramMachine m;
-    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Nothing"), QStringLiteral("C:\\OUT\\")));
+    m.writeIni(QStringLiteral("[general]\r\ntimeoutsec=1\r\n") + section(1, QStringLiteral("C:\\Nothing"), QStringLiteral("C:\\OUT\\")));
     // No file was zipped, so the application window keeps its title.
     const RunResult r = m.runThenClose({QStringLiteral("1")}, {}, 5000, QStringLiteral("KELVARIS"));
     ASSERT_TRUE(r.ended) << "a failed run waits for the user, and ends when its window is closed";
@@ -317,6 +320,7 @@ TEST(Road, MissingSourceFilesEndInTheFailureReportWithoutClosing)
                                             QStringLiteral("-DATA Saving uncomplet : Error(s) detected"),
                                             QStringLiteral("------------         ")}));
     EXPECT_TRUE(m.log().contains(QStringLiteral("CLose KELVARIS")));
+    EXPECT_TRUE(m.journal().contains(QStringLiteral("/error.wav"))) << m.journal().toStdString();
 }
 
 TEST(Road, RestoreArgumentEndsTheProgramWhenTheRestoreWindowCloses)

@@ -91,6 +91,7 @@ struct RunState {
     bool archiveMade = false;
     bool noArchive = false;  // the zip component said it created no archive
     int filesZipped = 0;     // files the zip adds of this job handled
+    qint64 titleTicks = -1;  // when the application's title last showed the count
 
     // The medium in the destination drive.
     QString currentLabel;

@@ -132,6 +132,7 @@ void TForm1::GoForZip()
     run.archiveMade = false;
     run.noArchive = false;
     run.filesZipped = 0;
+    run.titleTicks = -1;
     LbFileBgZipd->setFileName(QString());
     Lb3dFinalInfos->clear();
 
@@ -358,7 +359,13 @@ void TForm1::ZipMaster1Progress(zip::TProgressType type, const QString& fileName
         ++run.filesDone;
         const QString count = QString::number(run.filesDone) + u'/' + QString::number(run.filesToDo);
         LbFileNbProcess->setText(count);
-        platform::Application::instance()->setTitle(count);
+        // Other programs read the title from a file: it is rewritten ten times a second at
+        // most, and for the last file.
+        const qint64 now = tickCount();
+        if (run.titleTicks < 0 || now - run.titleTicks >= 100 || run.filesDone >= run.filesToDo) {
+            platform::Application::instance()->setTitle(count);
+            run.titleTicks = now;
+        }
         LbFileBgZipd->setFileName(fileName);
         if (openFiles.heldOpen(platform::nativePath(fileName)))
             ListBox2->addItem(fileName);

@@ -331,3 +331,16 @@ TEST(Road, RestoreArgumentEndsTheProgramWhenTheRestoreWindowCloses)
     ASSERT_TRUE(r.ended);
     EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
 }
+
+TEST(Road, LauncherWaitsForTheUserAndLogsItsOpenAndClose)
+{
+    ProgramMachine m;
+    m.writeIni(kGeneral);
+    const RunResult r = m.runThenClose({}, {}, 3000, QStringLiteral("KELVARIS"));
+    ASSERT_TRUE(r.ended) << "the launcher never closes by itself, and ends when its window is closed";
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    const QStringList log = m.logLines();
+    EXPECT_TRUE(linesInOrder(log, {QString(), QStringLiteral("------------         ")}));
+    EXPECT_TRUE(m.log().contains(QStringLiteral("         Open KELVARIS         ------------")));
+    EXPECT_TRUE(m.log().contains(QStringLiteral("         CLose KELVARIS         ------------")));
+}

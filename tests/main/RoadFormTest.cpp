@@ -514,3 +514,60 @@ TEST_F(RoadForm, AFailedZipRotatesNothingAway)
     EXPECT_FALSE(f.memolog->toPlainText().contains(QStringLiteral(" Erasure of : ")));
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Data saving : Failure or Warning message(s)"));
 }
+
+TEST_F(RoadForm, SelfExtractorSettingsComeFromTheQuery)
+{
+    writeDocs();
+    const struct {
+        const char* keys;
+        QString message;
+        QString caption;
+        bool hideOverwrite;
+    } cases[] = {
+        {"msgsfx=1\r\niboxmsg=2\r\nsmsg=Go on?\r\n", QString(QChar(1)) + QStringLiteral("Go on?"),
+         QStringLiteral("KELVARIS : archives restoration ."), false},
+        {"msgsfx=1\r\niboxmsg=3\r\nsmsg=Sure?\r\nstitre=My title\r\n", QString(QChar(2)) + QStringLiteral("Sure?"),
+         QStringLiteral("My title"), false},
+        {"msgsfx=1\r\niboxmsg=1\r\nsmsg=Hello\r\nstitre=   \r\nsow=1\r\n", QStringLiteral("Hello"),
+         QStringLiteral("KELVARIS : archives restoration ."), true},
+        {"msgsfx=0\r\niboxmsg=2\r\nsmsg=Unused\r\n", QString(), QStringLiteral("KELVARIS : archives restoration ."), false},
+    };
+    for (const auto& c : cases) {
+        ini(query(QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")) + QStringLiteral("sfx=1\r\n")
+            + QString::fromLatin1(c.keys));
+        TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+        ASSERT_TRUE(f.StartUp());
+        EXPECT_EQ(f.ZipMaster1->SFXMessage, c.message) << c.keys;
+        EXPECT_EQ(f.ZipMaster1->SFXCaption, c.caption) << c.keys;
+        EXPECT_EQ(f.ZipMaster1->SFXOptions.testFlag(kvr::zip::SFXHideOverWriteBox), c.hideOverwrite) << c.keys;
+        EXPECT_EQ(f.ZipMaster1->SFXOverWriteMode, c.hideOverwrite ? kvr::zip::OvrAlways : kvr::zip::OvrConfirm);
+    }
+}
+
+TEST_F(RoadForm, SelfExtractingUpdateKeepsAZipAndUpdatesItNextTime)
+{
+    writeDocs();
+    ini(query(QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")) + QStringLiteral("sfx=1\r\nupdate=1\r\n"));
+    {
+        TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+        ASSERT_TRUE(f.StartUp());
+        EXPECT_FALSE(f.ZipMaster1->AddOptions.testFlag(kvr::zip::AddUpdate));
+    }
+    EXPECT_TRUE(QFileInfo::exists(prog + QStringLiteral("/Sas_Zip/Docs.zip")));
+    TForm1& again = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+    ASSERT_TRUE(again.StartUp());
+    EXPECT_TRUE(again.ZipMaster1->AddOptions.testFlag(kvr::zip::AddUpdate));
+    EXPECT_EQ(again.windowTitle(), QStringLiteral("Data saving : End."));
+    EXPECT_TRUE(QFileInfo::exists(machine.driveFolder(u'C') + QStringLiteral("/OUT/") + kvr::Jour(true, true) + QStringLiteral("Docs.exe")));
+}
+
+TEST_F(RoadForm, NoAdministratorPasswordIsAskedWhenNoneIsSet)
+{
+    for (const QString& passw : {QString(), ReferenceDigest}) {
+        ini(QStringLiteral("[admini]\r\ne=0\r\npassw=") + passw + QStringLiteral("\r\n"));
+        TForm1& f = make({QStringLiteral("kelvaris")});
+        ASSERT_TRUE(f.StartUp());  // an unscripted dialog would fail the test
+        EXPECT_TRUE(asked.isEmpty());
+        EXPECT_FALSE(f.perms.e);
+    }
+}

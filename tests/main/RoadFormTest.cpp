@@ -571,3 +571,28 @@ TEST_F(RoadForm, NoAdministratorPasswordIsAskedWhenNoneIsSet)
         EXPECT_FALSE(f.perms.e);
     }
 }
+
+TEST_F(RoadForm, QuitDuringTheZipOffersToCancelIt)
+{
+    for (int i = 0; i < 30; ++i)
+        machine.writeFile(QStringLiteral("C:\\Data\\Many\\f%1.txt").arg(i), QByteArray("line\n").repeated(1000));
+    ini(query(QStringLiteral("C:\\Data\\Many"), QStringLiteral("C:\\OUT\\")) + QStringLiteral("update=0\r\n"));
+    TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+    auto progress = f.ZipMaster1->OnProgress;
+    bool quitAsked = false;
+    f.ZipMaster1->OnProgress = [&](kvr::zip::TProgressType type, const QString& name, qint64 size) {
+        progress(type, name, size);
+        if (type == kvr::zip::NewFile && f.run.filesDone == 3 && !quitAsked) {
+            quitAsked = true;
+            answers = {MsgResult::Yes};
+            f.BtQuitter3DClick();
+        }
+    };
+    ASSERT_TRUE(f.StartUp());
+    ASSERT_TRUE(quitAsked);
+    EXPECT_EQ(asked.value(0), QStringLiteral("Cancel this compression process ?"));
+    EXPECT_TRUE(mainUnit().cancelledByUser);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Data saving : Failure or Warning message(s)"));
+    EXPECT_TRUE(f.memolog->toPlainText().endsWith(QStringLiteral("Premature cancel by user.")));
+    EXPECT_FALSE(f.memolog->toPlainText().contains(QStringLiteral("CLose KELVARIS")));
+}

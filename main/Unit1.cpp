@@ -13,6 +13,7 @@
 #include "FileSystem.h"
 #include "IniFile.h"
 #include "Process.h"
+#include "Application.h"
 
 #include <QAction>
 #include <QApplication>
@@ -118,17 +119,9 @@ void setBold(QWidget* w)
 }
 } // namespace
 
-QString GetShortHint(const QString& hint)
-{
-    const qsizetype bar = hint.indexOf(u'|');
-    return bar < 0 ? hint : hint.left(bar);
-}
+QString GetShortHint(const QString& hint) { return platform::shortHint(hint); }
 
-QString GetLongHint(const QString& hint)
-{
-    const qsizetype bar = hint.indexOf(u'|');
-    return bar < 0 ? hint : hint.mid(bar + 1);
-}
+QString GetLongHint(const QString& hint) { return platform::longHint(hint); }
 
 void setHint(QWidget* control, const QString& hint)
 {

@@ -31,9 +31,8 @@ void ProgramMachine::writeIni(const QString& text)
     f.write(text.toUtf8());
 }
 
-RunResult ProgramMachine::run(const QStringList& arguments, const QString& answers, int waitMs, bool expectEnd)
+bool ProgramMachine::start(QProcess& p, const QStringList& arguments, const QString& answers) const
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("KVR_PROGRAM_DIR"));
     env.insert(QStringLiteral("KVR_ANSWERS"), answers);
@@ -41,8 +40,14 @@ RunResult ProgramMachine::run(const QStringList& arguments, const QString& answe
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(programFolder());
     p.start(programFolder() + QStringLiteral("/kelvaris"), arguments);
+    return p.waitForStarted(10000);
+}
+
+RunResult ProgramMachine::run(const QStringList& arguments, const QString& answers, int waitMs, bool expectEnd)
+{
+    QProcess p;
     RunResult r;
-    if (!p.waitForStarted(10000))
+    if (!start(p, arguments, answers))
         return r;
     r.ended = p.waitForFinished(waitMs);
     if (!r.ended || !expectEnd) {
@@ -59,15 +64,8 @@ RunResult ProgramMachine::runThenClose(const QStringList& arguments, const QStri
                                        const QString& caption)
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("KVR_PROGRAM_DIR"));
-    env.insert(QStringLiteral("KVR_ANSWERS"), answers);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(programFolder());
-    p.start(programFolder() + QStringLiteral("/kelvaris"), arguments);
     RunResult r;
-    if (!p.waitForStarted(10000))
+    if (!start(p, arguments, answers))
         return r;
     if (p.waitForFinished(waitMs)) {  // it must not end by itself
         r.stderrText = QString::fromLocal8Bit(p.readAllStandardError());

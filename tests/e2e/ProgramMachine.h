@@ -5,6 +5,7 @@
 #include "TestMachine.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +40,10 @@ public:
 
     // A peer program's exit status and output.
     static int tool(const QString& program, const QStringList& arguments, QString* output = nullptr);
+
+private:
+    // Starts kelvaris from the program folder with the answers, on the offscreen platform.
+    bool start(QProcess& p, const QStringList& arguments, const QString& answers) const;
 };
 
 // Today's date prefix (day before month).

@@ -24,8 +24,11 @@ TEST(DiskSpaceKludge, FreeSpaceThroughTheDriveTable)
     EXPECT_EQ(GetFreeDiskSpace(2), -1);   // no medium
     EXPECT_EQ(GetFreeDiskSpace(17), -1);  // Q: does not exist
     EXPECT_EQ(GetFreeDiskSpace(27), -1);
-    EXPECT_EQ(GetFreeDiskSpace(3), pf::drives().freeBytes(u'C'));
+    // The real file system's figure for C: moves while other tests write; a simulated size does not.
     EXPECT_GT(GetFreeDiskSpace(3), 0);
+    m.addDrive(u'D', QStringLiteral("fixed"), 5000000);
+    EXPECT_EQ(GetFreeDiskSpace(4), pf::drives().freeBytes(u'D'));
+    EXPECT_EQ(GetFreeDiskSpace(4), 5000000);
 
     qint64 free = 0;
     qint64 total = 0;

@@ -198,6 +198,10 @@ public:
     void Log(const QString& line);
 
     // ---- cut into volumes and restore (Unit1CutRestore.cpp) ----
+    // The job's archive in the work directory and its path on the destination, as the zip job
+    // and the copy leave them; SpanFile moves the final archive to the destination of the cut.
+    QString workArchive;
+    QString finalArchive;
     // Hands the current archive to the cut window.
     void SpanFile();
     // Shows the restore window modally.

@@ -43,6 +43,8 @@ constexpr qint32 kFirstFloppyWithSetup = 1300000;
 constexpr qint32 kFloppyEstimate = 1400000;
 constexpr qint32 kReservedPerPart = 16384;
 constexpr qint32 kKilobyte = 1024;
+// The KB field takes at most 5 typed characters; its initial text "   720" is longer.
+constexpr int kFreeSizeMaxLength = 5;
 
 const QString kCancelledByUser = QStringLiteral("Split rejection or cancel by user.");
 
@@ -156,7 +158,6 @@ void TFormCut::buildForm()
     edtFreeSize = new QLineEdit(QStringLiteral("   720"), rgDiskSize);
     edtFreeSize->setObjectName(QStringLiteral("edtFreeSize"));
     edtFreeSize->setFrame(false);
-    edtFreeSize->setMaxLength(5);
     edtFreeSize->setFocusPolicy(Qt::ClickFocus);
     edtFreeSize->setTextMargins(0, 0, 0, 0);
     {
@@ -542,9 +543,12 @@ bool TFormCut::eventFilter(QObject* watched, QEvent* event)
             // Keys that make a character (Backspace and Enter included) go through the filter;
             // Esc still reaches the window, and Tab and Delete make none.
             const int k = key->key();
-            if (k != Qt::Key_Escape && k != Qt::Key_Tab && k != Qt::Key_Delete && !key->text().isEmpty()
-                && !edtFreeSizeKeyPress(key->text().at(0)))
-                return true;
+            if (k != Qt::Key_Escape && k != Qt::Key_Tab && k != Qt::Key_Delete && !key->text().isEmpty()) {
+                if (!edtFreeSizeKeyPress(key->text().at(0)))
+                    return true;
+                if (edtFreeSize->text().size() - edtFreeSize->selectedText().size() >= kFreeSizeMaxLength)
+                    return true;
+            }
         } else if (watched == ComboDestCut->lineEdit()
                    && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
             ComboDestCutKeyPress();

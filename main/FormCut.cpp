@@ -183,17 +183,17 @@ void TFormCut::buildForm()
     setHint(Bttn3DDelComboPath, QStringLiteral("|Del history."));
 
     CBSetup = new QCheckBox(QStringLiteral("Copy SETUP.EXE on Disk N\u00B01 ."), this);
-    named(CBSetup, "CBSetup")->setGeometry(8, 173, 196, 18);
+    named(CBSetup, "CBSetup")->setGeometry(8, 173, 202, 18);
     CBSetup->setChecked(true);
     setHint(CBSetup, QStringLiteral("To restore WITHOUT KELVARIS."));
     CBCutAutoClose = new QCheckBox(QStringLiteral("Close form after process"), this);
-    named(CBCutAutoClose, "CBCutAutoClose")->setGeometry(8, 192, 196, 18);
+    named(CBCutAutoClose, "CBCutAutoClose")->setGeometry(8, 192, 202, 18);
     CBCutAutoClose->setChecked(true);
 
     Cut = new QPushButton(QStringLiteral("Cut"), this);
-    named(Cut, "Cut")->setGeometry(206, 174, 54, 24);
+    named(Cut, "Cut")->setGeometry(212, 174, 52, 24);
     Cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    named(Cancel, "Cancel")->setGeometry(266, 174, 54, 24);
+    named(Cancel, "Cancel")->setGeometry(268, 174, 52, 24);
 
     Label2 = new QLabel(QStringLiteral("Cutting out : "), this);
     named(Label2, "Label2")->setGeometry(8, 214, 76, 16);

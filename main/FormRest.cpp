@@ -114,18 +114,21 @@ void TFormRest::buildForm()
     named(ComboBoxPath001, "ComboBoxPath001")->setGeometry(34, 17, 244, 22);
     ComboBoxPath001->setEditable(true);
     ComboBoxPath001->setInsertPolicy(QComboBox::NoInsert);
+    // Only the destination completes as the user types.
+    ComboBoxPath001->setCompleter(nullptr);
     setHint(ComboBoxPath001, QStringLiteral("Localisation of 001 file"));
     BttnBrowse001 = new QPushButton(QStringLiteral("..."), GroupBox4);
     named(BttnBrowse001, "BttnBrowse001")->setGeometry(282, 17, 26, 22);
     setHint(BttnBrowse001, QStringLiteral("Browse..."));
     ComboBox1 = new QComboBox(GroupBox4);
-    named(ComboBox1, "ComboBox1")->setGeometry(34, 42, 156, 22);
+    named(ComboBox1, "ComboBox1")->setGeometry(34, 42, 128, 22);
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setCompleter(nullptr);
     // The hint is set but not shown.
     ComboBox1->setProperty("hint", QStringLiteral("Detected *.001 file list."));
     Label2 = new QLabel(QStringLiteral("+  Name of first part 001 "), GroupBox4);
-    named(Label2, "Label2")->setGeometry(196, 45, 114, 16);
+    named(Label2, "Label2")->setGeometry(166, 45, 144, 16);
     Label1 = new QLabel(GroupBox4);
     named(Label1, "Label1")->setGeometry(8, 66, 300, 16);
 
@@ -142,15 +145,15 @@ void TFormRest::buildForm()
     RestoreDest->setEditText(QStringLiteral("C:\\"));
 
     CBCutAutoClose = new QCheckBox(QStringLiteral("AutoClose after restitution."), this);
-    named(CBCutAutoClose, "CBCutAutoClose")->setGeometry(8, 175, 186, 18);
+    named(CBCutAutoClose, "CBCutAutoClose")->setGeometry(8, 175, 196, 18);
     CBCutAutoClose->setChecked(true);
     CBRunAfterRestore = new QCheckBox(QStringLiteral("Run the file after restitution."), this);
-    named(CBRunAfterRestore, "CBRunAfterRestore")->setGeometry(8, 193, 186, 18);
+    named(CBRunAfterRestore, "CBRunAfterRestore")->setGeometry(8, 193, 196, 18);
     CBRunAfterRestore->setChecked(true);
     BttnRestore = new QPushButton(QStringLiteral("Restore"), this);
-    named(BttnRestore, "BttnRestore")->setGeometry(201, 176, 56, 24);
+    named(BttnRestore, "BttnRestore")->setGeometry(207, 176, 54, 24);
     BttnQuit = new QPushButton(QStringLiteral("Quit"), this);
-    named(BttnQuit, "BttnQuit")->setGeometry(263, 176, 56, 24);
+    named(BttnQuit, "BttnQuit")->setGeometry(265, 176, 54, 24);
 
     Label4 = new QLabel(QStringLiteral("Restoration % "), this);
     named(Label4, "Label4")->setGeometry(8, 208, 120, 16);
@@ -185,7 +188,13 @@ void TFormRest::buildForm()
 
     // Only the user's edits and list choices count as changes.
     connect(ComboBoxPath001->lineEdit(), &QLineEdit::textEdited, this, &TFormRest::ComboBoxPath001Change);
-    connect(ComboBoxPath001, &QComboBox::activated, this, &TFormRest::ComboBoxPath001Change);
+    // Qt also reports an item as activated when the edit loses the focus on a text that names
+    // it (a disk question takes the focus): that is no new choice, and searching again then
+    // would read whatever disk is in the drive at that moment.
+    connect(ComboBoxPath001, &QComboBox::activated, this, [this] {
+        if (ComboBoxPath001->currentText() != m_searchedFolder)
+            ComboBoxPath001Change();
+    });
     connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, &TFormRest::ComboBox1Change);
     connect(ComboBox1, &QComboBox::activated, this, &TFormRest::ComboBox1Change);
     connect(RestoreDest->lineEdit(), &QLineEdit::textEdited, this, &TFormRest::RestoreDestChange);
@@ -226,6 +235,7 @@ void TFormRest::FormCreate()
 void TFormRest::ComboBoxPath001Change()
 {
     unit().destination = RestoreDest->currentText();
+    m_searchedFolder = ComboBoxPath001->currentText();
     RechSplit00X(ComboBoxPath001->currentText(), QStringLiteral("*.001"));
     ComboBox1Change();
 }

@@ -89,6 +89,7 @@ private:
     void showSelection(const QString& path);
 
     TForm1* m_form1;
+    QString m_searchedFolder;  // the folder text of the last folder change
 };
 
 // The form variable: the last restore window created.

@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -207,11 +208,14 @@ TEST_F(CutRestoreEndToEnd, TheFloppiesRestoreThroughTheRestoreWindow)
     cutOntoThreeFloppies();
     insert(1);
     TFormRest r(form.get(), form.get());
+    QString shownDuringRestore;
     const auto askForDisk = r.BackupFile1->OnNeedDisk;
     r.BackupFile1->OnNeedDisk = [&](kvr::archive::TBackupFile* sender, quint16 n, bool& carryOn) {
         swapTo(n);
-        if (n == 3)
+        if (n == 3) {
             saveScreenshot(&r, QStringLiteral("restore_window_restoring.png"));
+            shownDuringRestore = r.Label1->text();
+        }
         askForDisk(sender, n, carryOn);
     };
     // One question per further disk; no question after the restore with CBRunAfterRestore off.
@@ -222,6 +226,8 @@ TEST_F(CutRestoreEndToEnd, TheFloppiesRestoreThroughTheRestoreWindow)
     EXPECT_FALSE(r.isVisible());
     EXPECT_EQ(readNative(fs::nativePath(QStringLiteral("C:\\Restored\\0412Backup.zip"))), archive);
     EXPECT_EQ(logLines().last(), QStringLiteral("-Splitted files restoration ---> OK "));
+    // The disk questions took the focus from the folder box: no new search on disk 2 or 3.
+    EXPECT_EQ(shownDuringRestore, QStringLiteral("A:\\0412Backup.001"));
 }
 
 TEST_F(CutRestoreEndToEnd, RestoreWindowScreenshotWithTheFirstDiskChosen)

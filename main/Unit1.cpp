@@ -4,7 +4,8 @@
 #include "FormControls.h"
 #include "LoadIcon.h"
 #include "MainUnit.h"
-#include "PackageSeams.h"
+#include "ComboIniStock.h"
+#include "FonctionsUtiles.h"
 #include "SplitIt.h"
 
 #include "DosPath.h"
@@ -12,6 +13,7 @@
 #include "FileSystem.h"
 #include "IniFile.h"
 #include "Process.h"
+#include "Application.h"
 
 #include <QAction>
 #include <QApplication>
@@ -117,17 +119,9 @@ void setBold(QWidget* w)
 }
 } // namespace
 
-QString GetShortHint(const QString& hint)
-{
-    const qsizetype bar = hint.indexOf(u'|');
-    return bar < 0 ? hint : hint.left(bar);
-}
+QString GetShortHint(const QString& hint) { return platform::shortHint(hint); }
 
-QString GetLongHint(const QString& hint)
-{
-    const qsizetype bar = hint.indexOf(u'|');
-    return bar < 0 ? hint : hint.mid(bar + 1);
-}
+QString GetLongHint(const QString& hint) { return platform::longHint(hint); }
 
 void setHint(QWidget* control, const QString& hint)
 {
@@ -179,6 +173,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     CloseTimer->setInterval(1000);
 
     arguments = QCoreApplication::arguments();
+    setUpRun();
     setFixedSize(kNarrowWidth, kFormHeight);
     SplitIt1Split(kSplitStart);
 }
@@ -410,6 +405,7 @@ void TForm1::FormCreate()
             if (text.endsWith(u'\n'))
                 text.chop(1);
             memolog->setPlainText(text);
+            m_logStarted = !bytes.isEmpty();
         }
     }
     if (!unit.workDirectory.isEmpty()) {
@@ -419,9 +415,9 @@ void TForm1::FormCreate()
                 platform::removeFile(unit.workDirectory + e.name);
     }
     if (!unit.iniPath.isEmpty())
-        seam::LoadCombo(ComboPath, unit.iniPath, QStringLiteral("HistoryNOParmDir"), QString());
+        kvr::LoadCombo(ComboPath, unit.iniPath, QStringLiteral("HistoryNOParmDir"), QString());
     if (ComboPath->count() < 2)
-        seam::FileComboWithDrives(ComboPath);
+        kvr::FileComboWithDrives(ComboPath);
     ComboPathChange();
 }
 
@@ -480,6 +476,10 @@ bool TForm1::ComboPathAcceptsChar(QChar c)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    // A user at the desk keeps the window open: the countdown starts again.
+    if (event->type() == QEvent::MouseMove && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->window() == this)
+        mainUnit().autoCloseCounter = 0;
     if (event->type() == QEvent::ToolTip && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         if (widget->window() == this && !widget->toolTip().isEmpty()) {
@@ -512,7 +512,7 @@ void TForm1::comboPathEnter()
     if (!ComboPath->currentText().endsWith(u'\\'))
         ComboPath->setEditText(ComboPath->currentText() + u'\\');
     CreerRepertoire();
-    seam::AddNewComboItem(ComboPath);
+    kvr::AddNewComboItem(ComboPath);
     UpdateLbExplo();
 }
 
@@ -530,7 +530,7 @@ void TForm1::ComboPathChange()
 void TForm1::ComboPathDblClick(bool ctrlHeld)
 {
     if (ctrlHeld)
-        seam::FileComboWithDrives(ComboPath);
+        kvr::FileComboWithDrives(ComboPath);
 }
 
 void TForm1::Bttn3DDelComboPathClick()
@@ -539,7 +539,7 @@ void TForm1::Bttn3DDelComboPathClick()
         setHint(Bttn3DDelComboPath, kFeatureDeactivated);
         return;
     }
-    seam::FileComboWithDrives(ComboPath);
+    kvr::FileComboWithDrives(ComboPath);
 }
 
 void TForm1::SplitIt1Split(int newPos)
@@ -569,7 +569,7 @@ void TForm1::UpdateLbExplo()
     if (t.size() > 1)
         Lb3dExplo->setText(QStringLiteral("Free space on ") + t.left(3) + u' ' + figure);
     if (t.size() > 4)
-        Lb3dExplo->setText(QStringLiteral("Occupy (") + seam::getkb(seam::TailleRepertoire(t, QStringLiteral("*.*")))
+        Lb3dExplo->setText(QStringLiteral("Occupy (") + kvr::getkb(kvr::TailleRepertoire(t, QStringLiteral("*.*")))
                            + u')');
     setHint(Lb3dExplo, Lb3dExplo->text());
 }
@@ -714,7 +714,30 @@ void TForm1::ListBox1Click()
 
 void TForm1::Log(const QString& line)
 {
-    memolog->appendPlainText(line);
+    // A text beginning with CR LF gives an empty line, then the text.
+    // The view cannot tell an empty log from one empty line: the flag does.
+    for (const QString& part : line.split(QStringLiteral("\r\n"))) {
+        if (!m_logStarted)
+            memolog->setPlainText(part);
+        else if (memolog->document()->isEmpty())  // one empty line, which appending would reuse
+            memolog->setPlainText(u'\n' + part);
+        else
+            memolog->appendPlainText(part);
+        m_logStarted = true;
+    }
+}
+
+void TForm1::setLogLines(const QStringList& lines)
+{
+    memolog->setPlainText(lines.join(u'\n'));
+    m_logStarted = !lines.isEmpty();
+}
+
+QStringList TForm1::logLines() const
+{
+    if (!m_logStarted)
+        return {};
+    return memolog->toPlainText().split(u'\n');
 }
 
 platform::MsgResult TForm1::ask(const QString& text, platform::MsgType type, platform::MsgButtons buttons)

@@ -13,23 +13,13 @@
 
 namespace kvr::mainprog {
 
-namespace {
-
-// The copy codes of the zip component's file copy that this step tells apart.
-int copyArchive(const QString& from, const QString& to)
-{
-    if (!platform::fileExists(from))
-        return -3;
-    return platform::copyFile(from, to, false) ? 0 : -2;
-}
-
-} // namespace
-
 void TForm1::SpanFile()
 {
-    const QString archiveName = platform::dosFileName(finalArchive);
+    const QString archiveName = platform::dosFileName(run.finalArchive);
     const QString copyPath = QStringLiteral("C:\\") + archiveName;
-    const int code = copyArchive(workArchive, copyPath);
+    // The zip component of the run; F7 outside a run has none yet.
+    const int code = ZipMaster1 ? ZipMaster1->CopyFile(run.workArchive, copyPath)
+                                : zip::TZipMaster().CopyFile(run.workArchive, copyPath);
     if (code < 0)
         ListBox1->addItem(QStringLiteral("Erreur Span File") + QString::number(code));
 
@@ -46,7 +36,7 @@ void TForm1::SpanFile()
     UpdateLbExplo();
     if (platform::fileExists(copyPath))
         platform::removeFile(copyPath);
-    finalArchive = job.destination + archiveName;
+    run.finalArchive = job.destination + archiveName;
 }
 
 void TForm1::Restore()

@@ -1,6 +1,12 @@
-// The main backup program.
-#include "CommandLine.h"
+// The main backup program: the program block.
+#include "FormatDialog.h"
+#include "GestionDisks.h"
+#include "LancerDesExe.h"
 #include "MainUnit.h"
+#include "Unit1.h"
+
+#include "gui/Application.h"
+#include "gui/Dialogs.h"
 
 #include <QApplication>
 
@@ -8,23 +14,33 @@
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    using namespace kvr;
     using namespace kvr::mainprog;
+    platform::chooseGuiPlatform();
+    QApplication qtApp(argc, argv);
+    platform::Application* app = platform::Application::instance();
+    app->setTitle(QStringLiteral("KELVARIS"));
+
     MainUnit& unit = initialiseMainUnit();
-    const QStringList args = QCoreApplication::arguments();
-    const QString first = args.size() > 1 ? args.at(1) : QString();
-    const Dispatch what = classifyArgument(first, args.size() > 1);
-    std::fprintf(stderr, "kelvaris: program folder %s, settings %s\n", qPrintable(unit.programFolder), qPrintable(unit.iniPath));
-    switch (what) {
-    case Dispatch::Unrecognised:
-        std::fprintf(stderr, "kelvaris: unrecognised argument \"%s\"\n", qPrintable(first));
+    // Started minimised (by the scheduler): the job runs without showing its window.
+    if (unit.showMode == platform::sw::Minimize || unit.showMode == platform::sw::ShowMinNoActive)
+        app->showApplicationWindow(unit.showMode);
+
+    TForm1 form;  // hidden until a runner or the launcher shows it
+    form.askUser = [&form](const QString& text, platform::MsgType type, platform::MsgButtons buttons) {
+        return platform::Dialogs::messageBox(text, QString(), type, buttons, form.isVisible() ? &form : nullptr);
+    };
+    form.WinExecAndWait32 = [](const QString& commandLine, int showMode, bool wait) {
+        return kvr::WinExecAndWait32(commandLine, showMode, wait);
+    };
+    form.FormatDisk = [](const QString& caption, QChar drive) { return mainprog::FormatDisk(caption, drive); };
+    form.FindZip100Drive = [] { return mainprog::FindZip100Drive(); };
+    app->setMainForm(&form);
+
+    if (!form.StartUp()) {
+        std::fprintf(stderr, "kelvaris: unrecognised argument \"%s\"\n",
+                     qPrintable(QCoreApplication::arguments().value(1)));
         return 2;
-    default:
-        // The job runners come with the zip job; until then the start-up ends here.
-        std::fprintf(stderr, "kelvaris: start-up done (argument kind %d); jobs are not run yet\n", static_cast<int>(what));
-        return 0;
     }
+    return app->run();
 }

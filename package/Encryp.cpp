@@ -1,5 +1,8 @@
 #include "Encryp.h"
 
+#include "IniFile.h"
+#include "Process.h"
+
 #include "Drives.h"
 #include "FileSystem.h"
 
@@ -18,10 +21,21 @@ constexpr int kStartByte = 0x4B;
 constexpr quint32 kMultiplier = 52845;
 constexpr quint32 kIncrement = 22719;
 
-QByteArray keySetting(const char* variable, const char* fallback)
+// The default keys are settings: kvrkeys.ini beside the programs, [cipher] default, default2 and
+// default3; an environment variable of the same purpose overrides the file.
+QByteArray keySetting(const char* variable, const char* iniKey)
 {
     const QByteArray value = qgetenv(variable);
-    return value.isEmpty() ? QByteArray(fallback) : value;
+    if (!value.isEmpty())
+        return value;
+    const QString file = platform::programFolder() + QStringLiteral("/kvrkeys.ini");
+    const QString stored = platform::TIniFile(file).ReadString(QStringLiteral("cipher"), QLatin1String(iniKey), QString());
+    if (stored.isEmpty())
+        throw std::runtime_error(QStringLiteral("The cipher key \"%1\" is missing from %2")
+                                     .arg(QLatin1String(iniKey), file)
+                                     .toStdString());
+    QStringEncoder encoder("windows-1252");
+    return encoder.isValid() ? QByteArray(encoder.encode(stored)) : stored.toLatin1();
 }
 
 QByteArray toAnsi(const QString& text)
@@ -93,9 +107,9 @@ void writeWhole(const QString& target, const QByteArray& data)
 
 } // namespace
 
-QByteArray DefaultCipherKey() { return keySetting("KVR_CIPHER_KEY", "QiRu7"); }
-QByteArray DefaultCipherKey2() { return keySetting("KVR_CIPHER_KEY2", "k3V#rL9"); }
-QByteArray DefaultCipherKey3() { return keySetting("KVR_CIPHER_KEY3", "Zx8!pQ2m"); }
+QByteArray DefaultCipherKey() { return keySetting("KVR_CIPHER_KEY", "default"); }
+QByteArray DefaultCipherKey2() { return keySetting("KVR_CIPHER_KEY2", "default2"); }
+QByteArray DefaultCipherKey3() { return keySetting("KVR_CIPHER_KEY3", "default3"); }
 
 void EncryptionBytes(const QByteArray& text, const QByteArray& key, const QByteArray& defaultKey, bool encipher,
                      QByteArray& output)

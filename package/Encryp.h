@@ -3,9 +3,10 @@
 // keystream cipher for strings and files.
 //
 // Characters are single bytes: the QString forms take the text as Windows-1252, the code page
-// the stored values were made with. The default keys are settings: KVR_CIPHER_KEY,
-// KVR_CIPHER_KEY2 and KVR_CIPHER_KEY3 in the environment replace them; their values when unset
-// keep every stored cipher text readable.
+// the stored values were made with. The default keys are settings, not code: kvrkeys.ini beside
+// the programs ([cipher] default, default2, default3) holds the values every stored cipher text
+// was made with; KVR_CIPHER_KEY, KVR_CIPHER_KEY2 and KVR_CIPHER_KEY3 in the environment replace
+// them. A missing key raises std::runtime_error rather than enciphering with a wrong one.
 
 #include <QByteArray>
 #include <QString>

@@ -193,9 +193,10 @@ MediumState DriveTable::mediumState(QChar letter) const
         return MediumState::NoDisk;
     const QByteArray folder = QFile::encodeName(d->folder);
     struct stat st {};
-    if (::stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (::stat(folder.constData(), &st) != 0)
         return MediumState::NoDisk;
-    if (::access(folder.constData(), R_OK | X_OK) != 0)
+    // A plain file in place of the folder is a medium without a file system (a raw image).
+    if (!S_ISDIR(st.st_mode) || ::access(folder.constData(), R_OK | X_OK) != 0)
         return MediumState::Unformatted;
     return MediumState::Ready;
 }

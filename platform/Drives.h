@@ -13,7 +13,7 @@
 // and /run/media) take the next free letters from D:.
 //
 // A simulated removable or cdrom drive holds a medium while its folder exists; an unreadable
-// folder is an unformatted medium. Ejecting renames the folder aside (<folder>.ejected).
+// folder, or a plain file where the folder would be, is an unformatted medium. Ejecting renames the folder aside (<folder>.ejected).
 
 #include <QChar>
 #include <QList>

@@ -47,6 +47,15 @@ QString sectionName(const QString& trimmed)
 
 bool isComment(const QString& trimmed) { return trimmed.startsWith(u';'); }
 
+// The key of a "key=value" line; empty for comments and lines without "=".
+QString keyOfLine(const QString& line)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0 || isComment(line.trimmed()))
+        return {};
+    return line.left(eq).trimmed();
+}
+
 } // namespace
 
 TIniFile::TIniFile(const QString& fileName)
@@ -115,17 +124,12 @@ qsizetype TIniFile::sectionEnd(qsizetype start) const
 qsizetype TIniFile::findKey(const QString& section, const QString& key) const
 {
     const qsizetype start = sectionStart(section);
-    if (start < 0)
+    if (start < 0 || key.trimmed().isEmpty())
         return -1;
     const qsizetype end = sectionEnd(start);
-    for (qsizetype i = start + 1; i < end; ++i) {
-        const QString& line = m_lines.at(i);
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0 || isComment(line.trimmed()))
-            continue;
-        if (line.left(eq).trimmed().compare(key.trimmed(), Qt::CaseInsensitive) == 0)
+    for (qsizetype i = start + 1; i < end; ++i)
+        if (keyOfLine(m_lines.at(i)).compare(key.trimmed(), Qt::CaseInsensitive) == 0)
             return i;
-    }
     return -1;
 }
 
@@ -224,10 +228,9 @@ QStringList TIniFile::ReadSectionValues(const QString& section) const
     const qsizetype end = sectionEnd(start);
     for (qsizetype i = start + 1; i < end; ++i) {
         const QString& line = m_lines.at(i);
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0 || isComment(line.trimmed()))
-            continue;
-        out.append(line.left(eq).trimmed() + u'=' + line.mid(eq + 1).trimmed());
+        const QString key = keyOfLine(line);
+        if (!key.isEmpty())
+            out.append(key + u'=' + line.mid(line.indexOf(u'=') + 1).trimmed());
     }
     return out;
 }

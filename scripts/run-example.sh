@@ -33,6 +33,9 @@ export KVR_ANSWERS=${KVR_ANSWERS:-}
 status=0
 "$machine/prog/kelvaris" 1 || status=$?
 echo "exit status: $status"
+for z in "$machine"/a/*.zip; do
+    [ -e "$z" ] && echo "archive written to A:\\$(basename "$z")  ->  $z"
+done
 echo "--- medium A: ($machine/a)"
 ls -l "$machine/a"
 for z in "$machine"/a/*.zip; do

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 namespace kvr {
 namespace {
@@ -142,6 +143,24 @@ TEST(Encryp, DefaultKeyIsASetting)
     QString back;
     Encryption2(two, QString(), false, back);
     EXPECT_EQ(back, text);
+}
+
+TEST(Encryp, DefaultKeyComesFromTheSettingsFileBesideThePrograms)
+{
+    kvr::test::TestMachine machine;
+    QTemporaryDir programs;
+    qputenv("KVR_PROGRAM_DIR", QFile::encodeName(programs.path()));
+    QString out;
+    // No settings file: no key is made up.
+    EXPECT_THROW(Encryption(QStringLiteral("secret"), QString(), true, out), std::runtime_error);
+    {
+        QFile f(programs.path() + QStringLiteral("/kvrkeys.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[cipher]\r\ndefault=Zed\r\n");
+    }
+    Encryption(QStringLiteral("secret"), QString(), true, out);
+    qunsetenv("KVR_PROGRAM_DIR");
+    EXPECT_EQ(out, enc(QStringLiteral("secret"), QStringLiteral("Z")));
 }
 
 TEST(Encryp, KeystreamRoundTripAndLength)

@@ -283,17 +283,13 @@ TEST(FonctionsUtiles, CheckForDiskOnASimulatedFloppy)
     EXPECT_EQ(GetVolInfo(QStringLiteral("C:\\")), QString());  // readable, without a label
 }
 
-TEST(FonctionsUtiles, CheckForDiskOnAnUnreadableMediumIsUnformatted)
+TEST(FonctionsUtiles, CheckForDiskOnAMediumWithoutFileSystemIsUnformatted)
 {
     test::TestMachine machine;
-    const QString folder = machine.addDrive(u'A', QStringLiteral("removable"), 1457664);
-    QFile::setPermissions(folder, QFileDevice::Permissions());
-    if (::access(QFile::encodeName(folder).constData(), R_OK) == 0) {
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        GTEST_SKIP() << "permissions do not restrict this user";
-    }
+    machine.addDrive(u'A', QStringLiteral("removable"), 1457664);
+    machine.insertUnformattedMedium(u'A');
     EXPECT_EQ(CheckForDisk(u'A'), DS_UNFORMATTED);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(GetVolInfo(QStringLiteral("A:\\")), QStringLiteral(" "));
 }
 
 TEST(FonctionsUtiles, GetLongPathNameUsesTheListedNames)

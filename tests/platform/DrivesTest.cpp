@@ -40,11 +40,11 @@ TEST(Drives, FourStatesOfASimulatedRemovableDrive)
     EXPECT_EQ(t.freeBytes(u'A'), 1457664 - 1000);  // capacity-limited free space
     EXPECT_EQ(t.totalBytes(u'A'), 1457664);
 
-    if (::geteuid() != 0) {  // root reads any folder, so "unformatted" cannot be simulated as root
-        QFile::setPermissions(a, QFileDevice::Permissions());
-        EXPECT_EQ(t.mediumState(u'A'), MediumState::Unformatted);
-        QFile::setPermissions(a, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+    m.insertUnformattedMedium(u'A');
+    EXPECT_EQ(t.mediumState(u'A'), MediumState::Unformatted);
+    EXPECT_EQ(t.freeBytes(u'A'), -1);
+    m.insertMedium(u'A');
+    m.writeFile(QStringLiteral("A:\\x.bin"), QByteArray(1000, 'x'));
     EXPECT_TRUE(t.ejectMedium(u'A'));
     EXPECT_EQ(t.mediumState(u'A'), MediumState::NoDisk);
     EXPECT_TRUE(QFile::exists(a + QStringLiteral(".ejected/x.bin")));  // the data is kept aside

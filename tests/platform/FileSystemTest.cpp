@@ -60,6 +60,8 @@ TEST(FileSystem, ListingReportsTheStateOfARemovableDrive)
     kvr::test::TestMachine m;
     m.addDrive(u'A', QStringLiteral("removable"), 1457664, {}, false);
     EXPECT_EQ(findFiles(QStringLiteral("A:\\*.*")).error, winerr::NotReady);
+    m.insertUnformattedMedium(u'A');
+    EXPECT_EQ(findFiles(QStringLiteral("A:\\*.*")).error, winerr::AccessDenied);
     m.insertMedium(u'A');
     EXPECT_EQ(findFiles(QStringLiteral("A:\\*.*")).error, winerr::FileNotFound);
     m.writeFile(QStringLiteral("A:\\x"), "x");

@@ -80,9 +80,30 @@ QString TestMachine::addDrive(QChar letter, const QString& type, qint64 capacity
     return folder;
 }
 
-void TestMachine::insertMedium(QChar letter) { QDir().mkpath(driveFolder(letter)); }
+void TestMachine::insertMedium(QChar letter)
+{
+    const QString folder = driveFolder(letter);
+    if (QFileInfo(folder).isFile())
+        QFile::remove(folder);
+    QDir().mkpath(folder);
+}
 
-void TestMachine::removeMedium(QChar letter) { QDir(driveFolder(letter)).removeRecursively(); }
+void TestMachine::removeMedium(QChar letter)
+{
+    const QString folder = driveFolder(letter);
+    if (QFileInfo(folder).isDir())
+        QDir(folder).removeRecursively();
+    else
+        QFile::remove(folder);
+}
+
+void TestMachine::insertUnformattedMedium(QChar letter)
+{
+    removeMedium(letter);
+    QFile f(driveFolder(letter));
+    f.open(QIODevice::WriteOnly);
+    f.write(QByteArray(512, '\xF6'));  // what a fresh, never formatted disk reads as
+}
 
 QString TestMachine::writeFile(const QString& dosPath, const QByteArray& content)
 {

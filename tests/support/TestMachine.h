@@ -34,6 +34,8 @@ public:
     // Insert or remove a simulated medium.
     void insertMedium(QChar letter);
     void removeMedium(QChar letter);
+    // Puts a medium without a file system in the drive (works for root too, unlike permissions).
+    void insertUnformattedMedium(QChar letter);
 
     // Writes a file (creating folders) below a Windows-form path, returns its Linux path.
     QString writeFile(const QString& dosPath, const QByteArray& content);

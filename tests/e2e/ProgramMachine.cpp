@@ -1,0 +1,137 @@
+#include "ProgramMachine.h"
+
+#include "gui/WindowCaptions.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace kvr::test {
+
+ProgramMachine::ProgramMachine(qint64 floppyCapacity, bool floppyMedium, const QString& floppyLabel)
+{
+    addDrive(u'A', QStringLiteral("removable"), floppyCapacity, floppyLabel, floppyMedium);
+    QDir().mkpath(programFolder());
+    const QDir bin(QStringLiteral(KVR_PROGRAM_DIR));
+    for (const QFileInfo& f : bin.entryInfoList(QDir::Files)) {
+        const QString target = programFolder() + u'/' + f.fileName();
+        QFile::copy(f.absoluteFilePath(), target);
+        QFile::setPermissions(target, f.permissions());
+    }
+}
+
+QString ProgramMachine::programFolder() const { return driveFolder(u'C') + QStringLiteral("/Kelvaris"); }
+
+void ProgramMachine::writeIni(const QString& text)
+{
+    QFile f(programFolder() + QStringLiteral("/kelvaris.ini"));
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(text.toUtf8());
+}
+
+bool ProgramMachine::start(QProcess& p, const QStringList& arguments, const QString& answers) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("KVR_PROGRAM_DIR"));
+    env.insert(QStringLiteral("KVR_ANSWERS"), answers);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(programFolder());
+    p.start(programFolder() + QStringLiteral("/kelvaris"), arguments);
+    return p.waitForStarted(10000);
+}
+
+RunResult ProgramMachine::run(const QStringList& arguments, const QString& answers, int waitMs, bool expectEnd)
+{
+    QProcess p;
+    RunResult r;
+    if (!start(p, arguments, answers))
+        return r;
+    r.ended = p.waitForFinished(waitMs);
+    if (!r.ended || !expectEnd) {
+        p.kill();
+        p.waitForFinished(5000);
+    } else {
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    r.stderrText = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+RunResult ProgramMachine::runThenClose(const QStringList& arguments, const QString& answers, int waitMs,
+                                       const QString& caption)
+{
+    QProcess p;
+    RunResult r;
+    if (!start(p, arguments, answers))
+        return r;
+    if (p.waitForFinished(waitMs)) {  // it must not end by itself
+        r.stderrText = QString::fromLocal8Bit(p.readAllStandardError());
+        return r;
+    }
+    std::optional<platform::WindowRef> window;
+    for (const platform::WindowRef& w : platform::WindowCaptions::findWindows(caption))
+        if (w.pid == p.processId())
+            window = w;
+    if (window)
+        platform::WindowCaptions::requestClose(*window);
+    r.ended = p.waitForFinished(20000);
+    if (!r.ended) {
+        p.kill();
+        p.waitForFinished(5000);
+    } else {
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    r.stderrText = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+QString ProgramMachine::log() const
+{
+    QFile f(programFolder() + QStringLiteral("/KVRLogrun.txt"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QStringList ProgramMachine::logLines() const { return log().split(QStringLiteral("\r\n")); }
+
+QString ProgramMachine::floppyFolder() const
+{
+    const QString folder = driveFolder(u'A');
+    return QFileInfo::exists(folder) ? folder : folder + QStringLiteral(".ejected");
+}
+
+QString ProgramMachine::drivesIni() const
+{
+    QFile f(drivesFile());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+int ProgramMachine::tool(const QString& program, const QStringList& arguments, QString* output)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(60000))
+        return -1;
+    if (output)
+        *output = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QString todayPrefix() { return QDate::currentDate().toString(QStringLiteral("ddMM")); }
+
+QStringList zipNames(const QString& archive, const QString& password)
+{
+    QStringList args;
+    if (!password.isEmpty())
+        args << QStringLiteral("-P") << password;
+    args << QStringLiteral("-Z1") << archive;
+    QString out;
+    ProgramMachine::tool(QStringLiteral("unzip"), args, &out);
+    QStringList names = out.split(u'\n', Qt::SkipEmptyParts);
+    names.sort();
+    return names;
+}
+
+} // namespace kvr::test

@@ -1,0 +1,54 @@
+#pragma once
+// A throw-away machine with the programs installed: C: (fixed) holds the program folder
+// C:\Kelvaris (copies of build/bin with its own kelvaris.ini), A: is a 1.44 MB removable drive.
+
+#include "TestMachine.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace kvr::test {
+
+struct RunResult {
+    int exitCode = -1;
+    bool ended = false;  // the program ended by itself within the time allowed
+    QString stderrText;
+};
+
+class ProgramMachine : public TestMachine {
+public:
+    static constexpr qint64 FloppyBytes = 1457664;
+
+    explicit ProgramMachine(qint64 floppyCapacity = FloppyBytes, bool floppyMedium = true, const QString& floppyLabel = {});
+
+    QString programFolder() const;  // Linux path of C:\Kelvaris
+    void writeIni(const QString& text);
+    // Runs kelvaris with the arguments and the scripted answers. With expectEnd false the
+    // program is left waiting for the user: after waitMs it is checked to be still running and
+    // then killed.
+    RunResult run(const QStringList& arguments, const QString& answers = {}, int waitMs = 60000, bool expectEnd = true);
+    // Runs kelvaris until waitMs have passed (it must still be running then), then closes its
+    // application window, found by its caption, as another program would.
+    RunResult runThenClose(const QStringList& arguments, const QString& answers, int waitMs, const QString& caption);
+    QString log() const;     // KVRLogrun.txt
+    QStringList logLines() const;
+    // The floppy's folder, also after the medium was ejected at quit.
+    QString floppyFolder() const;
+    QString drivesIni() const;
+
+    // A peer program's exit status and output.
+    static int tool(const QString& program, const QStringList& arguments, QString* output = nullptr);
+
+private:
+    // Starts kelvaris from the program folder with the answers, on the offscreen platform.
+    bool start(QProcess& p, const QStringList& arguments, const QString& answers) const;
+};
+
+// Today's date prefix (day before month).
+QString todayPrefix();
+// Names stored in a zip archive, as unzip -Z1 lists them.
+QStringList zipNames(const QString& archive, const QString& password = {});
+
+} // namespace kvr::test

@@ -1,0 +1,346 @@
+// The main program end to end: one query from its command line to the archive on the medium,
+// the log and the end of the run, as a process on a throw-away machine.
+#include "ProgramMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+using kvr::test::ProgramMachine;
+using kvr::test::RunResult;
+using kvr::test::todayPrefix;
+using kvr::test::zipNames;
+
+namespace {
+
+const QString kGeneral = QStringLiteral("[general]\r\ntimeoutsec=1\r\nwav=0\r\n");
+
+// A query section: the keys every test sets, each replaced by a line of `extra` with its key.
+QString section(int number, const QString& data, const QString& dest, const QString& extra = {})
+{
+    QStringList lines = {QStringLiteral("data=") + data, QStringLiteral("filter=*.*"), QStringLiteral("exclu=|*.tmp"),
+                         QStringLiteral("arch=Docs"), QStringLiteral("dest=") + dest, QStringLiteral("level=6"),
+                         QStringLiteral("maxfile=5"), QStringLiteral("autoclose=1"), QStringLiteral("eject=0")};
+    for (const QString& line : extra.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const QString key = line.section(u'=', 0, 0) + u'=';
+        lines.removeIf([&](const QString& l) { return l.startsWith(key); });
+        lines << line;
+    }
+    return QStringLiteral("[%1]\r\n").arg(number) + lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+void writeDocs(ProgramMachine& m)
+{
+    m.writeFile(QStringLiteral("C:\\Data\\Docs\\a.txt"), QByteArray("alpha\n").repeated(200));
+    m.writeFile(QStringLiteral("C:\\Data\\Docs\\b.txt"), QByteArray("beta\n").repeated(300));
+    m.writeFile(QStringLiteral("C:\\Data\\Docs\\sub\\c.txt"), QByteArray("gamma\n").repeated(100));
+    m.writeFile(QStringLiteral("C:\\Data\\Docs\\skip.tmp"), QByteArray("temporary"));
+}
+
+const QStringList kDocNames = {QStringLiteral("Data/Docs/a.txt"), QStringLiteral("Data/Docs/b.txt"),
+                               QStringLiteral("Data/Docs/sub/c.txt")};
+
+// Each expected line starts a later line of the log than the one before.
+::testing::AssertionResult linesInOrder(const QStringList& log, const QStringList& starts)
+{
+    qsizetype at = 0;
+    for (const QString& start : starts) {
+        while (at < log.size() && !log.at(at).startsWith(start))
+            ++at;
+        if (at == log.size())
+            return ::testing::AssertionFailure() << "missing, or out of order: \"" << start.toStdString() << "\"\nlog:\n"
+                                                 << log.join(u'\n').toStdString();
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+int todayWeekday() { return QDate::currentDate().dayOfWeek() % 7 + 1; }
+
+} // namespace
+
+TEST(Road, OneQueryWritesTheDatedArchiveOnTheFloppyLogsAndClosesItself)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("A:\\"), QStringLiteral("eject=1\r\nqw95=1\r\n"))
+               + QStringLiteral("[admini]\r\ns=0\r\n"));
+    const RunResult r = m.run({QStringLiteral("1")});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+
+    const QString archive = m.floppyFolder() + u'/' + todayPrefix() + QStringLiteral("Docs.zip");
+    ASSERT_TRUE(QFileInfo::exists(archive)) << archive.toStdString();
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive}), 0);
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("7z"), {QStringLiteral("t"), archive}), 0);
+    EXPECT_EQ(zipNames(archive), kDocNames);
+    // No copy under a temporary name is left behind.
+    EXPECT_EQ(QDir(m.floppyFolder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    const QString finalDos = QStringLiteral("A:\\") + todayPrefix() + QStringLiteral("Docs.zip");
+    EXPECT_TRUE(linesInOrder(m.logLines(),
+                             {QStringLiteral("------------         "), QStringLiteral("  Inclusion filter : C:\\Data\\Docs\\*.*"),
+                              QStringLiteral("  Exclusion filter : |*.tmp"),
+                              QStringLiteral("-Archive(s) Creation(s) in Sas_zip dir : C:\\Kelvaris\\Sas_Zip\\"),
+                              QStringLiteral("C:\\Kelvaris\\Sas_Zip\\Docs.zip ["),
+                              QStringLiteral("-Search old archive file :  [ 5 , A:\\ , ????Docs* ] "),
+                              QStringLiteral("-End copy on medium : A:\\"), QStringLiteral("   Free space on disk : 1457664"),
+                              QStringLiteral("   Creation of : ") + finalDos + QStringLiteral(" ["),
+                              QStringLiteral("   Info Zip : [ 3 / "), QStringLiteral("-DATA saving finished : Ok"),
+                              QStringLiteral("------------         ")}));
+    EXPECT_TRUE(m.log().contains(QStringLiteral(" Run query n° : 1         ------------")));
+    // The header of the run opens with an empty line, also at the top of a new log.
+    EXPECT_EQ(m.logLines().value(0), QString());
+    EXPECT_TRUE(m.log().contains(QStringLiteral("CLose KELVARIS")));
+    // The screen saver is off for the run and back on at quit; the medium is ejected, then the
+    // machine shut down.
+    const QString journal = m.journal();
+    EXPECT_TRUE(journal.contains(QStringLiteral("screensaver off\nscreensaver on\neject A:\nshutdown"))) << journal.toStdString();
+    // The new floppy joined the weekday set.
+    EXPECT_TRUE(m.drivesIni().contains(QStringLiteral("label=KVR-1-") + QString::number(todayWeekday())));
+}
+
+struct UnknownArgument {
+    const char* argument;
+};
+class RoadUnknownArgument : public ::testing::TestWithParam<UnknownArgument> {};
+
+TEST_P(RoadUnknownArgument, EndsTheProgramWithAFailureStatus)
+{
+    ProgramMachine m;
+    m.writeIni(kGeneral);
+    const RunResult r = m.run({QString::fromLatin1(GetParam().argument)}, {}, 20000);
+    ASSERT_TRUE(r.ended);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.stderrText.contains(QStringLiteral("unrecognised argument")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, RoadUnknownArgument,
+                         ::testing::Values(UnknownArgument{"12a"}, UnknownArgument{"_rest_a"},
+                                           UnknownArgument{"C:\\Kvr\\job"}, UnknownArgument{"-x"}));
+
+TEST(Road, QueryFileWithSuffixRelativeEntryAndProgramToRunFirst)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    m.writeIni(kGeneral);
+    m.writeFile(QStringLiteral("C:\\App\\prog.exe"), QByteArray("program"));
+    m.writeFile(QStringLiteral("C:\\App\\SAVE\\s1.txt"), QByteArray("saved\n"));
+    const QString before = m.writeFile(QStringLiteral("C:\\App\\before.sh"),
+                                       QByteArray("#!/bin/sh\necho made > \"$(dirname \"$0\")/SAVE/made.txt\"\n"));
+    QFile::setPermissions(before, QFile::permissions(before) | QFileDevice::ExeOwner);
+    m.writeFile(QStringLiteral("C:\\Kelvaris\\Kvr\\job.kvr"),
+                QByteArray("[divers]\r\narch=Job\r\ndest=C:\\BACKUP\\\r\nautoclose=1\r\neject=0\r\nlevel=6\r\n"
+                           "[add]\r\n1=C:\\Data\\Docs\\*.*<>10\r\n2=(app)\\SAVE\\*.*\r\n"
+                           "[exc]\r\n1=C:\\Data\\Docs\\*.tmp\r\n"
+                           "[application]\r\nNameExeKvr=prog.exe\r\nPatchExeKvr=C:\\App\r\n"
+                           "[RunBeforeAdd]\r\nToRun=C:\\App\\before.sh\r\n"));
+    const RunResult r = m.run({QStringLiteral("C:\\Kelvaris\\Kvr\\job.kvr")});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+
+    const QString archive = m.driveFolder(u'C') + QStringLiteral("/BACKUP/") + todayPrefix() + QStringLiteral("Job.zip");
+    ASSERT_TRUE(QFileInfo::exists(archive)) << m.log().toStdString();
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive}), 0);
+    // The first entry stores paths without sub-folders; the second keeps those flags.
+    EXPECT_EQ(zipNames(archive), (QStringList{QStringLiteral("App/SAVE/made.txt"), QStringLiteral("App/SAVE/s1.txt"),
+                                              QStringLiteral("Data/Docs/a.txt"), QStringLiteral("Data/Docs/b.txt")}));
+    EXPECT_TRUE(m.log().contains(QStringLiteral(" Run KVR file : C:\\Kelvaris\\Kvr\\job.kvr ------------")));
+}
+
+TEST(Road, AllQueriesSkipsASectionWhoseDataFolderIsMissing)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"))
+               + section(3, QStringLiteral("C:\\Missing"), QStringLiteral("C:\\OUT\\"), QStringLiteral("arch=Three\r\n")));
+    const RunResult r = m.run({QStringLiteral("tous")});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, 0);
+    const QDir out(m.driveFolder(u'C') + QStringLiteral("/OUT"));
+    EXPECT_EQ(out.entryList(QDir::Files), QStringList{todayPrefix() + QStringLiteral("Docs.zip")});
+    EXPECT_EQ(zipNames(out.filePath(todayPrefix() + QStringLiteral("Docs.zip"))), kDocNames);
+    EXPECT_TRUE(m.log().contains(QStringLiteral(" Run ALL Queries. ")));
+}
+
+TEST(Road, PasswordQueryArchiveOpensWithThatPasswordOnly)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    // Sounds on (the default): a successful run plays sonar.wav.
+    m.writeIni(QStringLiteral("[general]\r\ntimeoutsec=1\r\n")
+               + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"), QStringLiteral("pass=1\r\n")));
+    const RunResult r = m.run({QStringLiteral("1")}, QStringLiteral("yes,text:s3cret,text:s3cret"));
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    const QString archive = m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.zip");
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("s3cret"), QStringLiteral("-t"), archive}), 0);
+    EXPECT_NE(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("wrong"), QStringLiteral("-t"), archive}), 0);
+    EXPECT_TRUE(m.log().contains(QStringLiteral(" Type of a password by user")));
+    EXPECT_TRUE(m.journal().contains(QStringLiteral("/sonar.wav"))) << m.journal().toStdString();
+}
+
+TEST(Road, SelfExtractingQueryCopiesTheProgramAndKeepsAZipToUpdate)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"), QStringLiteral("sfx=1\r\nupdate=1\r\n")));
+    const RunResult r = m.run({QStringLiteral("1")});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    const QString exe = m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.exe");
+    ASSERT_TRUE(QFileInfo::exists(exe)) << m.log().toStdString();
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-t"), exe}), 0);
+    EXPECT_EQ(zipNames(exe), kDocNames);
+    EXPECT_TRUE(QFileInfo::exists(m.programFolder() + QStringLiteral("/Sas_Zip/Docs.zip")));
+    EXPECT_TRUE(m.log().contains(QStringLiteral("SFX Conversion : C:\\Kelvaris\\Sas_Zip\\Docs.exe [")));
+}
+
+TEST(Road, RotationKeepsMaxfileDatedArchives)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"), QStringLiteral("maxfile=2\r\n")));
+    // Two archives of earlier days (prefixes that no calendar day has, so never today's).
+    const struct {
+        const char* name;
+        QDateTime written;
+    } older[] = {{"0001Docs.zip", QDateTime(QDate(2021, 3, 1), QTime(10, 0))},
+                 {"0002Docs.zip", QDateTime(QDate(2022, 3, 1), QTime(10, 0))}};
+    for (const auto& o : older) {
+        const QString path = m.writeFile(QStringLiteral("C:\\OUT\\") + QLatin1String(o.name), QByteArray("old"));
+        QFile f(path);
+        f.open(QIODevice::ReadWrite);
+        f.setFileTime(o.written, QFileDevice::FileModificationTime);
+    }
+    const QDir out(m.driveFolder(u'C') + QStringLiteral("/OUT"));
+    const QString today = todayPrefix() + QStringLiteral("Docs.zip");
+    ASSERT_EQ(m.run({QStringLiteral("1")}).exitCode, 0);
+    EXPECT_EQ(out.entryList(QDir::Files, QDir::Name), (QStringList{QStringLiteral("0002Docs.zip"), today})) << m.log().toStdString();
+    // A second run the same day replaces today's archive; the older one stays.
+    ASSERT_EQ(m.run({QStringLiteral("1")}).exitCode, 0);
+    EXPECT_EQ(out.entryList(QDir::Files, QDir::Name), (QStringList{QStringLiteral("0002Docs.zip"), today}));
+    EXPECT_TRUE(m.log().contains(QStringLiteral(" Erasure of : C:\\OUT\\0001Docs.zip ---> OK ")));
+}
+
+TEST(Road, RemovableDestinationWithoutMediumFallsBackToC)
+{
+    ProgramMachine m(ProgramMachine::FloppyBytes, false);
+    writeDocs(m);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("A:\\")));
+    const RunResult r = m.run({QStringLiteral("1")}, QStringLiteral("cancel"));
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(m.driveFolder(u'C') + u'/' + todayPrefix() + QStringLiteral("Docs.zip")));
+    EXPECT_TRUE(m.log().contains(QStringLiteral("NO floppy disk insertion. Backup copy on C:\\")));
+}
+
+TEST(Road, WeekdayDiskSetRefusesAnotherWeekdaysDisk)
+{
+    const int other = todayWeekday() % 7 + 1;
+    ProgramMachine m(ProgramMachine::FloppyBytes, true, QStringLiteral("KVR-3-") + QString::number(other));
+    writeDocs(m);
+    m.writeIni(kGeneral + QStringLiteral("DskTurnGame=1\r\n") + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("A:\\")));
+    const RunResult r = m.run({QStringLiteral("1")}, QStringLiteral("cancel"));
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    EXPECT_TRUE(m.log().contains(QStringLiteral("NO floppy disk insertion. Backup copy on C:\\")));
+    EXPECT_FALSE(QFileInfo::exists(m.floppyFolder() + u'/' + todayPrefix() + QStringLiteral("Docs.zip")));
+    // The other weekday's disk keeps its label.
+    EXPECT_TRUE(m.drivesIni().contains(QStringLiteral("label=KVR-3-") + QString::number(other)));
+}
+
+TEST(Road, WeekdayDiskSetTakesTodaysDiskAndCountsTheWrite)
+{
+    ProgramMachine m(ProgramMachine::FloppyBytes, true, QStringLiteral("KVR-3-") + QString::number(todayWeekday()));
+    writeDocs(m);
+    m.writeIni(kGeneral + QStringLiteral("DskTurnGame=1\r\n") + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("A:\\")));
+    const RunResult r = m.run({QStringLiteral("1")});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(m.floppyFolder() + u'/' + todayPrefix() + QStringLiteral("Docs.zip")));
+    EXPECT_TRUE(m.drivesIni().contains(QStringLiteral("label=KVR-4-") + QString::number(todayWeekday())));
+}
+
+namespace {
+void writeIncompressible(ProgramMachine& m, int bytes)
+{
+    QByteArray noise(bytes, '\0');
+    for (char& c : noise)
+        c = char(QRandomGenerator::global()->bounded(256));
+    m.writeFile(QStringLiteral("C:\\Data\\Big\\noise.bin"), noise);
+}
+} // namespace
+
+TEST(Road, ArchiveTooBigForTheFloppyCancelCopiesToC)
+{
+    ProgramMachine m(20000);
+    writeIncompressible(m, 60000);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Big"), QStringLiteral("A:\\")));
+    const RunResult r = m.run({QStringLiteral("1")}, QStringLiteral("cancel"));
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    const QString onC = m.driveFolder(u'C') + u'/' + todayPrefix() + QStringLiteral("Docs.zip");
+    ASSERT_TRUE(QFileInfo::exists(onC));
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-t"), onC}), 0);
+    EXPECT_TRUE(m.log().contains(QStringLiteral("   Free space on disk :  --> insufficient.")));
+    EXPECT_TRUE(QDir(m.floppyFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST(Road, ArchiveTooBigForTheFloppyAbortEndsInTheFailureReportWithoutClosing)
+{
+    ProgramMachine m(20000);
+    writeIncompressible(m, 60000);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Big"), QStringLiteral("A:\\")));
+    // One file zipped: the application window's title shows the count 1/1.
+    const RunResult r = m.runThenClose({QStringLiteral("1")}, QStringLiteral("abort"), 5000, QStringLiteral("1/1"));
+    ASSERT_TRUE(r.ended) << "a failed run waits for the user, and ends when its window is closed";
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    EXPECT_TRUE(QDir(m.floppyFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(linesInOrder(m.logLines(), {QStringLiteral("   Free space on disk :  --> insufficient."),
+                                            QStringLiteral(" Cancel : no medium insertion"),
+                                            QStringLiteral("-DATA Saving uncomplet : Error(s) detected")}));
+}
+
+TEST(Road, MissingSourceFilesEndInTheFailureReportWithoutClosing)
+{
+    ProgramMachine m;
+    m.writeIni(QStringLiteral("[general]\r\ntimeoutsec=1\r\n") + section(1, QStringLiteral("C:\\Nothing"), QStringLiteral("C:\\OUT\\")));
+    // No file was zipped, so the application window keeps its title.
+    const RunResult r = m.runThenClose({QStringLiteral("1")}, {}, 5000, QStringLiteral("KELVARIS"));
+    ASSERT_TRUE(r.ended) << "a failed run waits for the user, and ends when its window is closed";
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.zip")));
+    EXPECT_TRUE(linesInOrder(m.logLines(), {QStringLiteral("  Inclusion filter : C:\\Nothing\\*.*"),
+                                            QStringLiteral("-DATA Saving uncomplet : Error(s) detected"),
+                                            QStringLiteral("------------         ")}));
+    EXPECT_TRUE(m.log().contains(QStringLiteral("CLose KELVARIS")));
+    EXPECT_TRUE(m.journal().contains(QStringLiteral("/error.wav"))) << m.journal().toStdString();
+}
+
+TEST(Road, RestoreArgumentEndsTheProgramWhenTheRestoreWindowCloses)
+{
+    ProgramMachine m;
+    m.writeIni(kGeneral);
+    const RunResult r = m.run({QStringLiteral("_REST_A")}, QStringLiteral("click:BttnQuit"), 20000);
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+}
+
+TEST(Road, LauncherWaitsForTheUserAndLogsItsOpenAndClose)
+{
+    ProgramMachine m;
+    m.writeIni(kGeneral);
+    const RunResult r = m.runThenClose({}, {}, 3000, QStringLiteral("KELVARIS"));
+    ASSERT_TRUE(r.ended) << "the launcher never closes by itself, and ends when its window is closed";
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    const QStringList log = m.logLines();
+    EXPECT_TRUE(linesInOrder(log, {QString(), QStringLiteral("------------         ")}));
+    EXPECT_TRUE(m.log().contains(QStringLiteral("         Open KELVARIS         ------------")));
+    EXPECT_TRUE(m.log().contains(QStringLiteral("         CLose KELVARIS         ------------")));
+}

@@ -1,0 +1,598 @@
+// The main window's road in process: the medium checks and the weekday set, the copy, the zip
+// messages, the in-use test, the report and screenshots of the window during and after a run.
+#include "Clock.h"
+#include "Encryp.h"
+#include "FileLabel.h"
+#include "FonctionsUtiles.h"
+#include "FormControls.h"
+#include "MainSettings.h"
+#include "MainUnit.h"
+#include "TestMachine.h"
+#include "Unit1.h"
+
+#include "Drives.h"
+#include "IniFile.h"
+#include "gui/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+
+using namespace kvr::mainprog;
+using kvr::platform::Dialogs;
+using kvr::platform::MsgButtons;
+using kvr::platform::MsgResult;
+using kvr::platform::MsgType;
+
+namespace {
+
+QString screenshotPath(const QString& name)
+{
+    const QString folder = QStringLiteral(KVR_PROGRAM_DIR) + QStringLiteral("/../tests/screenshots");
+    QDir().mkpath(folder);
+    return QDir(folder).absoluteFilePath(name);
+}
+
+class RoadForm : public ::testing::Test {
+protected:
+    kvr::test::TestMachine machine;
+    QString prog;
+    std::unique_ptr<TForm1> form;
+    QStringList asked;
+    QList<MsgResult> answers;
+
+    void SetUp() override
+    {
+        prog = machine.driveFolder(u'C') + QStringLiteral("/Kelvaris");
+        QDir().mkpath(prog);
+        for (const QFileInfo& f : QDir(QStringLiteral(KVR_PROGRAM_DIR)).entryInfoList(QDir::Files))
+            if (f.suffix() != QString() || f.fileName() == QStringLiteral("ZipSFX.bin"))
+                QFile::copy(f.absoluteFilePath(), prog + u'/' + f.fileName());
+        qputenv("KVR_PROGRAM_DIR", QFile::encodeName(prog));
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        kvr::setClock({});
+        qunsetenv("KVR_PROGRAM_DIR");
+    }
+
+    void ini(const QString& text)
+    {
+        QFile f(prog + QStringLiteral("/kelvaris.ini"));
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(text.toUtf8());
+    }
+
+    TForm1& make(const QStringList& arguments)
+    {
+        initialiseMainUnit();
+        form = std::make_unique<TForm1>();
+        form->arguments = arguments;
+        form->askUser = [this](const QString& text, MsgType, MsgButtons) {
+            asked << text;
+            return answers.isEmpty() ? MsgResult::Cancel : answers.takeFirst();
+        };
+        return *form;
+    }
+
+    void writeDocs()
+    {
+        machine.writeFile(QStringLiteral("C:\\Data\\Docs\\a.txt"), QByteArray("alpha\n").repeated(300));
+        machine.writeFile(QStringLiteral("C:\\Data\\Docs\\b.txt"), QByteArray("beta\n").repeated(300));
+    }
+
+    static QString query(const QString& data, const QString& dest, const QString& extra = {})
+    {
+        return QStringLiteral("[general]\r\nwav=0\r\n") + extra + QStringLiteral("[1]\r\ndata=") + data
+            + QStringLiteral("\r\narch=Docs\r\ndest=") + dest + QStringLiteral("\r\neject=0\r\n");
+    }
+};
+
+// A Wednesday: weekday 4 of the disk set.
+const QDateTime kWednesday(QDate(2026, 12, 16), QTime(10, 0));
+
+} // namespace
+
+TEST(BuildSfxCommandLine, TheDataFolderBecomesTheExtractionPlaceholder)
+{
+    const struct {
+        const char* command;
+        const char* data;
+        bool storedPaths;
+        const char* expected;
+    } cases[] = {
+        {"C:\\Data\\Setup\\run.exe", "C:\\Data\\", true, "><DATA\\SETUP\\RUN.EXE"},
+        {"C:\\Data\\Setup\\run.exe", "C:\\Data\\", false, "><SETUP\\RUN.EXE"},
+        {"c:\\data\\run.exe", "C:\\DATA\\", false, "><RUN.EXE"},
+        {"C:\\Other\\run.exe", "C:\\Data\\", true, "C:\\OTHER\\RUN.EXE"},
+        {"notepad.exe", "", true, "NOTEPAD.EXE"},
+        {"C:\\Data\\x.exe", "", false, "C:\\DATA\\X.EXE"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TForm1::BuildSfxCommandLine(QString::fromLatin1(c.command), QString::fromLatin1(c.data), c.storedPaths),
+                  QString::fromLatin1(c.expected))
+            << c.command << " / " << c.data;
+}
+
+TEST(RatioFilesStatusBar, ReductionRoundsHalvesToEven)
+{
+    const struct {
+        qint64 uncompressed, compressed;
+        int expected;
+    } cases[] = {{1000, 250, 75}, {1000, 1000, 0}, {0, 10, 0}, {10, 0, 0}, {200, 1, 100}, {1000, 125, 88}, {1000, 135, 86},
+                 {1000, 1100, -10}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TForm1::reductionPercent(c.uncompressed, c.compressed), c.expected) << c.uncompressed << " " << c.compressed;
+}
+
+struct DiskCase {
+    const char* label;  // empty: a new floppy
+    bool diskSet;
+    bool asked;
+    const char* newLabel;
+};
+
+TEST_F(RoadForm, WeekdayDiskSetChecksTheMediumsLabel)
+{
+    const DiskCase cases[] = {
+        {"", true, false, "KVR-1-4"},         // a new floppy joins the set as today's disk
+        {"KVR-3-2", true, true, ""},          // Monday's disk on a Wednesday
+        {"KVR-3-2", false, false, "KVR-4-2"}, // without the set every disk passes
+        {"KVR-7-4", true, false, "KVR-8-4"},  // Wednesday's disk
+        {"KVR-x-y", true, false, "KVR-1-4"},  // unreadable numbers: taken for a new medium
+        {"BACKUP", true, false, "KVR-1-4"},
+    };
+    kvr::setClock([] { return kWednesday; });
+    for (const DiskCase& c : cases) {
+        machine.addDrive(u'A', QStringLiteral("removable"), 1457664, QString::fromLatin1(c.label));
+        ini(QStringLiteral("[general]\r\nDskTurnGame=") + (c.diskSet ? u'1' : u'0') + QStringLiteral("\r\n"));
+        TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+        f.LoadGlobalSet();
+        f.job.destination = QStringLiteral("A:\\");
+        asked.clear();
+        f.VerifPresenceDskSinonDD();
+        ASSERT_EQ(!asked.isEmpty(), c.asked) << c.label;
+        if (c.asked) {
+            EXPECT_TRUE(asked.first().startsWith(QStringLiteral("Put disk of Wednesday or a new medium in the unit : A:\\")))
+                << asked.first().toStdString();
+            EXPECT_EQ(f.job.destination, QStringLiteral("C:\\"));
+            EXPECT_TRUE(f.memolog->toPlainText().contains(QStringLiteral("NO floppy disk insertion. Backup copy on C:\\")));
+        } else {
+            EXPECT_EQ(f.run.newLabel, QString::fromLatin1(c.newLabel)) << c.label;
+            EXPECT_EQ(f.job.destination, QStringLiteral("A:\\"));
+        }
+    }
+}
+
+TEST_F(RoadForm, NoMediumAsksForAMediumAndOkChecksAgain)
+{
+    machine.addDrive(u'A', QStringLiteral("removable"), 1457664, {}, false);
+    ini(QStringLiteral("[general]\r\n"));
+    TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+    f.LoadGlobalSet();
+    f.job.destination = QStringLiteral("A:\\");
+    // OK without a medium asks again; the second answer (Cancel) falls back to C:\.
+    answers = {MsgResult::Ok, MsgResult::Cancel};
+    f.VerifPresenceDskSinonDD();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked.first().startsWith(QStringLiteral("Put  a medium  in the unit : A:\\")));
+    EXPECT_EQ(f.job.destination, QStringLiteral("C:\\"));
+}
+
+TEST_F(RoadForm, WritingCountTextAndWriteTest)
+{
+    machine.addDrive(u'A', QStringLiteral("removable"), 1457664, QStringLiteral("KVR-12-3"));
+    EXPECT_EQ(TForm1::WritingCountText(QStringLiteral("A:\\")), QStringLiteral("12 writing on this unit."));
+    EXPECT_EQ(TForm1::WritingCountText(QStringLiteral("C:\\")), QString());
+    EXPECT_FALSE(TForm1::TestWriteDisk(u'A'));
+    EXPECT_FALSE(QFileInfo::exists(machine.driveFolder(u'A') + QStringLiteral("/a.dat")));
+    QFile::setPermissions(machine.driveFolder(u'A'), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (!QFileInfo(machine.driveFolder(u'A')).isWritable()) {  // root writes anywhere
+        EXPECT_TRUE(TForm1::TestWriteDisk(u'A'));
+    }
+    QFile::setPermissions(machine.driveFolder(u'A'), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(RoadForm, CopyToAFullMediumFailsAndLeavesNothing)
+{
+    machine.addDrive(u'A', QStringLiteral("removable"), 20000);
+    QByteArray data(60000, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char((i * 7919) >> 3);
+    machine.writeFile(QStringLiteral("C:\\big.bin"), data);
+    EXPECT_EQ(TForm1::copyToMedium(QStringLiteral("C:\\big.bin"), QStringLiteral("A:\\big.bin")), -2);
+    EXPECT_TRUE(QDir(machine.driveFolder(u'A')).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(TForm1::copyToMedium(QStringLiteral("C:\\missing.bin"), QStringLiteral("A:\\m.bin")), -3);
+
+    machine.addDrive(u'A', QStringLiteral("removable"), 1457664);
+    ASSERT_EQ(TForm1::copyToMedium(QStringLiteral("C:\\big.bin"), QStringLiteral("A:\\big.bin")), 0);
+    QFile copy(machine.driveFolder(u'A') + QStringLiteral("/big.bin"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), data);
+    EXPECT_EQ(QDir(machine.driveFolder(u'A')).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("big.bin")});
+
+    // A drive with the real file system's figures, over an older copy.
+    machine.writeFile(QStringLiteral("C:\\OUT\\big.bin"), QByteArray("older"));
+    ASSERT_EQ(TForm1::copyToMedium(QStringLiteral("C:\\big.bin"), QStringLiteral("C:\\OUT\\big.bin")), 0);
+    QFile onC(machine.driveFolder(u'C') + QStringLiteral("/OUT/big.bin"));
+    ASSERT_TRUE(onC.open(QIODevice::ReadOnly));
+    EXPECT_EQ(onC.readAll(), data);
+    EXPECT_EQ(QDir(machine.driveFolder(u'C') + QStringLiteral("/OUT")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("big.bin")});
+}
+
+TEST_F(RoadForm, ZipMessagesFillTheErrorListAndTheLog)
+{
+    ini(QStringLiteral("[general]\r\n"));
+    TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+    f.run.spec = QStringLiteral("C:\\Data\\*.*");
+    f.ZipMaster1Message(0, QStringLiteral("information"));
+    EXPECT_EQ(f.ListBox1->count(), 0);
+    f.ZipMaster1Message(767, QStringLiteral("File not found C:\\Data\\gone.txt"));
+    f.ZipMaster1Message(852237, QStringLiteral("whatever"));
+    f.ZipMaster1Message(12, QStringLiteral("Disk full"));
+    ASSERT_EQ(f.ListBox1->count(), 3);
+    EXPECT_EQ(f.ListBox1->item(0)->text(), QStringLiteral("C:\\Data\\gone.txt nonexistent"));
+    EXPECT_EQ(f.ListBox1->item(1)->text(), QStringLiteral("Archive NOT created."));
+    EXPECT_EQ(f.ListBox1->item(2)->text(), QStringLiteral("Disk full 12"));
+    EXPECT_EQ(f.run.lastZipCode, 12);
+    const QString log = f.memolog->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("C:\\Data\\gone.txt nonexistent")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Archive NOT created.")));
+    EXPECT_FALSE(log.contains(QStringLiteral("Disk full")));
+    EXPECT_EQ(f.ListBox3->item(0)->text(), QStringLiteral(" ERROR ! with C:\\Data\\*.*"));
+}
+
+TEST_F(RoadForm, FilesHeldOpenByAnotherProcessAreSeen)
+{
+    const QString held = machine.writeFile(QStringLiteral("C:\\Data\\held.db"), QByteArray("db"));
+    const QString free = machine.writeFile(QStringLiteral("C:\\Data\\free.txt"), QByteArray("x"));
+    QProcess holder;
+    holder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; echo ready; exec sleep 30"), held});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    OpenFilesSnapshot snapshot;
+    snapshot.take();
+    EXPECT_TRUE(snapshot.heldOpen(held));
+    EXPECT_FALSE(snapshot.heldOpen(free));
+    holder.kill();
+    holder.waitForFinished();
+    snapshot.take();
+    EXPECT_FALSE(snapshot.heldOpen(held));
+}
+
+TEST_F(RoadForm, InUseFileMakesTheRunAWarning)
+{
+    writeDocs();
+    ini(query(QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")));
+    const QString held = machine.driveFolder(u'C') + QStringLiteral("/Data/Docs/a.txt");
+    QProcess holder;
+    holder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; echo ready; exec sleep 30"), held});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+    ASSERT_TRUE(f.StartUp());
+    holder.kill();
+    holder.waitForFinished();
+    ASSERT_EQ(f.ListBox2->count(), 1);
+    EXPECT_EQ(f.ListBox2->item(0)->text(), QStringLiteral("C:\\Data\\Docs\\a.txt"));
+    EXPECT_EQ(f.Lb3dFinalInfos->text(), QStringLiteral(" WARNING...File(s) used by an other software."));
+    EXPECT_FALSE(f.CbAutoClose->isChecked());
+}
+
+TEST_F(RoadForm, MinimisedStartShowsTheWindowOnlyWhenTheRunDoesNotCloseItself)
+{
+    writeDocs();
+    for (const bool autoClose : {true, false}) {
+        ini(query(QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")) + QStringLiteral("autoclose=")
+            + (autoClose ? u'1' : u'0') + QStringLiteral("\r\n"));
+        TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+        mainUnit().showMode = 6;
+        ASSERT_TRUE(f.StartUp());
+        EXPECT_EQ(f.LabelInfo->text(), QStringLiteral("Data saving finished.")) << autoClose;
+        EXPECT_EQ(f.isVisible(), !autoClose);
+        EXPECT_TRUE(f.CloseTimer->isActive());
+    }
+}
+
+TEST_F(RoadForm, AutoCloseCountsDownInTheCaption)
+{
+    ini(QStringLiteral("[general]\r\ntimeoutsec=3\r\n"));
+    TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+    f.LoadGlobalSet();
+    f.CbAutoClose->setChecked(true);
+    f.CloseTimerTimer();
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("End of data saving process. AutoClose in : 2 s"));
+    f.CloseTimerTimer();
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("End of data saving process. AutoClose in : 1 s"));
+    f.CbAutoClose->setChecked(false);
+    f.CloseTimerTimer();
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("End of data saving process. AutoClose in : 1 s"));
+}
+
+TEST_F(RoadForm, CorrectAdministratorPasswordLiftsSevenRestrictions)
+{
+    ini(QStringLiteral("[admini]\r\ne=0\r\nf=0\r\nc=0\r\na=0\r\nd=0\r\nn=0\r\nz=0\r\nr=0\r\nl=0\r\npassw=")
+        + administratorDigest(QStringLiteral("boss")) + QStringLiteral("\r\n"));
+    TForm1& f = make({QStringLiteral("kelvaris")});
+    Dialogs::pushAnswers({QStringLiteral("set:MaskEdit1=boss"), QStringLiteral("click:Ok")});
+    answers = {MsgResult::Ok};
+    ASSERT_TRUE(f.StartUp());
+    ASSERT_EQ(asked, QStringList{QStringLiteral("Entrance restrictions adjourned this cession.")});
+    EXPECT_TRUE(f.perms.e && f.perms.f && f.perms.c && f.perms.a && f.perms.z && f.perms.r && f.perms.l);
+    EXPECT_FALSE(f.perms.d);
+    EXPECT_FALSE(f.perms.n);
+    EXPECT_TRUE(f.PswTime->isEnabled());
+    EXPECT_FALSE(f.CloseTimer->isActive());
+    EXPECT_EQ(f.ListBox3->count(), 2);
+    EXPECT_TRUE(f.isVisible());
+}
+
+TEST_F(RoadForm, WrongAdministratorPasswordKeepsTheRestrictions)
+{
+    ini(QStringLiteral("[admini]\r\ne=0\r\nz=0\r\npassw=") + administratorDigest(QStringLiteral("boss")) + QStringLiteral("\r\n"));
+    TForm1& f = make({QStringLiteral("kelvaris")});
+    Dialogs::pushAnswers({QStringLiteral("set:MaskEdit1=guess"), QStringLiteral("click:Ok")});
+    ASSERT_TRUE(f.StartUp());
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(f.perms.e);
+    EXPECT_FALSE(f.PswTime->isEnabled());
+}
+
+TEST_F(RoadForm, ScreenshotsOfTheLauncherARunningJobAndBothReports)
+{
+    writeDocs();
+    for (int i = 0; i < 40; ++i)
+        machine.writeFile(QStringLiteral("C:\\Data\\Docs\\many\\f%1.txt").arg(i), QByteArray("line\n").repeated(2000));
+    auto save = [](QWidget& w, const QString& name) {
+        QApplication::processEvents();
+        const QPixmap picture = w.grab();
+        ASSERT_TRUE(picture.save(screenshotPath(name))) << name.toStdString();
+        EXPECT_EQ(picture.size(), w.size());
+    };
+
+    ini(QStringLiteral("[general]\r\nwav=0\r\n"));
+    TForm1& launcher = make({QStringLiteral("kelvaris")});
+    ASSERT_TRUE(launcher.StartUp());
+    save(launcher, QStringLiteral("road-launcher.png"));
+
+    ini(query(QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")));
+    TForm1& ok = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+    bool running = false;
+    auto progress = ok.ZipMaster1->OnProgress;
+    ok.ZipMaster1->OnProgress = [&](kvr::zip::TProgressType type, const QString& name, qint64 size) {
+        progress(type, name, size);
+        if (type == kvr::zip::NewFile && ok.run.filesDone == 20 && !running) {
+            running = true;
+            save(ok, QStringLiteral("road-running.png"));
+        }
+    };
+    ASSERT_TRUE(ok.StartUp());
+    EXPECT_TRUE(running);
+    EXPECT_EQ(ok.windowTitle(), QStringLiteral("Data saving : End."));
+    EXPECT_EQ(ok.LabelInfo->text(), QStringLiteral("Data saving finished."));
+    EXPECT_TRUE(ok.LbFileDest->FileName().endsWith(QStringLiteral("Docs.zip  [ ") + kvr::sTailleFichier(ok.run.finalArchive) + QStringLiteral(" ]")));
+    save(ok, QStringLiteral("road-success.png"));
+
+    ini(query(QStringLiteral("C:\\Nothing"), QStringLiteral("C:\\OUT\\")));
+    TForm1& failed = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+    ASSERT_TRUE(failed.StartUp());
+    EXPECT_EQ(failed.windowTitle(), QStringLiteral("Data saving : Failure or Warning message(s)"));
+    EXPECT_FALSE(failed.CbAutoClose->isChecked());
+    EXPECT_EQ(failed.width(), failed.wideWidth());
+    EXPECT_GT(failed.ListBox1->count(), 0);
+    EXPECT_TRUE(failed.memolog->toPlainText().contains(QStringLiteral("-DATA Saving uncomplet : Error(s) detected")));
+    save(failed, QStringLiteral("road-failure.png"));
+}
+
+TEST_F(RoadForm, LogLinesKeepTheirEmptyLines)
+{
+    ini(QStringLiteral("[general]\r\n"));
+    TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+    EXPECT_TRUE(f.logLines().isEmpty());
+    f.Log(QStringLiteral("\r\nheader"));
+    f.Log(QStringLiteral("step"));
+    f.Log(QString());
+    f.Log(QStringLiteral("\r\nnext"));
+    EXPECT_EQ(f.logLines(), (QStringList{QString(), QStringLiteral("header"), QStringLiteral("step"), QString(), QString(),
+                                         QStringLiteral("next")}));
+    f.setLogLines({});
+    f.Log(QString());
+    f.Log(QString());
+    f.Log(QStringLiteral("x"));
+    EXPECT_EQ(f.logLines(), (QStringList{QString(), QString(), QStringLiteral("x")}));
+}
+
+TEST_F(RoadForm, PermanentPasswordEncryptsWithoutAsking)
+{
+    writeDocs();
+    QString cipher;
+    kvr::Encryption(QStringLiteral("perm4nent"), QString(), true, cipher);
+    ini(query(QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")) + QStringLiteral("pass=1\r\n[div]\r\ndateinstall=")
+        + cipher + QStringLiteral("\r\n"));
+    TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+    ASSERT_TRUE(f.StartUp());
+    EXPECT_TRUE(asked.isEmpty());
+    const QString archive = machine.driveFolder(u'C') + QStringLiteral("/OUT/") + QFileInfo(kvr::platform::nativePath(f.run.finalArchive)).fileName();
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("perm4nent"), QStringLiteral("-t"), archive});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    EXPECT_EQ(unzip.exitCode(), 0);
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("other"), QStringLiteral("-t"), archive});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    EXPECT_NE(unzip.exitCode(), 0);
+}
+
+TEST_F(RoadForm, DifferentPasswordsMakeTheArchiveWithoutEncryption)
+{
+    writeDocs();
+    ini(query(QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")) + QStringLiteral("pass=1\r\n"));
+    TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+    answers = {MsgResult::Yes, MsgResult::Ok};
+    Dialogs::pushAnswers({QStringLiteral("text:one"), QStringLiteral("text:two")});
+    ASSERT_TRUE(f.StartUp());
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked.at(1), QStringLiteral("Input different !! Password securisation canceled..."));
+    EXPECT_TRUE(f.memolog->toPlainText().contains(QStringLiteral(" Wrong password. Abandon...")));
+    EXPECT_FALSE(f.ZipMaster1->AddOptions.testFlag(kvr::zip::AddEncrypt));
+    EXPECT_TRUE(f.ZipMaster1->Password.isEmpty());
+}
+
+TEST_F(RoadForm, ASectionWithoutDataZipsNothingAndFails)
+{
+    machine.writeFile(QStringLiteral("C:\\Kelvaris\\private.txt"), QByteArray("not to be zipped"));
+    ini(QStringLiteral("[general]\r\nwav=0\r\n[1]\r\ndata=C:\\Data\r\n"));
+    QDir::setCurrent(prog);
+    TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("7")});
+    ASSERT_TRUE(f.StartUp());
+    EXPECT_GT(f.ListBox1->count(), 0);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Data saving : Failure or Warning message(s)"));
+    EXPECT_FALSE(QFileInfo::exists(machine.driveFolder(u'C') + u'/' + kvr::Jour(true, true) + QStringLiteral("NoName.zip")));
+    EXPECT_FALSE(QFileInfo::exists(prog + QStringLiteral("/Sas_Zip/NoName.zip")));
+}
+
+TEST_F(RoadForm, AllQueriesWithAnErrorShowsTheFailureAndDoesNotClose)
+{
+    writeDocs();
+    QDir().mkpath(machine.driveFolder(u'C') + QStringLiteral("/Empty"));
+    ini(QStringLiteral("[general]\r\nwav=0\r\n[1]\r\ndata=C:\\Data\\Docs\r\narch=Docs\r\ndest=C:\\OUT\\\r\n"
+                       "[2]\r\ndata=C:\\Empty\r\narch=Empty\r\ndest=C:\\OUT\\\r\n"));
+    TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("TOUS")});
+    ASSERT_TRUE(f.StartUp());
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("ALL Data saving : Error(s)..."));
+    EXPECT_EQ(f.Lb3dFinalInfos->text(), QStringLiteral("Press [ CTRL+S ] to identify corrupt data archive."));
+    EXPECT_EQ(f.LabelInfo->text(), QStringLiteral("Incomplete backup."));
+    EXPECT_FALSE(f.CbAutoClose->isChecked());
+    EXPECT_TRUE(f.CloseTimer->isActive());
+    EXPECT_TRUE(QFileInfo::exists(machine.driveFolder(u'C') + QStringLiteral("/OUT/") + kvr::Jour(true, true) + QStringLiteral("Docs.zip")));
+}
+
+TEST_F(RoadForm, QueryFileFindsItsApplicationFolderAndRemembersIt)
+{
+    machine.writeFile(QStringLiteral("C:\\Programs\\Tool\\tool.exe"), QByteArray("program"));
+    machine.writeFile(QStringLiteral("C:\\Programs\\Tool\\SAVE\\state.txt"), QByteArray("state\n"));
+    const QString kvrFile = machine.writeFile(
+        QStringLiteral("C:\\Kelvaris\\Kvr\\tool.kvr"),
+        QByteArray("[divers]\r\narch=Tool\r\ndest=C:\\OUT\\\r\neject=0\r\n[add]\r\n1=(app)\\SAVE\\*.*\r\n"
+                   "[application]\r\nNameExeKvr=tool.exe\r\n"));
+    ini(QStringLiteral("[general]\r\nwav=0\r\n"));
+    TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("C:\\Kelvaris\\Kvr\\tool.KVR")});
+    ASSERT_TRUE(f.StartUp());
+    EXPECT_EQ(f.job.patchExeKvr, QStringLiteral("C:\\Programs\\Tool"));
+    EXPECT_EQ(kvr::platform::TIniFile(QStringLiteral("C:\\Kelvaris\\Kvr\\tool.kvr"))
+                  .ReadString(QStringLiteral("application"), QStringLiteral("PatchExeKvr"), QString()),
+              QStringLiteral("C:\\Programs\\Tool"));
+    EXPECT_EQ(f.ListBox1->count(), 0);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Data saving : End."));
+    EXPECT_TRUE(QFileInfo::exists(machine.driveFolder(u'C') + QStringLiteral("/OUT/") + kvr::Jour(true, true) + QStringLiteral("Tool.zip")));
+    Q_UNUSED(kvrFile);
+}
+
+TEST_F(RoadForm, AFailedZipRotatesNothingAway)
+{
+    QDir().mkpath(machine.driveFolder(u'C') + QStringLiteral("/Empty"));
+    for (const char* name : {"0001Docs.zip", "0002Docs.zip", "0003Docs.zip"})
+        machine.writeFile(QStringLiteral("C:\\OUT\\") + QLatin1String(name), QByteArray("good archive"));
+    ini(QStringLiteral("[general]\r\nwav=0\r\n[1]\r\ndata=C:\\Empty\r\narch=Docs\r\ndest=C:\\OUT\\\r\nmaxfile=1\r\nupdate=0\r\neject=0\r\n"));
+    TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+    ASSERT_TRUE(f.StartUp());
+    EXPECT_FALSE(f.run.archiveMade);
+    EXPECT_EQ(QDir(machine.driveFolder(u'C') + QStringLiteral("/OUT")).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("0001Docs.zip"), QStringLiteral("0002Docs.zip"), QStringLiteral("0003Docs.zip")}));
+    EXPECT_FALSE(f.memolog->toPlainText().contains(QStringLiteral(" Erasure of : ")));
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Data saving : Failure or Warning message(s)"));
+}
+
+TEST_F(RoadForm, SelfExtractorSettingsComeFromTheQuery)
+{
+    writeDocs();
+    const struct {
+        const char* keys;
+        QString message;
+        QString caption;
+        bool hideOverwrite;
+    } cases[] = {
+        {"msgsfx=1\r\niboxmsg=2\r\nsmsg=Go on?\r\n", QString(QChar(1)) + QStringLiteral("Go on?"),
+         QStringLiteral("KELVARIS : archives restoration ."), false},
+        {"msgsfx=1\r\niboxmsg=3\r\nsmsg=Sure?\r\nstitre=My title\r\n", QString(QChar(2)) + QStringLiteral("Sure?"),
+         QStringLiteral("My title"), false},
+        {"msgsfx=1\r\niboxmsg=1\r\nsmsg=Hello\r\nstitre=   \r\nsow=1\r\n", QStringLiteral("Hello"),
+         QStringLiteral("KELVARIS : archives restoration ."), true},
+        {"msgsfx=0\r\niboxmsg=2\r\nsmsg=Unused\r\n", QString(), QStringLiteral("KELVARIS : archives restoration ."), false},
+    };
+    for (const auto& c : cases) {
+        ini(query(QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")) + QStringLiteral("sfx=1\r\n")
+            + QString::fromLatin1(c.keys));
+        TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+        ASSERT_TRUE(f.StartUp());
+        EXPECT_EQ(f.ZipMaster1->SFXMessage, c.message) << c.keys;
+        EXPECT_EQ(f.ZipMaster1->SFXCaption, c.caption) << c.keys;
+        EXPECT_EQ(f.ZipMaster1->SFXOptions.testFlag(kvr::zip::SFXHideOverWriteBox), c.hideOverwrite) << c.keys;
+        EXPECT_EQ(f.ZipMaster1->SFXOverWriteMode, c.hideOverwrite ? kvr::zip::OvrAlways : kvr::zip::OvrConfirm);
+    }
+}
+
+TEST_F(RoadForm, SelfExtractingUpdateKeepsAZipAndUpdatesItNextTime)
+{
+    writeDocs();
+    ini(query(QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")) + QStringLiteral("sfx=1\r\nupdate=1\r\n"));
+    {
+        TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+        ASSERT_TRUE(f.StartUp());
+        EXPECT_FALSE(f.ZipMaster1->AddOptions.testFlag(kvr::zip::AddUpdate));
+    }
+    EXPECT_TRUE(QFileInfo::exists(prog + QStringLiteral("/Sas_Zip/Docs.zip")));
+    TForm1& again = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+    ASSERT_TRUE(again.StartUp());
+    EXPECT_TRUE(again.ZipMaster1->AddOptions.testFlag(kvr::zip::AddUpdate));
+    EXPECT_EQ(again.windowTitle(), QStringLiteral("Data saving : End."));
+    EXPECT_TRUE(QFileInfo::exists(machine.driveFolder(u'C') + QStringLiteral("/OUT/") + kvr::Jour(true, true) + QStringLiteral("Docs.exe")));
+}
+
+TEST_F(RoadForm, NoAdministratorPasswordIsAskedWhenNoneIsSet)
+{
+    for (const QString& passw : {QString(), ReferenceDigest}) {
+        ini(QStringLiteral("[admini]\r\ne=0\r\npassw=") + passw + QStringLiteral("\r\n"));
+        TForm1& f = make({QStringLiteral("kelvaris")});
+        ASSERT_TRUE(f.StartUp());  // an unscripted dialog would fail the test
+        EXPECT_TRUE(asked.isEmpty());
+        EXPECT_FALSE(f.perms.e);
+    }
+}
+
+TEST_F(RoadForm, QuitDuringTheZipOffersToCancelIt)
+{
+    for (int i = 0; i < 30; ++i)
+        machine.writeFile(QStringLiteral("C:\\Data\\Many\\f%1.txt").arg(i), QByteArray("line\n").repeated(1000));
+    ini(query(QStringLiteral("C:\\Data\\Many"), QStringLiteral("C:\\OUT\\")) + QStringLiteral("update=0\r\n"));
+    TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+    auto progress = f.ZipMaster1->OnProgress;
+    bool quitAsked = false;
+    f.ZipMaster1->OnProgress = [&](kvr::zip::TProgressType type, const QString& name, qint64 size) {
+        progress(type, name, size);
+        if (type == kvr::zip::NewFile && f.run.filesDone == 3 && !quitAsked) {
+            quitAsked = true;
+            answers = {MsgResult::Yes};
+            f.BtQuitter3DClick();
+        }
+    };
+    ASSERT_TRUE(f.StartUp());
+    ASSERT_TRUE(quitAsked);
+    EXPECT_EQ(asked.value(0), QStringLiteral("Cancel this compression process ?"));
+    EXPECT_TRUE(mainUnit().cancelledByUser);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Data saving : Failure or Warning message(s)"));
+    EXPECT_TRUE(f.memolog->toPlainText().endsWith(QStringLiteral("Premature cancel by user.")));
+    EXPECT_FALSE(f.memolog->toPlainText().contains(QStringLiteral("CLose KELVARIS")));
+}

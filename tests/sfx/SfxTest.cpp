@@ -1,0 +1,277 @@
+// Self-extracting programs: made by ConvertSFX from our stub, read by peers as archives, run as
+// processes, and turned back into zips by ConvertZIP with their settings.
+#include "Drives.h"
+#include "QtPrinters.h"
+#include "SfxLayout.h"
+#include "SfxRunner.h"
+#include "TestMachine.h"
+#include "ZipMaster.h"
+#include "ZipMessages.h"
+#include "ZipTestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace kvr;
+using namespace kvr::zip;
+
+namespace {
+
+QString stubPath() { return QStringLiteral(KVR_PROGRAM_DIR "/ZipSFX.bin"); }
+
+QByteArray readAll(const QString& native)
+{
+    QFile f(native);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+kvr::test::Run run(const QString& program, const QStringList& args, const QString& answers = {})
+{
+    QList<std::pair<QString, QString>> env{{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}};
+    if (!answers.isEmpty())
+        env.append({QStringLiteral("KVR_ANSWERS"), answers});
+    return kvr::test::runTool(program, args, QString(), env);
+}
+
+bool waitForFile(const QString& native)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!QFileInfo::exists(native) && t.elapsed() < 20000)
+        QThread::msleep(50);
+    return QFileInfo::exists(native);
+}
+
+class SfxTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m.writeFile(QStringLiteral("C:\\Data\\readme.txt"), QByteArray("readme text\n").repeated(50));
+        m.writeFile(QStringLiteral("C:\\Data\\Sub\\deep.txt"), "deep");
+        const QString script = m.writeFile(QStringLiteral("C:\\Data\\mark.sh"), "#!/bin/sh\necho ran > ran.txt\n");
+        QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner);
+        QDir().mkpath(native(QStringLiteral("C:\\Work")));
+        z.Unattended = true;
+        z.OnMessage = [this](int code, const QString& text) {
+            if (code != 0)
+                errors.append(text);
+        };
+    }
+
+    QString native(const QString& dos) const { return platform::nativePath(dos); }
+
+    void makeZip(AddOpts extra = {})
+    {
+        z.SetFileName(QStringLiteral("C:\\Work\\pack.zip"));
+        z.AddOptions = AddOpts(AddDirNames) | AddRecurseDirs | extra;
+        z.FSpecArgs = {QStringLiteral("C:\\Data\\*.*")};
+        ASSERT_EQ(z.Add(), 0);
+        ASSERT_EQ(z.Count(), 3);
+        z.SFXPath = stubPath();
+    }
+
+    test::TestMachine m;
+    TZipMaster z;
+    QStringList errors;
+};
+
+TEST_F(SfxTest, ProgramIsAnArchiveForPeersAndExtractsItselfUnattended)
+{
+    makeZip();
+    z.SFXOptions = SFXOpts(SFXAutoRun) | SFXNoSuccessMsg;
+    z.SFXOverWriteMode = OvrAlways;
+    z.SFXDefaultDir = QStringLiteral("C:\\Dest");
+    z.SFXCommandLine = QStringLiteral("><Data\\mark.sh");
+    z.SFXCaption = QStringLiteral("Test setup");
+    ASSERT_EQ(z.ConvertSFX(), 0) << errors.join(u'\n').toStdString();
+    const QString exe = native(QStringLiteral("C:\\Work\\pack.exe"));
+    EXPECT_TRUE(QFileInfo(exe).isExecutable());
+    EXPECT_FALSE(QFileInfo::exists(native(QStringLiteral("C:\\Work\\pack.zip"))));
+    EXPECT_EQ(z.ZipFileName(), QStringLiteral("C:\\Work\\pack.exe"));
+    EXPECT_EQ(z.Count(), 3);  // libzip reads the program
+    EXPECT_EQ(z.Test(), 0);
+
+    const auto u = run(QStringLiteral("unzip"), {QStringLiteral("-t"), exe});
+    EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
+    EXPECT_FALSE(u.output.contains(QStringLiteral("extra bytes"))) << u.output.toStdString();
+    const auto s = run(QStringLiteral("7z"), {QStringLiteral("t"), exe});
+    EXPECT_EQ(s.exitCode, 0) << s.output.toStdString();
+
+    // Named "!..." with SFXAutoRun: no question at all (none is scripted, so one would fail the run).
+    const QString bang = native(QStringLiteral("C:\\Work\\!pack.exe"));
+    ASSERT_TRUE(QFile::copy(exe, bang));
+    const auto r = run(bang, {}, QStringLiteral(" "));  // scripted, and no answer to give
+    EXPECT_EQ(r.exitCode, sfx::exitcode::Done) << r.output.toStdString();
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Dest\\Data\\readme.txt"))), QByteArray("readme text\n").repeated(50));
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Dest\\Data\\Sub\\deep.txt"))), QByteArray("deep"));
+    // The command line ran from the folder extracted to.
+    EXPECT_TRUE(waitForFile(native(QStringLiteral("C:\\Dest\\ran.txt"))));
+
+    // Without any display the run goes on all the same.
+    QFile::remove(native(QStringLiteral("C:\\Dest\\Data\\readme.txt")));
+    const auto headless = test::runTool(bang, {}, QString(),
+                                        {{QStringLiteral("DISPLAY"), QString()}, {QStringLiteral("WAYLAND_DISPLAY"), QString()},
+                                         {QStringLiteral("QT_QPA_PLATFORM"), QString()}, {QStringLiteral("KVR_ANSWERS"), QStringLiteral(" ")}});
+    EXPECT_EQ(headless.exitCode, sfx::exitcode::Done) << headless.output.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(native(QStringLiteral("C:\\Dest\\Data\\readme.txt"))));
+}
+
+TEST_F(SfxTest, ConvertZipRestoresTheZipAndLoadsTheSettings)
+{
+    makeZip(AddEncrypt);
+    z.Password = QStringLiteral("pw");
+    ASSERT_EQ(z.Add(), 0);  // the same files again, now encrypted
+    z.SFXOptions = SFXOpts(SFXAskCmdLine) | SFXAskFiles | SFXHideOverWriteBox;
+    z.SFXOverWriteMode = OvrAlways;
+    z.SFXCaption = QStringLiteral("Caption é");
+    z.SFXDefaultDir = QStringLiteral("><");
+    z.SFXCommandLine = QStringLiteral("><SETUP.EXE");
+    z.SFXMessage = QStringLiteral("\x02Install now?");
+    z.SetSFXIcon(QByteArray("icon bytes"));
+    ASSERT_EQ(z.ConvertSFX(), 0);
+    const QString exe = native(QStringLiteral("C:\\Work\\pack.exe"));
+    const auto u = run(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("pw"), QStringLiteral("-t"), exe});
+    EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
+    const auto s = run(QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-ppw"), exe});
+    EXPECT_EQ(s.exitCode, 0) << s.output.toStdString();
+
+    TZipMaster back;
+    back.Unattended = true;
+    back.SetFileName(QStringLiteral("C:\\Work\\pack.exe"));
+    ASSERT_EQ(back.ConvertZIP(), 0);
+    EXPECT_EQ(back.ZipFileName(), QStringLiteral("C:\\Work\\pack.zip"));
+    EXPECT_FALSE(QFileInfo::exists(exe));
+    EXPECT_EQ(back.SFXOptions, SFXOpts(SFXAskCmdLine) | SFXAskFiles | SFXHideOverWriteBox);
+    EXPECT_EQ(back.SFXOverWriteMode, OvrAlways);
+    EXPECT_EQ(back.SFXCaption, QStringLiteral("Caption é"));
+    EXPECT_EQ(back.SFXDefaultDir, QStringLiteral("><"));
+    EXPECT_EQ(back.SFXCommandLine, QStringLiteral("><SETUP.EXE"));
+    EXPECT_EQ(back.SFXMessage, QStringLiteral("\x02Install now?"));
+    EXPECT_EQ(back.SFXIcon, QByteArray("icon bytes"));
+    EXPECT_EQ(back.Count(), 3);
+    const QString zip = native(QStringLiteral("C:\\Work\\pack.zip"));
+    const auto u2 = run(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("pw"), QStringLiteral("-t"), zip});
+    EXPECT_EQ(u2.exitCode, 0) << u2.output.toStdString();
+    EXPECT_FALSE(u2.output.contains(QStringLiteral("extra bytes"))) << u2.output.toStdString();
+    // The zip is byte for byte the archive's own data: a second round gives the same program.
+    back.SFXPath = stubPath();
+    ASSERT_EQ(back.ConvertSFX(), 0);
+    ASSERT_EQ(back.ConvertZIP(), 0);
+    EXPECT_EQ(back.SFXCaption, QStringLiteral("Caption é"));
+}
+
+TEST_F(SfxTest, ConversionsRefuseTheWrongKindOfFile)
+{
+    makeZip();
+    z.SetFileName(QStringLiteral("C:\\Work\\pack.zip"));
+    EXPECT_EQ(z.ConvertZIP(), msg::NotAnExe);
+    z.SFXPath = QStringLiteral("C:\\nowhere\\ZipSFX.bin");
+    EXPECT_EQ(z.ConvertSFX(), msg::StubNotFound);
+    z.SFXPath = stubPath();
+    z.SFXCaption = QString(256, u'x');
+    EXPECT_EQ(z.ConvertSFX(), msg::SfxStringTooLong);
+    EXPECT_TRUE(QFileInfo::exists(native(QStringLiteral("C:\\Work\\pack.zip"))));
+    // A plain program is not one of ours.
+    ASSERT_TRUE(QFile::copy(stubPath(), native(QStringLiteral("C:\\Work\\plain.exe"))));
+    z.SetFileName(QStringLiteral("C:\\Work\\plain.exe"));
+    EXPECT_EQ(z.ConvertZIP(), msg::NotOurSfx);
+    EXPECT_TRUE(QFileInfo::exists(native(QStringLiteral("C:\\Work\\plain.exe"))));
+#ifdef KVR_SFX_DIALOG_SERVICE
+    // The stub run alone says so and ends.
+    const auto r = run(stubPath(), {}, QStringLiteral("ok"));
+    EXPECT_EQ(r.exitCode, sfx::exitcode::NotAnArchive) << r.output.toStdString();
+#endif
+}
+
+TEST(SfxCommandLine, HereMarkBecomesTheFolder)
+{
+    EXPECT_EQ(sfx::expandCommandLine(QStringLiteral("><DATA\\SETUP.EXE"), QStringLiteral("C:\\Tmp")),
+              QStringLiteral("C:\\Tmp\\DATA\\SETUP.EXE"));
+    EXPECT_EQ(sfx::expandCommandLine(QStringLiteral("C:\\APP\\RUN.EXE"), QStringLiteral("C:\\Tmp\\")),
+              QStringLiteral("C:\\APP\\RUN.EXE"));
+}
+
+#ifdef KVR_SFX_DIALOG_SERVICE
+TEST_F(SfxTest, AnsweredRunAsksMessageFolderPasswordCommandAndReports)
+{
+    makeZip(AddEncrypt);
+    z.Password = QStringLiteral("pw");
+    ASSERT_EQ(z.Add(), 0);
+    z.SFXOptions = SFXOpts(SFXAskFiles) | SFXAskCmdLine;
+    z.SFXOverWriteMode = OvrConfirm;
+    z.SFXDefaultDir = QStringLiteral("><");
+    z.SFXCommandLine = QStringLiteral("><Data\\mark.sh");
+    z.SFXMessage = QStringLiteral("\x02Install?");
+    ASSERT_EQ(z.ConvertSFX(), 0);
+    const QString exe = native(QStringLiteral("C:\\Work\\pack.exe"));
+    m.writeFile(QStringLiteral("C:\\Target\\Data\\readme.txt"), "mine");
+    // Yes to the message, the folder, the password once, no to overwriting readme.txt, yes to
+    // the command, OK to the end message.
+    const QString answers = QStringLiteral("yes,text:C:\\Target,text:pw,no,yes,ok");
+    const auto r = run(exe, {}, answers);
+    EXPECT_EQ(r.exitCode, sfx::exitcode::Done) << r.output.toStdString();
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Target\\Data\\readme.txt"))), QByteArray("mine"));
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Target\\Data\\Sub\\deep.txt"))), QByteArray("deep"));
+    EXPECT_TRUE(waitForFile(native(QStringLiteral("C:\\Target\\ran.txt"))));
+
+    // No to the message: nothing is extracted.
+    const auto no = run(exe, {}, QStringLiteral("no"));
+    EXPECT_EQ(no.exitCode, sfx::exitcode::Cancelled) << no.output.toStdString();
+}
+#endif
+
+} // namespace
+
+namespace {
+
+// Every corpus archive whose directory we can place: program and back gives the same bytes,
+// and peers that accept the archive accept the program (zip64 records included).
+class SfxCorpus : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SfxCorpus, ProgramAndBackGivesTheSameArchive)
+{
+    test::TestMachine m;
+    const QString name = QString::fromLatin1(GetParam());
+    const QString source = QStringLiteral(KVR_CORPUS_DIR "/zip/") + name;
+    QFile in(source);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray original = in.readAll();
+    m.writeFile(QStringLiteral("C:\\W\\a.zip"), original);
+    const QString zip = platform::nativePath(QStringLiteral("C:\\W\\a.zip"));
+    const bool peerAccepts = run(QStringLiteral("unzip"), {QStringLiteral("-tq"), zip}).exitCode == 0;
+
+    TZipMaster z;
+    z.Unattended = true;
+    z.SetFileName(QStringLiteral("C:\\W\\a.zip"));
+    z.SFXPath = stubPath();
+    ASSERT_EQ(z.ConvertSFX(), 0);
+    const QString exe = platform::nativePath(QStringLiteral("C:\\W\\a.exe"));
+    if (peerAccepts) {
+        const auto u = run(QStringLiteral("unzip"), {QStringLiteral("-tq"), exe});
+        EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
+    }
+    ASSERT_EQ(z.ConvertZIP(), 0);
+    QFile back(zip);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(back.readAll() == original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, SfxCorpus,
+                         ::testing::Values("test.zip", "testcomment.zip", "zip64.zip", "streamed-zip64.zip", "encrypt.zip",
+                                           "testfile-lzma.zip", "manyfiles-zip.zip", "filename_duplicate.zip",
+                                           "zip64-3mf.zip", "testfile-long-comment.zip"),
+                         [](const auto& info) {
+                             std::string s = info.param;
+                             for (char& ch : s)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return s;
+                         });
+
+} // namespace

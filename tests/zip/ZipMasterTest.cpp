@@ -1,0 +1,768 @@
+#include "Drives.h"
+#include "FileSystem.h"
+#include "QtPrinters.h"
+#include "TestMachine.h"
+#include "ZipMaster.h"
+#include "ZipMessages.h"
+#include "ZipTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include <zlib.h>
+
+using namespace kvr;
+using namespace kvr::zip;
+using kvr::test::Recorder;
+using kvr::test::runTool;
+
+namespace {
+
+QByteArray readAll(const QString& native)
+{
+    QFile f(native);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray noise(int size, quint32 seed)
+{
+    QRandomGenerator g(seed);
+    QByteArray b(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        b[i] = static_cast<char>(g.generate() & 0xFF);
+    return b;
+}
+
+class ZipMasterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m.writeFile(QStringLiteral("C:\\Data\\readme.txt"), QByteArray("hello world\n").repeated(200));
+        m.writeFile(QStringLiteral("C:\\Data\\notes.log"), "log line\n");
+        m.writeFile(QStringLiteral("C:\\Data\\picture.png"), noise(5000, 1));
+        m.writeFile(QStringLiteral("C:\\Data\\Sub\\deep.txt"), QByteArray("deep text ").repeated(100));
+        m.writeFile(QStringLiteral("C:\\Data\\Sub\\skip.tmp"), "temporary");
+        m.writeFile(QStringLiteral("C:\\Data\\.hidden.txt"), "hidden");
+        rec.attach(z);
+        z.Unattended = true;
+        z.Verbose = true;
+    }
+
+    QString native(const QString& dos) const { return platform::nativePath(dos); }
+
+    QStringList names() const
+    {
+        QStringList out;
+        for (const ZipDirEntry& e : z.ZipContents())
+            out.append(e.FileName);
+        out.sort(Qt::CaseInsensitive);
+        return out;
+    }
+
+    int addAll(AddOpts options, const QStringList& specs, const QStringList& excl = {})
+    {
+        z.SetFileName(QStringLiteral("C:\\Work\\arch.zip"));
+        z.AddOptions = options;
+        z.FSpecArgs = specs;
+        z.FSpecArgsExcl = excl;
+        return z.Add();
+    }
+
+    test::TestMachine m;
+    TZipMaster z;
+    Recorder rec;
+};
+
+TEST(ZipMessages, TableHoldsNinetyFiveTextsFrom10101To11047)
+{
+    EXPECT_EQ(messageCount(), 95);
+    EXPECT_FALSE(messageText(10101).isEmpty());
+    EXPECT_FALSE(messageText(11047).isEmpty());
+    EXPECT_TRUE(messageText(10100).isEmpty());
+    EXPECT_TRUE(messageText(11048).isEmpty());
+    EXPECT_EQ(messageText(msg::PasswordEnter), QStringLiteral("Entrez le mot de passe :"));
+    // Dropping the first 15 characters of the not-found text leaves the file name.
+    EXPECT_EQ(messageText(msg::FileNotFound).arg(QStringLiteral("C:\\x.txt")).mid(15), QStringLiteral("C:\\x.txt"));
+}
+
+TEST_F(ZipMasterTest, AddsWithPathsAndPeersAcceptTheArchive)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    EXPECT_EQ(addAll(AddOpts(AddDirNames) | AddRecurseDirs | AddHiddenFiles, {QStringLiteral("C:\\Data\\*.*")}), 0);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Data\\.hidden.txt"), QStringLiteral("Data\\notes.log"),
+                                    QStringLiteral("Data\\picture.png"), QStringLiteral("Data\\readme.txt"),
+                                    QStringLiteral("Data\\Sub\\deep.txt"), QStringLiteral("Data\\Sub\\skip.tmp")}));
+    EXPECT_EQ(z.SuccessCnt(), 6);
+    const QString arch = native(QStringLiteral("C:\\Work\\arch.zip"));
+    const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), arch});
+    EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
+    const auto s = runTool(QStringLiteral("7z"), {QStringLiteral("t"), arch});
+    EXPECT_EQ(s.exitCode, 0) << s.output.toStdString();
+    // The png is stored, the text compressed.
+    for (const ZipDirEntry& e : z.ZipContents()) {
+        if (e.FileName.endsWith(QStringLiteral(".png"))) {
+            EXPECT_EQ(e.CompressedSize, e.UncompressedSize);
+        }
+        if (e.FileName.endsWith(QStringLiteral("readme.txt"))) {
+            EXPECT_LT(e.CompressedSize, e.UncompressedSize / 4);
+        }
+        EXPECT_NE(e.DateTime, 0u);
+    }
+    // Round trip through our extraction.
+    QDir().mkpath(native(QStringLiteral("C:\\Out")));
+    z.ExtrBaseDir = QStringLiteral("C:\\Out");
+    z.ExtrOptions = ExtrDirNames;
+    z.FSpecArgs.clear();
+    EXPECT_EQ(z.Extract(), 0);
+    EXPECT_EQ(z.SuccessCnt(), 6);
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Out\\Data\\Sub\\deep.txt"))),
+              readAll(native(QStringLiteral("C:\\Data\\Sub\\deep.txt"))));
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Out\\Data\\picture.png"))), noise(5000, 1));
+    EXPECT_EQ(platform::fileDosDateTime(QStringLiteral("C:\\Out\\Data\\readme.txt")),
+              platform::fileDosDateTime(QStringLiteral("C:\\Data\\readme.txt")));
+}
+
+TEST_F(ZipMasterTest, MaskFiltersSubFoldersAndExclusionsApplyEverywhere)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    // The mask applies in every sub-folder; hidden files stay out without AddHiddenFiles.
+    EXPECT_EQ(addAll(AddOpts(AddDirNames) | AddRecurseDirs, {QStringLiteral("C:\\Data\\*.txt")}), 0);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Data\\readme.txt"), QStringLiteral("Data\\Sub\\deep.txt")}));
+
+    // Without recursion the sub-folder stays out; without AddDirNames only names are stored.
+    QFile::remove(native(QStringLiteral("C:\\Work\\arch.zip")));
+    EXPECT_EQ(addAll(AddOpts(), {QStringLiteral("C:\\Data\\*.*")}), 0);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("notes.log"), QStringLiteral("picture.png"), QStringLiteral("readme.txt")}));
+
+    // A mask alone and a folder with a mask exclude across every include spec.
+    QFile::remove(native(QStringLiteral("C:\\Work\\arch.zip")));
+    EXPECT_EQ(addAll(AddOpts(AddDirNames) | AddRecurseDirs,
+                     {QStringLiteral("C:\\Data\\*.*"), QStringLiteral("C:\\Data\\Sub\\*.tmp")},
+                     {QStringLiteral("*.log"), QStringLiteral("C:\\Data\\Sub\\*.tmp")}),
+              0);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Data\\picture.png"), QStringLiteral("Data\\readme.txt"),
+                                    QStringLiteral("Data\\Sub\\deep.txt")}));
+}
+
+TEST_F(ZipMasterTest, AccentedNamesSurviveTheRoundTrip)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    m.writeFile(QStringLiteral("C:\\Accents\\Données été.txt"), "accents");
+    EXPECT_EQ(addAll(AddOpts(AddDirNames), {QStringLiteral("C:\\Accents\\*.*")}), 0);
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Accents\\Données été.txt")});
+    const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-l"), native(QStringLiteral("C:\\Work\\arch.zip"))});
+    EXPECT_TRUE(u.output.contains(QStringLiteral("Accents/Données été.txt"))) << u.output.toStdString();
+    QDir().mkpath(native(QStringLiteral("C:\\Out")));
+    z.ExtrBaseDir = QStringLiteral("C:\\Out");
+    z.ExtrOptions = ExtrOpts();
+    z.FSpecArgs = {QStringLiteral("*.txt")};
+    EXPECT_EQ(z.Extract(), 0);
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Out\\Données été.txt"))), QByteArray("accents"));
+}
+
+TEST_F(ZipMasterTest, TheArchiveIsNeverAddedToItself)
+{
+    z.SetFileName(QStringLiteral("C:\\Data\\self.zip"));
+    z.AddOptions = AddDirNames;
+    z.FSpecArgs = {QStringLiteral("C:\\Data\\*.*")};
+    ASSERT_EQ(z.Add(), 0);
+    ASSERT_EQ(z.Count(), 3);
+    z.AddOptions = AddOpts(AddDirNames) | AddUpdate;
+    ASSERT_EQ(z.Add(), 0);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Data\\notes.log"), QStringLiteral("Data\\picture.png"),
+                                    QStringLiteral("Data\\readme.txt")}));
+}
+
+TEST_F(ZipMasterTest, RelativeSpecsStorePathsFromTheCurrentFolder)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(native(QStringLiteral("C:\\Data")));
+    const int r = addAll(AddOpts(AddDirNames) | AddRecurseDirs, {QStringLiteral("*.txt")});
+    QDir::setCurrent(saved);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("readme.txt"), QStringLiteral("Sub\\deep.txt")}));
+}
+
+TEST_F(ZipMasterTest, EventsComeInOrderWithNotFoundAndNoArchiveCodes)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    EXPECT_EQ(addAll(AddOpts(AddDirNames), {QStringLiteral("C:\\Data\\readme.txt"), QStringLiteral("C:\\Data\\gone.txt")}), 0);
+    // Progress: totals first, then one NewFile per file, the batch end last.
+    QList<int> kinds;
+    for (const auto& e : rec.events)
+        if (e.kind == QStringLiteral("progress") && e.type != ProgressUpdate)
+            kinds.append(e.type);
+    EXPECT_EQ(kinds, (QList<int>{TotalFiles2Process, TotalSize2Process, NewFile, EndOfBatch}));
+    const auto missing = rec.messages(code::FileNotFound);
+    ASSERT_EQ(missing.size(), 1);
+    EXPECT_EQ(missing.first().text.mid(15), QStringLiteral("C:\\Data\\gone.txt"));
+    EXPECT_EQ(rec.progressCount(ProgressUpdate) > 0, true);
+
+    // Nothing to add into a new archive: no archive, code 852237.
+    rec.events.clear();
+    z.SetFileName(QStringLiteral("C:\\Work\\none.zip"));
+    z.FSpecArgs = {QStringLiteral("C:\\Data\\*.nothing")};
+    EXPECT_EQ(z.Add(), code::NoArchiveCreated);
+    EXPECT_EQ(rec.messages(code::NoArchiveCreated).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(native(QStringLiteral("C:\\Work\\none.zip"))));
+}
+
+TEST_F(ZipMasterTest, ErrorsAreShownOnlyWhenNotUnattended)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    QStringList shown;
+    z.prompts.show = [&](const QString& text) { shown.append(text); };
+    EXPECT_EQ(addAll(AddOpts(), {QStringLiteral("C:\\Data\\gone.txt"), QStringLiteral("C:\\Data\\readme.txt")}), 0);
+    EXPECT_TRUE(shown.isEmpty());
+    z.Unattended = false;
+    z.Verbose = true;
+    EXPECT_EQ(addAll(AddOpts(), {QStringLiteral("C:\\Data\\gone.txt"), QStringLiteral("C:\\Data\\readme.txt")}), 0);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("File not found C:\\Data\\gone.txt")});  // information is not shown
+}
+
+TEST_F(ZipMasterTest, UpdateReplacesOnlyChangedFilesAndAddsNewOnes)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    ASSERT_EQ(addAll(AddOpts(AddDirNames) | AddRecurseDirs, {QStringLiteral("C:\\Data\\*.*")}), 0);
+    ASSERT_EQ(z.Count(), 5);
+    // Change one file (newer time), add one.
+    m.writeFile(QStringLiteral("C:\\Data\\readme.txt"), "changed");
+    QFile f(native(QStringLiteral("C:\\Data\\readme.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    f.close();
+    m.writeFile(QStringLiteral("C:\\Data\\Sub\\new.txt"), "new");
+    QFile old(native(QStringLiteral("C:\\Data\\Sub\\deep.txt")));
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    old.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime);  // older: kept
+    old.close();
+    rec.events.clear();
+    EXPECT_EQ(addAll(AddOpts(AddDirNames) | AddRecurseDirs | AddUpdate, {QStringLiteral("C:\\Data\\*.*")}), 0);
+    QStringList touched = rec.newFiles();
+    touched.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(touched, (QStringList{QStringLiteral("C:\\Data\\readme.txt"), QStringLiteral("C:\\Data\\Sub\\new.txt")}));
+    EXPECT_EQ(z.SuccessCnt(), 2);
+    EXPECT_EQ(z.Count(), 6);
+    QDir().mkpath(native(QStringLiteral("C:\\Out")));
+    z.ExtrBaseDir = QStringLiteral("C:\\Out");
+    z.ExtrOptions = ExtrDirNames;
+    z.FSpecArgs = {QStringLiteral("Data\\readme.txt")};
+    EXPECT_EQ(z.Extract(), 0);
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Out\\Data\\readme.txt"))), QByteArray("changed"));
+    const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), native(QStringLiteral("C:\\Work\\arch.zip"))});
+    EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
+}
+
+TEST_F(ZipMasterTest, EncryptedArchivesOpenWithPeersAndWrongPasswordsAreReported)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    z.Password = QStringLiteral("s3cret pw");
+    ASSERT_EQ(addAll(AddOpts(AddDirNames) | AddRecurseDirs | AddEncrypt, {QStringLiteral("C:\\Data\\*.*")}), 0);
+    for (const ZipDirEntry& e : z.ZipContents())
+        EXPECT_TRUE(e.Encrypted) << e.FileName.toStdString();
+    const QString arch = native(QStringLiteral("C:\\Work\\arch.zip"));
+    const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("s3cret pw"), QStringLiteral("-t"), arch});
+    EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
+    const auto s = runTool(QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-ps3cret pw"), arch});
+    EXPECT_EQ(s.exitCode, 0) << s.output.toStdString();
+    const auto bad = runTool(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("nope"), QStringLiteral("-t"), arch});
+    EXPECT_NE(bad.exitCode, 0);
+
+    // Our test with the right password, then wrong ones (many, so a lucky header check shows too).
+    z.FSpecArgs.clear();
+    EXPECT_EQ(z.Test(), 0);
+    EXPECT_EQ(z.SuccessCnt(), z.Count());
+    for (int i = 0; i < 40; ++i) {
+        rec.events.clear();
+        z.Password = QStringLiteral("wrong%1").arg(i);
+        z.Test();
+        EXPECT_EQ(z.SuccessCnt(), 0);
+        const auto errors = rec.errors();
+        ASSERT_EQ(errors.size(), z.Count());
+        for (const auto& e : errors)
+            EXPECT_EQ(e.type, msg::PasswordWrong) << e.text.toStdString();
+    }
+    // A prompt supplies the password when the component may ask.
+    z.Unattended = false;
+    z.Password.clear();
+    int asked = 0;
+    z.prompts.password = [&](const QString&, const QString&) {
+        ++asked;
+        return std::optional<QString>(QStringLiteral("s3cret pw"));
+    };
+    EXPECT_EQ(z.Test(), 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(z.SuccessCnt(), z.Count());
+}
+
+TEST_F(ZipMasterTest, GetAddPasswordAsksTwiceAndRefusesDifferentAnswers)
+{
+    QStringList answers{QStringLiteral("abc"), QStringLiteral("abc"), QStringLiteral("abc"), QStringLiteral("abd")};
+    QStringList prompts;
+    z.prompts.password = [&](const QString&, const QString& prompt) {
+        prompts.append(prompt);
+        return std::optional<QString>(answers.takeFirst());
+    };
+    EXPECT_EQ(z.GetAddPassword(), QStringLiteral("abc"));
+    EXPECT_EQ(z.Password, QStringLiteral("abc"));
+    EXPECT_EQ(prompts, (QStringList{messageText(msg::PasswordEnter), messageText(msg::PasswordConfirm)}));
+    z.Password.clear();
+    EXPECT_EQ(z.GetAddPassword(), QString());
+    EXPECT_EQ(rec.messages(msg::PasswordMismatch).size(), 1);
+}
+
+TEST_F(ZipMasterTest, ReadsArchivesMadeByZipWithPasswordAndComment)
+{
+    const QString data = native(QStringLiteral("C:\\Data"));
+    const QString arch = native(QStringLiteral("C:\\peer.zip"));
+    auto r = runTool(QStringLiteral("zip"), {QStringLiteral("-r"), QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("pw1"),
+                                             arch, QStringLiteral("readme.txt"), QStringLiteral("Sub")},
+                     data);
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    QProcess zc;
+    zc.start(QStringLiteral("zip"), {QStringLiteral("-z"), arch});
+    zc.waitForStarted();
+    zc.write("Peer comment\n.\n");
+    zc.closeWriteChannel();
+    zc.waitForFinished();
+    z.SetFileName(QStringLiteral("C:\\peer.zip"));
+    EXPECT_EQ(z.ZipComment(), QStringLiteral("Peer comment"));
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("readme.txt"), QStringLiteral("Sub\\deep.txt"), QStringLiteral("Sub\\skip.tmp")}));
+    z.Password = QStringLiteral("pw1");
+    EXPECT_EQ(z.Test(), 0);
+    EXPECT_EQ(z.SuccessCnt(), 3);
+    QDir().mkpath(native(QStringLiteral("C:\\Out")));
+    z.ExtrBaseDir = QStringLiteral("C:\\Out");
+    z.ExtrOptions = ExtrOpts();
+    z.FSpecArgs = {QStringLiteral("*.txt")};
+    EXPECT_EQ(z.Extract(), 0);
+    EXPECT_EQ(z.SuccessCnt(), 2);
+    EXPECT_TRUE(QFileInfo::exists(native(QStringLiteral("C:\\Out\\deep.txt"))));  // no folder names
+    z.Password = QStringLiteral("bad");
+    z.FSpecArgs.clear();
+    rec.events.clear();
+    z.Test();
+    for (const auto& e : rec.errors())
+        EXPECT_EQ(e.type, msg::PasswordWrong) << e.text.toStdString();
+    EXPECT_EQ(rec.errors().size(), 3);
+}
+
+TEST_F(ZipMasterTest, CommentIsWrittenAndPeersSeeIt)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    ASSERT_EQ(addAll(AddOpts(), {QStringLiteral("C:\\Data\\readme.txt")}), 0);
+    EXPECT_EQ(z.SetZipComment(QStringLiteral("Weekly backup")), 0);
+    z.SetFileName(z.ZipFileName());
+    EXPECT_EQ(z.ZipComment(), QStringLiteral("Weekly backup"));
+    const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-z"), native(QStringLiteral("C:\\Work\\arch.zip"))});
+    EXPECT_TRUE(u.output.contains(QStringLiteral("Weekly backup"))) << u.output.toStdString();
+    EXPECT_EQ(runTool(QStringLiteral("7z"), {QStringLiteral("t"), native(QStringLiteral("C:\\Work\\arch.zip"))}).exitCode, 0);
+    // The same comment again does not rewrite the archive; no comment for no archive is no error.
+    const QDateTime written = QFileInfo(native(QStringLiteral("C:\\Work\\arch.zip"))).lastModified();
+    QThread::msleep(20);
+    EXPECT_EQ(z.SetZipComment(QStringLiteral("Weekly backup")), 0);
+    EXPECT_EQ(QFileInfo(native(QStringLiteral("C:\\Work\\arch.zip"))).lastModified(), written);
+    z.SetFileName(QStringLiteral("C:\\Work\\none.zip"));
+    rec.events.clear();
+    EXPECT_EQ(z.SetZipComment(QString()), 0);
+    EXPECT_TRUE(rec.errors().isEmpty());
+    EXPECT_EQ(z.SetZipComment(QStringLiteral("x")), msg::CommentNotChanged);
+}
+
+TEST_F(ZipMasterTest, DeleteRemovesTheChosenEntries)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    ASSERT_EQ(addAll(AddOpts(AddDirNames) | AddRecurseDirs, {QStringLiteral("C:\\Data\\*.*")}), 0);
+    z.FSpecArgs = {QStringLiteral("Data\\Sub\\deep.txt"), QStringLiteral("*.log")};
+    EXPECT_EQ(z.Delete(), 0);
+    EXPECT_EQ(z.SuccessCnt(), 2);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Data\\picture.png"), QStringLiteral("Data\\readme.txt"),
+                                    QStringLiteral("Data\\Sub\\skip.tmp")}));
+    EXPECT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), native(QStringLiteral("C:\\Work\\arch.zip"))}).exitCode, 0);
+}
+
+TEST_F(ZipMasterTest, CancelledAddLeavesThePreviousArchive)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    ASSERT_EQ(addAll(AddOpts(AddDirNames), {QStringLiteral("C:\\Data\\readme.txt")}), 0);
+    const QByteArray before = readAll(native(QStringLiteral("C:\\Work\\arch.zip")));
+    z.OnProgress = [&](TProgressType t, const QString&, qint64) {
+        if (t == NewFile)
+            z.Cancel = true;
+    };
+    EXPECT_NE(addAll(AddOpts(AddDirNames) | AddRecurseDirs, {QStringLiteral("C:\\Data\\*.*")}), 0);
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Work\\arch.zip"))), before);
+    EXPECT_EQ(z.Count(), 1);
+    QDir work(native(QStringLiteral("C:\\Work")));
+    EXPECT_EQ(work.entryList(QDir::Files), QStringList{QStringLiteral("arch.zip")});  // no temp left
+}
+
+TEST_F(ZipMasterTest, FileVanishingDuringTheWriteIsReportedAndTheRestWritten)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    m.writeFile(QStringLiteral("C:\\Gone\\a.txt"), QByteArray("first file ").repeated(1000));
+    // Too large to be compressed ahead in memory, so it is read while the archive is written.
+    const QString big = m.writeFile(QStringLiteral("C:\\Gone\\b.bin"), "");
+    QFile(big).resize(40LL * 1024 * 1024);
+    z.OnProgress = [&](TProgressType t, const QString& name, qint64) {
+        if (t == NewFile && name.endsWith(QStringLiteral("a.txt")))
+            QFile::remove(big);
+    };
+    EXPECT_EQ(addAll(AddOpts(), {QStringLiteral("C:\\Gone\\*.*")}), 0);
+    EXPECT_EQ(names(), QStringList{QStringLiteral("a.txt")});
+    EXPECT_EQ(z.SuccessCnt(), 1);
+    const auto errors = rec.messages(msg::CannotOpenFile);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().text.contains(QStringLiteral("b.bin")));
+    EXPECT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), native(QStringLiteral("C:\\Work\\arch.zip"))}).exitCode, 0);
+}
+
+// A file that grows while the archive is written keeps the size it had and is reported, stored
+// (read by libzip through us) or deflated in chunks (large).
+struct GrowCase {
+    int level;
+    qint64 size;
+};
+
+class ZipGrow : public ZipMasterTest, public ::testing::WithParamInterface<GrowCase> {};
+
+TEST_P(ZipGrow, FileGrowingDuringTheWriteIsReported)
+{
+    const GrowCase c = GetParam();
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    m.writeFile(QStringLiteral("C:\\Grow\\a.txt"), "first");
+    const QString b = m.writeFile(QStringLiteral("C:\\Grow\\b.bin"), "");
+    QFile(b).resize(c.size);
+    z.AddCompLevel = c.level;
+    z.OnProgress = [&](TProgressType t, const QString& name, qint64) {
+        if (t == NewFile && name.endsWith(QStringLiteral("a.txt"))) {
+            QFile f(b);
+            f.open(QIODevice::Append);
+            f.write("more");
+        }
+    };
+    EXPECT_EQ(addAll(AddOpts(), {QStringLiteral("C:\\Grow\\*.*")}), 0);
+    const auto errors = rec.messages(msg::ChangedWhileZipping);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().text.contains(QStringLiteral("b.bin")));
+    EXPECT_EQ(z.SuccessCnt(), 1);
+    ASSERT_EQ(z.Count(), 2);
+    EXPECT_EQ(z.DirEntry(1).UncompressedSize, c.size);
+    EXPECT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), native(QStringLiteral("C:\\Work\\arch.zip"))}).exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZipGrow, ::testing::Values(GrowCase{0, 5000}, GrowCase{6, 40LL * 1024 * 1024}));
+
+TEST_F(ZipMasterTest, ManyFilesCompressedAheadComeOutIntact)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    for (int i = 0; i < 120; ++i)
+        m.writeFile(QStringLiteral("C:\\Many\\f%1.txt").arg(i), noise(i * 97, i) + QByteArray("text ").repeated(i * 50));
+    z.Password = QStringLiteral("pw");
+    EXPECT_EQ(addAll(AddOpts(AddDirNames) | AddEncrypt, {QStringLiteral("C:\\Many\\*.txt")}), 0);
+    EXPECT_EQ(z.Count(), 120);
+    EXPECT_EQ(z.SuccessCnt(), 120);
+    const QString arch = native(QStringLiteral("C:\\Work\\arch.zip"));
+    const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("pw"), QStringLiteral("-t"), arch});
+    EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
+    QDir().mkpath(native(QStringLiteral("C:\\Out")));
+    z.ExtrBaseDir = QStringLiteral("C:\\Out");
+    z.ExtrOptions = ExtrOpts();
+    z.FSpecArgs.clear();
+    EXPECT_EQ(z.Extract(), 0);
+    for (int i = 0; i < 120; i += 17)
+        EXPECT_EQ(readAll(native(QStringLiteral("C:\\Out\\f%1.txt").arg(i))),
+                  readAll(native(QStringLiteral("C:\\Many\\f%1.txt").arg(i))));
+}
+
+TEST_F(ZipMasterTest, LargeFileDeflatedInChunksComesOutIntact)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    QByteArray big;
+    for (int i = 0; big.size() < 45 * 1024 * 1024; ++i)
+        big += (i % 3 == 0) ? noise(70000, i) : QByteArray("line of text %1 in a large log\n").replace("%1", QByteArray::number(i)).repeated(900);
+    m.writeFile(QStringLiteral("C:\\Large\\big.log"), big);
+    m.writeFile(QStringLiteral("C:\\Large\\small.txt"), "small");
+    z.Password = QStringLiteral("pw");
+    z.AddCompLevel = 6;
+    EXPECT_EQ(addAll(AddOpts(AddEncrypt), {QStringLiteral("C:\\Large\\*.*")}), 0);
+    EXPECT_EQ(z.SuccessCnt(), 2);
+    const QString arch = native(QStringLiteral("C:\\Work\\arch.zip"));
+    const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("pw"), QStringLiteral("-t"), arch});
+    EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
+    const auto s = runTool(QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-ppw"), arch});
+    EXPECT_EQ(s.exitCode, 0) << s.output.toStdString();
+    QDir().mkpath(native(QStringLiteral("C:\\Out")));
+    z.ExtrBaseDir = QStringLiteral("C:\\Out");
+    z.ExtrOptions = ExtrOpts();
+    z.FSpecArgs.clear();
+    EXPECT_EQ(z.Extract(), 0);
+    EXPECT_TRUE(readAll(native(QStringLiteral("C:\\Out\\big.log"))) == big);
+    // The chunks cost next to nothing against one stream: within 1% of Info-ZIP at the same level.
+    const QString peer = native(QStringLiteral("C:\\Work\\peer.zip"));
+    ASSERT_EQ(runTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-6"), peer, QStringLiteral("big.log")},
+                      native(QStringLiteral("C:\\Large")))
+                  .exitCode,
+              0);
+    z.SetFileName(QStringLiteral("C:\\Work\\peer.zip"));
+    ASSERT_EQ(z.Count(), 1);
+    const qint64 theirs = z.DirEntry(0).CompressedSize;
+    z.SetFileName(QStringLiteral("C:\\Work\\arch.zip"));
+    for (const ZipDirEntry& e : z.ZipContents()) {
+        if (e.FileName == QStringLiteral("big.log")) {
+            EXPECT_LT(double(e.CompressedSize - 12), double(theirs) * 1.01);
+        }
+    }
+}
+
+// A damaged directory (here: the end record's offset) leaves the entries readable from their
+// local headers, plain and encrypted, with the damage reported.
+struct DamageCase {
+    bool encrypt;
+};
+
+class ZipDamagedDirectory : public ZipMasterTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(ZipDamagedDirectory, EntriesAreReadFromTheirLocalHeaders)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    z.Password = QStringLiteral("pw");
+    const AddOpts opts = GetParam().encrypt ? AddOpts(AddDirNames) | AddRecurseDirs | AddEncrypt : AddOpts(AddDirNames) | AddRecurseDirs;
+    ASSERT_EQ(addAll(opts, {QStringLiteral("C:\\Data\\*.*")}), 0);
+    const QString arch = native(QStringLiteral("C:\\Work\\arch.zip"));
+    {
+        QFile f(arch);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 eocd = f.size() - 22;
+        f.seek(eocd + 16);
+        f.write("\x01\x00\x00\x00", 4);  // central directory offset now wrong
+    }
+    rec.events.clear();
+    z.SetFileName(QStringLiteral("C:\\Work\\arch.zip"));
+    EXPECT_EQ(rec.messages(msg::CannotReadArchive).size(), 1);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Data\\notes.log"), QStringLiteral("Data\\picture.png"),
+                                    QStringLiteral("Data\\readme.txt"), QStringLiteral("Data\\Sub\\deep.txt"),
+                                    QStringLiteral("Data\\Sub\\skip.tmp")}));
+    z.FSpecArgs.clear();
+    EXPECT_EQ(z.Test(), 0);
+    EXPECT_EQ(z.SuccessCnt(), 5);
+    QDir().mkpath(native(QStringLiteral("C:\\Out")));
+    z.ExtrBaseDir = QStringLiteral("C:\\Out");
+    z.ExtrOptions = ExtrDirNames;
+    EXPECT_EQ(z.Extract(), 0);
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Out\\Data\\Sub\\deep.txt"))), readAll(native(QStringLiteral("C:\\Data\\Sub\\deep.txt"))));
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Out\\Data\\picture.png"))), noise(5000, 1));
+    if (GetParam().encrypt) {
+        rec.events.clear();
+        z.Password = QStringLiteral("other");
+        z.Test();
+        EXPECT_EQ(z.SuccessCnt(), 0);
+        EXPECT_EQ(rec.messages(msg::PasswordWrong).size(), 5);
+    }
+    // The damaged archive is not written to.
+    const QByteArray before = readAll(arch);
+    z.FSpecArgs = {QStringLiteral("C:\\Data\\readme.txt")};
+    EXPECT_NE(z.Add(), 0);
+    EXPECT_EQ(readAll(arch), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZipDamagedDirectory, ::testing::Values(DamageCase{false}, DamageCase{true}));
+
+TEST_F(ZipMasterTest, MutatedArchivesNeverEscapeTheBaseFolder)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    z.Password = QStringLiteral("pw");
+    ASSERT_EQ(addAll(AddOpts(AddDirNames) | AddRecurseDirs | AddEncrypt, {QStringLiteral("C:\\Data\\*.*")}), 0);
+    const QByteArray good = readAll(native(QStringLiteral("C:\\Work\\arch.zip")));
+    QRandomGenerator g(7);
+    const QString base = native(QStringLiteral("C:\\Base\\In"));
+    for (int round = 0; round < 150; ++round) {
+        QByteArray bad = good;
+        const int flips = 1 + static_cast<int>(g.bounded(8));
+        for (int i = 0; i < flips; ++i)
+            bad[static_cast<qsizetype>(g.bounded(static_cast<quint32>(bad.size())))] = static_cast<char>(g.bounded(256));
+        const QString path = native(QStringLiteral("C:\\Work\\bad.zip"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bad);
+        f.close();
+        QDir(native(QStringLiteral("C:\\Base"))).removeRecursively();
+        QDir().mkpath(base);
+        z.SetFileName(QStringLiteral("C:\\Work\\bad.zip"));
+        z.FSpecArgs.clear();
+        z.Test();
+        EXPECT_LE(z.SuccessCnt(), z.Count());
+        z.ExtrBaseDir = QStringLiteral("C:\\Base\\In");
+        z.ExtrOptions = ExtrOpts(ExtrDirNames) | ExtrOverWrite;
+        z.Extract();
+        const QStringList top = QDir(native(QStringLiteral("C:\\Base"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        EXPECT_EQ(top, QStringList{QStringLiteral("In")}) << round;
+    }
+}
+
+TEST_F(ZipMasterTest, ExtractHonoursOverwriteAndBusy)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    ASSERT_EQ(addAll(AddOpts(), {QStringLiteral("C:\\Data\\readme.txt")}), 0);
+    m.writeFile(QStringLiteral("C:\\Out\\readme.txt"), "mine");
+    z.ExtrBaseDir = QStringLiteral("C:\\Out");
+    z.FSpecArgs.clear();
+    z.ExtrOptions = ExtrOpts();
+    EXPECT_EQ(z.Extract(), 0);
+    EXPECT_EQ(z.SuccessCnt(), 0);
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Out\\readme.txt"))), QByteArray("mine"));
+    z.ExtrOptions = ExtrOverWrite;
+    EXPECT_EQ(z.Extract(), 0);
+    EXPECT_EQ(z.SuccessCnt(), 1);
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Out\\readme.txt"))), QByteArray("hello world\n").repeated(200));
+    // A second operation while one runs is refused.
+    int inner = -1;
+    z.OnProgress = [&](TProgressType t, const QString&, qint64) {
+        if (t == NewFile && inner < 0)
+            inner = z.Extract();
+    };
+    EXPECT_TRUE(!z.Busy());
+    z.Extract();
+    EXPECT_EQ(inner, msg::Busy);
+}
+
+TEST_F(ZipMasterTest, CopyFileCodes)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Copy\\deep")));
+    EXPECT_EQ(z.CopyFile(QStringLiteral("C:\\Data\\readme.txt"), QStringLiteral("C:\\Copy\\deep\\r.txt")), 0);
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Copy\\deep\\r.txt"))), readAll(native(QStringLiteral("C:\\Data\\readme.txt"))));
+    EXPECT_EQ(platform::fileDosDateTime(QStringLiteral("C:\\Copy\\deep\\r.txt")),
+              platform::fileDosDateTime(QStringLiteral("C:\\Data\\readme.txt")));
+    EXPECT_EQ(z.CopyFile(QStringLiteral("C:\\Data\\missing.txt"), QStringLiteral("C:\\Copy\\x.txt")), -3);
+    EXPECT_EQ(z.CopyFile(QStringLiteral("C:\\Data\\readme.txt"), QStringLiteral("Q:\\x.txt")), -1);
+    EXPECT_EQ(z.CopyFile(QStringLiteral("C:\\Data\\readme.txt"), QStringLiteral("C:\\NoFolder\\x.txt")), -1);
+    m.writeFile(QStringLiteral("C:\\Blocked"), "a file where a folder is needed");
+    EXPECT_EQ(z.CopyFile(QStringLiteral("C:\\Data\\readme.txt"), QStringLiteral("C:\\Blocked\\x.txt")), -1);
+}
+
+// Archives with hostile names, written byte by byte so that nothing normalises them.
+struct SlipCase {
+    const char* name;
+    bool symlink;
+};
+
+// A stored archive of the given (name, data, unix mode) entries.
+QByteArray rawZip(const QList<std::tuple<QByteArray, QByteArray, quint32>>& entries)
+{
+    QByteArray out;
+    QByteArray central;
+    auto le16 = [](QByteArray& b, quint16 v) { b.append(char(v & 0xff)).append(char(v >> 8)); };
+    auto le32 = [&](QByteArray& b, quint32 v) {
+        le16(b, quint16(v & 0xffff));
+        le16(b, quint16(v >> 16));
+    };
+    for (const auto& [name, data, mode] : entries) {
+        const quint32 crc = static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+        const quint32 offset = quint32(out.size());
+        le32(out, 0x04034b50);
+        le16(out, 10);
+        le16(out, 0);
+        le16(out, 0);
+        le16(out, 0);
+        le16(out, 0x21);
+        le32(out, crc);
+        le32(out, quint32(data.size()));
+        le32(out, quint32(data.size()));
+        le16(out, quint16(name.size()));
+        le16(out, 0);
+        out.append(name).append(data);
+        le32(central, 0x02014b50);
+        le16(central, 0x031e);  // made by Unix
+        le16(central, 10);
+        le16(central, 0);
+        le16(central, 0);
+        le16(central, 0);
+        le16(central, 0x21);
+        le32(central, crc);
+        le32(central, quint32(data.size()));
+        le32(central, quint32(data.size()));
+        le16(central, quint16(name.size()));
+        le16(central, 0);
+        le16(central, 0);
+        le16(central, 0);
+        le16(central, 0);
+        le32(central, mode << 16);
+        le32(central, offset);
+        central.append(name);
+    }
+    const quint32 cdOffset = quint32(out.size());
+    out.append(central);
+    le32(out, 0x06054b50);
+    le16(out, 0);
+    le16(out, 0);
+    le16(out, quint16(entries.size()));
+    le16(out, quint16(entries.size()));
+    le32(out, quint32(central.size()));
+    le32(out, cdOffset);
+    le16(out, 0);
+    return out;
+}
+
+class ZipSlip : public ZipMasterTest, public ::testing::WithParamInterface<SlipCase> {};
+
+TEST_P(ZipSlip, HostileEntriesAreRefusedAndNothingLandsOutside)
+{
+    const SlipCase c = GetParam();
+    const QByteArray hostile = c.symlink ? QByteArray("../../../../tmp/outside") : QByteArray("payload");
+    m.writeFile(QStringLiteral("C:\\evil.zip"),
+                rawZip({{QByteArray(c.name), hostile, c.symlink ? 0120777u : 0100644u}, {"good.txt", "good", 0100644u}}));
+    QDir().mkpath(native(QStringLiteral("C:\\Base\\In")));
+    z.SetFileName(QStringLiteral("C:\\evil.zip"));
+    z.ExtrBaseDir = QStringLiteral("C:\\Base\\In");
+    z.ExtrOptions = ExtrOpts(ExtrDirNames) | ExtrOverWrite;
+    z.FSpecArgs.clear();
+    z.Extract();
+    EXPECT_EQ(z.SuccessCnt(), 1);
+    const auto errs = rec.errors();
+    ASSERT_EQ(errs.size(), 1);
+    EXPECT_TRUE(errs.first().type == msg::UnsafeName || errs.first().type == msg::SymlinkRefused);
+    // Only good.txt in the base folder; nothing beside it.
+    QStringList inside;
+    QDir base(native(QStringLiteral("C:\\Base")));
+    for (const QFileInfo& fi : base.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        inside.append(fi.fileName());
+    EXPECT_EQ(inside, QStringList{QStringLiteral("In")});
+    QStringList in = QDir(native(QStringLiteral("C:\\Base\\In"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    EXPECT_EQ(in, QStringList{QStringLiteral("good.txt")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZipSlip,
+                         ::testing::Values(SlipCase{"../escape.txt", false}, SlipCase{"a/../../escape.txt", false},
+                                           SlipCase{"/abs/escape.txt", false}, SlipCase{"C:/escape.txt", false},
+                                           SlipCase{"..\\escape.txt", false}, SlipCase{"\\escape.txt", false},
+                                           SlipCase{"link", true}));
+
+TEST_F(ZipMasterTest, LinksAlreadyInTheBaseFolderAreNotFollowed)
+{
+    m.writeFile(QStringLiteral("C:\\evil.zip"), rawZip({{"sub/x.txt", "payload", 0100644u}, {"file.txt", "payload", 0100644u}}));
+    const QString outside = native(QStringLiteral("C:\\Outside"));
+    QDir().mkpath(outside);
+    m.writeFile(QStringLiteral("C:\\Outside\\target.txt"), "mine");
+    QDir().mkpath(native(QStringLiteral("C:\\Base")));
+    ASSERT_TRUE(QFile::link(outside, native(QStringLiteral("C:\\Base\\sub"))));
+    ASSERT_TRUE(QFile::link(native(QStringLiteral("C:\\Outside\\target.txt")), native(QStringLiteral("C:\\Base\\file.txt"))));
+    z.SetFileName(QStringLiteral("C:\\evil.zip"));
+    z.ExtrBaseDir = QStringLiteral("C:\\Base");
+    z.ExtrOptions = ExtrOpts(ExtrDirNames) | ExtrOverWrite;
+    z.FSpecArgs.clear();
+    z.Extract();
+    EXPECT_EQ(z.SuccessCnt(), 0);
+    EXPECT_EQ(rec.errors().size(), 2);
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{QStringLiteral("target.txt")});
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Outside\\target.txt"))), QByteArray("mine"));
+}
+
+} // namespace

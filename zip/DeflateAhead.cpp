@@ -1,0 +1,255 @@
+#include "DeflateAhead.h"
+
+#include <QFile>
+
+#include <zlib.h>
+
+namespace kvr::zip {
+
+namespace {
+constexpr qint64 kChunk = 256 * 1024;
+constexpr qint64 kMaxBytesAhead = 256LL * 1024 * 1024;
+constexpr qint64 kStreamChunk = 1024 * 1024;
+constexpr qsizetype kDictionary = 32 * 1024;
+
+// What a job keeps in memory until it is released.
+qint64 heldBytes(qint64 size) { return size > DeflateAhead::kMaxFileSize ? 0 : size; }
+
+// One chunk of a stream: primed with the bytes before it, ended by a sync flush or, for the
+// last one, the end of the stream.
+QByteArray deflateChunk(const QByteArray& input, const QByteArray& dictionary, int level, bool last)
+{
+    z_stream zs{};
+    QByteArray out;
+    if (deflateInit2(&zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return out;
+    if (!dictionary.isEmpty())
+        deflateSetDictionary(&zs, reinterpret_cast<const Bytef*>(dictionary.constData()), static_cast<uInt>(dictionary.size()));
+    out.resize(static_cast<qsizetype>(deflateBound(&zs, static_cast<uLong>(input.size()))) + 64);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
+    zs.avail_in = static_cast<uInt>(input.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&zs, last ? Z_FINISH : Z_SYNC_FLUSH);
+    const bool complete = zs.avail_in == 0 && (last ? rc == Z_STREAM_END : zs.avail_out > 0);
+    out.resize(complete ? static_cast<qsizetype>(zs.total_out) : 0);
+    deflateEnd(&zs);
+    return out;
+}
+} // namespace
+
+Deflated checksumFile(const QString& path, qint64 size)
+{
+    Deflated d;
+    d.streamed = true;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return d;
+    d.opened = true;
+    QByteArray in(kChunk, Qt::Uninitialized);
+    uLong crc = crc32(0, nullptr, 0);
+    qint64 remaining = size;
+    while (remaining > 0) {
+        const qint64 got = f.read(in.data(), std::min(remaining, kChunk));
+        if (got < 0) {
+            d.readError = true;
+            break;
+        }
+        if (got == 0) {
+            d.changed = true;
+            break;
+        }
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(in.constData()), static_cast<uInt>(got));
+        remaining -= got;
+    }
+    d.size = size - remaining;
+    d.crc = static_cast<quint32>(crc);
+    return d;
+}
+
+DeflateStream::DeflateStream(QThreadPool* pool, const QString& path, qint64 size, int level)
+    : m_pool(pool)
+    , m_file(new QFile(path))
+    , m_size(size)
+    , m_level(level)
+    , m_crc(static_cast<quint32>(crc32(0, nullptr, 0)))
+    , m_maxPending(std::max(2, pool->maxThreadCount() * 2))
+{
+}
+
+DeflateStream::~DeflateStream()
+{
+    for (auto& f : m_pending)
+        f.wait();
+    delete m_file;
+}
+
+bool DeflateStream::open() { return m_file->open(QIODevice::ReadOnly); }
+
+bool DeflateStream::submitNext()
+{
+    if (m_read >= m_size || m_error)
+        return false;
+    QByteArray input = m_file->read(std::min(kStreamChunk, m_size - m_read));
+    if (input.isEmpty()) {
+        m_error = true;  // shorter than announced, or unreadable
+        return false;
+    }
+    m_read += input.size();
+    m_crc = static_cast<quint32>(crc32(m_crc, reinterpret_cast<const Bytef*>(input.constData()), static_cast<uInt>(input.size())));
+    const bool last = m_read >= m_size;
+    if (last && !m_file->atEnd() && !m_file->read(1).isEmpty())
+        m_grew = true;
+    auto task = std::make_shared<std::packaged_task<QByteArray()>>(
+        [input, dictionary = m_window, level = m_level, last] { return deflateChunk(input, dictionary, level, last); });
+    m_pending.push_back(task->get_future());
+    m_pool->start([task] { (*task)(); });
+    m_window = (m_window + input.right(kDictionary)).right(kDictionary);
+    return true;
+}
+
+qint64 DeflateStream::read(char* out, qint64 max)
+{
+    while (m_offset >= m_current.size()) {
+        while (static_cast<int>(m_pending.size()) < m_maxPending && submitNext()) {
+        }
+        if (m_error)
+            return -1;
+        if (m_pending.empty())
+            return 0;
+        m_current = m_pending.front().get();
+        m_pending.pop_front();
+        m_offset = 0;
+        if (m_current.isEmpty()) {
+            m_error = true;
+            return -1;
+        }
+    }
+    const qint64 n = std::min<qint64>(max, m_current.size() - m_offset);
+    memcpy(out, m_current.constData() + m_offset, static_cast<size_t>(n));
+    m_offset += n;
+    return n;
+}
+
+Deflated deflateFile(const QString& path, qint64 size, int level)
+{
+    Deflated d;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return d;
+    d.opened = true;
+    z_stream zs{};
+    if (deflateInit2(&zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        d.readError = true;
+        return d;
+    }
+    d.data.reserve(static_cast<qsizetype>(deflateBound(&zs, static_cast<uLong>(size))));
+    QByteArray in(kChunk, Qt::Uninitialized);
+    uLong crc = crc32(0, nullptr, 0);
+    char out[64 * 1024];
+    qint64 remaining = size;
+    bool finished = false;
+    while (!finished) {
+        const qint64 want = std::min(remaining, kChunk);
+        qint64 got = 0;
+        if (want > 0) {
+            got = f.read(in.data(), want);
+            if (got < 0) {
+                d.readError = true;
+                break;
+            }
+            if (got == 0)
+                d.changed = true;  // shorter than announced
+        }
+        remaining -= got;
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(in.constData()), static_cast<uInt>(got));
+        const bool last = remaining == 0 || got == 0;
+        zs.next_in = reinterpret_cast<Bytef*>(in.data());
+        zs.avail_in = static_cast<uInt>(got);
+        int rc = Z_OK;
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(out);
+            zs.avail_out = sizeof(out);
+            rc = deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
+            d.data.append(out, static_cast<qsizetype>(sizeof(out) - zs.avail_out));
+        } while (zs.avail_out == 0 || (last && rc != Z_STREAM_END));
+        finished = last;
+    }
+    deflateEnd(&zs);
+    d.size = size - remaining;
+    d.crc = static_cast<quint32>(crc);
+    if (!d.readError && !d.changed && !f.atEnd() && !f.read(1).isEmpty())
+        d.changed = true;  // it grew
+    return d;
+}
+
+DeflateAhead::DeflateAhead()
+{
+    const int cores = std::max(1, QThread::idealThreadCount());
+    m_pool.setMaxThreadCount(cores);
+    m_maxAhead = cores * 3;
+}
+
+DeflateAhead::~DeflateAhead() { m_pool.waitForDone(); }
+
+int DeflateAhead::add(const QString& path, qint64 size, int level)
+{
+    if (level <= 0)
+        return -1;
+    Job j;
+    j.path = path;
+    j.size = size;
+    j.level = level;
+    m_jobs.push_back(std::move(j));
+    return static_cast<int>(m_jobs.size()) - 1;
+}
+
+void DeflateAhead::startFrom(int job)
+{
+    m_next = std::max(m_next, job);
+    while (m_next < static_cast<int>(m_jobs.size())
+           && (m_next == job || (m_next - job < m_maxAhead && m_bytesAhead < kMaxBytesAhead))) {
+        Job& j = m_jobs[static_cast<size_t>(m_next)];
+        if (!j.started && !j.released) {
+            auto task = std::make_shared<std::packaged_task<Deflated()>>([path = j.path, size = j.size, level = j.level] {
+                return size > kMaxFileSize ? checksumFile(path, size) : deflateFile(path, size, level);
+            });
+            j.future = task->get_future();
+            j.started = true;
+            m_bytesAhead += heldBytes(j.size);
+            m_pool.start([task] { (*task)(); });
+        }
+        ++m_next;
+    }
+}
+
+std::shared_ptr<const Deflated> DeflateAhead::take(int job)
+{
+    if (job < 0 || job >= static_cast<int>(m_jobs.size()))
+        return nullptr;
+    Job& j = m_jobs[static_cast<size_t>(job)];
+    if (j.released)
+        return nullptr;
+    if (!j.result) {
+        startFrom(job);
+        j.result = std::make_shared<const Deflated>(j.future.get());
+    }
+    return j.result;
+}
+
+void DeflateAhead::release(int job)
+{
+    if (job < 0 || job >= static_cast<int>(m_jobs.size()))
+        return;
+    Job& j = m_jobs[static_cast<size_t>(job)];
+    if (j.released)
+        return;
+    if (j.started && !j.result)
+        j.future.wait();
+    if (j.started)
+        m_bytesAhead -= heldBytes(j.size);
+    j.released = true;
+    j.result.reset();
+}
+
+} // namespace kvr::zip

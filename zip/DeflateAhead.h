@@ -1,0 +1,103 @@
+#pragma once
+// Compression of the files an add writes, ahead of libzip and on every core: while libzip writes
+// entry n, worker threads deflate the next files into memory; libzip then takes those entries as
+// already compressed data and only copies (and, with a password, encrypts) them. Files too large
+// for memory are left to libzip's own streaming compression. Paths are Linux paths.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QThreadPool>
+
+#include <deque>
+#include <future>
+#include <memory>
+#include <vector>
+
+namespace kvr::zip {
+
+struct Deflated {
+    bool streamed = false;  // too large for memory: only its CRC, the data comes from a DeflateStream
+    bool opened = false;
+    bool readError = false;
+    bool changed = false;   // the file was not the size announced
+    qint64 size = 0;        // bytes read
+    quint32 crc = 0;
+    QByteArray data;        // raw deflate stream
+};
+
+// Deflates a file's first `size` bytes at `level`.
+Deflated deflateFile(const QString& path, qint64 size, int level);
+// Only the CRC and length of a file's first `size` bytes.
+Deflated checksumFile(const QString& path, qint64 size);
+
+// One large file deflated in chunks on the pool and handed out in order as one raw deflate
+// stream (each chunk primed with the 32 KB before it, all but the last ending on a sync flush).
+// The memory held is a few chunks, whatever the file's size.
+class DeflateStream {
+public:
+    DeflateStream(QThreadPool* pool, const QString& path, qint64 size, int level);
+    ~DeflateStream();
+    bool open();
+    // Compressed bytes into `out`; 0 at the end; -1 on a read error.
+    qint64 read(char* out, qint64 max);
+    quint32 crc() const { return m_crc; }
+    qint64 bytesRead() const { return m_read; }
+    bool grew() const { return m_grew; }
+
+private:
+    bool submitNext();
+
+    QThreadPool* m_pool;
+    QFile* m_file;
+    qint64 m_size;
+    int m_level;
+    qint64 m_read = 0;
+    quint32 m_crc = 0;
+    bool m_grew = false;
+    bool m_error = false;
+    QByteArray m_window;  // the last 32 KB read, the next chunk's dictionary
+    std::deque<std::future<QByteArray>> m_pending;
+    QByteArray m_current;
+    qsizetype m_offset = 0;
+    int m_maxPending = 8;
+};
+
+class DeflateAhead {
+public:
+    // Files above this size are not taken into memory but streamed.
+    static constexpr qint64 kMaxFileSize = 32LL * 1024 * 1024;
+
+    DeflateAhead();
+    ~DeflateAhead();  // waits for the workers
+    DeflateAhead(const DeflateAhead&) = delete;
+    DeflateAhead& operator=(const DeflateAhead&) = delete;
+
+    // Registers the next file in writing order; returns its number, -1 when it is not taken.
+    int add(const QString& path, qint64 size, int level);
+    // The deflated file (waiting for it, and starting the next ones); null once released.
+    // A file above kMaxFileSize comes back `streamed`: its CRC only.
+    std::shared_ptr<const Deflated> take(int job);
+    void release(int job);
+    QThreadPool* pool() { return &m_pool; }
+
+private:
+    void startFrom(int job);
+
+    struct Job {
+        QString path;
+        qint64 size = 0;
+        int level = 6;
+        bool started = false;
+        bool released = false;
+        std::future<Deflated> future;
+        std::shared_ptr<const Deflated> result;
+    };
+    std::vector<Job> m_jobs;
+    QThreadPool m_pool;
+    qint64 m_bytesAhead = 0;
+    int m_next = 0;
+    int m_maxAhead = 8;
+};
+
+} // namespace kvr::zip

@@ -1,0 +1,1420 @@
+#include "ZipMaster.h"
+
+#include "DeflateAhead.h"
+#include "DosPath.h"
+#include "Drives.h"
+#include "FileSystem.h"
+#include "LocalScan.h"
+#include "SfxLayout.h"
+#include "ZipMessages.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+
+#include <zip.h>
+
+#include <sys/stat.h>
+
+#include <deque>
+
+namespace kvr::zip {
+
+using namespace kvr::platform;
+
+namespace {
+
+constexpr qint64 kChunk = 256 * 1024;
+constexpr int kPasswordTries = 3;
+
+QByteArray passwordBytes(const QString& password) { return password.toUtf8(); }
+
+QString zipErrorText(int ze)
+{
+    zip_error_t e;
+    zip_error_init_with_code(&e, ze);
+    const QString text = QString::fromUtf8(zip_error_strerror(&e));
+    zip_error_fini(&e);
+    return text;
+}
+
+QString archiveErrorText(zip_t* za) { return QString::fromUtf8(zip_strerror(za)); }
+
+bool isExe(const QString& dosPath) { return dosExtension(dosPath).compare(QStringLiteral(".exe"), Qt::CaseInsensitive) == 0; }
+
+QString withExtension(const QString& dosPath, const QString& ext)
+{
+    const QString e = dosExtension(dosPath);
+    return dosPath.left(dosPath.size() - e.size()) + ext;
+}
+
+// Spec matching against stored names (backslash form): a spec without a folder part matches on
+// the file-name part as well as the whole name.
+bool specMatches(const QString& spec, const QString& storedName)
+{
+    QString s = toBackslashes(spec.trimmed());
+    if (s.isEmpty())
+        return false;
+    const bool hasFolder = s.contains(u'\\');
+    const QString namePart = storedName.mid(storedName.lastIndexOf(u'\\') + 1);
+    if (hasWildcards(s))
+        return dosMaskMatch(s, storedName) || (!hasFolder && dosMaskMatch(s, namePart));
+    return dosNamesEqual(s, storedName) || (!hasFolder && dosNamesEqual(s, namePart));
+}
+
+bool storeSuffix(AddStoreExts set, const QString& name)
+{
+    static const struct {
+        AddStoreExt flag;
+        const char* ext;
+    } kExts[] = {{assGIF, ".gif"}, {assPNG, ".png"}, {assZ, ".z"},     {assZIP, ".zip"}, {assZOO, ".zoo"}, {assARC, ".arc"},
+                 {assLZH, ".lzh"}, {assARJ, ".arj"}, {assTAZ, ".taz"}, {assTGZ, ".tgz"}, {assLHA, ".lha"}};
+    const QString ext = dosExtension(name);
+    for (const auto& e : kExts)
+        if (set.testFlag(e.flag) && ext.compare(QLatin1String(e.ext), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// An entry name that would leave the base folder, or that Windows could not hold.
+bool unsafeName(const QString& raw)
+{
+    if (raw.isEmpty() || raw.startsWith(u'/') || raw.startsWith(u'\\') || raw.contains(u':') || raw.contains(QChar(0)))
+        return true;
+    const QStringList parts = toBackslashes(raw).split(u'\\', Qt::SkipEmptyParts);
+    for (const QString& p : parts)
+        if (p == QStringLiteral(".."))
+            return true;
+    return parts.isEmpty();
+}
+
+QString localName(const LocalEntry& e)
+{
+    // Bit 11: UTF-8 names; otherwise the DOS code page, read here as Latin-1.
+    return (e.flags & 0x0800) ? QString::fromUtf8(e.rawName) : QString::fromLatin1(e.rawName);
+}
+
+quint32 dosTimeOf(time_t t) { return toDosDateTime(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(t))); }
+
+// One file handed to libzip: read at close time through the callback below.
+struct AddSource {
+    TZipMaster* owner = nullptr;
+    QString native;
+    QString display;
+    qint64 size = 0;
+    time_t mtime = 0;
+    QFile file;
+    qint64 remaining = 0;
+    zip_int64_t index = -1;
+    bool replaced = false;
+    bool openFailed = false;
+    bool changed = false;
+    zip_error_t error{};
+    // Compressed ahead by the workers (while libzip writes), or -1: libzip compresses it.
+    DeflateAhead* ahead = nullptr;
+    int job = -1;
+    bool* closing = nullptr;
+    std::shared_ptr<const Deflated> deflated;  // its data, until libzip has read it
+    std::unique_ptr<DeflateStream> stream;     // a large file, deflated in chunks as libzip reads
+    int level = 6;
+    bool unstable = false;                     // changed between its CRC pass and its compression
+    bool packed = false;                       // libzip was told the entry comes compressed
+    qint64 packedSize = 0;
+    qint64 packedCompSize = 0;
+    quint32 packedCrc = 0;
+    qint64 served = 0;
+};
+
+} // namespace
+
+// Bridge from the libzip callbacks to the component's events.
+class TZipMaster::Impl {
+public:
+    static zip_int64_t source(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        auto* s = static_cast<AddSource*>(state);
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            if (s->owner->Cancel) {
+                zip_error_set(&s->error, ZIP_ER_CANCELLED, 0);
+                return -1;
+            }
+            s->changed = false;
+            s->served = 0;
+            if (s->deflated && s->deflated->streamed) {
+                s->stream = std::make_unique<DeflateStream>(s->ahead->pool(), s->native, s->packedSize, s->level);
+                if (!s->stream->open()) {
+                    s->stream.reset();
+                    s->openFailed = true;
+                    zip_error_set(&s->error, ZIP_ER_OPEN, 0);
+                    return -1;
+                }
+                s->changed = s->deflated->changed;
+                s->owner->progress(NewFile, s->display, s->size);
+                return 0;
+            }
+            if (s->deflated) {
+                s->changed = s->deflated->changed;
+                s->owner->progress(NewFile, s->display, s->size);
+                return 0;
+            }
+            s->file.setFileName(s->native);
+            if (!s->file.open(QIODevice::ReadOnly)) {
+                s->openFailed = true;
+                zip_error_set(&s->error, ZIP_ER_OPEN, 0);
+                return -1;
+            }
+            s->remaining = s->size;
+            s->owner->progress(NewFile, s->display, s->size);
+            return 0;
+        case ZIP_SOURCE_READ: {
+            if (s->owner->Cancel) {
+                zip_error_set(&s->error, ZIP_ER_CANCELLED, 0);
+                return -1;
+            }
+            if (s->stream) {
+                const qint64 before = s->stream->bytesRead();
+                const qint64 n = s->stream->read(static_cast<char*>(data), static_cast<qint64>(len));
+                if (n == 0 && (s->stream->crc() != s->packedCrc || s->stream->bytesRead() != s->packedSize))
+                    s->unstable = true;  // the CRC libzip was given no longer holds
+                if (n < 0 || s->unstable) {
+                    zip_error_set(&s->error, ZIP_ER_READ, 0);
+                    return -1;
+                }
+                if (n == 0 && s->stream->grew())
+                    s->changed = true;
+                if (s->stream->bytesRead() > before)
+                    s->owner->progress(ProgressUpdate, s->display, s->stream->bytesRead() - before);
+                return n;
+            }
+            if (s->deflated) {
+                const QByteArray& d = s->deflated->data;
+                const qint64 n = std::min<qint64>(static_cast<qint64>(len), d.size() - s->served);
+                memcpy(data, d.constData() + s->served, static_cast<size_t>(n));
+                s->served += n;
+                if (n > 0 && s->served == d.size())
+                    s->owner->progress(ProgressUpdate, s->display, s->deflated->size);
+                return n;
+            }
+            // The file is read up to the size announced; growing or shrinking is noted and reported.
+            const qint64 want = std::min<qint64>(static_cast<qint64>(len), s->remaining);
+            if (want <= 0) {
+                if (s->remaining == 0 && !s->file.atEnd() && !s->file.read(1).isEmpty())
+                    s->changed = true;
+                return 0;
+            }
+            const qint64 got = s->file.read(static_cast<char*>(data), want);
+            if (got < 0) {
+                zip_error_set(&s->error, ZIP_ER_READ, 0);
+                return -1;
+            }
+            if (got == 0)
+                s->changed = true;
+            s->remaining -= got;
+            s->owner->progress(ProgressUpdate, s->display, got);
+            return got;
+        }
+        case ZIP_SOURCE_CLOSE:
+            s->file.close();
+            s->stream.reset();
+            if (s->deflated) {
+                // libzip may still ask for the entry's figures, which stay; the data goes.
+                s->deflated.reset();
+                s->ahead->release(s->job);
+            }
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            // While libzip writes, the entry comes compressed from the workers when they could read it.
+            if (*s->closing && s->job >= 0 && !s->packed) {
+                auto d = s->ahead->take(s->job);
+                if (d && d->opened && !d->readError) {
+                    s->packed = true;
+                    s->packedSize = d->size;
+                    s->packedCompSize = d->streamed ? -1 : d->data.size();
+                    s->packedCrc = d->crc;
+                    s->deflated = std::move(d);
+                } else {
+                    s->ahead->release(s->job);
+                }
+            }
+            if (s->packed) {
+                st->size = static_cast<zip_uint64_t>(s->packedSize);
+                st->crc = s->packedCrc;
+                st->comp_method = ZIP_CM_DEFLATE;
+                st->encryption_method = ZIP_EM_NONE;
+                st->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+                if (s->packedCompSize >= 0) {
+                    st->comp_size = static_cast<zip_uint64_t>(s->packedCompSize);
+                    st->valid |= ZIP_STAT_COMP_SIZE;
+                }
+            } else {
+                st->size = static_cast<zip_uint64_t>(s->size);
+            }
+            // A known modification time is what keeps traditional encryption readable in libzip 1.7.
+            st->mtime = s->mtime;
+            st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+            return sizeof(*st);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&s->error, data, len);
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    static int cancel(zip_t*, void* state)
+    {
+        auto* self = static_cast<TZipMaster*>(state);
+        self->pump();
+        return self->Cancel ? 1 : 0;
+    }
+
+    static void closeProgress(zip_t*, double, void* state) { static_cast<TZipMaster*>(state)->pump(); }
+
+    // One operation: refused while another runs, and (when it needs one) without an archive name.
+    struct Operation {
+        TZipMaster* z;
+        int refused = 0;
+        Operation(TZipMaster* zm, bool needName)
+            : z(zm)
+        {
+            if (!z->begin()) {
+                refused = msg::Busy;
+                return;
+            }
+            if (needName && z->m_zipFileName.isEmpty()) {
+                z->error(msg::NoArchiveName);
+                refused = msg::NoArchiveName;
+            }
+        }
+        ~Operation()
+        {
+            if (refused != msg::Busy)
+                z->end();
+        }
+        Operation(const Operation&) = delete;
+        Operation& operator=(const Operation&) = delete;
+    };
+};
+
+TZipMaster::TZipMaster() { AddStoreSuffixes = defaultStoreSuffixes(); }
+
+TZipMaster::~TZipMaster() = default;
+
+AddStoreExts TZipMaster::defaultStoreSuffixes()
+{
+    return AddStoreExts(assGIF) | assPNG | assZ | assZIP | assZOO | assARC | assLZH | assARJ | assTAZ | assTGZ | assLHA;
+}
+
+void TZipMaster::message(int code, int id, const QString& a1, const QString& a2)
+{
+    QString text = messageText(id);
+    if (text.contains(QStringLiteral("%2")))
+        text = text.arg(a1, a2);
+    else if (text.contains(QStringLiteral("%1")))
+        text = text.arg(a1);
+    if (code != code::Info)
+        m_errCode = code;
+    if (OnMessage)
+        OnMessage(code, text);
+    if (code != code::Info && !Unattended && prompts.show)
+        prompts.show(text);
+}
+
+void TZipMaster::info(int id, const QString& a1, const QString& a2)
+{
+    if (Verbose || Trace)
+        message(code::Info, id, a1, a2);
+}
+
+void TZipMaster::error(int id, const QString& a1, const QString& a2) { message(id, id, a1, a2); }
+
+void TZipMaster::progress(TProgressType type, const QString& name, qint64 size)
+{
+    if (OnProgress)
+        OnProgress(type, name, size);
+    pump();
+}
+
+void TZipMaster::pump()
+{
+    if (!QCoreApplication::instance())
+        return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - m_lastPump < 40)
+        return;
+    m_lastPump = now;
+    QCoreApplication::processEvents();
+}
+
+bool TZipMaster::begin()
+{
+    if (m_busy) {
+        message(msg::Busy, msg::Busy);
+        return false;
+    }
+    m_busy = true;
+    Cancel = false;
+    m_successCnt = 0;
+    m_errCode = 0;
+    return true;
+}
+
+void TZipMaster::end() { m_busy = false; }
+
+int TZipMaster::Load_Zip_Dll()
+{
+    info(msg::ZipDllLoaded, QString::fromLatin1(zip_libzip_version()));
+    return 100;
+}
+
+int TZipMaster::Load_Unz_Dll()
+{
+    info(msg::UnzDllLoaded, QString::fromLatin1(zip_libzip_version()));
+    return 100;
+}
+
+void TZipMaster::Unload_Zip_Dll() { info(msg::ZipDllUnloaded); }
+
+void TZipMaster::Unload_Unz_Dll() { info(msg::UnzDllUnloaded); }
+
+// ---------------------------------------------------------------------------------------------
+// Directory
+
+void TZipMaster::SetFileName(const QString& dosPath)
+{
+    m_zipFileName = dosPath;
+    ReadDirectory();
+}
+
+void TZipMaster::ReadDirectory() { readDirectory(true); }
+
+// Operations read the directory again quietly: an unreadable one was reported when it was opened.
+void TZipMaster::readDirectory(bool report)
+{
+    m_entries.clear();
+    m_comment.clear();
+    m_local.reset();
+    if (m_zipFileName.isEmpty())
+        return;
+    const QString native = nativePath(m_zipFileName);
+    if (native.isEmpty() || !QFileInfo(native).isFile())
+        return;
+    int ze = 0;
+    zip_t* za = zip_open(QFile::encodeName(native).constData(), ZIP_RDONLY, &ze);
+    if (!za) {
+        if (report)
+            error(msg::CannotReadArchive, m_zipFileName, zipErrorText(ze));
+        readLocalHeaders(native);
+        return;
+    }
+    int clen = 0;
+    if (const char* c = zip_get_archive_comment(za, &clen, ZIP_FL_ENC_GUESS))
+        m_comment = QString::fromUtf8(c, clen);
+    const zip_int64_t n = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS, &st) != 0)
+            continue;
+        const QString raw = (st.valid & ZIP_STAT_NAME) && st.name ? QString::fromUtf8(st.name) : QString();
+        if (raw.endsWith(u'/') && st.size == 0)
+            continue;  // folder entries are implied by the files' names
+        ZipDirEntry e;
+        e.FileName = toBackslashes(raw);
+        e.DateTime = (st.valid & ZIP_STAT_MTIME) ? dosTimeOf(st.mtime) : 0;
+        e.CompressedSize = static_cast<qint64>(st.comp_size);
+        e.UncompressedSize = static_cast<qint64>(st.size);
+        e.Encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+        e.CRC32 = st.crc;
+        e.Index = static_cast<quint64>(i);
+        m_entries.append(e);
+    }
+    zip_discard(za);
+}
+
+// The entries of an archive whose directory libzip refuses, from their local headers.
+void TZipMaster::readLocalHeaders(const QString& native)
+{
+    auto list = std::make_shared<QList<LocalEntry>>(scanLocalHeaders(native));
+    if (list->isEmpty())
+        return;
+    for (qsizetype i = 0; i < list->size(); ++i) {
+        const LocalEntry& l = list->at(i);
+        const QString raw = localName(l);
+        if (raw.endsWith(u'/') && l.size == 0)
+            continue;
+        ZipDirEntry e;
+        e.FileName = toBackslashes(raw);
+        e.DateTime = l.dosDateTime;
+        e.CompressedSize = std::max<qint64>(l.compressedSize, 0);
+        e.UncompressedSize = l.size;
+        e.Encrypted = l.encrypted();
+        e.CRC32 = l.crc;
+        e.Index = static_cast<quint64>(i);
+        m_entries.append(e);
+    }
+    m_local = std::move(list);
+}
+
+int TZipMaster::SetZipComment(const QString& comment)
+{
+    if (m_zipFileName.isEmpty()) {
+        error(msg::NoArchiveName);
+        return msg::NoArchiveName;
+    }
+    const QString native = nativePath(m_zipFileName);
+    const bool exists = QFileInfo(native).isFile();
+    if (exists)
+        readDirectory(false);
+    // Rewriting a whole archive for the comment it already has (or none, for no archive) is skipped.
+    if (comment == m_comment && (exists || comment.isEmpty()))
+        return 0;
+    if (isExe(m_zipFileName) || !exists) {
+        error(msg::CommentNotChanged, m_zipFileName);
+        return msg::CommentNotChanged;
+    }
+    int ze = 0;
+    zip_t* za = zip_open(QFile::encodeName(native).constData(), 0, &ze);
+    if (!za) {
+        error(msg::CommentNotChanged, zipErrorText(ze));
+        return msg::CommentNotChanged;
+    }
+    const QByteArray text = comment.toUtf8().left(65535);
+    if (zip_set_archive_comment(za, text.constData(), static_cast<zip_uint16_t>(text.size())) != 0 || zip_close(za) != 0) {
+        error(msg::CommentNotChanged, archiveErrorText(za));
+        zip_discard(za);
+        return msg::CommentNotChanged;
+    }
+    info(msg::CommentChanged);
+    readDirectory(false);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Add
+
+namespace {
+
+struct Candidate {
+    QString dos;      // full Windows-form path
+    QString native;
+    QString stored;   // name in the archive, '/' separated
+    qint64 size = 0;
+    quint32 dosTime = 0;
+    time_t mtime = 0;
+    quint32 mode = 0;
+};
+
+struct ExclRule {
+    QString folder;  // empty: the mask applies everywhere
+    QString mask;
+};
+
+QString currentDosFolder() { return dosPath(QDir::currentPath()); }
+
+bool isAbsoluteDos(const QString& s) { return !driveLetterOf(s).isNull() || s.startsWith(u'\\'); }
+
+QString absoluteDos(const QString& s)
+{
+    if (!driveLetterOf(s).isNull())
+        return s;
+    if (s.startsWith(u'\\'))
+        return QString(driveLetterOf(currentDosFolder())) + u':' + s;
+    return dosJoin(currentDosFolder(), s);
+}
+
+bool insideFolder(const QString& path, const QString& folder)
+{
+    const QString f = folder.endsWith(u'\\') ? folder.chopped(1) : folder;
+    return path.size() > f.size() && path.at(f.size()) == u'\\' && dosNamesEqual(path.left(f.size()), f);
+}
+
+QList<ExclRule> exclusionRules(const QStringList& specs)
+{
+    QList<ExclRule> rules;
+    for (const QString& raw : specs) {
+        QString s = toBackslashes(raw.trimmed());
+        if (s.isEmpty())
+            continue;
+        if (!s.contains(u'\\') && driveLetterOf(s).isNull()) {
+            rules.append({QString(), s});
+            continue;
+        }
+        s = absoluteDos(s);
+        if (!hasWildcards(s) && directoryExists(s))
+            rules.append({s, QStringLiteral("*")});
+        else
+            rules.append({dosParent(s), dosFileName(s)});
+    }
+    return rules;
+}
+
+bool excluded(const QList<ExclRule>& rules, const QString& dos)
+{
+    const QString name = dosFileName(dos);
+    for (const ExclRule& r : rules) {
+        if (!dosMaskMatch(r.mask, name))
+            continue;
+        if (r.folder.isEmpty() || insideFolder(dos, r.folder))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int TZipMaster::Add()
+{
+    const Impl::Operation op(this, true);
+    if (op.refused)
+        return op.refused;
+    if (isExe(m_zipFileName)) {
+        // Writing into a self-extracting program would strip its stub.
+        error(msg::CannotWriteArchive, m_zipFileName, messageText(msg::NotAZip).arg(m_zipFileName));
+        return msg::CannotWriteArchive;
+    }
+    const QString archiveNative = nativePath(m_zipFileName);
+    const bool existed = QFileInfo(archiveNative).isFile();
+
+    if (AddOptions.testFlag(AddEncrypt) && Password.isEmpty() && !Unattended && prompts.password)
+        GetAddPassword();
+    const bool encrypt = AddOptions.testFlag(AddEncrypt) && !Password.isEmpty();
+
+    // Gather the files.
+    const QList<ExclRule> rules = exclusionRules(FSpecArgsExcl);
+    const bool recurse = AddOptions.testFlag(AddRecurseDirs);
+    const bool hidden = AddOptions.testFlag(AddHiddenFiles);
+    QList<Candidate> files;
+    QSet<QString> seenNative;
+    QHash<QString, QString> storedTaken;  // lower-case stored name -> native path
+
+    auto take = [&](const QString& dos, const FileEntry& fe, const QString& relRoot) {
+        if (excluded(rules, dos)) {
+            info(msg::Excluded, dos);
+            return;
+        }
+        Candidate c;
+        c.dos = dos;
+        c.native = nativePath(dos);
+        if (seenNative.contains(c.native) || QFileInfo(c.native) == QFileInfo(archiveNative))
+            return;  // never the archive into itself
+        QString stored;
+        if (!AddOptions.testFlag(AddDirNames))
+            stored = dosFileName(dos);
+        else if (!relRoot.isEmpty() && insideFolder(dos, relRoot))
+            stored = dos.mid(relRoot.size() + (relRoot.endsWith(u'\\') ? 0 : 1));
+        else
+            stored = dosComponents(dos).join(u'\\');
+        c.stored = stored.replace(u'\\', u'/');
+        if (storedTaken.contains(c.stored.toLower())) {
+            error(msg::DuplicateName, dos);
+            return;
+        }
+        const QFileInfo fi(c.native);
+        c.size = fi.size();
+        c.mtime = static_cast<time_t>(fi.lastModified().toSecsSinceEpoch());
+        c.dosTime = fe.dosDateTime ? fe.dosDateTime : toDosDateTime(fi.lastModified());
+        c.mode = (fi.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)).toInt() ? 0755 : 0644;
+        seenNative.insert(c.native);
+        storedTaken.insert(c.stored.toLower(), c.native);
+        files.append(c);
+    };
+
+    std::function<void(const QString&, const QString&, const QString&, QSet<QString>&)> walk;
+    walk = [&](const QString& folder, const QString& mask, const QString& relRoot, QSet<QString>& visited) {
+        const QString canon = QFileInfo(nativePath(folder)).canonicalFilePath();
+        if (canon.isEmpty() || visited.contains(canon))
+            return;  // a link back up the tree
+        visited.insert(canon);
+        const FindResult all = findFiles(dosJoin(folder, QStringLiteral("*")));
+        for (const FileEntry& fe : all.entries) {
+            const QString full = dosJoin(folder, fe.name);
+            if ((fe.attributes & attr::Hidden) && !hidden) {
+                if (!(fe.attributes & attr::Directory) && dosMaskMatch(mask, fe.name))
+                    info(msg::HiddenSkipped, full);
+                continue;
+            }
+            if (fe.attributes & attr::Directory) {
+                if (recurse) {
+                    info(msg::EnteringFolder, full);
+                    walk(full, mask, relRoot, visited);
+                }
+            } else if (dosMaskMatch(mask, fe.name)) {
+                take(full, fe, relRoot);
+            }
+            pump();
+        }
+    };
+
+    for (const QString& raw : FSpecArgs) {
+        QString spec = toBackslashes(raw.trimmed());
+        if (spec.isEmpty())
+            continue;
+        const bool relative = !isAbsoluteDos(spec);
+        const QString relRoot = relative ? currentDosFolder() : QString();
+        const QString full = absoluteDos(spec);
+        QString folder;
+        QString mask;
+        if (!hasWildcards(full) && directoryExists(full)) {
+            folder = full;
+            mask = QStringLiteral("*.*");
+        } else {
+            folder = dosParent(full);
+            mask = dosFileName(full);
+        }
+        if (mask.isEmpty())
+            mask = QStringLiteral("*.*");
+        if (!directoryExists(folder) || (!hasWildcards(mask) && !recurse && !fileExists(dosJoin(folder, mask)))) {
+            message(code::FileNotFound, msg::FileNotFound, full);
+            continue;
+        }
+        QSet<QString> visited;
+        walk(folder, mask, relRoot, visited);
+    }
+
+    if (files.isEmpty()) {
+        info(msg::NothingToAdd);
+        if (!existed)
+            message(code::NoArchiveCreated, msg::NoArchiveCreated, m_zipFileName);
+        readDirectory(false);
+        return existed ? 0 : code::NoArchiveCreated;
+    }
+
+    int ze = 0;
+    zip_t* za = zip_open(QFile::encodeName(archiveNative).constData(), existed ? 0 : ZIP_CREATE | ZIP_TRUNCATE, &ze);
+    if (!za) {
+        error(msg::CannotReadArchive, m_zipFileName, zipErrorText(ze));
+        if (!existed)
+            message(code::NoArchiveCreated, msg::NoArchiveCreated, m_zipFileName);
+        return msg::CannotReadArchive;
+    }
+
+    std::deque<AddSource> sources;
+    bool closing = false;
+    DeflateAhead ahead;  // after the sources: its workers end before they go
+    qint64 totalSize = 0;
+    const QByteArray pw = passwordBytes(Password);
+    for (const Candidate& c : files) {
+        const QByteArray name = c.stored.toUtf8();
+        const zip_int64_t existing = zip_name_locate(za, name.constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_UTF_8);
+        if (existing >= 0 && AddOptions.testFlag(AddUpdate)) {
+            zip_stat_t st;
+            if (zip_stat_index(za, static_cast<zip_uint64_t>(existing), 0, &st) == 0 && (st.valid & ZIP_STAT_MTIME)
+                && c.dosTime <= dosTimeOf(st.mtime)) {
+                info(msg::Unchanged, c.dos);
+                continue;
+            }
+        }
+        {
+            QFile probe(c.native);
+            if (!probe.open(QIODevice::ReadOnly)) {
+                error(msg::CannotOpenFile, c.dos);
+                continue;
+            }
+        }
+        sources.emplace_back();
+        AddSource& s = sources.back();
+        s.owner = this;
+        s.native = c.native;
+        s.display = c.dos;
+        s.size = c.size;
+        s.mtime = c.mtime;
+        s.ahead = &ahead;
+        s.closing = &closing;
+        zip_error_init(&s.error);
+        zip_source_t* src = zip_source_function(za, &Impl::source, &s);
+        if (!src) {
+            error(msg::CannotWriteArchive, m_zipFileName, archiveErrorText(za));
+            sources.pop_back();
+            continue;
+        }
+        zip_int64_t idx = existing;
+        if (existing >= 0) {
+            if (zip_file_replace(za, static_cast<zip_uint64_t>(existing), src, 0) != 0)
+                idx = -1;
+            s.replaced = true;
+        } else {
+            idx = zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8);
+        }
+        if (idx < 0) {
+            zip_source_free(src);
+            error(msg::CannotWriteArchive, m_zipFileName, archiveErrorText(za));
+            sources.pop_back();
+            continue;
+        }
+        s.index = idx;
+        const auto uidx = static_cast<zip_uint64_t>(idx);
+        const int level = std::clamp(AddCompLevel, 0, 9);
+        if (level == 0 || storeSuffix(AddStoreSuffixes, c.stored)) {
+            zip_set_file_compression(za, uidx, ZIP_CM_STORE, 0);
+            info(msg::StoredOnly, c.dos);
+        } else {
+            zip_set_file_compression(za, uidx, ZIP_CM_DEFLATE, static_cast<zip_uint32_t>(level));
+            s.job = ahead.add(c.native, c.size, level);
+            s.level = level;
+        }
+        zip_file_set_external_attributes(za, uidx, 0, ZIP_OPSYS_UNIX, (S_IFREG | c.mode) << 16);
+        if (encrypt) {
+            zip_file_set_encryption(za, uidx, ZIP_EM_TRAD_PKWARE, pw.constData());
+            info(msg::Encrypting, c.dos);
+        }
+        info(existing >= 0 ? msg::Updating : msg::Adding, c.dos);
+        totalSize += c.size;
+    }
+
+    const int count = static_cast<int>(sources.size());
+    progress(TotalFiles2Process, QString(), count);
+    progress(TotalSize2Process, QString(), totalSize);
+    info(msg::Compressing, QString::number(count), QString::number(totalSize));
+
+    zip_register_cancel_callback_with_state(za, &Impl::cancel, nullptr, this);
+    zip_register_progress_callback_with_state(za, 0.01, &Impl::closeProgress, nullptr, this);
+
+    // Files that vanished or locked up between the scan and the write are dropped, and the
+    // archive written again without them.
+    closing = true;
+    bool closed = false;
+    for (int attempt = 0; attempt < 8 && !closed; ++attempt) {
+        if (zip_close(za) == 0) {
+            closed = true;
+            break;
+        }
+        bool dropped = false;
+        for (AddSource& s : sources) {
+            if (s.packed && !s.deflated)
+                s.packed = false;  // its data is gone: libzip compresses it this time
+            if (s.unstable) {
+                // It changed under the CRC pass: libzip reads and checks it itself this time.
+                s.unstable = false;
+                s.packed = false;
+                s.deflated.reset();
+                s.ahead->release(s.job);
+                s.job = -1;
+                dropped = true;
+            }
+            if (!s.openFailed || s.index < 0)
+                continue;
+            error(msg::CannotOpenFile, s.display);
+            if (s.replaced)
+                zip_unchange(za, static_cast<zip_uint64_t>(s.index));
+            else
+                zip_delete(za, static_cast<zip_uint64_t>(s.index));
+            s.index = -1;
+            dropped = true;
+        }
+        if (!dropped || Cancel)
+            break;
+    }
+    int result = 0;
+    if (!closed) {
+        if (Cancel)
+            error(msg::AddCancelled);
+        else
+            error(msg::CannotWriteArchive, m_zipFileName, archiveErrorText(za));
+        zip_discard(za);
+        result = Cancel ? msg::AddCancelled : msg::CannotWriteArchive;
+    } else {
+        for (const AddSource& s : sources) {
+            if (s.index < 0)
+                continue;
+            if (s.changed)
+                error(msg::ChangedWhileZipping, s.display);
+            else
+                ++m_successCnt;
+        }
+        info(msg::FilesAdded, QString::number(m_successCnt));
+        info(msg::ArchiveWritten, m_zipFileName);
+    }
+    if (!existed && !QFileInfo(archiveNative).isFile()) {
+        message(code::NoArchiveCreated, msg::NoArchiveCreated, m_zipFileName);
+        result = code::NoArchiveCreated;
+    }
+    progress(EndOfBatch, QString(), 0);
+    readDirectory(false);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Extract and test
+
+namespace {
+
+enum class ReadOutcome { Ok, WrongPassword, NeedPassword, Crc, Unsupported, UnsupportedEncryption, Damaged, Sink, Cancelled };
+
+struct ReadResult {
+    ReadOutcome outcome = ReadOutcome::Ok;
+    QString detail;
+};
+
+ReadResult classify(int ze, bool encrypted, const QString& detail)
+{
+    switch (ze) {
+    case ZIP_ER_NOPASSWD:
+        return {ReadOutcome::NeedPassword, detail};
+    case ZIP_ER_WRONGPASSWD:
+        return {ReadOutcome::WrongPassword, detail};
+    case ZIP_ER_ENCRNOTSUPP:
+        return {ReadOutcome::UnsupportedEncryption, detail};
+    case ZIP_ER_COMPNOTSUPP:
+        return {ReadOutcome::Unsupported, detail};
+    case ZIP_ER_CRC:
+        // A wrong password that passed the one-byte check shows up as a bad CRC or bad data.
+        return {encrypted ? ReadOutcome::WrongPassword : ReadOutcome::Crc, detail};
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA:
+        return {encrypted ? ReadOutcome::WrongPassword : ReadOutcome::Damaged, detail};
+    case ZIP_ER_CANCELLED:
+        return {ReadOutcome::Cancelled, detail};
+    default:
+        return {ReadOutcome::Damaged, detail};
+    }
+}
+
+int failureMessage(ReadOutcome o)
+{
+    switch (o) {
+    case ReadOutcome::WrongPassword:
+        return msg::PasswordWrong;
+    case ReadOutcome::NeedPassword:
+        return msg::PasswordNeeded;
+    case ReadOutcome::Crc:
+        return msg::CrcError;
+    case ReadOutcome::Unsupported:
+        return msg::UnsupportedMethod;
+    case ReadOutcome::UnsupportedEncryption:
+        return msg::UnsupportedEncryption;
+    default:
+        return msg::DamagedEntry;
+    }
+}
+
+} // namespace
+
+int TZipMaster::Test()
+{
+    const ExtrOpts saved = ExtrOptions;
+    ExtrOptions |= ExtrTest;
+    const int r = Extract();
+    ExtrOptions = saved;
+    return r;
+}
+
+int TZipMaster::Extract()
+{
+    const Impl::Operation op(this, true);
+    if (op.refused)
+        return op.refused;
+
+    const bool test = ExtrOptions.testFlag(ExtrTest);
+    const QString archiveNative = nativePath(m_zipFileName);
+    if (!QFileInfo(archiveNative).isFile()) {
+        error(msg::ArchiveNotFound, m_zipFileName);
+        return msg::ArchiveNotFound;
+    }
+    QString baseCanon;
+    QString baseNative;
+    if (!test) {
+        baseNative = nativePath(ExtrBaseDir);
+        baseCanon = QFileInfo(baseNative).canonicalFilePath();
+        if (ExtrBaseDir.isEmpty() || baseCanon.isEmpty() || !QFileInfo(baseNative).isDir()) {
+            error(msg::BaseFolderNotFound, ExtrBaseDir);
+            return msg::BaseFolderNotFound;
+        }
+    }
+    readDirectory(false);
+    // An archive libzip refuses is read by its local headers (m_local), when it has any.
+    const auto local = m_local;
+    int ze = 0;
+    zip_t* za = local ? nullptr : zip_open(QFile::encodeName(archiveNative).constData(), ZIP_RDONLY, &ze);
+    if (!za && !local) {
+        error(msg::CannotReadArchive, m_zipFileName, zipErrorText(ze));
+        return msg::CannotReadArchive;
+    }
+
+    QList<ZipDirEntry> chosen;
+    QStringList specs;
+    for (const QString& s : FSpecArgs)
+        if (!s.trimmed().isEmpty())
+            specs.append(s);
+    if (specs.isEmpty()) {
+        chosen = m_entries;
+    } else {
+        for (const ZipDirEntry& e : std::as_const(m_entries))
+            for (const QString& s : std::as_const(specs))
+                if (specMatches(s, e.FileName)) {
+                    chosen.append(e);
+                    break;
+                }
+        for (const QString& s : std::as_const(specs)) {
+            const bool any = std::any_of(m_entries.cbegin(), m_entries.cend(),
+                                         [&](const ZipDirEntry& e) { return specMatches(s, e.FileName); });
+            if (!any)
+                info(msg::NoEntryMatches, s);
+        }
+    }
+    qint64 total = 0;
+    for (const ZipDirEntry& e : std::as_const(chosen))
+        total += e.UncompressedSize;
+    progress(TotalFiles2Process, QString(), chosen.size());
+    progress(TotalSize2Process, QString(), total);
+
+    int errors = 0;
+    for (const ZipDirEntry& e : std::as_const(chosen)) {
+        if (Cancel)
+            break;
+        progress(NewFile, e.FileName, e.UncompressedSize);
+        info(test ? msg::Testing : msg::Extracting, e.FileName);
+        QString raw;
+        if (local)
+            raw = localName(local->at(static_cast<qsizetype>(e.Index)));
+        else if (zip_get_name(za, e.Index, ZIP_FL_ENC_RAW))
+            raw = QString::fromUtf8(zip_get_name(za, e.Index, ZIP_FL_ENC_GUESS));
+        if (!test && unsafeName(raw)) {
+            error(msg::UnsafeName, e.FileName);
+            ++errors;
+            continue;
+        }
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (za)
+            zip_file_get_external_attributes(za, e.Index, 0, &opsys, &attributes);
+        const quint32 unixMode = attributes >> 16;
+        if (!test && opsys == ZIP_OPSYS_UNIX && (unixMode & S_IFMT) == S_IFLNK) {
+            error(msg::SymlinkRefused, e.FileName);
+            ++errors;
+            continue;
+        }
+
+        // Where the entry goes.
+        QString target;
+        if (!test) {
+            const QStringList parts = e.FileName.split(u'\\', Qt::SkipEmptyParts);
+            const QStringList rel = ExtrOptions.testFlag(ExtrDirNames) ? parts : parts.mid(parts.size() - 1);
+            QString dir = baseCanon;
+            bool ok = true;
+            for (qsizetype i = 0; i + 1 < rel.size() && ok; ++i) {
+                if (rel.at(i) == QStringLiteral("."))
+                    continue;
+                dir += u'/' + rel.at(i);
+                const QFileInfo di(dir);
+                if (di.isSymLink() || (di.exists() && !di.isDir()))
+                    ok = false;
+                else if (!di.exists() && !QDir().mkdir(dir))
+                    ok = false;
+            }
+            if (!ok) {
+                error(msg::CannotCreateFolder, dir);
+                ++errors;
+                continue;
+            }
+            target = dir + u'/' + rel.last();
+            const QFileInfo ti(target);
+            if (ti.isSymLink() || ti.isDir()) {
+                error(msg::UnsafeName, e.FileName);
+                ++errors;
+                continue;
+            }
+            if (ti.exists() && !ExtrOptions.testFlag(ExtrOverWrite)) {
+                const bool yes = !Unattended && prompts.confirm
+                                 && prompts.confirm(messageText(msg::AskOverwrite).arg(dosPath(target)));
+                if (!yes) {
+                    info(msg::NotOverwritten, dosPath(target));
+                    continue;
+                }
+            }
+        }
+
+        ReadResult rr;
+        QString password = Password;
+        for (int attempt = 0;; ++attempt) {
+            std::unique_ptr<QSaveFile> out;
+            if (!test) {
+                out = std::make_unique<QSaveFile>(target);
+                if (!out->open(QIODevice::WriteOnly)) {
+                    rr = {ReadOutcome::Sink, messageText(msg::CannotCreateFile).arg(dosPath(target))};
+                    break;
+                }
+            }
+            const QByteArray pw = passwordBytes(password);
+            zip_file_t* zf = nullptr;
+            std::unique_ptr<LocalEntryReader> lr;
+            int openError = 0;
+            QString detail;
+            if (local) {
+                lr = std::make_unique<LocalEntryReader>(archiveNative, local->at(static_cast<qsizetype>(e.Index)));
+                openError = lr->open(pw);
+                detail = zipErrorText(openError);
+            } else {
+                zf = e.Encrypted ? zip_fopen_index_encrypted(za, e.Index, 0, pw.isEmpty() ? nullptr : pw.constData())
+                                 : zip_fopen_index(za, e.Index, 0);
+                if (!zf) {
+                    zip_error_t* err = zip_get_error(za);
+                    openError = zip_error_code_zip(err);
+                    detail = QString::fromUtf8(zip_error_strerror(err));
+                    zip_error_clear(za);
+                }
+            }
+            if (openError) {
+                rr = classify(openError, e.Encrypted, detail);
+            } else {
+                rr = {};
+                QByteArray buf(kChunk, Qt::Uninitialized);
+                for (;;) {
+                    if (Cancel) {
+                        rr = {ReadOutcome::Cancelled, {}};
+                        break;
+                    }
+                    const qint64 n = lr ? lr->read(buf.data(), buf.size())
+                                        : zip_fread(zf, buf.data(), static_cast<zip_uint64_t>(buf.size()));
+                    if (n < 0) {
+                        const int code = lr ? lr->error() : zip_error_code_zip(zip_file_get_error(zf));
+                        rr = classify(code, e.Encrypted, lr ? zipErrorText(code) : QString::fromUtf8(zip_error_strerror(zip_file_get_error(zf))));
+                        break;
+                    }
+                    if (n == 0)
+                        break;
+                    if (out && out->write(buf.constData(), n) != n) {
+                        rr = {ReadOutcome::Sink, messageText(msg::WriteError).arg(dosPath(target))};
+                        break;
+                    }
+                    progress(ProgressUpdate, e.FileName, n);
+                }
+                if (zf)
+                    zip_fclose(zf);
+            }
+            if (rr.outcome == ReadOutcome::Ok) {
+                if (out && !out->commit())
+                    rr = {ReadOutcome::Sink, messageText(msg::WriteError).arg(dosPath(target))};
+                break;
+            }
+            if (out)
+                out->cancelWriting();
+            const bool passwordProblem = rr.outcome == ReadOutcome::WrongPassword || rr.outcome == ReadOutcome::NeedPassword;
+            if (!passwordProblem || attempt >= kPasswordTries || Unattended || !prompts.password)
+                break;
+            const auto answer = prompts.password(messageText(msg::PasswordCaption),
+                                                 messageText(msg::PasswordEnterFor).arg(e.FileName));
+            if (!answer || answer->isEmpty())
+                break;
+            password = *answer;
+        }
+
+        switch (rr.outcome) {
+        case ReadOutcome::Ok:
+            if (!password.isEmpty() && e.Encrypted)
+                Password = password;  // the next entries most likely share it
+            if (!test) {
+                QFile f(target);
+                const QDateTime when = fromDosDateTime(e.DateTime);
+                if (f.open(QIODevice::ReadWrite)) {
+                    if (e.DateTime == 0 || !f.setFileTime(when, QFileDevice::FileModificationTime))
+                        info(msg::DateNotSet, dosPath(target));
+                    f.close();
+                }
+                if (opsys == ZIP_OPSYS_UNIX && (unixMode & 0111))
+                    f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeUser);
+            } else {
+                info(msg::EntryOk, e.FileName);
+            }
+            ++m_successCnt;
+            break;
+        case ReadOutcome::Sink:
+            message(msg::WriteError, msg::WriteError, rr.detail);
+            ++errors;
+            break;
+        case ReadOutcome::Cancelled:
+            break;
+        default:
+            error(failureMessage(rr.outcome), e.FileName, rr.detail);
+            ++errors;
+            break;
+        }
+    }
+    if (za)
+        zip_discard(za);
+    if (Cancel)
+        error(msg::Cancelled);
+    if (test)
+        info(msg::FilesTested, QString::number(chosen.size()), QString::number(errors));
+    else
+        info(msg::FilesExtracted, QString::number(m_successCnt));
+    progress(EndOfBatch, QString(), 0);
+    return Cancel ? msg::Cancelled : (errors ? m_errCode : 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Delete
+
+int TZipMaster::Delete()
+{
+    const Impl::Operation op(this, true);
+    if (op.refused)
+        return op.refused;
+    const QString native = nativePath(m_zipFileName);
+    if (!QFileInfo(native).isFile()) {
+        error(msg::ArchiveNotFound, m_zipFileName);
+        return msg::ArchiveNotFound;
+    }
+    if (isExe(m_zipFileName)) {
+        error(msg::CannotDelete, m_zipFileName, messageText(msg::NotAZip).arg(m_zipFileName));
+        return msg::CannotDelete;
+    }
+    QStringList specs;
+    for (const QString& s : FSpecArgs)
+        if (!s.trimmed().isEmpty())
+            specs.append(s);
+    if (specs.isEmpty()) {
+        error(msg::EmptySpecs);
+        return msg::EmptySpecs;
+    }
+    readDirectory(false);
+    int ze = 0;
+    zip_t* za = zip_open(QFile::encodeName(native).constData(), 0, &ze);
+    if (!za) {
+        error(msg::CannotDelete, m_zipFileName, zipErrorText(ze));
+        return msg::CannotDelete;
+    }
+    QList<ZipDirEntry> chosen;
+    for (const ZipDirEntry& e : std::as_const(m_entries))
+        if (std::any_of(specs.cbegin(), specs.cend(), [&](const QString& s) { return specMatches(s, e.FileName); }))
+            chosen.append(e);
+    for (const QString& s : std::as_const(specs))
+        if (std::none_of(m_entries.cbegin(), m_entries.cend(), [&](const ZipDirEntry& e) { return specMatches(s, e.FileName); }))
+            info(msg::NoEntryToDelete, s);
+    progress(TotalFiles2Process, QString(), chosen.size());
+    progress(TotalSize2Process, QString(), 0);
+    int deleted = 0;
+    for (const ZipDirEntry& e : std::as_const(chosen)) {
+        progress(NewFile, e.FileName, e.UncompressedSize);
+        info(msg::Deleting, e.FileName);
+        if (zip_delete(za, e.Index) == 0)
+            ++deleted;
+    }
+    zip_register_cancel_callback_with_state(za, &Impl::cancel, nullptr, this);
+    int result = 0;
+    if (deleted == 0) {
+        zip_discard(za);
+    } else if (zip_close(za) != 0) {
+        if (Cancel)
+            error(msg::DeleteCancelled);
+        else
+            error(msg::CannotDelete, m_zipFileName, archiveErrorText(za));
+        zip_discard(za);
+        result = Cancel ? msg::DeleteCancelled : msg::CannotDelete;
+    } else {
+        m_successCnt = deleted;
+        info(msg::EntriesDeleted, QString::number(deleted));
+        if (!QFileInfo(native).exists())
+            info(msg::ArchiveRemoved, m_zipFileName);
+    }
+    progress(EndOfBatch, QString(), 0);
+    readDirectory(false);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Self-extracting programs
+
+namespace {
+
+// The program folder, as the launcher defines it (KVR_PROGRAM_DIR wins, for tests).
+QString programFolderPath()
+{
+    const QString env = qEnvironmentVariable("KVR_PROGRAM_DIR");
+    return env.isEmpty() ? QCoreApplication::applicationDirPath() : env;
+}
+
+QString findStub(const QString& sfxPath)
+{
+    if (sfxPath.contains(u'\\') || sfxPath.contains(u'/') || !driveLetterOf(sfxPath).isNull())
+        return nativePath(sfxPath);
+    const QDir dir(programFolderPath());
+    const QStringList names = dir.entryList(QDir::Files);
+    for (const QString& n : names)
+        if (n.compare(sfxPath, Qt::CaseInsensitive) == 0)
+            return dir.filePath(n);
+    return dir.filePath(sfxPath);
+}
+
+} // namespace
+
+int TZipMaster::ConvertSFX()
+{
+    const Impl::Operation op(this, false);
+    if (op.refused)
+        return op.refused;
+
+    if (dosExtension(m_zipFileName).compare(QStringLiteral(".zip"), Qt::CaseInsensitive) != 0) {
+        error(msg::NotAZip, m_zipFileName);
+        return msg::NotAZip;
+    }
+    const QString zipNative = nativePath(m_zipFileName);
+    if (!QFileInfo(zipNative).isFile()) {
+        error(msg::ArchiveNotFound, m_zipFileName);
+        return msg::ArchiveNotFound;
+    }
+    const QString stub = findStub(SFXPath.isEmpty() ? QStringLiteral("ZipSFX.bin") : SFXPath);
+    if (!QFileInfo(stub).isFile()) {
+        error(msg::StubNotFound, SFXPath);
+        return msg::StubNotFound;
+    }
+    for (const QString* s : {&SFXCaption, &SFXDefaultDir, &SFXCommandLine, &SFXMessage})
+        if (s->size() > 255) {
+            error(msg::SfxStringTooLong, s->left(40));
+            return msg::SfxStringTooLong;
+        }
+    const QString exeDos = withExtension(m_zipFileName, QStringLiteral(".exe"));
+    const QString exeNative = nativePath(exeDos);
+    info(msg::ConvertingSfx, exeDos);
+    SfxSettings settings;
+    settings.options = SFXOptions;
+    settings.overWriteMode = SFXOverWriteMode;
+    settings.caption = SFXCaption;
+    settings.defaultDir = SFXDefaultDir;
+    settings.commandLine = SFXCommandLine;
+    settings.message = SFXMessage;
+    settings.icon = SFXIcon;
+    const SfxResult r = writeSfx(stub, zipNative, settings, exeNative);
+    if (!r.ok) {
+        error(msg::CannotWrite, exeDos + QStringLiteral(": ") + r.error);
+        return msg::CannotWrite;
+    }
+    // The zip becomes the program.
+    QFile::remove(zipNative);
+    info(msg::SfxWritten, exeDos);
+    SetFileName(exeDos);
+    return 0;
+}
+
+int TZipMaster::ConvertZIP()
+{
+    const Impl::Operation op(this, false);
+    if (op.refused)
+        return op.refused;
+
+    if (!isExe(m_zipFileName)) {
+        error(msg::NotAnExe, m_zipFileName);
+        return msg::NotAnExe;
+    }
+    const QString exeNative = nativePath(m_zipFileName);
+    if (!QFileInfo(exeNative).isFile()) {
+        error(msg::ArchiveNotFound, m_zipFileName);
+        return msg::ArchiveNotFound;
+    }
+    const QString zipDos = withExtension(m_zipFileName, QStringLiteral(".zip"));
+    SfxSettings settings;
+    const SfxResult r = unwrapSfx(exeNative, nativePath(zipDos), &settings);
+    if (!r.ok) {
+        error(msg::NotOurSfx, m_zipFileName + QStringLiteral(": ") + r.error);
+        return msg::NotOurSfx;
+    }
+    SFXOptions = settings.options;
+    SFXOverWriteMode = settings.overWriteMode;
+    SFXCaption = settings.caption;
+    SFXDefaultDir = settings.defaultDir;
+    SFXCommandLine = settings.commandLine;
+    SFXMessage = settings.message;
+    SFXIcon = settings.icon;
+    info(msg::SfxSettingsLoaded, m_zipFileName);
+    QFile::remove(exeNative);
+    info(msg::ZipWritten, zipDos);
+    SetFileName(zipDos);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copy and password
+
+int TZipMaster::CopyFile(const QString& source, const QString& destination)
+{
+    const QString from = nativePath(source);
+    const QString to = nativePath(destination);
+    info(msg::Copying, source, destination);
+    QFile in(from);
+    if (from.isEmpty() || !QFileInfo(from).isFile() || !in.open(QIODevice::ReadOnly)) {
+        error(msg::CopyFailed, QString::number(-3), source);
+        return -3;
+    }
+    if (to.isEmpty()) {
+        error(msg::CopyFailed, QString::number(-1), destination);
+        return -1;
+    }
+    QSaveFile out(to);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly)) {
+        error(msg::CopyFailed, QString::number(-1), destination);
+        return -1;
+    }
+    qint64 copied = 0;
+    for (;;) {
+        const QByteArray buf = in.read(kChunk * 4);
+        if (buf.isEmpty()) {
+            if (in.error() != QFileDevice::NoError) {
+                out.cancelWriting();
+                error(msg::CopyFailed, QString::number(-2), source);
+                return -2;
+            }
+            break;
+        }
+        if (out.write(buf) != buf.size()) {
+            out.cancelWriting();
+            error(msg::CopyFailed, QString::number(-2), destination);
+            return -2;
+        }
+        copied += buf.size();
+        pump();
+    }
+    if (copied != QFileInfo(from).size()) {
+        out.cancelWriting();
+        error(msg::CopyFailed, QString::number(-9), destination);
+        return -9;
+    }
+    if (!out.commit()) {
+        error(msg::CopyFailed, QString::number(-2), destination);
+        return -2;
+    }
+    if (QFileInfo(to).size() != copied) {
+        error(msg::CopyFailed, QString::number(-9), destination);
+        return -9;
+    }
+    QFile target(to);
+    if (!target.open(QIODevice::ReadWrite)
+        || !target.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime)) {
+        error(msg::CopyFailed, QString::number(-4), destination);
+        return -4;
+    }
+    info(msg::Copied, destination);
+    return 0;
+}
+
+QString TZipMaster::GetAddPassword()
+{
+    if (!prompts.password)
+        return {};
+    const QString caption = messageText(msg::PasswordCaption);
+    const auto first = prompts.password(caption, messageText(msg::PasswordEnter));
+    if (!first || first->isEmpty())
+        return {};
+    const auto second = prompts.password(caption, messageText(msg::PasswordConfirm));
+    if (!second || *second != *first) {
+        error(msg::PasswordMismatch);
+        return {};
+    }
+    Password = first->left(255);
+    return Password;
+}
+
+} // namespace kvr::zip

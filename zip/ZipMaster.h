@@ -1,0 +1,212 @@
+#pragma once
+// TZipMaster: the zip component the main program and the Explorer companion drive. Archives,
+// file specs and folders are Windows-form paths resolved through the drive table.
+//
+// The component does no user interface of its own: questions (passwords, overwriting) and the
+// messages it shows when not Unattended go through the hooks in TZipMaster::Prompts, which GUI
+// callers connect to the dialog service:
+//   zip.prompts.password = [](const QString& c, const QString& p) { return Dialogs::inputBox(c, p, {}, true); };
+//   zip.prompts.confirm = [](const QString& q) {
+//       return Dialogs::messageBox(q, {}, MsgType::Confirmation, MsgButtons::YesNo) == MsgResult::Yes; };
+//   zip.prompts.show = [](const QString& t) { Dialogs::messageBox(t, {}, MsgType::Error, MsgButtons::Ok); };
+// Long operations call QCoreApplication::processEvents between steps, so a window stays alive
+// and can set Cancel. Relative file specs count from the process's current folder.
+
+#include <QByteArray>
+#include <QFlags>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kvr::zip {
+
+struct LocalEntry;
+
+enum AddOpt {
+    AddDirNames = 0x01,     // store folder names with the files
+    AddRecurseDirs = 0x02,  // enter sub-folders; the spec's mask applies in each of them
+    AddHiddenFiles = 0x04,  // take hidden files and folders too
+    AddUpdate = 0x08,       // only files newer than their entry, and new files
+    AddEncrypt = 0x10,      // traditional PKWARE encryption with Password
+};
+Q_DECLARE_FLAGS(AddOpts, AddOpt)
+
+enum ExtrOpt {
+    ExtrDirNames = 0x01,   // recreate the stored folders below ExtrBaseDir
+    ExtrOverWrite = 0x02,  // replace existing files without asking
+    ExtrTest = 0x04,       // read and check every entry, write nothing
+};
+Q_DECLARE_FLAGS(ExtrOpts, ExtrOpt)
+
+// Extensions whose files are stored without compression.
+enum AddStoreExt {
+    assGIF = 0x001, assPNG = 0x002, assZ = 0x004, assZIP = 0x008, assZOO = 0x010, assARC = 0x020,
+    assLZH = 0x040, assARJ = 0x080, assTAZ = 0x100, assTGZ = 0x200, assLHA = 0x400,
+};
+Q_DECLARE_FLAGS(AddStoreExts, AddStoreExt)
+
+enum SFXOpt {
+    SFXAskCmdLine = 0x01,       // ask before running the command line
+    SFXAskFiles = 0x02,         // the user may change the extraction folder
+    SFXAutoRun = 0x04,          // a program named "!..." extracts without questions
+    SFXHideOverWriteBox = 0x08, // no overwrite question
+    SFXNoSuccessMsg = 0x10,     // no message at the end
+};
+Q_DECLARE_FLAGS(SFXOpts, SFXOpt)
+
+enum TSFXOverWriteMode { OvrConfirm = 0, OvrAlways = 1 };
+enum THowToDelete { htdFinal = 0, htdAllowUndo = 1 };
+
+enum TProgressType { NewFile, ProgressUpdate, EndOfBatch, TotalFiles2Process, TotalSize2Process };
+
+struct ZipDirEntry {
+    QString FileName;          // stored name, folders separated by backslashes
+    quint32 DateTime = 0;      // DOS date-time, local
+    qint64 CompressedSize = 0;
+    qint64 UncompressedSize = 0;
+    bool Encrypted = false;
+    quint32 CRC32 = 0;
+    quint64 Index = 0;         // position in the archive's directory
+};
+
+// The self-extractor settings stored in the programs ConvertSFX writes.
+struct SfxSettings {
+    SFXOpts options;
+    TSFXOverWriteMode overWriteMode = OvrConfirm;
+    QString caption;
+    QString defaultDir;   // "><" for the user's temporary folder
+    QString commandLine;  // "><" for the folder extracted to
+    QString message;      // first character \x01: OK Cancel, \x02: Yes No, else OK
+    QByteArray icon;      // .ico file contents, empty for none
+
+    QByteArray serialize() const;
+    static std::optional<SfxSettings> parse(const QByteArray& data);
+};
+
+class TZipMaster {
+public:
+    TZipMaster();
+    ~TZipMaster();
+    TZipMaster(const TZipMaster&) = delete;
+    TZipMaster& operator=(const TZipMaster&) = delete;
+
+    // Hooks for the questions; unset hooks answer "no"/"cancel".
+    struct Prompts {
+        // (caption, prompt) -> the text typed, nullopt when cancelled.
+        std::function<std::optional<QString>(const QString&, const QString&)> password;
+        // A yes/no question -> true for yes.
+        std::function<bool(const QString&)> confirm;
+        // An error text shown to the user (only when not Unattended).
+        std::function<void(const QString&)> show;
+    };
+    Prompts prompts;
+
+    // Events.
+    std::function<void(TProgressType type, const QString& fileName, qint64 size)> OnProgress;
+    std::function<void(int errorCode, const QString& message)> OnMessage;
+
+    // The archive. Setting the name reads its directory (no entries when it is missing or unreadable).
+    QString ZipFileName() const { return m_zipFileName; }
+    void SetFileName(const QString& dosPath);
+    void SetZipFileName(const QString& dosPath) { SetFileName(dosPath); }
+    int Count() const { return static_cast<int>(m_entries.size()); }
+    const QList<ZipDirEntry>& ZipContents() const { return m_entries; }
+    const ZipDirEntry& DirEntry(int index) const { return m_entries.at(index); }
+    QString ZipComment() const { return m_comment; }
+    // Writes the comment into the archive; 0 on success.
+    int SetZipComment(const QString& comment);
+    void ReadDirectory();
+
+    // Options.
+    QStringList FSpecArgs;
+    QStringList FSpecArgsExcl;
+    AddOpts AddOptions;
+    int AddCompLevel = 9;
+    AddStoreExts AddStoreSuffixes;
+    QString Password;
+    QString ExtrBaseDir;
+    ExtrOpts ExtrOptions;
+    bool Unattended = false;
+    bool Verbose = false;
+    bool Trace = false;
+    bool ConfirmErase = false;
+    THowToDelete HowToDelete = htdFinal;
+    qint64 KeepFreeOnDisk1 = 0;
+
+    // Self-extractor settings.
+    QString SFXPath;  // the stub: a Windows-form path, or a bare name looked for in the program folder
+    SFXOpts SFXOptions;
+    TSFXOverWriteMode SFXOverWriteMode = OvrConfirm;
+    QString SFXCaption;
+    QString SFXDefaultDir;
+    QString SFXCommandLine;
+    QString SFXMessage;
+    QByteArray SFXIcon;
+    // Takes an .ico file's contents as the icon of the programs ConvertSFX writes.
+    void SetSFXIcon(const QByteArray& icoData) { SFXIcon = icoData; }
+
+    // Operations: each returns when done; SuccessCnt() is the number of files it handled.
+    int Add();
+    int Extract();
+    int Test();  // Extract with ExtrTest
+    int Delete();
+    // <name>.zip -> <name>.exe (stub + settings + zip), which replaces the zip and becomes
+    // ZipFileName; refuses any other extension. 0 on success.
+    int ConvertSFX();
+    // <name>.exe -> <name>.zip, which replaces the program and becomes ZipFileName; the
+    // program's self-extractor settings are loaded into the SFX properties. 0 on success.
+    int ConvertZIP();
+    // 0 copied; -1 target not created; -2 read or write error; -3 source missing or not opened;
+    // -4 date not set (the copy is kept); -9 source and copy sizes differ.
+    int CopyFile(const QString& source, const QString& destination);
+    // Asks for a password twice; returns it (and sets Password), empty when cancelled or different.
+    QString GetAddPassword();
+
+    int SuccessCnt() const { return m_successCnt; }
+    bool Busy() const { return m_busy; }
+    bool Cancel = false;
+    int ErrCode() const { return m_errCode; }
+
+    // Kept for the callers; the library is linked in.
+    int Load_Zip_Dll();
+    int Load_Unz_Dll();
+    void Unload_Zip_Dll();
+    void Unload_Unz_Dll();
+
+    // The store-suffix set every caller uses by default.
+    static AddStoreExts defaultStoreSuffixes();
+
+    class Impl;
+
+private:
+    friend class Impl;
+    void message(int code, int id, const QString& a1 = {}, const QString& a2 = {});
+    void info(int id, const QString& a1 = {}, const QString& a2 = {});
+    void error(int id, const QString& a1 = {}, const QString& a2 = {});
+    void progress(TProgressType type, const QString& name, qint64 size);
+    void pump();
+    bool begin();
+    void end();
+
+    void readDirectory(bool report);
+    void readLocalHeaders(const QString& native);
+
+    QString m_zipFileName;
+    QList<ZipDirEntry> m_entries;
+    std::shared_ptr<const QList<LocalEntry>> m_local;  // set when libzip refuses the directory
+    QString m_comment;
+    int m_successCnt = 0;
+    int m_errCode = 0;
+    bool m_busy = false;
+    qint64 m_lastPump = 0;
+};
+
+} // namespace kvr::zip
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(kvr::zip::AddOpts)
+Q_DECLARE_OPERATORS_FOR_FLAGS(kvr::zip::ExtrOpts)
+Q_DECLARE_OPERATORS_FOR_FLAGS(kvr::zip::AddStoreExts)
+Q_DECLARE_OPERATORS_FOR_FLAGS(kvr::zip::SFXOpts)

@@ -430,14 +430,19 @@ static void diskAccepted(TFormCut* form, const QString& destination)
     platform::Application::instance()->processMessages();
 }
 
+// No disk in the destination drive (nothing to wait for), or a disk with room for the next volume.
+static bool noQuestionNeeded()
+{
+    const CutUnit& u = unit();
+    const QChar letter = u.destination.isEmpty() ? QChar() : u.destination.at(0).toUpper();
+    return CheckForDisk(letter) == DS_NO_DISK || platform::drives().freeBytes(letter) >= u.maxPartSize;
+}
+
 void TFormCut::DskViergeNeeded()
 {
     CutUnit& u = unit();
-    const QChar letter = u.destination.isEmpty() ? QChar() : u.destination.at(0).toUpper();
     do {
-        if (CheckForDisk(letter) == DS_NO_DISK)
-            return;
-        if (platform::drives().freeBytes(letter) >= u.maxPartSize)
+        if (noQuestionNeeded())
             return;
         const MsgResult answer =
             ask(this, QStringLiteral("Insert a formatted disk.\rthen click Ok to continue"), MsgType::Information,
@@ -458,11 +463,8 @@ void TFormCut::BackupFile1NeedDisk(archive::TBackupFile*, quint16 DiskID, bool& 
         u.maxPartSize = kFloppyVolume;
     BackupFile1->setMaxSize(u.maxPartSize);
 
-    const QChar letter = u.destination.isEmpty() ? QChar() : u.destination.at(0).toUpper();
     do {
-        if (CheckForDisk(letter) == DS_NO_DISK)
-            return;
-        if (platform::drives().freeBytes(letter) >= u.maxPartSize)
+        if (noQuestionNeeded())
             return;
         const MsgResult answer = ask(this,
                                      QStringLiteral("Insert a formatted disk.") + u.diskText + QStringLiteral("\r")

@@ -97,7 +97,6 @@ private:
     void buildForm();
     void log(const QString& line);
     void addError(const QString& line);
-    bool waitForRoom(const QString& question, bool& Continue, bool pauseAfterAnswer);
 
     TForm1* m_form1;
 };

@@ -1,6 +1,7 @@
 // The cut-into-volumes and restore windows of the main program on a throw-away machine: the
 // estimate, the size field, the disk questions, the log lines, the list of first volumes, and the
 // main window's SpanFile and Restore. Questions are answered through the dialog service.
+#include "FileBytes.h"
 #include "FileLabel.h"
 #include "FormControls.h"
 #include "FormCut.h"
@@ -47,11 +48,7 @@ QByteArray noise(qsizetype size, quint32 seed)
     return data;
 }
 
-QByteArray readDos(const QString& path)
-{
-    QFile f(fs::nativePath(path));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+QByteArray readDos(const QString& path) { return kvr::test::readAll(fs::nativePath(path)); }
 
 class CutRestoreTest : public ::testing::Test {
 protected:

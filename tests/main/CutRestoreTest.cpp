@@ -292,6 +292,45 @@ TEST_F(CutRestoreTest, CancelSavesTheHistoryAndReportsARunningJob)
     EXPECT_EQ(ini.ReadString(QStringLiteral("cutdir"), QStringLiteral("last"), QString()), QStringLiteral("C:\\Vols\\"));
 }
 
+TEST_F(CutRestoreTest, CancelDuringACutAsksThenStopsItAndReportsItThreeTimesInARun)
+{
+    form->arguments << QStringLiteral("1");
+    machine.writeFile(QStringLiteral("C:\\Data\\big.zip"), noise(3000000, 12));
+    auto w = cutWindow(QStringLiteral("C:\\Data\\big.zip"), QStringLiteral("C:\\Vols\\"));
+    useKilobytes(*w, QStringLiteral("1000"));
+    // The user presses Cancel while the first blocks are written: first No (the cut goes on),
+    // then Yes.
+    int presses = 0;
+    const auto progress = w->BackupFile1->OnProgress;
+    w->BackupFile1->OnProgress = [&](kvr::archive::TBackupFile* s, const QString& f, int p, bool& c) {
+        progress(s, f, p, c);
+        if (presses < 2 && p > 10 * (presses + 1)) {
+            ++presses;
+            w->Cancel->click();
+        }
+    };
+    Dialogs::pushAnswers({QStringLiteral("no"), QStringLiteral("yes")});
+    w->Cut->click();
+    EXPECT_EQ(presses, 2);
+    EXPECT_FALSE(fs::fileExists(QStringLiteral("C:\\Vols\\big.003")));
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(0), QStringLiteral("Split rejection or cancel by user."));
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("-Segmentation on several disk ---> ERRORS !")));
+    EXPECT_EQ(errors(), QStringList(3, QStringLiteral("Split rejection or cancel by user.")));
+}
+
+TEST_F(CutRestoreTest, EscClosesTheCutWindowAsCancelDoes)
+{
+    auto w = cutWindow(QString(), QStringLiteral("C:\\Esc\\"));
+    w->show();
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &esc);
+    EXPECT_FALSE(w->isVisible());
+    fs::TIniFile ini(QStringLiteral("C:\\Prog\\kelvaris.ini"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("cutdir"), QStringLiteral("last"), QString()), QStringLiteral("C:\\Esc\\"));
+}
+
 // ---- restore window ----
 
 TEST_F(CutRestoreTest, RestoreWindowShowsItsComponentsAsCreated)

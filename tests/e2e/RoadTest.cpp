@@ -327,7 +327,7 @@ TEST(Road, RestoreArgumentEndsTheProgramWhenTheRestoreWindowCloses)
 {
     ProgramMachine m;
     m.writeIni(kGeneral);
-    const RunResult r = m.run({QStringLiteral("_REST_A")}, {}, 20000);
+    const RunResult r = m.run({QStringLiteral("_REST_A")}, QStringLiteral("click:BttnQuit"), 20000);
     ASSERT_TRUE(r.ended);
     EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
 }

@@ -1,0 +1,563 @@
+#include "FormCut.h"
+
+#include "FileLabel.h"
+#include "FormControls.h"
+#include "Unit1.h"
+
+#include "ComboIniStock.h"
+#include "FonctionsUtiles.h"
+
+#include "DosPath.h"
+#include "Drives.h"
+#include "FileSystem.h"
+#include "Process.h"
+#include "gui/Application.h"
+#include "gui/Dialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+
+namespace kvr::mainprog {
+
+using platform::Dialogs;
+using platform::MsgButtons;
+using platform::MsgResult;
+using platform::MsgType;
+
+TFormCut* FormCut = nullptr;
+
+namespace {
+
+constexpr qint32 kFloppyVolume = 1440000;
+constexpr qint32 kFirstFloppyWithSetup = 1300000;
+constexpr qint32 kFloppyEstimate = 1400000;
+constexpr qint32 kReservedPerPart = 16384;
+constexpr qint32 kKilobyte = 1024;
+// The KB field takes at most 5 typed characters; its initial text "   720" is longer.
+constexpr int kFreeSizeMaxLength = 5;
+
+const QString kCancelledByUser = QStringLiteral("Split rejection or cancel by user.");
+
+// Unit state: one set for the whole program run, shared by every cut window.
+struct CutUnit {
+    QString iniPath;
+    QString sourcePath;
+    QString destination;
+    QString archivePath;
+    qint32 maxPartSize = kFloppyEstimate;
+    qint64 estimatedParts = 0;
+    quint16 lastVolumeAsked = 0;
+    bool diskReady = true;
+    bool result = false;
+    QString diskText;
+};
+
+CutUnit& unit()
+{
+    static CutUnit u;
+    if (u.iniPath.isEmpty())
+        u.iniPath = AppendSlash(platform::dosPath(platform::programFolder())) + QStringLiteral("kelvaris.ini");
+    return u;
+}
+
+QString fileNameOf(const QString& path) { return platform::dosFileName(path); }
+
+// The name with its extension (from the last dot of the name) replaced.
+QString changeFileExt(const QString& name, const QString& extension)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return (dot < 0 ? name : name.left(dot)) + extension;
+}
+
+QString diskTextOf(quint16 volume) { return QStringLiteral("( N\u00B0: ") + QString::number(volume) + QStringLiteral(" )"); }
+
+MsgResult ask(QWidget* owner, const QString& text, MsgType type, MsgButtons buttons)
+{
+    return Dialogs::messageBox(text, QString(), type, buttons, owner);
+}
+
+// The KB field's value in bytes; nullopt while it is empty.
+std::optional<qint32> kilobytesOf(const QLineEdit* edit)
+{
+    const QString text = edit->text().trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    return text.toInt() * kKilobyte;
+}
+
+} // namespace
+
+TFormCut::TFormCut(TForm1* Form1, QWidget* parent)
+    : QDialog(parent), BackupFile1(std::make_unique<archive::TBackupFile>()), m_form1(Form1)
+{
+    FormCut = this;
+    buildForm();
+    FormCreate();
+}
+
+TFormCut::~TFormCut()
+{
+    if (FormCut == this)
+        FormCut = nullptr;
+}
+
+void TFormCut::buildForm()
+{
+    setObjectName(QStringLiteral("FormCut"));
+    setWindowTitle(QStringLiteral("Cutting out files"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(324, 236);
+
+    auto named = [](QWidget* w, const char* name) {
+        w->setObjectName(QLatin1String(name));
+        return w;
+    };
+
+    GroupBox3 = new QGroupBox(QStringLiteral(" Informations "), this);
+    named(GroupBox3, "GroupBox3")->setGeometry(4, 0, 316, 38);
+    LbInfoSpan = new QLabel(QStringLiteral("Choose a file to cut."), GroupBox3);
+    named(LbInfoSpan, "LbInfoSpan")->setGeometry(6, 16, 304, 16);
+    LbInfoSpan->setAlignment(Qt::AlignCenter);
+
+    GroupBox1 = new QGroupBox(QStringLiteral(" 1. File to cut : "), this);
+    named(GroupBox1, "GroupBox1")->setGeometry(4, 40, 316, 42);
+    FileLabel1 = new TFileLabel(GroupBox1);
+    named(FileLabel1, "FileLabel1")->setGeometry(8, 18, 268, 16);
+    FileLabel1->setDirection(TFileLabel::drFromLeft);
+    FileLabel1->setSeparator(QStringLiteral("\\"));
+    FileLabel1->setAlignment(Qt::AlignCenter);
+    QFont bold = FileLabel1->font();
+    bold.setBold(true);
+    FileLabel1->setFont(bold);
+    BttnBrowse = new QPushButton(QStringLiteral("..."), GroupBox1);
+    named(BttnBrowse, "BttnBrowse")->setGeometry(282, 15, 26, 22);
+    setHint(BttnBrowse, QStringLiteral("Browse"));
+
+    rgDiskSize = new QGroupBox(QStringLiteral(" 2. Maximum size of packages : "), this);
+    named(rgDiskSize, "rgDiskSize")->setGeometry(4, 84, 316, 40);
+    // Three columns: the two items fill the first two.
+    const int column = (316 - 16) / 3;
+    rgDiskSizeItem0 = new QRadioButton(QStringLiteral("1,44 Mo    "), rgDiskSize);
+    named(rgDiskSizeItem0, "rgDiskSizeItem0")->setGeometry(8, 17, column, 18);
+    rgDiskSizeItem1 = new QRadioButton(QStringLiteral("99999 Ko"), rgDiskSize);
+    named(rgDiskSizeItem1, "rgDiskSizeItem1")->setGeometry(8 + column, 17, column, 18);
+    rgDiskSizeItem0->setChecked(true);
+
+    // The KB edit lies over the digits of the second item, so the value is typed into the item.
+    edtFreeSize = new QLineEdit(QStringLiteral("   720"), rgDiskSize);
+    edtFreeSize->setObjectName(QStringLiteral("edtFreeSize"));
+    edtFreeSize->setFrame(false);
+    edtFreeSize->setFocusPolicy(Qt::ClickFocus);
+    edtFreeSize->setTextMargins(0, 0, 0, 0);
+    {
+        const QStyle* st = rgDiskSizeItem1->style();
+        const int indicator = st->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, rgDiskSizeItem1)
+            + st->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, rgDiskSizeItem1);
+        const QFontMetrics fm(rgDiskSizeItem1->font());
+        edtFreeSize->setGeometry(rgDiskSizeItem1->x() + indicator, 17, fm.horizontalAdvance(QStringLiteral("99999")) + 6,
+                                 18);
+    }
+    edtFreeSize->raise();
+
+    GroupBox2 = new QGroupBox(QStringLiteral(" 3. Destination Unit/Path : "), this);
+    named(GroupBox2, "GroupBox2")->setGeometry(4, 126, 316, 44);
+    setHint(GroupBox2, QStringLiteral("Store spanned files"));
+    ComboDestCut = new QComboBox(GroupBox2);
+    named(ComboDestCut, "ComboDestCut")->setGeometry(8, 16, 272, 22);
+    ComboDestCut->setEditable(true);
+    ComboDestCut->setInsertPolicy(QComboBox::NoInsert);
+    ComboDestCut->addItems({QStringLiteral("C:\\"), QStringLiteral("D:\\"), QStringLiteral("A:\\")});
+    Bttn3DDelComboPath = new THemisphereButton(QStringLiteral("-"), GroupBox2);
+    named(Bttn3DDelComboPath, "Bttn3DDelComboPath")->setGeometry(284, 16, 22, 22);
+    setHint(Bttn3DDelComboPath, QStringLiteral("|Del history."));
+
+    CBSetup = new QCheckBox(QStringLiteral("Copy SETUP.EXE on Disk N\u00B01 ."), this);
+    named(CBSetup, "CBSetup")->setGeometry(8, 173, 202, 18);
+    CBSetup->setChecked(true);
+    setHint(CBSetup, QStringLiteral("To restore WITHOUT KELVARIS."));
+    CBCutAutoClose = new QCheckBox(QStringLiteral("Close form after process"), this);
+    named(CBCutAutoClose, "CBCutAutoClose")->setGeometry(8, 192, 202, 18);
+    CBCutAutoClose->setChecked(true);
+
+    Cut = new QPushButton(QStringLiteral("Cut"), this);
+    named(Cut, "Cut")->setGeometry(212, 174, 52, 24);
+    Cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    named(Cancel, "Cancel")->setGeometry(268, 174, 52, 24);
+
+    Label2 = new QLabel(QStringLiteral("Cutting out : "), this);
+    named(Label2, "Label2")->setGeometry(8, 214, 76, 16);
+    ProgressBar1 = new QProgressBar(this);
+    named(ProgressBar1, "ProgressBar1")->setGeometry(86, 215, 186, 14);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setVisible(false);
+    Label1 = new QLabel(QStringLiteral("%"), this);
+    named(Label1, "Label1")->setGeometry(278, 214, 42, 16);
+
+    // Below the visible client area: it only holds the path of the file to cut.
+    EdSourceFile = new QLineEdit(this);
+    named(EdSourceFile, "EdSourceFile")->setGeometry(8, 244, 300, 20);
+    ListBox1 = new QListWidget(this);
+    named(ListBox1, "ListBox1")->setGeometry(8, 268, 100, 20);
+    ListBox1->setVisible(false);
+
+    for (QPushButton* b : {BttnBrowse, static_cast<QPushButton*>(Bttn3DDelComboPath), Cut, Cancel}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+
+    BackupFile1->setBackupMode(archive::bmAll);
+    BackupFile1->setCompressionLevel(archive::clNone);
+    BackupFile1->setRestoreMode(archive::rmAll);
+    BackupFile1->setMaxSize(0);
+    BackupFile1->setSetArchiveFlag(false);
+    BackupFile1->setRestoreFullPath(false);
+    BackupFile1->setSaveFileID(false);
+    BackupFile1->OnProgress = [this](archive::TBackupFile* s, const QString& f, archive::TPercentage p, bool& c) {
+        BackupFile1Progress(s, f, p, c);
+    };
+    BackupFile1->OnNeedDisk = [this](archive::TBackupFile* s, quint16 disk, bool& c) { BackupFile1NeedDisk(s, disk, c); };
+    BackupFile1->ProcessMessages = [] { platform::Application::instance()->processMessages(); };
+    BackupFile1->MessageBox = [this](archive::TMessageKind kind, const QString& text) {
+        if (kind == archive::TMessageKind::NeedDisk)
+            return ask(this, text, MsgType::Information, MsgButtons::OkCancel) == MsgResult::Ok;
+        ask(this, text, MsgType::Error, MsgButtons::Ok);
+        return true;
+    };
+
+    connect(BttnBrowse, &QPushButton::clicked, this, &TFormCut::BttnBrowseClick);
+    connect(EdSourceFile, &QLineEdit::textChanged, this, &TFormCut::EdSourceFileChange);
+    connect(rgDiskSizeItem0, &QRadioButton::clicked, this, &TFormCut::rgDiskSizeClick);
+    connect(rgDiskSizeItem1, &QRadioButton::clicked, this, &TFormCut::rgDiskSizeClick);
+    connect(edtFreeSize, &QLineEdit::textChanged, this, &TFormCut::edtFreeSizeChange);
+    connect(Bttn3DDelComboPath, &QPushButton::clicked, this, &TFormCut::Bttn3DDelComboPathClick);
+    connect(Cut, &QPushButton::clicked, this, &TFormCut::CutClick);
+    connect(Cancel, &QPushButton::clicked, this, &TFormCut::CancelClick);
+    edtFreeSize->installEventFilter(this);
+    ComboDestCut->lineEdit()->installEventFilter(this);
+}
+
+int TFormCut::ItemIndex() const { return rgDiskSizeItem1->isChecked() ? 1 : 0; }
+
+qint32 TFormCut::MaxPartSize() { return unit().maxPartSize; }
+quint16 TFormCut::LastVolumeAsked() { return unit().lastVolumeAsked; }
+bool TFormCut::DiskReady() { return unit().diskReady; }
+QString TFormCut::ArchivePath() { return unit().archivePath; }
+
+void TFormCut::ResetUnitState() { unit() = CutUnit{}; }
+
+void TFormCut::log(const QString& line)
+{
+    if (m_form1)
+        m_form1->Log(line);
+}
+
+void TFormCut::addError(const QString& line)
+{
+    if (m_form1)
+        m_form1->ListBox1->addItem(line);
+}
+
+void TFormCut::FormCreate()
+{
+    LoadCombo(ComboDestCut, unit().iniPath, QStringLiteral("cutdir"), QString());
+    rgDiskSizeItem0->setChecked(true);
+    unit().maxPartSize = kFloppyEstimate;
+    setHint(rgDiskSize, QStringLiteral("MAXIMUM split size. The size of final splitted files\r"
+                                       "may be inferior in order to optimize the segmentation."));
+}
+
+void TFormCut::BttnBrowseClick()
+{
+    if (const auto chosen = Dialogs::openFile(windowTitle(), QString(), QString(), this))
+        EdSourceFile->setText(*chosen);
+}
+
+void TFormCut::EdSourceFileChange()
+{
+    unit().sourcePath = EdSourceFile->text();
+    FileLabel1->setFileName(fileNameOf(unit().sourcePath));
+    setHint(FileLabel1, unit().sourcePath);
+    if (platform::fileExists(unit().sourcePath))
+        NumberFiles();
+}
+
+void TFormCut::rgDiskSizeClick()
+{
+    if (ItemIndex() == 1) {
+        edtFreeSize->setFocus();
+        const auto bytes = kilobytesOf(edtFreeSize);
+        if (!bytes)
+            return;
+        unit().maxPartSize = *bytes;
+    } else {
+        unit().maxPartSize = kFloppyEstimate;
+    }
+    if (platform::fileExists(unit().sourcePath))
+        NumberFiles();
+}
+
+bool TFormCut::edtFreeSizeKeyPress(QChar key)
+{
+    if (key >= u'0' && key <= u'9')
+        return true;
+    QApplication::beep();
+    return false;
+}
+
+void TFormCut::edtFreeSizeChange()
+{
+    if (const auto bytes = kilobytesOf(edtFreeSize))
+        unit().maxPartSize = *bytes;
+    if (platform::fileExists(unit().sourcePath))
+        NumberFiles();
+}
+
+void TFormCut::NumberFiles()
+{
+    CutUnit& u = unit();
+    const qint64 size = TailleFichier(u.sourcePath);
+    // A size at or below the reserve gives no count (the division would be by zero or negative).
+    QString count = QStringLiteral("XX");
+    if (u.maxPartSize > kReservedPerPart) {
+        u.estimatedParts = size / (u.maxPartSize - kReservedPerPart) + 1;
+        count = QString::number(u.estimatedParts);
+    }
+    LbInfoSpan->setText(QStringLiteral("[ ") + fileNameOf(u.sourcePath) + QStringLiteral(" ] ")
+                        + QStringLiteral("will be distributed on ") + count + QStringLiteral(" file(s)"));
+}
+
+void TFormCut::ComboDestCutKeyPress()
+{
+    const QString text = ComboDestCut->currentText();
+    if (!text.endsWith(u'\\'))
+        ComboDestCut->setEditText(text + u'\\');
+    AddNewComboItem(ComboDestCut);
+}
+
+void TFormCut::Bttn3DDelComboPathClick()
+{
+    FileComboWithDrives(ComboDestCut);
+}
+
+void TFormCut::CutClick() { Decouper(); }
+
+void TFormCut::Decouper()
+{
+    CutUnit& u = unit();
+    u.sourcePath = EdSourceFile->text();
+    u.destination = AppendSlash(ComboDestCut->currentText());
+
+    if (ItemIndex() == 0) {
+        u.maxPartSize = kFloppyVolume;
+    } else {
+        const auto bytes = kilobytesOf(edtFreeSize);
+        if (!bytes)
+            return;
+        u.maxPartSize = *bytes;
+    }
+    if (TailleFichier(u.sourcePath) < u.maxPartSize) {
+        Dialogs::showMessage(QStringLiteral("Split unuseful or file does not exist !"), this);
+        return;
+    }
+    if (!platform::directoryExists(u.destination))
+        platform::forceDirectories(u.destination);
+    if (CBSetup->isChecked() && ItemIndex() == 0)
+        u.maxPartSize = kFirstFloppyWithSetup;
+
+    BackupFile1->setBackupTitle(QString());
+    BackupFile1->setBackupMode(archive::bmAll);
+    BackupFile1->setCompressionLevel(archive::clNone);
+    BackupFile1->setSaveFileID(false);
+    BackupFile1->setMaxSize(u.maxPartSize);
+    ListBox1->clear();
+    ListBox1->addItem(u.sourcePath);
+
+    u.archivePath = u.destination + changeFileExt(fileNameOf(u.sourcePath), QStringLiteral(".001"));
+
+    u.diskReady = true;
+    DskViergeNeeded();
+
+    if (CBSetup->isChecked()) {
+        // Our restore program, found in the program folder as the system finds its own programs.
+        QString setupProgram = platform::resolveProgram(QStringLiteral("SETUP.EXE"));
+        if (setupProgram.isEmpty())
+            setupProgram = AppendSlash(platform::dosPath(platform::programFolder())) + QStringLiteral("SETUP.EXE");
+        CopyFiles32(setupProgram, u.destination + QStringLiteral("SETUP.EXE"));
+    }
+
+    if (!u.diskReady)
+        return;
+    u.lastVolumeAsked = 0;
+    setWindowTitle(QStringLiteral("- Copy on medium...Wait ") + QStringLiteral(" : ") + fileNameOf(u.archivePath));
+    QStringList files;
+    for (int i = 0; i < ListBox1->count(); ++i)
+        files << ListBox1->item(i)->text();
+    try {
+        u.result = BackupFile1->Backup(files, u.archivePath);
+        setWindowTitle(QStringLiteral("- End of copy process."));
+    } catch (const std::exception&) {
+        setWindowTitle(QStringLiteral("Error copy on medium."));
+        u.result = false;
+    }
+    log((u.result ? QStringLiteral("-Segmentation on several disk ---> OK  File number : ")
+                   : QStringLiteral("-Segmentation on several disk ---> ERRORS !"))
+        + QString::number(u.lastVolumeAsked));
+    if (!u.result)
+        addError(kCancelledByUser);
+    if (CBCutAutoClose->isChecked())
+        close();
+}
+
+// The OK answer of both disk questions: a used floppy may be erased, then the disk counts as ready.
+static void diskAccepted(TFormCut* form, const QString& destination)
+{
+    const QChar letter = destination.isEmpty() ? QChar() : destination.at(0);
+    if ((letter == u'A' || letter == u'a') && CheckForDisk(u'A') == DS_WITH_FILES)
+        form->EffaceDsk144();
+    unit().diskReady = true;
+    platform::Application::instance()->processMessages();
+}
+
+// No disk in the destination drive (nothing to wait for), or a disk with room for the next volume.
+static bool noQuestionNeeded()
+{
+    const CutUnit& u = unit();
+    const QChar letter = u.destination.isEmpty() ? QChar() : u.destination.at(0).toUpper();
+    return CheckForDisk(letter) == DS_NO_DISK || platform::drives().freeBytes(letter) >= u.maxPartSize;
+}
+
+void TFormCut::DskViergeNeeded()
+{
+    CutUnit& u = unit();
+    do {
+        if (noQuestionNeeded())
+            return;
+        const MsgResult answer =
+            ask(this, QStringLiteral("Insert a formatted disk.\rthen click Ok to continue"), MsgType::Information,
+                MsgButtons::OkCancel);
+        if (answer == MsgResult::Ok)
+            diskAccepted(this, u.destination);
+        else if (answer == MsgResult::Cancel)
+            u.diskReady = false;
+    } while (u.diskReady);
+}
+
+void TFormCut::BackupFile1NeedDisk(archive::TBackupFile*, quint16 DiskID, bool& Continue)
+{
+    CutUnit& u = unit();
+    u.lastVolumeAsked = DiskID;
+    u.diskText = diskTextOf(DiskID);
+    if (ItemIndex() == 0)
+        u.maxPartSize = kFloppyVolume;
+    BackupFile1->setMaxSize(u.maxPartSize);
+
+    do {
+        if (noQuestionNeeded())
+            return;
+        const MsgResult answer = ask(this,
+                                     QStringLiteral("Insert a formatted disk.") + u.diskText + QStringLiteral("\r")
+                                         + QStringLiteral("then click Ok to continue"),
+                                     MsgType::Information, MsgButtons::OkCancel);
+        if (answer == MsgResult::Ok) {
+            diskAccepted(this, u.destination);
+            Continue = true;
+        } else if (answer == MsgResult::Cancel) {
+            u.diskReady = false;
+            log(QStringLiteral(" Cancel : no medium insertion") + u.diskText);
+            Continue = false;
+        }
+        delay(300);
+    } while (Continue);
+}
+
+void TFormCut::EffaceDsk144()
+{
+    const MsgResult answer = ask(this, QStringLiteral("Delete file(s) on this 1.44 Mo floppy disk ?"), MsgType::Warning,
+                                 MsgButtons::YesNo);
+    if (answer == MsgResult::No)
+        return;
+    DelAllFile(QStringLiteral("A:\\"), QStringLiteral("*.*"));
+    // The helper does not report a file it could not delete: what is left on the disk tells.
+    if (CheckForDisk(u'A') == DS_WITH_FILES)
+        log(QStringLiteral(" Erasure of old file(s) on disk ---> ERRORS !"));
+    else
+        log(QStringLiteral(" Erasure of old file(s) on disk ---> OK "));
+}
+
+void TFormCut::BackupFile1Progress(archive::TBackupFile*, const QString&, archive::TPercentage Percent, bool&)
+{
+    Label1->setText(QString::number(Percent) + QStringLiteral(" %"));
+    ProgressBar1->setMinimum(1);
+    ProgressBar1->setMaximum(100);
+    ProgressBar1->setValue(Percent);
+    ProgressBar1->setVisible(true);
+}
+
+void TFormCut::CancelClick()
+{
+    if (BackupFile1->Busy()) {
+        if (ask(this, QStringLiteral("Do you want to stop the split process ?"), MsgType::Warning, MsgButtons::YesNo)
+            == MsgResult::No)
+            return;
+        BackupFile1->Stop();
+        log(kCancelledByUser);
+        addError(kCancelledByUser);
+    }
+    if (m_form1 && m_form1->arguments.size() > 1)
+        addError(kCancelledByUser);
+    SaveCombo(ComboDestCut, unit().iniPath, QStringLiteral("cutdir"));
+    close();
+}
+
+void TFormCut::FormKeyDown(int key)
+{
+    if (key == Qt::Key_Escape)
+        CancelClick();
+}
+
+void TFormCut::keyPressEvent(QKeyEvent* event)
+{
+    // Esc belongs to the Cancel button, not to the dialog's own reject.
+    if (event->key() == Qt::Key_Escape) {
+        FormKeyDown(event->key());
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TFormCut::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == edtFreeSize) {
+            // Keys that make a character (Backspace and Enter included) go through the filter;
+            // Esc still reaches the window, and Tab and Delete make none.
+            const int k = key->key();
+            if (k != Qt::Key_Escape && k != Qt::Key_Tab && k != Qt::Key_Delete && !key->text().isEmpty()) {
+                if (!edtFreeSizeKeyPress(key->text().at(0)))
+                    return true;
+                if (edtFreeSize->text().size() - edtFreeSize->selectedText().size() >= kFreeSizeMaxLength)
+                    return true;
+            }
+        } else if (watched == ComboDestCut->lineEdit()
+                   && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            ComboDestCutKeyPress();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace kvr::mainprog

@@ -1,0 +1,107 @@
+#pragma once
+// The cut-into-volumes window: cuts one file (as a rule a finished archive) into volumes of the
+// split-archive format, on floppies or in a folder, and reports into the main window.
+
+#include "BackupFile.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+namespace kvr::mainprog {
+
+class TFileLabel;
+class TForm1;
+class THemisphereButton;
+
+class TFormCut : public QDialog {
+    Q_OBJECT
+public:
+    // Form1: the main window that receives the log lines and the error list entries (may be null).
+    explicit TFormCut(TForm1* Form1, QWidget* parent = nullptr);
+    ~TFormCut() override;
+
+    // ---- components ----
+    QGroupBox* GroupBox3;
+    QLabel* LbInfoSpan;
+    QGroupBox* GroupBox1;
+    TFileLabel* FileLabel1;
+    QPushButton* BttnBrowse;
+    QGroupBox* rgDiskSize;
+    QRadioButton* rgDiskSizeItem0;  // "1,44 Mo"
+    QRadioButton* rgDiskSizeItem1;  // "99999 Ko", the digits covered by edtFreeSize
+    QLineEdit* edtFreeSize;
+    QGroupBox* GroupBox2;
+    QComboBox* ComboDestCut;
+    THemisphereButton* Bttn3DDelComboPath;
+    QCheckBox* CBSetup;
+    QCheckBox* CBCutAutoClose;
+    QPushButton* Cut;
+    QPushButton* Cancel;
+    QLabel* Label2;
+    QLabel* Label1;
+    QProgressBar* ProgressBar1;
+    QLineEdit* EdSourceFile;
+    QListWidget* ListBox1;
+    std::unique_ptr<archive::TBackupFile> BackupFile1;
+
+    // 0 for the floppy item, 1 for the KB item.
+    int ItemIndex() const;
+
+    // ---- handlers ----
+    void FormCreate();
+    void BttnBrowseClick();
+    void EdSourceFileChange();
+    void rgDiskSizeClick();
+    // False when the key is dropped (with a beep): everything but the digits 0 to 9.
+    bool edtFreeSizeKeyPress(QChar key);
+    void edtFreeSizeChange();
+    void ComboDestCutKeyPress();
+    void Bttn3DDelComboPathClick();
+    void CutClick();
+    void CancelClick();
+    void FormKeyDown(int key);
+    void BackupFile1Progress(archive::TBackupFile* Sender, const QString& Filename, archive::TPercentage Percent,
+                             bool& Continue);
+    void BackupFile1NeedDisk(archive::TBackupFile* Sender, quint16 DiskID, bool& Continue);
+
+    // ---- methods ----
+    void Decouper();
+    void NumberFiles();
+    void DskViergeNeeded();
+    void EffaceDsk144();
+
+    // The unit's state of the program run, for the main window and for checks.
+    static qint32 MaxPartSize();
+    static quint16 LastVolumeAsked();
+    static bool DiskReady();
+    static QString ArchivePath();
+    // Back to the state of a fresh program run.
+    static void ResetUnitState();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void buildForm();
+    void log(const QString& line);
+    void addError(const QString& line);
+
+    TForm1* m_form1;
+};
+
+// The form variable: the last cut window created.
+extern TFormCut* FormCut;
+
+} // namespace kvr::mainprog

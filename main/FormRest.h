@@ -1,0 +1,98 @@
+#pragma once
+// The restore window of the main program: lists the first volumes (*.001) of a folder or disk,
+// restores the chosen split archive into a folder, asking for the next disks of removable
+// drives, and offers to open the restored file.
+
+#include "BackupFile.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace kvr::mainprog {
+
+class TForm1;
+class THemisphereButton;
+
+class TFormRest : public QDialog {
+    Q_OBJECT
+public:
+    // Form1: the main window that receives the log lines (may be null).
+    explicit TFormRest(TForm1* Form1, QWidget* parent = nullptr);
+    ~TFormRest() override;
+
+    // ---- components ----
+    QGroupBox* GroupBox3;
+    QLabel* LbInfoSpan;
+    QGroupBox* GroupBox4;
+    QLabel* Label1;
+    QLabel* Label2;
+    THemisphereButton* Bttn3dDelHist;
+    QComboBox* ComboBoxPath001;
+    QComboBox* ComboBox1;
+    QPushButton* BttnBrowse001;
+    QGroupBox* GroupBox5;
+    THemisphereButton* Bttn3DDelComboPath;
+    QComboBox* RestoreDest;
+    QCheckBox* CBCutAutoClose;
+    QCheckBox* CBRunAfterRestore;
+    QPushButton* BttnRestore;
+    QPushButton* BttnQuit;
+    QLabel* Label4;
+    QProgressBar* ProgressBar1;
+    std::unique_ptr<archive::TBackupFile> BackupFile1;
+
+    // ---- handlers ----
+    void FormCreate();
+    void FormKeyDown(int key);
+    void ComboBoxPath001Change();
+    void ComboBoxPath001KeyPress();
+    void ComboBox1Change();
+    void BttnBrowse001Click();
+    void RestoreDestChange();
+    void Bttn3DDelComboPathClick();
+    void Bttn3dDelHistClick();
+    void BttnRestoreClick();
+    void BttnQuitClick();
+    void BackupFile1Progress(archive::TBackupFile* Sender, const QString& Filename, archive::TPercentage Percent,
+                             bool& Continue);
+    void BackupFile1NeedDisk(archive::TBackupFile* Sender, quint16 DiskID, bool& Continue);
+    void BackupFile1RestoreFile(archive::TBackupFile* Sender, QString& Filename, qint32 FA, bool& DoRestore);
+
+    // ---- methods ----
+    void Restaurer();
+    void RechSplit00X(const QString& folder, const QString& mask);
+
+    // The unit's state of the program run.
+    static QStringList FirstVolumes();
+    static QString FirstVolumePath();
+    static QString Destination();
+    static QString LastFileRestored();
+    static bool Result();
+    static void ResetUnitState();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void buildForm();
+    void log(const QString& line);
+    void showSelection(const QString& path);
+
+    TForm1* m_form1;
+    QString m_searchedFolder;  // the folder text of the last folder change
+};
+
+// The form variable: the last restore window created.
+extern TFormRest* FormRest;
+
+} // namespace kvr::mainprog

@@ -27,6 +27,8 @@
 #include <QRadioButton>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace kvr::mainprog {
 
 using platform::Dialogs;
@@ -41,6 +43,8 @@ namespace {
 constexpr qint32 kFloppyVolume = 1440000;
 constexpr qint32 kFirstFloppyWithSetup = 1300000;
 constexpr qint32 kFloppyEstimate = 1400000;
+// Never less than this for a first volume beside the restore program (0 would mean "no limit").
+constexpr qint32 kMinFirstVolume = 65536;
 constexpr qint32 kReservedPerPart = 16384;
 constexpr qint32 kKilobyte = 1024;
 // The KB field takes at most 5 typed characters; its initial text "   720" is longer.
@@ -373,8 +377,17 @@ void TFormCut::Decouper()
     }
     if (!platform::directoryExists(u.destination))
         platform::forceDirectories(u.destination);
-    if (CBSetup->isChecked() && ItemIndex() == 0)
-        u.maxPartSize = kFirstFloppyWithSetup;
+    // Our restore program, found in the program folder as the system finds its own programs.
+    QString setupProgram = platform::resolveProgram(QStringLiteral("SETUP.EXE"));
+    if (setupProgram.isEmpty())
+        setupProgram = AppendSlash(platform::dosPath(platform::programFolder())) + QStringLiteral("SETUP.EXE");
+    if (CBSetup->isChecked() && ItemIndex() == 0) {
+        // The first disk must hold the restore program beside its volume; ours is larger than
+        // the room the usual first-volume size leaves, so the volume gives way.
+        const qint64 setupSize = std::max<qint64>(0, TailleFichier(setupProgram));
+        u.maxPartSize = static_cast<qint32>(
+            std::clamp<qint64>(kFloppyVolume - setupSize, kMinFirstVolume, kFirstFloppyWithSetup));
+    }
 
     BackupFile1->setBackupTitle(QString());
     BackupFile1->setBackupMode(archive::bmAll);
@@ -389,13 +402,8 @@ void TFormCut::Decouper()
     u.diskReady = true;
     DskViergeNeeded();
 
-    if (CBSetup->isChecked()) {
-        // Our restore program, found in the program folder as the system finds its own programs.
-        QString setupProgram = platform::resolveProgram(QStringLiteral("SETUP.EXE"));
-        if (setupProgram.isEmpty())
-            setupProgram = AppendSlash(platform::dosPath(platform::programFolder())) + QStringLiteral("SETUP.EXE");
+    if (CBSetup->isChecked())
         CopyFiles32(setupProgram, u.destination + QStringLiteral("SETUP.EXE"));
-    }
 
     if (!u.diskReady)
         return;

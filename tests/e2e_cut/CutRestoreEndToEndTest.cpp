@@ -84,11 +84,8 @@ protected:
         m_savedProgramDir = qgetenv("KVR_PROGRAM_DIR");
         programDir = machine.driveFolder(u'C') + QStringLiteral("/Prog");
         QDir().mkpath(programDir);
-        // Our restore program as shipped: without its debugging sections.
-        const QString setup = programDir + QStringLiteral("/setup");
-        if (QProcess::execute(QStringLiteral("strip"), {QStringLiteral("-o"), setup, QStringLiteral(KVR_SETUP)}) != 0) {
-            ASSERT_TRUE(QFile::copy(QStringLiteral(KVR_SETUP), setup));
-        }
+        // Our restore program as the build makes it.
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KVR_SETUP), programDir + QStringLiteral("/setup")));
         qputenv("KVR_PROGRAM_DIR", QFile::encodeName(programDir));
         TFormCut::ResetUnitState();
         TFormRest::ResetUnitState();
@@ -196,6 +193,8 @@ TEST_F(CutRestoreEndToEnd, AnArchiveTooBigForAFloppyIsCutOntoThreeWithSetupOnThe
     EXPECT_LE(QFileInfo(disk(2) + QStringLiteral("/0412Backup.002")).size(), 1440000);
     const QFileInfo setup(disk(1) + QStringLiteral("/SETUP.EXE"));
     EXPECT_TRUE(setup.isExecutable());
+    // Both fit on the first floppy.
+    EXPECT_LE(QFileInfo(disk(1) + QStringLiteral("/0412Backup.001")).size() + setup.size(), kFloppy);
     EXPECT_EQ(readNative(setup.filePath()), readNative(programDir + QStringLiteral("/setup")));
     EXPECT_EQ(logLines(), (QStringList{QStringLiteral(" Erasure of old file(s) on disk ---> OK "),
                                        QStringLiteral(" Erasure of old file(s) on disk ---> OK "),

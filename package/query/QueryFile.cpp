@@ -10,7 +10,6 @@ namespace {
 const QString Divers = QStringLiteral("divers");
 const QString Add = QStringLiteral("add");
 const QString Exc = QStringLiteral("exc");
-const QString RunService = QStringLiteral("RunService");
 const QString Application = QStringLiteral("application");
 const QString RunBeforeAdd = QStringLiteral("RunBeforeAdd");
 
@@ -27,7 +26,7 @@ QueryFile readQueryFile(const platform::TIniFile& file, QueryReader reader)
                     {"arch", "dest", "sfx", "date", "pass", "update", "level", "maxfile", "note", "qw95", "autoclose",
                      "eject", "spath", "scmd", "msgsfx", "smsg", "iboxmsg", "stitre", "iconame", "icoIndex", "sow",
                      "endmsg", "autorun", "chglst", "subdir", "storepath"});
-    f.schedule = file.ReadString(RunService, QStringLiteral("1"), QString());
+    f.schedule = file.ReadString(querykeys::RunServiceSection, QStringLiteral("1"), QString());
     f.add = file.ReadSectionValues(Add);
     f.exc = file.ReadSectionValues(Exc);
     f.nameExeKvr = file.ReadString(Application, QStringLiteral("NameExeKvr"), QString());
@@ -50,10 +49,7 @@ void writeQueryFile(platform::TIniFile& file, const QueryOptions& q, const QStri
     querykeys::write(file, Divers, q,
                      {"arch", "dest", "sfx", "date", "pass", "update", "level", "maxfile", "note", "qw95", "autoclose",
                       "eject"});
-    if (schedule)
-        file.WriteString(RunService, QStringLiteral("1"), *schedule);
-    else
-        file.DeleteKey(RunService, QStringLiteral("1"));
+    querykeys::writeSchedule(file, QStringLiteral("1"), schedule);
     if (afterSchedule)
         afterSchedule();
     querykeys::write(file, Divers, q,

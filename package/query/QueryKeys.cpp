@@ -82,4 +82,12 @@ void write(platform::TIniFile& ini, const QString& section, const QueryOptions& 
     }
 }
 
+void writeSchedule(platform::TIniFile& ini, const QString& key, const std::optional<QString>& schedule)
+{
+    if (schedule)
+        ini.WriteString(RunServiceSection, key, *schedule);
+    else
+        ini.DeleteKey(RunServiceSection, key);
+}
+
 } // namespace kvr::querykeys

@@ -5,6 +5,7 @@
 #include "QuerySection.h"
 
 #include <initializer_list>
+#include <optional>
 
 namespace kvr::querykeys {
 
@@ -14,5 +15,10 @@ void read(const platform::TIniFile& ini, const QString& section, QueryReader rea
           QueryOptions& query, std::initializer_list<const char*> keys);
 void write(platform::TIniFile& ini, const QString& section, const QueryOptions& query,
            std::initializer_list<const char*> keys);
+
+// The [RunService] section holds the schedule of each scheduled query under the query's key.
+inline const QString RunServiceSection = QStringLiteral("RunService");
+// Sets the query's [RunService] key to the schedule, or deletes it when there is none.
+void writeSchedule(platform::TIniFile& ini, const QString& key, const std::optional<QString>& schedule);
 
 } // namespace kvr::querykeys

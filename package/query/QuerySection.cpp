@@ -4,12 +4,6 @@
 
 namespace kvr {
 
-namespace {
-
-const QString RunServiceSection = QStringLiteral("RunService");
-
-} // namespace
-
 QueryOptions defaultQueryOptions(QueryReader reader)
 {
     QueryOptions q;
@@ -40,14 +34,15 @@ QueryOptions readQuerySection(const platform::TIniFile& ini, int number, QueryRe
 
 QueryOptions readQuerySection(const platform::TIniFile& ini, const QString& sectionName, QueryReader reader)
 {
-    QueryOptions q = defaultQueryOptions(reader);
-    querykeys::read(ini, sectionName, reader, defaultQueryOptions(reader), q,
+    const QueryOptions defaults = defaultQueryOptions(reader);
+    QueryOptions q = defaults;
+    querykeys::read(ini, sectionName, reader, defaults, q,
                     {"data", "filter", "exclu", "arch", "dest", "sfx", "date", "subdir", "storepath", "pass", "update",
                      "level", "maxfile", "note", "qw95", "autoclose", "eject", "spath", "scmd", "msgsfx", "smsg",
                      "iboxmsg", "stitre", "iconame", "icoIndex", "sow", "endmsg", "autorun", "chglst"});
     // The main program does not read runfile; the window reads it but sets its box from scmd.
     if (reader != QueryReader::MainProgram)
-        querykeys::read(ini, sectionName, reader, defaultQueryOptions(reader), q, {"runfile"});
+        querykeys::read(ini, sectionName, reader, defaults, q, {"runfile"});
     return q;
 }
 
@@ -60,10 +55,7 @@ void writeQuerySection(platform::TIniFile& ini, int number, const QueryOptions& 
     querykeys::write(ini, s, stored,
                      {"data", "filter", "exclu", "arch", "dest", "sfx", "date", "subdir", "storepath", "pass", "update",
                       "level", "maxfile", "note", "qw95", "autoclose", "eject"});
-    if (schedule)
-        ini.WriteString(RunServiceSection, s, *schedule);
-    else
-        ini.DeleteKey(RunServiceSection, s);
+    querykeys::writeSchedule(ini, s, schedule);
     querykeys::write(ini, s, stored,
                      {"spath", "runfile", "scmd", "msgsfx", "smsg", "iboxmsg", "stitre", "iconame", "icoIndex", "sow",
                       "endmsg", "autorun", "chglst"});
@@ -72,7 +64,7 @@ void writeQuerySection(platform::TIniFile& ini, int number, const QueryOptions& 
 void deleteQuerySection(platform::TIniFile& ini, int number)
 {
     ini.EraseSection(querySectionName(number));
-    ini.DeleteKey(RunServiceSection, querySectionName(number));
+    ini.DeleteKey(querykeys::RunServiceSection, querySectionName(number));
 }
 
 bool queryExists(const platform::TIniFile& ini, int number)

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-
 using namespace kvr;
 using kvr::platform::TIniFile;
 
@@ -14,14 +12,6 @@ using kvr::test::readAll;
 using kvr::test::writeAll;
 
 namespace {
-
-
-QString readText(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-}
 
 // A resolver with the shape of the shared helper's cases, enough to tell what reaches it.
 QString fakeWorkOnDir(const QString& base, const QString& line)
@@ -192,8 +182,8 @@ TEST(QueryFile, SaveRewritesTheListsAndKeysInOrderAndLeavesTheRestAsFound)
     // subdir and storepath are never written by the manager.
     EXPECT_EQ(again.ReadString(QStringLiteral("divers"), QStringLiteral("subdir"), {}), QStringLiteral("0"));
     EXPECT_EQ(again.ReadString(QStringLiteral("divers"), QStringLiteral("arch"), {}), QStringLiteral("New"));
-    EXPECT_FALSE(readText(path).contains(QStringLiteral("data=")));
-    EXPECT_FALSE(readText(path).contains(QStringLiteral("filter=")));
+    EXPECT_FALSE(readAll(path).contains("data="));
+    EXPECT_FALSE(readAll(path).contains("filter="));
 }
 
 TEST(QueryFile, ScheduledSaveWritesKeyOneAndAnEmptyScmdRunsNothing)

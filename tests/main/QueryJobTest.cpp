@@ -5,14 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-
 using namespace kvr::mainprog;
 using kvr::QueryOptions;
 using kvr::QueryReader;
 using kvr::platform::TIniFile;
 using kvr::test::writeAll;
-
 
 TEST(QueryJob, LoadSetNbSectionReadsTheSectionWithTheMainDefaults)
 {

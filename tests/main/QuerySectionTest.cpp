@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-
 using namespace kvr;
 using kvr::platform::TIniFile;
 
@@ -14,8 +12,6 @@ using kvr::test::readAll;
 using kvr::test::writeAll;
 
 namespace {
-
-
 
 QueryOptions sampleQuery()
 {

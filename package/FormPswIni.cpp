@@ -1,12 +1,10 @@
 #include "FormPswIni.h"
 
 #include "Encryp.h"
+#include "FonctionsUtiles.h"
 
-#include "DosPath.h"
-#include "Drives.h"
 #include "FileSystem.h"
 #include "IniFile.h"
-#include "Process.h"
 #include "gui/Application.h"
 #include "gui/Dialogs.h"
 
@@ -31,9 +29,7 @@ constexpr int kMaxPassword = 80;
 
 QString pswIniFileName()
 {
-    QString folder = platform::dosPath(platform::programFolder());
-    if (!folder.endsWith(u'\\'))
-        folder += u'\\';
+    const QString folder = CheminProg();
     const QString kelvaris = folder + QStringLiteral("kelvaris.ini");
     return platform::fileExists(kelvaris) ? kelvaris : folder + QStringLiteral("KVR_EXPL.INI");
 }

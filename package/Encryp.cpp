@@ -21,6 +21,14 @@ constexpr int kStartByte = 0x4B;
 constexpr quint32 kMultiplier = 52845;
 constexpr quint32 kIncrement = 22719;
 
+QByteArray toAnsi(const QString& text)
+{
+    QStringEncoder encoder("windows-1252");
+    if (!encoder.isValid())
+        return text.toLatin1();
+    return encoder.encode(text);
+}
+
 // The default keys are settings: kvrkeys.ini beside the programs, [cipher] default, default2 and
 // default3; an environment variable of the same purpose overrides the file.
 QByteArray keySetting(const char* variable, const char* iniKey)
@@ -34,16 +42,7 @@ QByteArray keySetting(const char* variable, const char* iniKey)
         throw std::runtime_error(QStringLiteral("The cipher key \"%1\" is missing from %2")
                                      .arg(QLatin1String(iniKey), file)
                                      .toStdString());
-    QStringEncoder encoder("windows-1252");
-    return encoder.isValid() ? QByteArray(encoder.encode(stored)) : stored.toLatin1();
-}
-
-QByteArray toAnsi(const QString& text)
-{
-    QStringEncoder encoder("windows-1252");
-    if (!encoder.isValid())
-        return text.toLatin1();
-    return encoder.encode(text);
+    return toAnsi(stored);
 }
 
 QString fromAnsi(const QByteArray& bytes)

@@ -12,7 +12,7 @@
 #include "Registry.h"
 #include "Shell.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
@@ -637,7 +637,7 @@ QString DossierDemarrage() { return withSeparator(shellFolder(ShellFolder::Start
 
 std::optional<platform::WindowRef> IsPrevInstance()
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (!HasGuiApplication())
         return std::nullopt;
     // Our own windows bear the title too; only another process counts.
     const QString title = Application::instance()->title();

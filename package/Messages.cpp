@@ -7,19 +7,17 @@
 
 namespace kvr {
 
-namespace {
-bool hasGuiApplication() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
-} // namespace
+bool HasGuiApplication() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
 void ProcessMessages()
 {
-    if (hasGuiApplication())
+    if (HasGuiApplication())
         platform::Application::instance()->processMessages();
     else if (QCoreApplication::instance())
         QCoreApplication::processEvents();
 }
 
-bool ApplicationTerminated() { return hasGuiApplication() && platform::Application::instance()->terminated(); }
+bool ApplicationTerminated() { return HasGuiApplication() && platform::Application::instance()->terminated(); }
 
 int TerminationStatus() { return platform::Dialogs::unexpectedQuestion() ? platform::UnexpectedQuestionExit : 0; }
 

@@ -3,6 +3,8 @@
 
 namespace kvr {
 
+// True when the process runs a GUI application (windows, keyboard), not a bare core one.
+bool HasGuiApplication();
 // Handles the pending events and returns (nothing without an application object).
 void ProcessMessages();
 // True once the application was asked to end while a routine of ours was running.

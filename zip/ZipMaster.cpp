@@ -284,6 +284,18 @@ public:
 
     static void closeProgress(zip_t*, double, void* state) { static_cast<TZipMaster*>(state)->pump(); }
 
+    // A write that did not close: reports it as cancelled or failed, drops the changes and
+    // returns the message reported.
+    static int abandon(TZipMaster* z, zip_t* za, int cancelled, int failed)
+    {
+        if (z->Cancel)
+            z->error(cancelled);
+        else
+            z->error(failed, z->m_zipFileName, archiveErrorText(za));
+        zip_discard(za);
+        return z->Cancel ? cancelled : failed;
+    }
+
     // One operation: refused while another runs, and (when it needs one) without an archive name.
     struct Operation {
         TZipMaster* z;
@@ -820,12 +832,7 @@ int TZipMaster::Add()
     }
     int result = 0;
     if (!closed) {
-        if (Cancel)
-            error(msg::AddCancelled);
-        else
-            error(msg::CannotWriteArchive, m_zipFileName, archiveErrorText(za));
-        zip_discard(za);
-        result = Cancel ? msg::AddCancelled : msg::CannotWriteArchive;
+        result = Impl::abandon(this, za, msg::AddCancelled, msg::CannotWriteArchive);
     } else {
         for (const AddSource& s : sources) {
             if (s.index < 0)
@@ -1208,12 +1215,7 @@ int TZipMaster::Delete()
     if (deleted == 0) {
         zip_discard(za);
     } else if (zip_close(za) != 0) {
-        if (Cancel)
-            error(msg::DeleteCancelled);
-        else
-            error(msg::CannotDelete, m_zipFileName, archiveErrorText(za));
-        zip_discard(za);
-        result = Cancel ? msg::DeleteCancelled : msg::CannotDelete;
+        result = Impl::abandon(this, za, msg::DeleteCancelled, msg::CannotDelete);
     } else {
         m_successCnt = deleted;
         info(msg::EntriesDeleted, QString::number(deleted));

@@ -20,16 +20,11 @@
 
 using namespace kvr;
 using namespace kvr::zip;
+using kvr::test::readAll;
 using kvr::test::Recorder;
 using kvr::test::runTool;
 
 namespace {
-
-QByteArray readAll(const QString& native)
-{
-    QFile f(native);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QByteArray noise(int size, quint32 seed)
 {

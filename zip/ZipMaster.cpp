@@ -1345,59 +1345,48 @@ int TZipMaster::CopyFile(const QString& source, const QString& destination)
     const QString from = nativePath(source);
     const QString to = nativePath(destination);
     info(msg::Copying, source, destination);
+    const auto fail = [this](int code, const QString& name) {
+        error(msg::CopyFailed, QString::number(code), name);
+        return code;
+    };
     QFile in(from);
-    if (from.isEmpty() || !QFileInfo(from).isFile() || !in.open(QIODevice::ReadOnly)) {
-        error(msg::CopyFailed, QString::number(-3), source);
-        return -3;
-    }
-    if (to.isEmpty()) {
-        error(msg::CopyFailed, QString::number(-1), destination);
-        return -1;
-    }
+    if (from.isEmpty() || !QFileInfo(from).isFile() || !in.open(QIODevice::ReadOnly))
+        return fail(-3, source);
+    if (to.isEmpty())
+        return fail(-1, destination);
     QSaveFile out(to);
     out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly)) {
-        error(msg::CopyFailed, QString::number(-1), destination);
-        return -1;
-    }
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(-1, destination);
     qint64 copied = 0;
     for (;;) {
         const QByteArray buf = in.read(kChunk * 4);
         if (buf.isEmpty()) {
             if (in.error() != QFileDevice::NoError) {
                 out.cancelWriting();
-                error(msg::CopyFailed, QString::number(-2), source);
-                return -2;
+                return fail(-2, source);
             }
             break;
         }
         if (out.write(buf) != buf.size()) {
             out.cancelWriting();
-            error(msg::CopyFailed, QString::number(-2), destination);
-            return -2;
+            return fail(-2, destination);
         }
         copied += buf.size();
         pump();
     }
     if (copied != QFileInfo(from).size()) {
         out.cancelWriting();
-        error(msg::CopyFailed, QString::number(-9), destination);
-        return -9;
+        return fail(-9, destination);
     }
-    if (!out.commit()) {
-        error(msg::CopyFailed, QString::number(-2), destination);
-        return -2;
-    }
-    if (QFileInfo(to).size() != copied) {
-        error(msg::CopyFailed, QString::number(-9), destination);
-        return -9;
-    }
+    if (!out.commit())
+        return fail(-2, destination);
+    if (QFileInfo(to).size() != copied)
+        return fail(-9, destination);
     QFile target(to);
     if (!target.open(QIODevice::ReadWrite)
-        || !target.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime)) {
-        error(msg::CopyFailed, QString::number(-4), destination);
-        return -4;
-    }
+        || !target.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime))
+        return fail(-4, destination);
     info(msg::Copied, destination);
     return 0;
 }

@@ -67,6 +67,15 @@ bool specMatches(const QString& spec, const QString& storedName)
     return dosNamesEqual(s, storedName) || (!hasFolder && dosNamesEqual(s, namePart));
 }
 
+QStringList nonBlank(const QStringList& specs)
+{
+    QStringList out;
+    for (const QString& s : specs)
+        if (!s.trimmed().isEmpty())
+            out.append(s);
+    return out;
+}
+
 bool storeSuffix(AddStoreExts set, const QString& name)
 {
     static const struct {
@@ -283,6 +292,22 @@ public:
     }
 
     static void closeProgress(zip_t*, double, void* state) { static_cast<TZipMaster*>(state)->pump(); }
+
+    // The entries any of the specs names, in directory order; a spec naming none is reported
+    // with the message `unmatched`.
+    static QList<ZipDirEntry> chosenEntries(TZipMaster* z, const QStringList& specs, int unmatched)
+    {
+        const QList<ZipDirEntry>& entries = z->m_entries;
+        QList<ZipDirEntry> chosen;
+        for (const ZipDirEntry& e : entries)
+            if (std::any_of(specs.cbegin(), specs.cend(), [&](const QString& s) { return specMatches(s, e.FileName); }))
+                chosen.append(e);
+        for (const QString& s : specs)
+            if (std::none_of(entries.cbegin(), entries.cend(),
+                             [&](const ZipDirEntry& e) { return specMatches(s, e.FileName); }))
+                z->info(unmatched, s);
+        return chosen;
+    }
 
     // A write that did not close: reports it as cancelled or failed, drops the changes and
     // returns the message reported.
@@ -951,27 +976,9 @@ int TZipMaster::Extract()
         return msg::CannotReadArchive;
     }
 
-    QList<ZipDirEntry> chosen;
-    QStringList specs;
-    for (const QString& s : FSpecArgs)
-        if (!s.trimmed().isEmpty())
-            specs.append(s);
-    if (specs.isEmpty()) {
-        chosen = m_entries;
-    } else {
-        for (const ZipDirEntry& e : std::as_const(m_entries))
-            for (const QString& s : std::as_const(specs))
-                if (specMatches(s, e.FileName)) {
-                    chosen.append(e);
-                    break;
-                }
-        for (const QString& s : std::as_const(specs)) {
-            const bool any = std::any_of(m_entries.cbegin(), m_entries.cend(),
-                                         [&](const ZipDirEntry& e) { return specMatches(s, e.FileName); });
-            if (!any)
-                info(msg::NoEntryMatches, s);
-        }
-    }
+    const QStringList specs = nonBlank(FSpecArgs);
+    const QList<ZipDirEntry> chosen =
+        specs.isEmpty() ? m_entries : Impl::chosenEntries(this, specs, msg::NoEntryMatches);
     qint64 total = 0;
     for (const ZipDirEntry& e : std::as_const(chosen))
         total += e.UncompressedSize;
@@ -1179,10 +1186,7 @@ int TZipMaster::Delete()
         error(msg::CannotDelete, m_zipFileName, messageText(msg::NotAZip).arg(m_zipFileName));
         return msg::CannotDelete;
     }
-    QStringList specs;
-    for (const QString& s : FSpecArgs)
-        if (!s.trimmed().isEmpty())
-            specs.append(s);
+    const QStringList specs = nonBlank(FSpecArgs);
     if (specs.isEmpty()) {
         error(msg::EmptySpecs);
         return msg::EmptySpecs;
@@ -1194,13 +1198,7 @@ int TZipMaster::Delete()
         error(msg::CannotDelete, m_zipFileName, zipErrorText(ze));
         return msg::CannotDelete;
     }
-    QList<ZipDirEntry> chosen;
-    for (const ZipDirEntry& e : std::as_const(m_entries))
-        if (std::any_of(specs.cbegin(), specs.cend(), [&](const QString& s) { return specMatches(s, e.FileName); }))
-            chosen.append(e);
-    for (const QString& s : std::as_const(specs))
-        if (std::none_of(m_entries.cbegin(), m_entries.cend(), [&](const ZipDirEntry& e) { return specMatches(s, e.FileName); }))
-            info(msg::NoEntryToDelete, s);
+    const QList<ZipDirEntry> chosen = Impl::chosenEntries(this, specs, msg::NoEntryToDelete);
     progress(TotalFiles2Process, QString(), chosen.size());
     progress(TotalSize2Process, QString(), 0);
     int deleted = 0;

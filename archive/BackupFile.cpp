@@ -397,7 +397,6 @@ bool TBackupFile::Backup(const QStringList& FileList, const QString& ArchiveName
     Progress(QString(), 0);
 
     m_totalSize = 0;
-    m_filesDone = 0;
     m_bytesProcessed = 0;
     QByteArray fileIds;
     for (const QString& path : files) {
@@ -412,7 +411,7 @@ bool TBackupFile::Backup(const QStringList& FileList, const QString& ArchiveName
                 + QByteArray::number(file.size()) + "\r\n";
     }
 
-    m_fileCount = qint32(files.size());
+    const qint32 fileCount = qint32(files.size());
     QString fileIdsName;
     if (m_saveFileID) {
         fileIdsName = uniqueTempName(tempFolder(), QStringLiteral("FID"));
@@ -435,7 +434,7 @@ bool TBackupFile::Backup(const QStringList& FileList, const QString& ArchiveName
         volume.create(ArchiveName);
     QIODevice* header = volume.device();
     if (!header || !writeText(*header, m_backupTitle.toLatin1()) || !writeInt32(*header, qint32(m_totalSize))
-        || !writeInt32(*header, m_fileCount))
+        || !writeInt32(*header, fileCount))
         SetError(4);
 
     std::unique_ptr<QThreadPool> pool;
@@ -451,7 +450,6 @@ bool TBackupFile::Backup(const QStringList& FileList, const QString& ArchiveName
         const bool isFileList = m_saveFileID && i == 0 && path == fileIdsName;
         if (!fileExists(path))
             continue;
-        m_currentFile = path;
         QFile source(nativePath(path));
         const QByteArray storedName = isFileList ? kFileListName : path.toLatin1();
         if (!source.open(QIODevice::ReadOnly) || !writeText(*volume.device(), storedName)
@@ -467,8 +465,6 @@ bool TBackupFile::Backup(const QStringList& FileList, const QString& ArchiveName
             complete = WriteSegment(volume, remaining, path, blocks);
         } while (complete && remaining > 0 && m_continue);
         complete = complete && remaining == 0;
-        if (!isFileList)
-            ++m_filesDone;
         source.close();
         // A file cut short stays marked, so the next incremental run takes it again.
         if (m_setArchiveFlag && complete)
@@ -623,7 +619,6 @@ bool TBackupFile::Restore(const QString& ArchiveName, const QString& DestDir)
     if (!destDir.isEmpty() && !destDir.endsWith(u'\\'))
         destDir += u'\\';
     m_errorCode = 0;
-    m_filesDone = 0;
     m_continue = true;
 
     Volume volume(ArchiveName);
@@ -647,7 +642,7 @@ bool TBackupFile::Restore(const QString& ArchiveName, const QString& DestDir)
         QIODevice& header = *volume.device();
         readBytes(header, readInt32(header));  // the title is not used
         m_totalSize = quint32(readInt32(header));
-        m_fileCount = readInt32(header);
+        readInt32(header);  // nor the file count
     } catch (const EBackupFile&) {
         throw EBackupFile(QStringLiteral("Cannot read archive"));
     }
@@ -702,12 +697,10 @@ bool TBackupFile::Restore(const QString& ArchiveName, const QString& DestDir)
         current.name = targetName;
         current.restoring = doRestore;
         m_targetFile = targetName;
-        if (doRestore) {
+        if (doRestore)
             RestoreInto(archive, current, false);
-            ++m_filesDone;
-        } else {
+        else
             ReadSegment(archive, nullptr);
-        }
     }
     volume.close();
 

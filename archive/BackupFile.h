@@ -126,11 +126,8 @@ private:
     bool m_restoreFullPath = false;
     bool m_saveFileID = false;
 
-    qint32 m_fileCount = 0;
-    qint32 m_filesDone = 0;
     qint64 m_totalSize = 0;
     qint64 m_bytesProcessed = 0;
-    QString m_currentFile;
     bool m_busy = false;
     std::atomic<bool> m_continue{false};
     int m_errorCode = 0;

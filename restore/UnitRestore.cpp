@@ -122,13 +122,9 @@ void TFormRest::Restaurer()
     } catch (const archive::EBackupFile&) {
         Restored = false;
     }
-    if (Restored)
-        ask(kTitle + QStringLiteral("\r\n\r [ ") + LastFile + QStringLiteral(" ] ") + QStringLiteral("End of restoration : OK"),
-            MsgType::Information, MsgButtons::Ok);
-    else
-        ask(kTitle + QStringLiteral("\r\n\r [ ") + LastFile + QStringLiteral(" ] ")
-                + QStringLiteral("Error or Cancel during restoration"),
-            MsgType::Warning, MsgButtons::Ok);
+    ask(kTitle + QStringLiteral("\r\n\r [ ") + LastFile + QStringLiteral(" ] ")
+            + (Restored ? QStringLiteral("End of restoration : OK") : QStringLiteral("Error or Cancel during restoration")),
+        Restored ? MsgType::Information : MsgType::Warning, MsgButtons::Ok);
 }
 
 void TFormRest::BackupFile1NeedDisk(TBackupFile*, quint16 DiskID, bool& Continue)

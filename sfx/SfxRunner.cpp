@@ -3,7 +3,6 @@
 #include "DosPath.h"
 #include "Drives.h"
 #include "FileSystem.h"
-#include "SfxLayout.h"
 #include "ZipMaster.h"
 #include "ZipMessages.h"
 
@@ -48,9 +47,8 @@ QString expandCommandLine(const QString& commandLine, const QString& dosFolder)
     return out.replace(kHere, withTrailingBackslash(dosFolder));
 }
 
-int runSfx(const QString& self, SfxUi& ui)
+int runSfx(const QString& self, const std::optional<SfxSettings>& settings, SfxUi& ui)
 {
-    const auto settings = readSfxSettings(self);
     const QString selfName = QFileInfo(self).fileName();
     if (!settings) {
         ui.message(selfName, messageText(msg::NotOurSfx).arg(selfName), SfxUi::Buttons::Ok, true);

@@ -1,6 +1,8 @@
 #pragma once
-// The self-extractor stub's run: reads the settings and the zip appended to its own program file,
-// asks what its settings ask, extracts, runs the command line and reports.
+// The self-extractor stub's run: from the settings and the zip appended to its own program file, it
+// asks what the settings ask, extracts, runs the command line and reports.
+
+#include "SfxLayout.h"
 
 #include <QString>
 
@@ -27,8 +29,8 @@ constexpr int NotAnArchive = 2;
 constexpr int Errors = 3;
 } // namespace exitcode
 
-// `self` is the Linux path of the running program.
-int runSfx(const QString& self, SfxUi& ui);
+// `self` is the Linux path of the running program, `settings` what readSfxSettings found in it.
+int runSfx(const QString& self, const std::optional<zip::SfxSettings>& settings, SfxUi& ui);
 
 // "><" in the command line stands for the folder extracted to (Windows form, trailing backslash).
 QString expandCommandLine(const QString& commandLine, const QString& dosFolder);

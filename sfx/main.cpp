@@ -68,13 +68,14 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
-    if (const auto settings = kvr::zip::readSfxSettings(self); settings && !settings->icon.isEmpty()) {
+    const auto settings = kvr::zip::readSfxSettings(self);
+    if (settings && !settings->icon.isEmpty()) {
         QPixmap icon;
         if (icon.loadFromData(settings->icon))
             QApplication::setWindowIcon(QIcon(icon));
     }
     DialogUi ui;
-    const int code = kvr::sfx::runSfx(self, ui);
+    const int code = kvr::sfx::runSfx(self, settings, ui);
 #ifdef KVR_SFX_DIALOG_SERVICE
     // A scripted run that ran out of answers failed, whatever the extraction did.
     if (kvr::platform::Dialogs::unexpectedQuestion())

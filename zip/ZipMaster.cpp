@@ -67,6 +67,15 @@ bool specMatches(const QString& spec, const QString& storedName)
     return dosNamesEqual(s, storedName) || (!hasFolder && dosNamesEqual(s, namePart));
 }
 
+QStringList nonBlank(const QStringList& specs)
+{
+    QStringList out;
+    for (const QString& s : specs)
+        if (!s.trimmed().isEmpty())
+            out.append(s);
+    return out;
+}
+
 bool storeSuffix(AddStoreExts set, const QString& name)
 {
     static const struct {
@@ -283,6 +292,34 @@ public:
     }
 
     static void closeProgress(zip_t*, double, void* state) { static_cast<TZipMaster*>(state)->pump(); }
+
+    // The entries any of the specs names, in directory order; a spec naming none is reported
+    // with the message `unmatched`.
+    static QList<ZipDirEntry> chosenEntries(TZipMaster* z, const QStringList& specs, int unmatched)
+    {
+        const QList<ZipDirEntry>& entries = z->m_entries;
+        QList<ZipDirEntry> chosen;
+        for (const ZipDirEntry& e : entries)
+            if (std::any_of(specs.cbegin(), specs.cend(), [&](const QString& s) { return specMatches(s, e.FileName); }))
+                chosen.append(e);
+        for (const QString& s : specs)
+            if (std::none_of(entries.cbegin(), entries.cend(),
+                             [&](const ZipDirEntry& e) { return specMatches(s, e.FileName); }))
+                z->info(unmatched, s);
+        return chosen;
+    }
+
+    // A write that did not close: reports it as cancelled or failed, drops the changes and
+    // returns the message reported.
+    static int abandon(TZipMaster* z, zip_t* za, int cancelled, int failed)
+    {
+        if (z->Cancel)
+            z->error(cancelled);
+        else
+            z->error(failed, z->m_zipFileName, archiveErrorText(za));
+        zip_discard(za);
+        return z->Cancel ? cancelled : failed;
+    }
 
     // One operation: refused while another runs, and (when it needs one) without an archive name.
     struct Operation {
@@ -820,12 +857,7 @@ int TZipMaster::Add()
     }
     int result = 0;
     if (!closed) {
-        if (Cancel)
-            error(msg::AddCancelled);
-        else
-            error(msg::CannotWriteArchive, m_zipFileName, archiveErrorText(za));
-        zip_discard(za);
-        result = Cancel ? msg::AddCancelled : msg::CannotWriteArchive;
+        result = Impl::abandon(this, za, msg::AddCancelled, msg::CannotWriteArchive);
     } else {
         for (const AddSource& s : sources) {
             if (s.index < 0)
@@ -944,27 +976,9 @@ int TZipMaster::Extract()
         return msg::CannotReadArchive;
     }
 
-    QList<ZipDirEntry> chosen;
-    QStringList specs;
-    for (const QString& s : FSpecArgs)
-        if (!s.trimmed().isEmpty())
-            specs.append(s);
-    if (specs.isEmpty()) {
-        chosen = m_entries;
-    } else {
-        for (const ZipDirEntry& e : std::as_const(m_entries))
-            for (const QString& s : std::as_const(specs))
-                if (specMatches(s, e.FileName)) {
-                    chosen.append(e);
-                    break;
-                }
-        for (const QString& s : std::as_const(specs)) {
-            const bool any = std::any_of(m_entries.cbegin(), m_entries.cend(),
-                                         [&](const ZipDirEntry& e) { return specMatches(s, e.FileName); });
-            if (!any)
-                info(msg::NoEntryMatches, s);
-        }
-    }
+    const QStringList specs = nonBlank(FSpecArgs);
+    const QList<ZipDirEntry> chosen =
+        specs.isEmpty() ? m_entries : Impl::chosenEntries(this, specs, msg::NoEntryMatches);
     qint64 total = 0;
     for (const ZipDirEntry& e : std::as_const(chosen))
         total += e.UncompressedSize;
@@ -1172,10 +1186,7 @@ int TZipMaster::Delete()
         error(msg::CannotDelete, m_zipFileName, messageText(msg::NotAZip).arg(m_zipFileName));
         return msg::CannotDelete;
     }
-    QStringList specs;
-    for (const QString& s : FSpecArgs)
-        if (!s.trimmed().isEmpty())
-            specs.append(s);
+    const QStringList specs = nonBlank(FSpecArgs);
     if (specs.isEmpty()) {
         error(msg::EmptySpecs);
         return msg::EmptySpecs;
@@ -1187,13 +1198,7 @@ int TZipMaster::Delete()
         error(msg::CannotDelete, m_zipFileName, zipErrorText(ze));
         return msg::CannotDelete;
     }
-    QList<ZipDirEntry> chosen;
-    for (const ZipDirEntry& e : std::as_const(m_entries))
-        if (std::any_of(specs.cbegin(), specs.cend(), [&](const QString& s) { return specMatches(s, e.FileName); }))
-            chosen.append(e);
-    for (const QString& s : std::as_const(specs))
-        if (std::none_of(m_entries.cbegin(), m_entries.cend(), [&](const ZipDirEntry& e) { return specMatches(s, e.FileName); }))
-            info(msg::NoEntryToDelete, s);
+    const QList<ZipDirEntry> chosen = Impl::chosenEntries(this, specs, msg::NoEntryToDelete);
     progress(TotalFiles2Process, QString(), chosen.size());
     progress(TotalSize2Process, QString(), 0);
     int deleted = 0;
@@ -1208,12 +1213,7 @@ int TZipMaster::Delete()
     if (deleted == 0) {
         zip_discard(za);
     } else if (zip_close(za) != 0) {
-        if (Cancel)
-            error(msg::DeleteCancelled);
-        else
-            error(msg::CannotDelete, m_zipFileName, archiveErrorText(za));
-        zip_discard(za);
-        result = Cancel ? msg::DeleteCancelled : msg::CannotDelete;
+        result = Impl::abandon(this, za, msg::DeleteCancelled, msg::CannotDelete);
     } else {
         m_successCnt = deleted;
         info(msg::EntriesDeleted, QString::number(deleted));
@@ -1343,59 +1343,48 @@ int TZipMaster::CopyFile(const QString& source, const QString& destination)
     const QString from = nativePath(source);
     const QString to = nativePath(destination);
     info(msg::Copying, source, destination);
+    const auto fail = [this](int code, const QString& name) {
+        error(msg::CopyFailed, QString::number(code), name);
+        return code;
+    };
     QFile in(from);
-    if (from.isEmpty() || !QFileInfo(from).isFile() || !in.open(QIODevice::ReadOnly)) {
-        error(msg::CopyFailed, QString::number(-3), source);
-        return -3;
-    }
-    if (to.isEmpty()) {
-        error(msg::CopyFailed, QString::number(-1), destination);
-        return -1;
-    }
+    if (from.isEmpty() || !QFileInfo(from).isFile() || !in.open(QIODevice::ReadOnly))
+        return fail(-3, source);
+    if (to.isEmpty())
+        return fail(-1, destination);
     QSaveFile out(to);
     out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly)) {
-        error(msg::CopyFailed, QString::number(-1), destination);
-        return -1;
-    }
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(-1, destination);
     qint64 copied = 0;
     for (;;) {
         const QByteArray buf = in.read(kChunk * 4);
         if (buf.isEmpty()) {
             if (in.error() != QFileDevice::NoError) {
                 out.cancelWriting();
-                error(msg::CopyFailed, QString::number(-2), source);
-                return -2;
+                return fail(-2, source);
             }
             break;
         }
         if (out.write(buf) != buf.size()) {
             out.cancelWriting();
-            error(msg::CopyFailed, QString::number(-2), destination);
-            return -2;
+            return fail(-2, destination);
         }
         copied += buf.size();
         pump();
     }
     if (copied != QFileInfo(from).size()) {
         out.cancelWriting();
-        error(msg::CopyFailed, QString::number(-9), destination);
-        return -9;
+        return fail(-9, destination);
     }
-    if (!out.commit()) {
-        error(msg::CopyFailed, QString::number(-2), destination);
-        return -2;
-    }
-    if (QFileInfo(to).size() != copied) {
-        error(msg::CopyFailed, QString::number(-9), destination);
-        return -9;
-    }
+    if (!out.commit())
+        return fail(-2, destination);
+    if (QFileInfo(to).size() != copied)
+        return fail(-9, destination);
     QFile target(to);
     if (!target.open(QIODevice::ReadWrite)
-        || !target.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime)) {
-        error(msg::CopyFailed, QString::number(-4), destination);
-        return -4;
-    }
+        || !target.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime))
+        return fail(-4, destination);
     info(msg::Copied, destination);
     return 0;
 }

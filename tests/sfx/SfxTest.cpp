@@ -20,16 +20,11 @@
 
 using namespace kvr;
 using namespace kvr::zip;
+using kvr::test::readAll;
 
 namespace {
 
 QString stubPath() { return QStringLiteral(KVR_PROGRAM_DIR "/ZipSFX.bin"); }
-
-QByteArray readAll(const QString& native)
-{
-    QFile f(native);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 kvr::test::Run run(const QString& program, const QStringList& args, const QString& answers = {})
 {

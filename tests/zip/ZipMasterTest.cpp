@@ -20,16 +20,11 @@
 
 using namespace kvr;
 using namespace kvr::zip;
+using kvr::test::readAll;
 using kvr::test::Recorder;
 using kvr::test::runTool;
 
 namespace {
-
-QByteArray readAll(const QString& native)
-{
-    QFile f(native);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QByteArray noise(int size, quint32 seed)
 {
@@ -387,6 +382,35 @@ TEST_F(ZipMasterTest, DeleteRemovesTheChosenEntries)
     EXPECT_EQ(names(), (QStringList{QStringLiteral("Data\\picture.png"), QStringLiteral("Data\\readme.txt"),
                                     QStringLiteral("Data\\Sub\\skip.tmp")}));
     EXPECT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), native(QStringLiteral("C:\\Work\\arch.zip"))}).exitCode, 0);
+}
+
+// Blank specs count for nothing; a spec that names no entry is reported, the others still act.
+TEST_F(ZipMasterTest, SpecsNamingNoEntryAreReported)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    ASSERT_EQ(addAll(AddOpts(AddDirNames) | AddRecurseDirs, {QStringLiteral("C:\\Data\\*.*")}), 0);
+    const auto infos = [&](int id) {
+        QStringList out;
+        for (const test::Event& e : rec.messages(code::Info))
+            if (e.text.startsWith(messageText(id).left(messageText(id).indexOf(u'%'))))
+                out.append(e.text);
+        return out;
+    };
+    z.ExtrBaseDir = QStringLiteral("C:\\Out");
+    QDir().mkpath(native(z.ExtrBaseDir));
+    z.ExtrOptions = ExtrOpts();
+    z.FSpecArgs = {QStringLiteral("  "), QStringLiteral("*.log"), QStringLiteral("*.nothing")};
+    EXPECT_EQ(z.Extract(), 0);
+    EXPECT_EQ(z.SuccessCnt(), 1);
+    EXPECT_EQ(infos(msg::NoEntryMatches), QStringList{messageText(msg::NoEntryMatches).arg(QStringLiteral("*.nothing"))});
+
+    z.FSpecArgs = {QStringLiteral(" ")};
+    EXPECT_EQ(z.Delete(), msg::EmptySpecs);
+    z.FSpecArgs = {QStringLiteral("Data\\missing.txt"), QStringLiteral("*.log")};
+    EXPECT_EQ(z.Delete(), 0);
+    EXPECT_EQ(z.SuccessCnt(), 1);
+    EXPECT_EQ(infos(msg::NoEntryToDelete),
+              QStringList{messageText(msg::NoEntryToDelete).arg(QStringLiteral("Data\\missing.txt"))});
 }
 
 TEST_F(ZipMasterTest, CancelledAddLeavesThePreviousArchive)

@@ -1,8 +1,9 @@
 #pragma once
-// Shared helpers of the zip component's tests: running peers and recording events.
+// Shared helpers of the zip component's tests: reading results, running peers and recording events.
 
 #include "ZipMaster.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,12 @@
 #include <utility>
 
 namespace kvr::test {
+
+inline QByteArray readAll(const QString& native)
+{
+    QFile f(native);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 struct Run {
     int exitCode = -1;

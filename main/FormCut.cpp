@@ -2,6 +2,7 @@
 
 #include "FileLabel.h"
 #include "FormControls.h"
+#include "SplitWindows.h"
 #include "Unit1.h"
 
 #include "ComboIniStock.h"
@@ -35,6 +36,8 @@ using platform::Dialogs;
 using platform::MsgButtons;
 using platform::MsgResult;
 using platform::MsgType;
+using splitwindows::ask;
+using splitwindows::diskTextOf;
 
 TFormCut* FormCut = nullptr;
 
@@ -70,7 +73,7 @@ CutUnit& unit()
 {
     static CutUnit u;
     if (u.iniPath.isEmpty())
-        u.iniPath = AppendSlash(platform::dosPath(platform::programFolder())) + QStringLiteral("kelvaris.ini");
+        u.iniPath = splitwindows::iniPath();
     return u;
 }
 
@@ -81,13 +84,6 @@ QString changeFileExt(const QString& name, const QString& extension)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
     return (dot < 0 ? name : name.left(dot)) + extension;
-}
-
-QString diskTextOf(quint16 volume) { return QStringLiteral("( N\u00B0: ") + QString::number(volume) + QStringLiteral(" )"); }
-
-MsgResult ask(QWidget* owner, const QString& text, MsgType type, MsgButtons buttons)
-{
-    return Dialogs::messageBox(text, QString(), type, buttons, owner);
 }
 
 // The KB field's value in bytes; nullopt while it is empty.
@@ -232,13 +228,7 @@ void TFormCut::buildForm()
         BackupFile1Progress(s, f, p, c);
     };
     BackupFile1->OnNeedDisk = [this](archive::TBackupFile* s, quint16 disk, bool& c) { BackupFile1NeedDisk(s, disk, c); };
-    BackupFile1->ProcessMessages = [] { platform::Application::instance()->processMessages(); };
-    BackupFile1->MessageBox = [this](archive::TMessageKind kind, const QString& text) {
-        if (kind == archive::TMessageKind::NeedDisk)
-            return ask(this, text, MsgType::Information, MsgButtons::OkCancel) == MsgResult::Ok;
-        ask(this, text, MsgType::Error, MsgButtons::Ok);
-        return true;
-    };
+    splitwindows::answerThrough(*BackupFile1, this);
 
     connect(BttnBrowse, &QPushButton::clicked, this, &TFormCut::BttnBrowseClick);
     connect(EdSourceFile, &QLineEdit::textChanged, this, &TFormCut::EdSourceFileChange);

@@ -79,13 +79,6 @@ CutUnit& unit()
 
 QString fileNameOf(const QString& path) { return platform::dosFileName(path); }
 
-// The name with its extension (from the last dot of the name) replaced.
-QString changeFileExt(const QString& name, const QString& extension)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return (dot < 0 ? name : name.left(dot)) + extension;
-}
-
 // The KB field's value in bytes; nullopt while it is empty.
 std::optional<qint32> kilobytesOf(const QLineEdit* edit)
 {
@@ -387,7 +380,7 @@ void TFormCut::Decouper()
     ListBox1->clear();
     ListBox1->addItem(u.sourcePath);
 
-    u.archivePath = u.destination + changeFileExt(fileNameOf(u.sourcePath), QStringLiteral(".001"));
+    u.archivePath = u.destination + platform::dosChangeExtension(fileNameOf(u.sourcePath), QStringLiteral(".001"));
 
     u.diskReady = true;
     DskViergeNeeded();

@@ -61,10 +61,7 @@ void pump() { platform::Application::instance()->processMessages(); }
 // The volume n beside the first one: the extension becomes its three digits.
 QString volumePath(const QString& firstVolume, quint16 n)
 {
-    const qsizetype dot = firstVolume.lastIndexOf(u'.');
-    const qsizetype slash = firstVolume.lastIndexOf(u'\\');
-    const QString base = dot > slash ? firstVolume.left(dot) : firstVolume;
-    return base + QStringLiteral(".%1").arg(n, 3, 10, QLatin1Char('0'));
+    return platform::dosChangeExtension(firstVolume, QStringLiteral(".%1").arg(n, 3, 10, QLatin1Char('0')));
 }
 
 } // namespace

@@ -490,10 +490,7 @@ void TFormCut::EffaceDsk144()
 void TFormCut::BackupFile1Progress(archive::TBackupFile*, const QString&, archive::TPercentage Percent, bool&)
 {
     Label1->setText(QString::number(Percent) + QStringLiteral(" %"));
-    ProgressBar1->setMinimum(1);
-    ProgressBar1->setMaximum(100);
-    ProgressBar1->setValue(Percent);
-    ProgressBar1->setVisible(true);
+    splitwindows::showPercent(ProgressBar1, Percent);
 }
 
 void TFormCut::CancelClick()

@@ -344,10 +344,7 @@ void TFormRest::BackupFile1RestoreFile(archive::TBackupFile*, QString& Filename,
 void TFormRest::BackupFile1Progress(archive::TBackupFile*, const QString&, archive::TPercentage Percent, bool&)
 {
     Label4->setText(QStringLiteral(" Restoring = ") + QString::number(Percent) + QStringLiteral(" %"));
-    ProgressBar1->setMinimum(1);
-    ProgressBar1->setMaximum(100);
-    ProgressBar1->setValue(Percent);
-    ProgressBar1->setVisible(true);
+    splitwindows::showPercent(ProgressBar1, Percent);
 }
 
 void TFormRest::BackupFile1NeedDisk(archive::TBackupFile*, quint16 DiskID, bool& Continue)

@@ -10,6 +10,7 @@
 #include "gui/Application.h"
 #include "gui/Dialogs.h"
 
+#include <QProgressBar>
 #include <QString>
 #include <QWidget>
 
@@ -45,6 +46,15 @@ inline void answerThrough(archive::TBackupFile& file, QWidget* owner)
         ask(owner, text, MsgType::Error, MsgButtons::Ok);
         return true;
     };
+}
+
+// The component's percentage on the window's bar, which shows from the first report on.
+inline void showPercent(QProgressBar* bar, archive::TPercentage percent)
+{
+    bar->setMinimum(1);
+    bar->setMaximum(100);
+    bar->setValue(percent);
+    bar->setVisible(true);
 }
 
 } // namespace kvr::mainprog::splitwindows

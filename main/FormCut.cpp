@@ -77,8 +77,6 @@ CutUnit& unit()
     return u;
 }
 
-QString fileNameOf(const QString& path) { return platform::dosFileName(path); }
-
 // The KB field's value in bytes; nullopt while it is empty.
 std::optional<qint32> kilobytesOf(const QLineEdit* edit)
 {
@@ -274,7 +272,7 @@ void TFormCut::BttnBrowseClick()
 void TFormCut::EdSourceFileChange()
 {
     unit().sourcePath = EdSourceFile->text();
-    FileLabel1->setFileName(fileNameOf(unit().sourcePath));
+    FileLabel1->setFileName(platform::dosFileName(unit().sourcePath));
     setHint(FileLabel1, unit().sourcePath);
     if (platform::fileExists(unit().sourcePath))
         NumberFiles();
@@ -321,7 +319,7 @@ void TFormCut::NumberFiles()
         u.estimatedParts = size / (u.maxPartSize - kReservedPerPart) + 1;
         count = QString::number(u.estimatedParts);
     }
-    LbInfoSpan->setText(QStringLiteral("[ ") + fileNameOf(u.sourcePath) + QStringLiteral(" ] ")
+    LbInfoSpan->setText(QStringLiteral("[ ") + platform::dosFileName(u.sourcePath) + QStringLiteral(" ] ")
                         + QStringLiteral("will be distributed on ") + count + QStringLiteral(" file(s)"));
 }
 
@@ -380,7 +378,7 @@ void TFormCut::Decouper()
     ListBox1->clear();
     ListBox1->addItem(u.sourcePath);
 
-    u.archivePath = u.destination + platform::dosChangeExtension(fileNameOf(u.sourcePath), QStringLiteral(".001"));
+    u.archivePath = u.destination + platform::dosChangeExtension(platform::dosFileName(u.sourcePath), QStringLiteral(".001"));
 
     u.diskReady = true;
     DskViergeNeeded();
@@ -391,7 +389,7 @@ void TFormCut::Decouper()
     if (!u.diskReady)
         return;
     u.lastVolumeAsked = 0;
-    setWindowTitle(QStringLiteral("- Copy on medium...Wait ") + QStringLiteral(" : ") + fileNameOf(u.archivePath));
+    setWindowTitle(QStringLiteral("- Copy on medium...Wait ") + QStringLiteral(" : ") + platform::dosFileName(u.archivePath));
     QStringList files;
     for (int i = 0; i < ListBox1->count(); ++i)
         files << ListBox1->item(i)->text();

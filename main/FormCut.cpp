@@ -2,6 +2,7 @@
 
 #include "FileLabel.h"
 #include "FormControls.h"
+#include "SplitWindows.h"
 #include "Unit1.h"
 
 #include "ComboIniStock.h"
@@ -35,6 +36,8 @@ using platform::Dialogs;
 using platform::MsgButtons;
 using platform::MsgResult;
 using platform::MsgType;
+using splitwindows::ask;
+using splitwindows::diskTextOf;
 
 TFormCut* FormCut = nullptr;
 
@@ -70,24 +73,8 @@ CutUnit& unit()
 {
     static CutUnit u;
     if (u.iniPath.isEmpty())
-        u.iniPath = AppendSlash(platform::dosPath(platform::programFolder())) + QStringLiteral("kelvaris.ini");
+        u.iniPath = splitwindows::iniPath();
     return u;
-}
-
-QString fileNameOf(const QString& path) { return platform::dosFileName(path); }
-
-// The name with its extension (from the last dot of the name) replaced.
-QString changeFileExt(const QString& name, const QString& extension)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return (dot < 0 ? name : name.left(dot)) + extension;
-}
-
-QString diskTextOf(quint16 volume) { return QStringLiteral("( N\u00B0: ") + QString::number(volume) + QStringLiteral(" )"); }
-
-MsgResult ask(QWidget* owner, const QString& text, MsgType type, MsgButtons buttons)
-{
-    return Dialogs::messageBox(text, QString(), type, buttons, owner);
 }
 
 // The KB field's value in bytes; nullopt while it is empty.
@@ -232,13 +219,7 @@ void TFormCut::buildForm()
         BackupFile1Progress(s, f, p, c);
     };
     BackupFile1->OnNeedDisk = [this](archive::TBackupFile* s, quint16 disk, bool& c) { BackupFile1NeedDisk(s, disk, c); };
-    BackupFile1->ProcessMessages = [] { platform::Application::instance()->processMessages(); };
-    BackupFile1->MessageBox = [this](archive::TMessageKind kind, const QString& text) {
-        if (kind == archive::TMessageKind::NeedDisk)
-            return ask(this, text, MsgType::Information, MsgButtons::OkCancel) == MsgResult::Ok;
-        ask(this, text, MsgType::Error, MsgButtons::Ok);
-        return true;
-    };
+    splitwindows::answerThrough(*BackupFile1, this);
 
     connect(BttnBrowse, &QPushButton::clicked, this, &TFormCut::BttnBrowseClick);
     connect(EdSourceFile, &QLineEdit::textChanged, this, &TFormCut::EdSourceFileChange);
@@ -291,7 +272,7 @@ void TFormCut::BttnBrowseClick()
 void TFormCut::EdSourceFileChange()
 {
     unit().sourcePath = EdSourceFile->text();
-    FileLabel1->setFileName(fileNameOf(unit().sourcePath));
+    FileLabel1->setFileName(platform::dosFileName(unit().sourcePath));
     setHint(FileLabel1, unit().sourcePath);
     if (platform::fileExists(unit().sourcePath))
         NumberFiles();
@@ -338,7 +319,7 @@ void TFormCut::NumberFiles()
         u.estimatedParts = size / (u.maxPartSize - kReservedPerPart) + 1;
         count = QString::number(u.estimatedParts);
     }
-    LbInfoSpan->setText(QStringLiteral("[ ") + fileNameOf(u.sourcePath) + QStringLiteral(" ] ")
+    LbInfoSpan->setText(QStringLiteral("[ ") + platform::dosFileName(u.sourcePath) + QStringLiteral(" ] ")
                         + QStringLiteral("will be distributed on ") + count + QStringLiteral(" file(s)"));
 }
 
@@ -397,7 +378,7 @@ void TFormCut::Decouper()
     ListBox1->clear();
     ListBox1->addItem(u.sourcePath);
 
-    u.archivePath = u.destination + changeFileExt(fileNameOf(u.sourcePath), QStringLiteral(".001"));
+    u.archivePath = u.destination + platform::dosChangeExtension(platform::dosFileName(u.sourcePath), QStringLiteral(".001"));
 
     u.diskReady = true;
     DskViergeNeeded();
@@ -408,7 +389,7 @@ void TFormCut::Decouper()
     if (!u.diskReady)
         return;
     u.lastVolumeAsked = 0;
-    setWindowTitle(QStringLiteral("- Copy on medium...Wait ") + QStringLiteral(" : ") + fileNameOf(u.archivePath));
+    setWindowTitle(QStringLiteral("- Copy on medium...Wait ") + QStringLiteral(" : ") + platform::dosFileName(u.archivePath));
     QStringList files;
     for (int i = 0; i < ListBox1->count(); ++i)
         files << ListBox1->item(i)->text();
@@ -507,10 +488,7 @@ void TFormCut::EffaceDsk144()
 void TFormCut::BackupFile1Progress(archive::TBackupFile*, const QString&, archive::TPercentage Percent, bool&)
 {
     Label1->setText(QString::number(Percent) + QStringLiteral(" %"));
-    ProgressBar1->setMinimum(1);
-    ProgressBar1->setMaximum(100);
-    ProgressBar1->setValue(Percent);
-    ProgressBar1->setVisible(true);
+    splitwindows::showPercent(ProgressBar1, Percent);
 }
 
 void TFormCut::CancelClick()

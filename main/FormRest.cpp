@@ -1,6 +1,7 @@
 #include "FormRest.h"
 
 #include "FormControls.h"
+#include "SplitWindows.h"
 #include "Unit1.h"
 
 #include "ComboIniStock.h"
@@ -31,6 +32,7 @@ using platform::Dialogs;
 using platform::MsgButtons;
 using platform::MsgResult;
 using platform::MsgType;
+using splitwindows::ask;
 
 TFormRest* FormRest = nullptr;
 
@@ -50,13 +52,8 @@ RestUnit& unit()
 {
     static RestUnit u;
     if (u.iniPath.isEmpty())
-        u.iniPath = AppendSlash(platform::dosPath(platform::programFolder())) + QStringLiteral("kelvaris.ini");
+        u.iniPath = splitwindows::iniPath();
     return u;
-}
-
-MsgResult ask(QWidget* owner, const QString& text, MsgType type, MsgButtons buttons)
-{
-    return Dialogs::messageBox(text, QString(), type, buttons, owner);
 }
 
 void pump() { platform::Application::instance()->processMessages(); }
@@ -64,10 +61,7 @@ void pump() { platform::Application::instance()->processMessages(); }
 // The volume n beside the first one: the extension becomes its three digits.
 QString volumePath(const QString& firstVolume, quint16 n)
 {
-    const qsizetype dot = firstVolume.lastIndexOf(u'.');
-    const qsizetype slash = firstVolume.lastIndexOf(u'\\');
-    const QString base = dot > slash ? firstVolume.left(dot) : firstVolume;
-    return base + QStringLiteral(".%1").arg(n, 3, 10, QLatin1Char('0'));
+    return platform::dosChangeExtension(firstVolume, QStringLiteral(".%1").arg(n, 3, 10, QLatin1Char('0')));
 }
 
 } // namespace
@@ -178,13 +172,7 @@ void TFormRest::buildForm()
     BackupFile1->OnRestoreFile = [this](archive::TBackupFile* s, QString& name, qint32 date, bool& doRestore) {
         BackupFile1RestoreFile(s, name, date, doRestore);
     };
-    BackupFile1->ProcessMessages = pump;
-    BackupFile1->MessageBox = [this](archive::TMessageKind kind, const QString& text) {
-        if (kind == archive::TMessageKind::NeedDisk)
-            return ask(this, text, MsgType::Information, MsgButtons::OkCancel) == MsgResult::Ok;
-        ask(this, text, MsgType::Error, MsgButtons::Ok);
-        return true;
-    };
+    splitwindows::answerThrough(*BackupFile1, this);
 
     // Only the user's edits and list choices count as changes.
     connect(ComboBoxPath001->lineEdit(), &QLineEdit::textEdited, this, &TFormRest::ComboBoxPath001Change);
@@ -356,15 +344,12 @@ void TFormRest::BackupFile1RestoreFile(archive::TBackupFile*, QString& Filename,
 void TFormRest::BackupFile1Progress(archive::TBackupFile*, const QString&, archive::TPercentage Percent, bool&)
 {
     Label4->setText(QStringLiteral(" Restoring = ") + QString::number(Percent) + QStringLiteral(" %"));
-    ProgressBar1->setMinimum(1);
-    ProgressBar1->setMaximum(100);
-    ProgressBar1->setValue(Percent);
-    ProgressBar1->setVisible(true);
+    splitwindows::showPercent(ProgressBar1, Percent);
 }
 
 void TFormRest::BackupFile1NeedDisk(archive::TBackupFile*, quint16 DiskID, bool& Continue)
 {
-    const QString diskText = QStringLiteral("( N\u00B0: ") + QString::number(DiskID) + QStringLiteral(" )");
+    const QString diskText = splitwindows::diskTextOf(DiskID);
     const QString firstVolume = unit().firstVolumePath;
     const QChar letter = firstVolume.isEmpty() ? QChar() : firstVolume.at(0).toUpper();
     // On a fixed drive the volumes lie side by side: no question while the next one is there.

@@ -42,6 +42,12 @@ namespace kvr::mainprog {
 namespace {
 bool minimisedStart() { return mainUnit().showMode == 6 || mainUnit().showMode == 7; }
 
+// The general section, its shortcut folders defaulting to this program's own.
+GeneralSettings generalSettings(const platform::TIniFile& ini)
+{
+    return readGeneralSettings(ini, NameRepSauvegarde, DossierBureau() + QStringLiteral("Backup! Y2K coming\\"));
+}
+
 void setCurrentFolder(const QString& dosFolder)
 {
     if (!dosFolder.isEmpty())
@@ -95,8 +101,7 @@ bool TForm1::StartUp()
         platform::setScreenSaverActive(false);
 
     if (unit.ini) {
-        const GeneralSettings general =
-            readGeneralSettings(*unit.ini, NameRepSauvegarde, DossierBureau() + QStringLiteral("Backup! Y2K coming\\"));
+        const GeneralSettings general = generalSettings(*unit.ini);
         shortcutFolder = AppendSlash(DossierDemarrer() + general.lnkstart);
         otherShortcutFolder = AppendSlash(general.lnkother);
         if (general.bstartsav && !platform::directoryExists(shortcutFolder))
@@ -189,9 +194,7 @@ void TForm1::LoadGlobalSet()
     const AdminSettings admin = unit.ini ? readAdminSettings(*unit.ini) : AdminSettings{};
     perms = Permissions{admin.e, admin.f, admin.c, admin.a, admin.d, admin.n, admin.z, admin.r, admin.l};
 
-    const GeneralSettings general = unit.ini
-        ? readGeneralSettings(*unit.ini, NameRepSauvegarde, DossierBureau() + QStringLiteral("Backup! Y2K coming\\"))
-        : GeneralSettings{};
+    const GeneralSettings general = unit.ini ? generalSettings(*unit.ini) : GeneralSettings{};
     soundFlag = general.wav;
     {
         const QSignalBlocker quiet(CbAutomation);

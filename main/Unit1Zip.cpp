@@ -53,13 +53,6 @@ bool allQueriesRun(const QStringList& arguments)
     return arguments.size() > 1 && arguments.at(1).compare(QStringLiteral("TOUS"), Qt::CaseInsensitive) == 0;
 }
 
-QString withExtension(const QString& path, const QString& extension)
-{
-    const qsizetype slash = path.lastIndexOf(u'\\');
-    const qsizetype dot = path.lastIndexOf(u'.');
-    return (dot > slash ? path.left(dot) : path) + extension;
-}
-
 // The self-extractor takes its icon as the contents of an .ico file.
 QByteArray iconBytes(const QLabel* image)
 {
@@ -137,8 +130,8 @@ void TForm1::GoForZip()
     Lb3dFinalInfos->clear();
 
     const QString fileName = MakeArchName(QStringLiteral("\\") + run.archiveName, CBExe->isChecked(), true);
-    run.workArchive = withExtension(unit.workDirectory + fileName, QStringLiteral(".zip"));
-    const QString sfxWorkCopy = withExtension(run.workArchive, QStringLiteral(".exe"));
+    run.workArchive = platform::dosChangeExtension(unit.workDirectory + fileName, QStringLiteral(".zip"));
+    const QString sfxWorkCopy = platform::dosChangeExtension(run.workArchive, QStringLiteral(".exe"));
     run.finalArchive = AppendSlash(job.destination) + Jour(JJMM->isChecked(), CBDatePrefix->isChecked()) + fileName;
     LbFileRep2Sav->setFileName(run.spec);
     LbFileDest->setFileName(run.finalArchive);
@@ -251,7 +244,7 @@ void TForm1::Zippage()
 
     if (CBExe->isChecked()) {
         const int result = platform::fileExists(run.workArchive) ? z.ConvertSFX() : -1;
-        run.workArchive = withExtension(run.workArchive, QStringLiteral(".exe"));
+        run.workArchive = platform::dosChangeExtension(run.workArchive, QStringLiteral(".exe"));
         if (result == 0)
             Log(QStringLiteral("SFX Conversion : ") + run.workArchive + QStringLiteral(" [") + sizeText(run.workArchive)
                 + QStringLiteral("] ") + LogOk);

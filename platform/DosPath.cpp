@@ -64,6 +64,11 @@ QString dosExtension(const QString& dosPath)
     return dot < 0 ? QString() : name.mid(dot);
 }
 
+QString dosChangeExtension(const QString& dosPath, const QString& extension)
+{
+    return dosPath.chopped(dosExtension(dosPath).size()) + extension;
+}
+
 QString toBackslashes(QString path)
 {
     path.replace(u'/', u'\\');

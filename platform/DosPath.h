@@ -28,6 +28,10 @@ QString dosParent(const QString& dosPath);
 // Extension with its dot ("x.tar.gz" -> ".gz"), empty when the file part has none.
 QString dosExtension(const QString& dosPath);
 
+// The path with the file part's extension replaced, or the extension added when it has none
+// ("C:\d.x\a.zip", ".exe" -> "C:\d.x\a.exe").
+QString dosChangeExtension(const QString& dosPath, const QString& extension);
+
 // Converts forward slashes to backslashes.
 QString toBackslashes(QString path);
 

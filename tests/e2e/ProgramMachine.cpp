@@ -10,6 +10,23 @@
 
 namespace kvr::test {
 
+namespace {
+
+// Waits up to waitMs for the program to end; one still running then, or not meant to end, is killed.
+void settle(QProcess& p, RunResult& r, int waitMs, bool expectEnd)
+{
+    r.ended = p.waitForFinished(waitMs);
+    if (!r.ended || !expectEnd) {
+        p.kill();
+        p.waitForFinished(5000);
+    } else {
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    r.stderrText = QString::fromLocal8Bit(p.readAllStandardError());
+}
+
+} // namespace
+
 ProgramMachine::ProgramMachine(qint64 floppyCapacity, bool floppyMedium, const QString& floppyLabel)
 {
     addDrive(u'A', QStringLiteral("removable"), floppyCapacity, floppyLabel, floppyMedium);
@@ -49,14 +66,7 @@ RunResult ProgramMachine::run(const QStringList& arguments, const QString& answe
     RunResult r;
     if (!start(p, arguments, answers))
         return r;
-    r.ended = p.waitForFinished(waitMs);
-    if (!r.ended || !expectEnd) {
-        p.kill();
-        p.waitForFinished(5000);
-    } else {
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    }
-    r.stderrText = QString::fromLocal8Bit(p.readAllStandardError());
+    settle(p, r, waitMs, expectEnd);
     return r;
 }
 
@@ -77,14 +87,7 @@ RunResult ProgramMachine::runThenClose(const QStringList& arguments, const QStri
             window = w;
     if (window)
         platform::WindowCaptions::requestClose(*window);
-    r.ended = p.waitForFinished(20000);
-    if (!r.ended) {
-        p.kill();
-        p.waitForFinished(5000);
-    } else {
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    }
-    r.stderrText = QString::fromLocal8Bit(p.readAllStandardError());
+    settle(p, r, 20000, true);
     return r;
 }
 

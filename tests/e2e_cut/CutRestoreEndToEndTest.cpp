@@ -7,6 +7,7 @@
 #include "Unit1.h"
 
 #include "Drives.h"
+#include "FileBytes.h"
 #include "FileSystem.h"
 #include "TestMachine.h"
 #include "gui/Dialogs.h"
@@ -26,31 +27,16 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRadioButton>
-#include <QRandomGenerator>
 
 using namespace kvr::mainprog;
 using kvr::platform::Dialogs;
 namespace fs = kvr::platform;
+using kvr::test::noise;
 
 namespace {
 
 constexpr qint64 kFloppy = 1457664;
 const QString kArchive = QStringLiteral("0412Backup");
-
-QByteArray noise(qsizetype size, quint32 seed)
-{
-    QByteArray data(size, Qt::Uninitialized);
-    QRandomGenerator gen(seed);
-    for (qsizetype i = 0; i < size; ++i)
-        data[i] = char(gen.generate() & 0xff);
-    return data;
-}
-
-QByteArray readNative(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QString screenshotPath(const QString& name)
 {
@@ -195,7 +181,7 @@ TEST_F(CutRestoreEndToEnd, AnArchiveTooBigForAFloppyIsCutOntoThreeWithSetupOnThe
     EXPECT_TRUE(setup.isExecutable());
     // Both fit on the first floppy.
     EXPECT_LE(QFileInfo(disk(1) + QStringLiteral("/0412Backup.001")).size() + setup.size(), kFloppy);
-    EXPECT_EQ(readNative(setup.filePath()), readNative(programDir + QStringLiteral("/setup")));
+    EXPECT_EQ(kvr::test::readAll(setup.filePath()), kvr::test::readAll(programDir + QStringLiteral("/setup")));
     EXPECT_EQ(logLines(), (QStringList{QStringLiteral(" Erasure of old file(s) on disk ---> OK "),
                                        QStringLiteral(" Erasure of old file(s) on disk ---> OK "),
                                        QStringLiteral("-Segmentation on several disk ---> OK  File number : 3")}));
@@ -223,7 +209,7 @@ TEST_F(CutRestoreEndToEnd, TheFloppiesRestoreThroughTheRestoreWindow)
                           QStringLiteral("ok"), QStringLiteral("ok")});
     Dialogs::execModal(&r);
     EXPECT_FALSE(r.isVisible());
-    EXPECT_EQ(readNative(fs::nativePath(QStringLiteral("C:\\Restored\\0412Backup.zip"))), archive);
+    EXPECT_EQ(kvr::test::readAll(fs::nativePath(QStringLiteral("C:\\Restored\\0412Backup.zip"))), archive);
     EXPECT_EQ(logLines().last(), QStringLiteral("-Splitted files restoration ---> OK "));
     // The disk questions took the focus from the folder box: no new search on disk 2 or 3.
     EXPECT_EQ(shownDuringRestore, QStringLiteral("A:\\0412Backup.001"));
@@ -278,7 +264,7 @@ TEST_F(CutRestoreEndToEnd, TheFloppiesRestoreThroughSetupRunFromTheFirstDisk)
     EXPECT_EQ(setup.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
     EXPECT_EQ(inDrive, 3);
-    EXPECT_EQ(readNative(target()), archive);
+    EXPECT_EQ(kvr::test::readAll(target()), archive);
 }
 
 TEST_F(CutRestoreEndToEnd, TheSameCutToAHardDiskFolderAsksNothing)
@@ -304,7 +290,7 @@ TEST_F(CutRestoreEndToEnd, TheSameCutToAHardDiskFolderAsksNothing)
     r.RestoreDest->setEditText(QStringLiteral("C:\\Back\\"));
     r.RestoreDestChange();
     r.Restaurer();
-    EXPECT_EQ(readNative(fs::nativePath(QStringLiteral("C:\\Back\\0412Backup.zip"))), archive);
+    EXPECT_EQ(kvr::test::readAll(fs::nativePath(QStringLiteral("C:\\Back\\0412Backup.zip"))), archive);
 }
 
 } // namespace

@@ -31,22 +31,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRandomGenerator>
 
 using namespace kvr::mainprog;
 using kvr::platform::Dialogs;
 namespace fs = kvr::platform;
+using kvr::test::noise;
 
 namespace {
-
-QByteArray noise(qsizetype size, quint32 seed)
-{
-    QByteArray data(size, Qt::Uninitialized);
-    QRandomGenerator gen(seed);
-    for (qsizetype i = 0; i < size; ++i)
-        data[i] = char(gen.generate() & 0xff);
-    return data;
-}
 
 QByteArray readDos(const QString& path) { return kvr::test::readAll(fs::nativePath(path)); }
 

@@ -1,10 +1,12 @@
 #pragma once
-// Raw file access for the tests of this folder: write a fixture as given, read a result back.
+// Raw file access for the tests of this folder and the cut end-to-end tests: write a fixture as
+// given, read a result back, make incompressible content.
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QString>
 
 namespace kvr::test {
@@ -22,6 +24,16 @@ inline QByteArray readAll(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+// Bytes that do not compress, the same for the same seed.
+inline QByteArray noise(qsizetype size, quint32 seed)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    QRandomGenerator gen(seed);
+    for (qsizetype i = 0; i < size; ++i)
+        data[i] = char(gen.generate() & 0xff);
+    return data;
 }
 
 } // namespace kvr::test

@@ -45,5 +45,8 @@ TEST(DosPath, SplitsAndJoins)
     EXPECT_EQ(dosParent(QStringLiteral("C:\\x")), QStringLiteral("C:"));
     EXPECT_EQ(dosExtension(QStringLiteral("C:\\d.x\\archive.ZIP")), QStringLiteral(".ZIP"));
     EXPECT_EQ(dosExtension(QStringLiteral("C:\\d.x\\archive")), QString());
+    EXPECT_EQ(dosChangeExtension(QStringLiteral("C:\\d.x\\a.tar.gz"), QStringLiteral(".001")), QStringLiteral("C:\\d.x\\a.tar.001"));
+    EXPECT_EQ(dosChangeExtension(QStringLiteral("C:\\d.x\\archive"), QStringLiteral(".zip")), QStringLiteral("C:\\d.x\\archive.zip"));
+    EXPECT_EQ(dosChangeExtension(QStringLiteral("a.zip"), QStringLiteral(".exe")), QStringLiteral("a.exe"));
     EXPECT_TRUE(dosNamesEqual(QStringLiteral("c:/DATA/x"), QStringLiteral("C:\\data\\X")));
 }

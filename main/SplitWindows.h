@@ -1,0 +1,60 @@
+#pragma once
+// What the cut and restore windows share: the program's INI that keeps their folder histories,
+// their questions, and the split component's own messages and waits routed through them.
+
+#include "BackupFile.h"
+#include "FonctionsUtiles.h"
+
+#include "Drives.h"
+#include "Process.h"
+#include "gui/Application.h"
+#include "gui/Dialogs.h"
+
+#include <QProgressBar>
+#include <QString>
+#include <QWidget>
+
+namespace kvr::mainprog::splitwindows {
+
+inline QString iniPath()
+{
+    return AppendSlash(platform::dosPath(platform::programFolder())) + QStringLiteral("kelvaris.ini");
+}
+
+inline platform::MsgResult ask(QWidget* owner, const QString& text, platform::MsgType type,
+                               platform::MsgButtons buttons)
+{
+    return platform::Dialogs::messageBox(text, QString(), type, buttons, owner);
+}
+
+// The volume number as the disk questions show it.
+inline QString diskTextOf(quint16 volume)
+{
+    return QStringLiteral("( N\u00B0: ") + QString::number(volume) + QStringLiteral(" )");
+}
+
+// The component's disk requests ask OK/Cancel over the window, its errors are shown there, and
+// its long work keeps the application responsive.
+inline void answerThrough(archive::TBackupFile& file, QWidget* owner)
+{
+    using platform::MsgButtons;
+    using platform::MsgType;
+    file.ProcessMessages = [] { platform::Application::instance()->processMessages(); };
+    file.MessageBox = [owner](archive::TMessageKind kind, const QString& text) {
+        if (kind == archive::TMessageKind::NeedDisk)
+            return ask(owner, text, MsgType::Information, MsgButtons::OkCancel) == platform::MsgResult::Ok;
+        ask(owner, text, MsgType::Error, MsgButtons::Ok);
+        return true;
+    };
+}
+
+// The component's percentage on the window's bar, which shows from the first report on.
+inline void showPercent(QProgressBar* bar, archive::TPercentage percent)
+{
+    bar->setMinimum(1);
+    bar->setMaximum(100);
+    bar->setValue(percent);
+    bar->setVisible(true);
+}
+
+} // namespace kvr::mainprog::splitwindows

@@ -26,12 +26,6 @@ constexpr quint32 kXkShiftR = 0xffe2;
 constexpr quint32 kScanShiftL = 50;  // X11 / xkb key codes (evdev + 8)
 constexpr quint32 kScanShiftR = 62;
 
-bool noScreen()
-{
-    const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
-}
-
 // Carries the hint pause into Qt's tooltip wake-up delay.
 class HintTimingStyle : public QProxyStyle {
 public:
@@ -49,6 +43,12 @@ public:
 Application* s_instance = nullptr;
 
 } // namespace
+
+bool noScreen()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
 
 void chooseGuiPlatform()
 {

@@ -1,5 +1,5 @@
 #pragma once
-// Raw file access for the tests of this folder: write a fixture as given, read a result back.
+// Raw file access for tests: write a fixture as given, read a result back.
 
 #include <gtest/gtest.h>
 

@@ -41,6 +41,12 @@ QString linuxFormOf(const QString& path)
     return p;
 }
 
+// A name in a Linux folder; the root already ends in its slash.
+QString childOf(const QString& folder, const QString& name)
+{
+    return folder == QStringLiteral("/") ? QStringLiteral("/") + name : folder + u'/' + name;
+}
+
 bool isMediaDrive(DriveType t) { return t == DriveType::Removable || t == DriveType::CdRom; }
 
 qint64 bytesUsedBelow(const QString& folder)
@@ -302,11 +308,8 @@ QString DriveTable::toNative(const QString& path) const
         return linuxFormOf(path);
     const QString p = toBackslashes(path);
     const QChar letter = driveLetterOf(p);
-    if (letter.isNull()) {
-        QString rel = p;
-        rel.replace(u'\\', u'/');
-        return rel;
-    }
+    if (letter.isNull())
+        return linuxFormOf(p);
     const Drive* d = find(letter);
     if (!d)
         return {};
@@ -321,7 +324,7 @@ QString DriveTable::toNative(const QString& path) const
                 cur = QFileInfo(cur).path();
             continue;
         }
-        const QString direct = cur == QStringLiteral("/") ? QStringLiteral("/") + comp : cur + u'/' + comp;
+        const QString direct = childOf(cur, comp);
         if (!resolving || pathExists(direct)) {
             cur = direct;
             continue;
@@ -338,7 +341,7 @@ QString DriveTable::toNative(const QString& path) const
             resolving = false;  // the rest does not exist yet: keep it as written
             cur = direct;
         } else {
-            cur = cur == QStringLiteral("/") ? QStringLiteral("/") + found : cur + u'/' + found;
+            cur = childOf(cur, found);
         }
     }
     return cur;

@@ -41,6 +41,12 @@ QString linuxFormOf(const QString& path)
     return p;
 }
 
+// A name in a Linux folder; the root already ends in its slash.
+QString childOf(const QString& folder, const QString& name)
+{
+    return folder == QStringLiteral("/") ? QStringLiteral("/") + name : folder + u'/' + name;
+}
+
 bool isMediaDrive(DriveType t) { return t == DriveType::Removable || t == DriveType::CdRom; }
 
 qint64 bytesUsedBelow(const QString& folder)
@@ -56,26 +62,35 @@ qint64 bytesUsedBelow(const QString& folder)
 }
 
 // Mount points of media as the desktop mounts them: /media/<user>/<label>, /run/media/<user>/<label>.
-QList<std::pair<QString, QString>> mountedMedia()
+QList<MountEntry> mountedMedia()
 {
-    QList<std::pair<QString, QString>> out;  // mount point, file system type
-    QFile mounts(QStringLiteral("/proc/self/mounts"));
-    if (!mounts.open(QIODevice::ReadOnly))
-        return out;
-    const QList<QByteArray> lines = mounts.readAll().split('\n');
-    for (const QByteArray& line : lines) {
-        const QList<QByteArray> f = line.split(' ');
-        if (f.size() < 3)
-            continue;
-        QString point = QString::fromUtf8(f.at(1));
-        point.replace(QStringLiteral("\\040"), QStringLiteral(" "));
-        if (point.startsWith(QStringLiteral("/media/")) || point.startsWith(QStringLiteral("/run/media/")))
-            out.append({point, QString::fromUtf8(f.at(2))});
+    QList<MountEntry> out;
+    for (const MountEntry& m : mountTable()) {
+        if (m.mountPoint.startsWith(QStringLiteral("/media/")) || m.mountPoint.startsWith(QStringLiteral("/run/media/")))
+            out << m;
     }
     return out;
 }
 
 } // namespace
+
+QList<MountEntry> mountTable()
+{
+    QList<MountEntry> out;
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray& line : mounts.readAll().split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() < 3)
+            continue;
+        // The table escapes blanks as \040.
+        QString point = QString::fromUtf8(f.at(1));
+        point.replace(QStringLiteral("\\040"), QStringLiteral(" "));
+        out.append({QString::fromUtf8(f.at(0)), point, QString::fromUtf8(f.at(2))});
+    }
+    return out;
+}
 
 QString driveTypeName(DriveType type)
 {
@@ -126,14 +141,15 @@ DriveTable DriveTable::defaults()
     table.add({QChar(u'C'), QDir::homePath(), DriveType::Fixed, -1, {}, {}, false});
     table.add({QChar(u'Z'), QStringLiteral("/"), DriveType::Fixed, -1, {}, {}, false});
     char next = 'D';
-    for (const auto& [point, fsType] : mountedMedia()) {
+    for (const MountEntry& medium : mountedMedia()) {
         while (next < 'Z' && table.find(QChar::fromLatin1(next)))
             ++next;
         if (next >= 'Z')
             break;
-        const bool optical = fsType == QStringLiteral("iso9660") || fsType == QStringLiteral("udf");
-        table.add({QChar::fromLatin1(next), point, optical ? DriveType::CdRom : DriveType::Removable, -1,
-                   QFileInfo(point).fileName(), {}, true});
+        const bool optical
+            = medium.fileSystem == QStringLiteral("iso9660") || medium.fileSystem == QStringLiteral("udf");
+        table.add({QChar::fromLatin1(next), medium.mountPoint, optical ? DriveType::CdRom : DriveType::Removable, -1,
+                   QFileInfo(medium.mountPoint).fileName(), {}, true});
     }
     return table;
 }
@@ -292,11 +308,8 @@ QString DriveTable::toNative(const QString& path) const
         return linuxFormOf(path);
     const QString p = toBackslashes(path);
     const QChar letter = driveLetterOf(p);
-    if (letter.isNull()) {
-        QString rel = p;
-        rel.replace(u'\\', u'/');
-        return rel;
-    }
+    if (letter.isNull())
+        return linuxFormOf(p);
     const Drive* d = find(letter);
     if (!d)
         return {};
@@ -311,7 +324,7 @@ QString DriveTable::toNative(const QString& path) const
                 cur = QFileInfo(cur).path();
             continue;
         }
-        const QString direct = cur == QStringLiteral("/") ? QStringLiteral("/") + comp : cur + u'/' + comp;
+        const QString direct = childOf(cur, comp);
         if (!resolving || pathExists(direct)) {
             cur = direct;
             continue;
@@ -328,7 +341,7 @@ QString DriveTable::toNative(const QString& path) const
             resolving = false;  // the rest does not exist yet: keep it as written
             cur = direct;
         } else {
-            cur = cur == QStringLiteral("/") ? QStringLiteral("/") + found : cur + u'/' + found;
+            cur = childOf(cur, found);
         }
     }
     return cur;

@@ -90,4 +90,12 @@ QString dosPath(const QString& nativePath);
 QString driveTypeName(DriveType type);
 std::optional<DriveType> driveTypeFromName(const QString& name);
 
+// One line of the kernel's mount table (/proc/self/mounts).
+struct MountEntry {
+    QString device;
+    QString mountPoint;
+    QString fileSystem;
+};
+QList<MountEntry> mountTable();
+
 } // namespace kvr::platform

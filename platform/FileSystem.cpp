@@ -2,6 +2,7 @@
 
 #include "DosPath.h"
 #include "Drives.h"
+#include "Shell.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -55,13 +56,7 @@ QByteArray archiveStamp(const struct stat& st)
            + QByteArray::number(static_cast<qlonglong>(st.st_mtim.tv_nsec));
 }
 
-QString fallbackStoreFile()
-{
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty())
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/kelvaris/archive-bits");
-}
+QString fallbackStoreFile() { return xdgStateHome() + QStringLiteral("/kelvaris/archive-bits"); }
 
 // Fallback for file systems without user extended attributes: "<stamp>\t<path>" lines.
 QHash<QString, QByteArray> readFallbackStore()

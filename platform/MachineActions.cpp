@@ -58,20 +58,10 @@ QString screenSaverStateFile()
 // The block device mounted on a folder, from the kernel's mount table.
 QString deviceMountedOn(const QString& folder)
 {
-    QFile mounts(QStringLiteral("/proc/self/mounts"));
-    if (!mounts.open(QIODevice::ReadOnly))
-        return {};
     const QString clean = QDir::cleanPath(folder);
-    for (const QByteArray& line : mounts.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() < 2)
-            continue;
-        // The table escapes blanks as \040.
-        QString mountPoint = QString::fromLocal8Bit(fields.at(1));
-        mountPoint.replace(QStringLiteral("\\040"), QStringLiteral(" "));
-        if (mountPoint == clean)
-            return QString::fromLocal8Bit(fields.at(0));
-    }
+    for (const MountEntry& m : mountTable())
+        if (m.mountPoint == clean)
+            return m.device;
     return {};
 }
 

@@ -12,6 +12,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <iterator>
+
 namespace kvr::platform {
 
 namespace {
@@ -21,33 +24,28 @@ namespace {
 constexpr const char* kOwnPrograms[] = {"kelvaris", "kvr_run",   "setup",     "kvr_pro",
                                         "kvr_expl", "configkvr", "kvr_admin", "kvr_span"};
 
-QString fileNamePart(const QString& path)
-{
-    const qsizetype cut = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
-    QString name = path.mid(cut + 1);
-    if (cut < 0 && name.size() >= 2 && name.at(1) == u':')
-        name = name.mid(2);
-    return name;
-}
-
 // The file part of a program name in lower case without ".exe" ("C:\WINDOWS\Explorer.EXE" -> "explorer").
 QString programBaseName(const QString& program)
 {
-    QString name = fileNamePart(program).toLower();
+    QString name = dosFileName(program).toLower();
     if (name.endsWith(QLatin1String(".exe")))
         name.chop(4);
     return name;
+}
+
+bool isOwnProgramName(const QString& name)
+{
+    return std::any_of(std::begin(kOwnPrograms), std::end(kOwnPrograms),
+                       [&name](const char* own) { return name == QLatin1String(own); });
 }
 
 // The executable in the program folder for a name of one of the system's programs.
 std::optional<QString> ownProgramFor(const QString& program)
 {
     const QString name = programBaseName(program);
-    for (const char* own : kOwnPrograms) {
-        if (name == QLatin1String(own))
-            return programFolder() + u'/' + QLatin1String(own);
-    }
-    return std::nullopt;
+    if (!isOwnProgramName(name))
+        return std::nullopt;
+    return programFolder() + u'/' + name;
 }
 
 bool isExecutableFile(const QString& path)
@@ -70,14 +68,8 @@ bool isDrivePath(const QString& arg)
 
 bool isOwnExecutable(const QString& nativeProgram)
 {
-    if (QFileInfo(nativeProgram).absolutePath() != programFolder())
-        return false;
-    const QString name = QFileInfo(nativeProgram).fileName();
-    for (const char* own : kOwnPrograms) {
-        if (name == QLatin1String(own))
-            return true;
-    }
-    return false;
+    const QFileInfo fi(nativeProgram);
+    return fi.absolutePath() == programFolder() && isOwnProgramName(fi.fileName());
 }
 
 QString showModeText(const StartupInfo& info)

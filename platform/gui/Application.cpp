@@ -26,12 +26,6 @@ constexpr quint32 kXkShiftR = 0xffe2;
 constexpr quint32 kScanShiftL = 50;  // X11 / xkb key codes (evdev + 8)
 constexpr quint32 kScanShiftR = 62;
 
-bool noScreen()
-{
-    const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
-}
-
 // Carries the hint pause into Qt's tooltip wake-up delay.
 class HintTimingStyle : public QProxyStyle {
 public:
@@ -49,6 +43,12 @@ public:
 Application* s_instance = nullptr;
 
 } // namespace
+
+bool noScreen()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
 
 void chooseGuiPlatform()
 {
@@ -81,9 +81,7 @@ void showWindowAs(QWidget* window, int showWindow)
     switch (showWindow) {
     case sw::Hide: window->hide(); break;
     case sw::ShowNormal:
-    case 9:  // SW_RESTORE
-        window->showNormal();
-        break;
+    case sw::Restore: window->showNormal(); break;
     case sw::ShowMinimized:
     case sw::Minimize: window->showMinimized(); break;
     case sw::ShowMinNoActive:
@@ -91,8 +89,8 @@ void showWindowAs(QWidget* window, int showWindow)
         window->showMinimized();
         break;
     case sw::Maximize: window->showMaximized(); break;
-    case 4:  // SW_SHOWNOACTIVATE
-    case 8:  // SW_SHOWNA
+    case sw::ShowNoActivate:
+    case sw::ShowNA:
         window->setAttribute(Qt::WA_ShowWithoutActivating);
         window->show();
         break;
@@ -242,7 +240,7 @@ void Application::showApplicationWindow(int showWindow)
     // hiding it concerns only its task-bar entry, which Qt does not have apart from the forms.
     const bool minimise = showWindow == sw::ShowMinimized || showWindow == sw::Minimize
                        || showWindow == sw::ShowMinNoActive;
-    const bool restore = showWindow == sw::ShowNormal || showWindow == 9;
+    const bool restore = showWindow == sw::ShowNormal || showWindow == sw::Restore;
     if (!minimise && !restore)
         return;
     for (QWidget* w : QApplication::topLevelWidgets()) {

@@ -11,7 +11,6 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -91,10 +90,7 @@ Script& script()
 // Nobody can answer: under tests, or on a platform without a screen.
 bool unattended()
 {
-    if (qEnvironmentVariable("KVR_TESTING") == QLatin1String("1"))
-        return true;
-    const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+    return qEnvironmentVariable("KVR_TESTING") == QLatin1String("1") || noScreen();
 }
 
 bool interactive() { return !script().scripted && !unattended(); }

@@ -29,6 +29,12 @@ const QLatin1String kEntrySuffix(".win");
 
 QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 
+// The entry file of a process in the runtime folder.
+QString entryFileOf(const QString& folder, qint64 pid)
+{
+    return folder + QStringLiteral("/%1%2").arg(pid).arg(kEntrySuffix);
+}
+
 // Everything readable from a descriptor, from its start.
 QByteArray readAll(int fd)
 {
@@ -196,7 +202,7 @@ private:
         delete m_server.data();
     }
 
-    QString entryPath() const { return m_folder + QStringLiteral("/%1%2").arg(::getpid()).arg(kEntrySuffix); }
+    QString entryPath() const { return entryFileOf(m_folder, ::getpid()); }
 
     void serve(QLocalSocket* socket)
     {
@@ -304,7 +310,7 @@ std::optional<QString> socketOf(qint64 pid)
     const QString folder = WindowCaptions::runtimeFolder();
     if (folder.isEmpty())
         return std::nullopt;
-    const auto entry = readEntry(folder + QStringLiteral("/%1%2").arg(pid).arg(kEntrySuffix));
+    const auto entry = readEntry(entryFileOf(folder, pid));
     if (!entry)
         return std::nullopt;
     return entry->socket;

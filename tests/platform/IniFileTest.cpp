@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include "FileBytes.h"
 #include "TestMachine.h"
 
 #include <gtest/gtest.h>
@@ -9,24 +10,8 @@
 #include <QThread>
 
 using namespace kvr::platform;
-
-namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-}
-
-} // namespace
+using kvr::test::readAll;
+using kvr::test::writeAll;
 
 TEST(IniFile, KeysAndSectionsAreCaseInsensitiveAndTheFirstMatchWins)
 {

@@ -1,6 +1,6 @@
 #pragma once
-// Raw file access for the tests of this folder and the cut end-to-end tests: write a fixture as
-// given, read a result back, make incompressible content.
+// Raw file access for tests: write a fixture as given, read a result back, make incompressible
+// content.
 
 #include <gtest/gtest.h>
 

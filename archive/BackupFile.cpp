@@ -115,15 +115,6 @@ QString asciiLower(QString text)
     return text;
 }
 
-QString changeExtension(const QString& name, const QString& extension)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const qsizetype separator = std::max(name.lastIndexOf(u'\\'), name.lastIndexOf(u':'));
-    if (dot > separator)
-        return name.left(dot) + extension;
-    return name + extension;
-}
-
 QString volumeDigits(int number) { return QString::number(number).rightJustified(3, u'0'); }
 
 TPercentage percentOf(qint64 done, qint64 total)
@@ -326,7 +317,7 @@ bool TBackupFile::RollOver(Volume& volume)
     }
     if (!AskForDisk(quint16(m_volumeNumber)))
         return false;
-    if (!volume.create(changeExtension(volume.name(), QLatin1Char('.') + digits))) {
+    if (!volume.create(dosChangeExtension(volume.name(), QLatin1Char('.') + digits))) {
         SetError(4);
         return false;
     }
@@ -599,7 +590,7 @@ void TBackupFile::FollowVolumeLink(Volume& volume, const QByteArray& name, Resto
     m_volumeNumber = digits.toInt();
     volume.close();
 
-    const QString next = changeExtension(volume.name(), QLatin1Char('.') + QString::fromLatin1(digits));
+    const QString next = dosChangeExtension(volume.name(), QLatin1Char('.') + QString::fromLatin1(digits));
     do {
         AskForDisk(quint16(m_volumeNumber));
     } while (m_continue && !fileExists(next));

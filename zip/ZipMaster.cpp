@@ -47,12 +47,6 @@ QString archiveErrorText(zip_t* za) { return QString::fromUtf8(zip_strerror(za))
 
 bool isExe(const QString& dosPath) { return dosExtension(dosPath).compare(QStringLiteral(".exe"), Qt::CaseInsensitive) == 0; }
 
-QString withExtension(const QString& dosPath, const QString& ext)
-{
-    const QString e = dosExtension(dosPath);
-    return dosPath.left(dosPath.size() - e.size()) + ext;
-}
-
 // Spec matching against stored names (backslash form): a spec without a folder part matches on
 // the file-name part as well as the whole name.
 bool specMatches(const QString& spec, const QString& storedName)
@@ -1276,7 +1270,7 @@ int TZipMaster::ConvertSFX()
             error(msg::SfxStringTooLong, s->left(40));
             return msg::SfxStringTooLong;
         }
-    const QString exeDos = withExtension(m_zipFileName, QStringLiteral(".exe"));
+    const QString exeDos = dosChangeExtension(m_zipFileName, QStringLiteral(".exe"));
     const QString exeNative = nativePath(exeDos);
     info(msg::ConvertingSfx, exeDos);
     SfxSettings settings;
@@ -1314,7 +1308,7 @@ int TZipMaster::ConvertZIP()
         error(msg::ArchiveNotFound, m_zipFileName);
         return msg::ArchiveNotFound;
     }
-    const QString zipDos = withExtension(m_zipFileName, QStringLiteral(".zip"));
+    const QString zipDos = dosChangeExtension(m_zipFileName, QStringLiteral(".zip"));
     SfxSettings settings;
     const SfxResult r = unwrapSfx(exeNative, nativePath(zipDos), &settings);
     if (!r.ok) {

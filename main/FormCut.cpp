@@ -104,16 +104,8 @@ TFormCut::~TFormCut()
 
 void TFormCut::buildForm()
 {
-    setObjectName(QStringLiteral("FormCut"));
-    setWindowTitle(QStringLiteral("Cutting out files"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
-    setFixedSize(324, 236);
-
-    auto named = [](QWidget* w, const char* name) {
-        w->setObjectName(QLatin1String(name));
-        return w;
-    };
+    splitwindows::setUpFixedDialog(this, "FormCut", QStringLiteral("Cutting out files"), 324, 236);
+    using splitwindows::named;
 
     GroupBox3 = new QGroupBox(QStringLiteral(" Informations "), this);
     named(GroupBox3, "GroupBox3")->setGeometry(4, 0, 316, 38);
@@ -361,7 +353,7 @@ void TFormCut::Decouper()
     // Our restore program, found in the program folder as the system finds its own programs.
     QString setupProgram = platform::resolveProgram(QStringLiteral("SETUP.EXE"));
     if (setupProgram.isEmpty())
-        setupProgram = AppendSlash(platform::dosPath(platform::programFolder())) + QStringLiteral("SETUP.EXE");
+        setupProgram = CheminProg() + QStringLiteral("SETUP.EXE");
     if (CBSetup->isChecked() && ItemIndex() == 0) {
         // The first disk must hold the restore program beside its volume; ours is larger than
         // the room the usual first-volume size leaves, so the volume gives way.

@@ -82,16 +82,8 @@ TFormRest::~TFormRest()
 
 void TFormRest::buildForm()
 {
-    setObjectName(QStringLiteral("FormRest"));
-    setWindowTitle(QStringLiteral("Splitted file(s) restoration"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
-    setFixedSize(323, 226);
-
-    auto named = [](QWidget* w, const char* name) {
-        w->setObjectName(QLatin1String(name));
-        return w;
-    };
+    splitwindows::setUpFixedDialog(this, "FormRest", QStringLiteral("Splitted file(s) restoration"), 323, 226);
+    using splitwindows::named;
 
     GroupBox3 = new QGroupBox(QStringLiteral(" Informations "), this);
     named(GroupBox3, "GroupBox3")->setGeometry(4, 0, 315, 38);

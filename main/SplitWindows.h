@@ -5,20 +5,34 @@
 #include "BackupFile.h"
 #include "FonctionsUtiles.h"
 
-#include "Drives.h"
-#include "Process.h"
 #include "gui/Application.h"
 #include "gui/Dialogs.h"
 
+#include <QDialog>
 #include <QProgressBar>
 #include <QString>
 #include <QWidget>
 
 namespace kvr::mainprog::splitwindows {
 
-inline QString iniPath()
+inline QString iniPath() { return CheminProg() + QStringLiteral("kelvaris.ini"); }
+
+// Both windows are fixed-size dialogs with a title and a close box, as their forms were drawn.
+inline void setUpFixedDialog(QDialog* dialog, const char* name, const QString& caption, int width, int height)
 {
-    return AppendSlash(platform::dosPath(platform::programFolder())) + QStringLiteral("kelvaris.ini");
+    dialog->setObjectName(QLatin1String(name));
+    dialog->setWindowTitle(caption);
+    dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    dialog->setFixedSize(width, height);
+}
+
+// Gives a control its component name (what scripted answers and tests find it by).
+template <typename W>
+W* named(W* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
 }
 
 inline platform::MsgResult ask(QWidget* owner, const QString& text, platform::MsgType type,

@@ -1,12 +1,12 @@
-#include "BackupFile.h"
+#include "archive/BackupFile.h"
 
-#include "BlockCodec.h"
-#include "BlockPipeline.h"
-#include "DosPath.h"
-#include "Drives.h"
-#include "FileSystem.h"
-#include "Lzrw1KH.h"
-#include "StoredName.h"
+#include "archive/BlockCodec.h"
+#include "archive/BlockPipeline.h"
+#include "platform/DosPath.h"
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
+#include "archive/Lzrw1KH.h"
+#include "archive/StoredName.h"
 
 #include <QFile>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "BlockCodec.h"
+#include "archive/BlockCodec.h"
 
 #include <zlib.h>
 

@@ -1,6 +1,6 @@
-#include "BlockPipeline.h"
+#include "archive/BlockPipeline.h"
 
-#include "BlockCodec.h"
+#include "archive/BlockCodec.h"
 
 #include <QIODevice>
 #include <QThreadPool>

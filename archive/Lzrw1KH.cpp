@@ -1,4 +1,4 @@
-#include "Lzrw1KH.h"
+#include "archive/Lzrw1KH.h"
 
 namespace kvr::archive {
 

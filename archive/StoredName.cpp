@@ -1,4 +1,4 @@
-#include "StoredName.h"
+#include "archive/StoredName.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "ArchiveRotation.h"
+#include "main/ArchiveRotation.h"
 
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <QCoreApplication>
 

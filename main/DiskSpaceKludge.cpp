@@ -1,7 +1,7 @@
-#include "DiskSpaceKludge.h"
+#include "main/DiskSpaceKludge.h"
 
-#include "DosPath.h"
-#include "Drives.h"
+#include "platform/DosPath.h"
+#include "platform/Drives.h"
 
 #include <QDir>
 

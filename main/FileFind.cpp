@@ -1,6 +1,6 @@
-#include "FileFind.h"
+#include "main/FileFind.h"
 
-#include "Drives.h"
+#include "platform/Drives.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

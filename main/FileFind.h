@@ -3,7 +3,7 @@
 // and every entry it finds through its events, processing pending window messages as it goes so
 // the window stays usable and a handler may set Stop.
 
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <QString>
 #include <QStringList>

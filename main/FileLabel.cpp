@@ -1,4 +1,4 @@
-#include "FileLabel.h"
+#include "main/FileLabel.h"
 
 #include <QEvent>
 #include <QFontMetrics>

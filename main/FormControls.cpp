@@ -1,4 +1,4 @@
-#include "FormControls.h"
+#include "main/FormControls.h"
 
 #include <QFileInfo>
 #include <QMouseEvent>

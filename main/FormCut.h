@@ -2,7 +2,7 @@
 // The cut-into-volumes window: cuts one file (as a rule a finished archive) into volumes of the
 // split-archive format, on floppies or in a folder, and reports into the main window.
 
-#include "BackupFile.h"
+#include "archive/BackupFile.h"
 
 #include <QDialog>
 

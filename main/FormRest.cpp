@@ -1,19 +1,19 @@
-#include "FormRest.h"
+#include "main/FormRest.h"
 
-#include "FormControls.h"
-#include "SplitWindows.h"
-#include "Unit1.h"
+#include "main/FormControls.h"
+#include "main/SplitWindows.h"
+#include "main/Unit1.h"
 
-#include "ComboIniStock.h"
-#include "FonctionsUtiles.h"
-#include "LancerDesExe.h"
+#include "package/ComboIniStock.h"
+#include "package/FonctionsUtiles.h"
+#include "package/LancerDesExe.h"
 
-#include "DosPath.h"
-#include "Drives.h"
-#include "FileSystem.h"
-#include "Process.h"
-#include "gui/Application.h"
-#include "gui/Dialogs.h"
+#include "platform/DosPath.h"
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

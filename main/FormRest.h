@@ -3,7 +3,7 @@
 // restores the chosen split archive into a folder, asking for the next disks of removable
 // drives, and offers to open the restored file.
 
-#include "BackupFile.h"
+#include "archive/BackupFile.h"
 
 #include <QDialog>
 #include <QStringList>

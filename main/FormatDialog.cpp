@@ -1,7 +1,7 @@
-#include "FormatDialog.h"
+#include "main/FormatDialog.h"
 
-#include "Drives.h"
-#include "gui/Dialogs.h"
+#include "platform/Drives.h"
+#include "platform/gui/Dialogs.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
-#include "GestionDisks.h"
+#include "main/GestionDisks.h"
 
-#include "Drives.h"
+#include "platform/Drives.h"
 
 namespace kvr::mainprog {
 

@@ -1,7 +1,7 @@
-#include "LoadIcon.h"
+#include "main/LoadIcon.h"
 
-#include "Drives.h"
-#include "Process.h"
+#include "platform/Drives.h"
+#include "platform/Process.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "LogRun.h"
+#include "main/LogRun.h"
 
-#include "Drives.h"
+#include "platform/Drives.h"
 
 #include <QFile>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "MainSettings.h"
+#include "main/MainSettings.h"
 
 #include <QCryptographicHash>
 

@@ -3,7 +3,7 @@
 // read here with the main program's defaults) and [admini] (restrictions and the administrator
 // digest, written by the administrator program).
 
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
 #include <QString>
 

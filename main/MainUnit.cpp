@@ -1,8 +1,8 @@
-#include "MainUnit.h"
+#include "main/MainUnit.h"
 
-#include "Drives.h"
-#include "FileSystem.h"
-#include "Process.h"
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
 
 namespace kvr::mainprog {
 

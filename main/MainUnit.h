@@ -1,7 +1,7 @@
 #pragma once
 // Program-wide state of the main program, set once at start-up.
 
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
 #include <QString>
 #include <QStringList>

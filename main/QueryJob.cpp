@@ -1,6 +1,6 @@
-#include "QueryJob.h"
+#include "main/QueryJob.h"
 
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
 namespace kvr::mainprog {
 

@@ -2,8 +2,8 @@
 // How the main program's runners turn a stored query into the job: the query section read into
 // the job values, and the include and exclude specs handed to the zip component.
 
-#include "IniFile.h"
-#include "QuerySection.h"
+#include "platform/IniFile.h"
+#include "package/query/QuerySection.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "SplitIt.h"
+#include "main/SplitIt.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -2,11 +2,11 @@
 // What the cut and restore windows share: the program's INI that keeps their folder histories,
 // their questions, and the split component's own messages and waits routed through them.
 
-#include "BackupFile.h"
-#include "FonctionsUtiles.h"
+#include "archive/BackupFile.h"
+#include "package/FonctionsUtiles.h"
 
-#include "gui/Application.h"
-#include "gui/Dialogs.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Dialogs.h"
 
 #include <QDialog>
 #include <QProgressBar>

@@ -1,19 +1,19 @@
-#include "Unit1.h"
+#include "main/Unit1.h"
 
-#include "FileLabel.h"
-#include "FormControls.h"
-#include "LoadIcon.h"
-#include "MainUnit.h"
-#include "ComboIniStock.h"
-#include "FonctionsUtiles.h"
-#include "SplitIt.h"
+#include "main/FileLabel.h"
+#include "main/FormControls.h"
+#include "main/LoadIcon.h"
+#include "main/MainUnit.h"
+#include "package/ComboIniStock.h"
+#include "package/FonctionsUtiles.h"
+#include "main/SplitIt.h"
 
-#include "DosPath.h"
-#include "Drives.h"
-#include "FileSystem.h"
-#include "IniFile.h"
-#include "Process.h"
-#include "Application.h"
+#include "platform/DosPath.h"
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "platform/Process.h"
+#include "platform/gui/Application.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,10 +2,10 @@
 // The main window of the backup program: the launcher and the display of a running job.
 // Components carry the names the rest of the program uses (objectName = member name).
 
-#include "FileFind.h"
-#include "QuerySection.h"
-#include "ZipMaster.h"
-#include "gui/Dialogs.h"
+#include "main/FileFind.h"
+#include "package/query/QuerySection.h"
+#include "zip/ZipMaster.h"
+#include "platform/gui/Dialogs.h"
 
 #include <QMainWindow>
 #include <QStringList>

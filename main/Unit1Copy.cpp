@@ -1,18 +1,18 @@
 // The medium in the destination drive (present, writable, today's disk of the weekday set) and
 // the copy of the archive onto it.
-#include "Unit1.h"
+#include "main/Unit1.h"
 
-#include "Clock.h"
-#include "FormControls.h"
-#include "FileLabel.h"
-#include "FonctionsChaine.h"
-#include "FonctionsUtiles.h"
-#include "LogRun.h"
-#include "MainUnit.h"
+#include "package/Clock.h"
+#include "main/FormControls.h"
+#include "main/FileLabel.h"
+#include "package/FonctionsChaine.h"
+#include "package/FonctionsUtiles.h"
+#include "main/LogRun.h"
+#include "main/MainUnit.h"
 
-#include "DosPath.h"
-#include "Drives.h"
-#include "FileSystem.h"
+#include "platform/DosPath.h"
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

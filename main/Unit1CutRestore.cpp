@@ -1,11 +1,11 @@
 // The main window's hand-over to the cut and restore windows.
-#include "Unit1.h"
+#include "main/Unit1.h"
 
-#include "FormCut.h"
-#include "FormRest.h"
+#include "main/FormCut.h"
+#include "main/FormRest.h"
 
-#include "DosPath.h"
-#include "FileSystem.h"
+#include "platform/DosPath.h"
+#include "platform/FileSystem.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,21 +1,21 @@
 // The end of a run: the report, the auto-close countdown and the quit sequence.
-#include "Unit1.h"
+#include "main/Unit1.h"
 
-#include "Clock.h"
-#include "ComboIniStock.h"
-#include "FileLabel.h"
-#include "FonctionsUtiles.h"
-#include "FormControls.h"
-#include "FormPswIni.h"
-#include "LogRun.h"
-#include "MainSettings.h"
-#include "MainUnit.h"
-#include "ZipMessages.h"
+#include "package/Clock.h"
+#include "package/ComboIniStock.h"
+#include "main/FileLabel.h"
+#include "package/FonctionsUtiles.h"
+#include "main/FormControls.h"
+#include "package/FormPswIni.h"
+#include "main/LogRun.h"
+#include "main/MainSettings.h"
+#include "main/MainUnit.h"
+#include "zip/ZipMessages.h"
 
-#include "DosPath.h"
-#include "Drives.h"
-#include "MachineActions.h"
-#include "gui/Application.h"
+#include "platform/DosPath.h"
+#include "platform/Drives.h"
+#include "platform/MachineActions.h"
+#include "platform/gui/Application.h"
 
 #include <QAction>
 #include <QCheckBox>

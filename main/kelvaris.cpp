@@ -1,12 +1,12 @@
 // The main backup program: the program block.
-#include "FormatDialog.h"
-#include "GestionDisks.h"
-#include "LancerDesExe.h"
-#include "MainUnit.h"
-#include "Unit1.h"
+#include "main/FormatDialog.h"
+#include "main/GestionDisks.h"
+#include "package/LancerDesExe.h"
+#include "main/MainUnit.h"
+#include "main/Unit1.h"
 
-#include "gui/Application.h"
-#include "gui/Dialogs.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Dialogs.h"
 
 #include <QApplication>
 

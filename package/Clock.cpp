@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "package/Clock.h"
 
 namespace kvr {
 

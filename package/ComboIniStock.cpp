@@ -1,7 +1,7 @@
-#include "ComboIniStock.h"
+#include "package/ComboIniStock.h"
 
-#include "Drives.h"
-#include "IniFile.h"
+#include "platform/Drives.h"
+#include "platform/IniFile.h"
 
 #include <QComboBox>
 #include <QLineEdit>

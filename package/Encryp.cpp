@@ -1,10 +1,10 @@
-#include "Encryp.h"
+#include "package/Encryp.h"
 
-#include "IniFile.h"
-#include "Process.h"
+#include "platform/IniFile.h"
+#include "platform/Process.h"
 
-#include "Drives.h"
-#include "FileSystem.h"
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,4 +1,4 @@
-#include "FonctionsChaine.h"
+#include "package/FonctionsChaine.h"
 
 namespace kvr {
 

@@ -1,16 +1,16 @@
-#include "FonctionsUtiles.h"
+#include "package/FonctionsUtiles.h"
 
-#include "Application.h"
-#include "Clock.h"
-#include "DosPath.h"
-#include "Drives.h"
-#include "FileSystem.h"
-#include "FonctionsChaine.h"
-#include "MachineActions.h"
-#include "Messages.h"
-#include "Process.h"
-#include "Registry.h"
-#include "Shell.h"
+#include "platform/gui/Application.h"
+#include "package/Clock.h"
+#include "platform/DosPath.h"
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
+#include "package/FonctionsChaine.h"
+#include "platform/MachineActions.h"
+#include "package/Messages.h"
+#include "platform/Process.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -4,7 +4,7 @@
 // folders, the Run key, sound, delay and the time and system texts of the log.
 // Paths are Windows-form paths; the disk is reached through the platform layer.
 
-#include "WindowCaptions.h"
+#include "platform/gui/WindowCaptions.h"
 
 #include <QDateTime>
 #include <QString>

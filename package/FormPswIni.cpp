@@ -1,12 +1,12 @@
-#include "FormPswIni.h"
+#include "package/FormPswIni.h"
 
-#include "Encryp.h"
-#include "FonctionsUtiles.h"
+#include "package/Encryp.h"
+#include "package/FonctionsUtiles.h"
 
-#include "FileSystem.h"
-#include "IniFile.h"
-#include "gui/Application.h"
-#include "gui/Dialogs.h"
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Dialogs.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

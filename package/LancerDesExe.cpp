@@ -1,10 +1,10 @@
-#include "LancerDesExe.h"
+#include "package/LancerDesExe.h"
 
-#include "DosPath.h"
-#include "FileSystem.h"
-#include "Messages.h"
-#include "Process.h"
-#include "Shell.h"
+#include "platform/DosPath.h"
+#include "platform/FileSystem.h"
+#include "package/Messages.h"
+#include "platform/Process.h"
+#include "platform/Shell.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "Lg_Kvr.h"
+#include "package/Lg_Kvr.h"
 
 namespace kvr {
 

@@ -1,7 +1,7 @@
-#include "Messages.h"
+#include "package/Messages.h"
 
-#include "Application.h"
-#include "Dialogs.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Dialogs.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "PassAdminiUnit.h"
+#include "package/PassAdminiUnit.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
-#include "TestTouche.h"
+#include "package/TestTouche.h"
 
-#include "Application.h"
-#include "Messages.h"
+#include "platform/gui/Application.h"
+#include "package/Messages.h"
 
 namespace kvr {
 

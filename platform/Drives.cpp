@@ -1,7 +1,7 @@
-#include "Drives.h"
+#include "platform/Drives.h"
 
-#include "DosPath.h"
-#include "IniFile.h"
+#include "platform/DosPath.h"
+#include "platform/IniFile.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,8 +1,8 @@
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
-#include "DosPath.h"
-#include "Drives.h"
-#include "Shell.h"
+#include "platform/DosPath.h"
+#include "platform/Drives.h"
+#include "platform/Shell.h"
 
 #include <QDir>
 #include <QDirIterator>

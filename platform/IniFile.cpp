@@ -1,6 +1,6 @@
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
-#include "Drives.h"
+#include "platform/Drives.h"
 
 #include <QFile>
 #include <QFileInfo>

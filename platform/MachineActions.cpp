@@ -1,7 +1,7 @@
-#include "MachineActions.h"
+#include "platform/MachineActions.h"
 
-#include "Drives.h"
-#include "Shell.h"
+#include "platform/Drives.h"
+#include "platform/Shell.h"
 
 #include <QDir>
 #include <QFile>

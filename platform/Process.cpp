@@ -1,9 +1,9 @@
-#include "Process.h"
+#include "platform/Process.h"
 
-#include "DosPath.h"
-#include "Drives.h"
-#include "Registry.h"
-#include "Shell.h"
+#include "platform/DosPath.h"
+#include "platform/Drives.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
 
 #include <QCoreApplication>
 #include <QDir>

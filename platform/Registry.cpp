@@ -1,9 +1,9 @@
-#include "Registry.h"
+#include "platform/Registry.h"
 
-#include "Drives.h"
-#include "IniFile.h"
-#include "Process.h"
-#include "Shell.h"
+#include "platform/Drives.h"
+#include "platform/IniFile.h"
+#include "platform/Process.h"
+#include "platform/Shell.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "Shell.h"
+#include "platform/Shell.h"
 
-#include "DosPath.h"
-#include "Drives.h"
-#include "MachineActions.h"
-#include "Process.h"
+#include "platform/DosPath.h"
+#include "platform/Drives.h"
+#include "platform/MachineActions.h"
+#include "platform/Process.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "UnitRestore.h"
+#include "restore/UnitRestore.h"
 
-#include "DosPath.h"
-#include "Drives.h"
-#include "FileSystem.h"
-#include "gui/Application.h"
-#include "gui/Dialogs.h"
+#include "platform/DosPath.h"
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Dialogs.h"
 
 #include <QDir>
 

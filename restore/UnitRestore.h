@@ -3,7 +3,7 @@
 // whether to restore it to the folder named on its command line, and restores it with the archive
 // component, asking for every next disk. It shows message boxes only.
 
-#include "BackupFile.h"
+#include "archive/BackupFile.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // The program block of `setup`: everything happens in the form's creation handler, which ends
 // the program; the message loop then returns at once.
-#include "UnitRestore.h"
+#include "restore/UnitRestore.h"
 
-#include "gui/Application.h"
+#include "platform/gui/Application.h"
 
 #include <QApplication>
 

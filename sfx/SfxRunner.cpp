@@ -1,10 +1,10 @@
-#include "SfxRunner.h"
+#include "sfx/SfxRunner.h"
 
-#include "DosPath.h"
-#include "Drives.h"
-#include "FileSystem.h"
-#include "ZipMaster.h"
-#include "ZipMessages.h"
+#include "platform/DosPath.h"
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
+#include "zip/ZipMaster.h"
+#include "zip/ZipMessages.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // The self-extractor stub's run: from the settings and the zip appended to its own program file, it
 // asks what the settings ask, extracts, runs the command line and reports.
 
-#include "SfxLayout.h"
+#include "zip/SfxLayout.h"
 
 #include <QString>
 

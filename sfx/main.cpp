@@ -1,14 +1,14 @@
 // ZipSFX.bin: the stub of the self-extracting programs the zip component writes. The program
 // file is stub + settings + zip; see SfxRunner.
-#include "SfxLayout.h"
-#include "SfxRunner.h"
+#include "zip/SfxLayout.h"
+#include "sfx/SfxRunner.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
 
 #ifdef KVR_SFX_DIALOG_SERVICE
-#include "Dialogs.h"
+#include "platform/gui/Dialogs.h"
 #else
 #include <QInputDialog>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "DeflateAhead.h"
+#include "zip/DeflateAhead.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "LocalScan.h"
+#include "zip/LocalScan.h"
 
 #include <QtEndian>
 

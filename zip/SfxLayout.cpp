@@ -1,4 +1,4 @@
-#include "SfxLayout.h"
+#include "zip/SfxLayout.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -4,7 +4,7 @@
 // to count from the start of the program, so every zip reader takes the program for an archive.
 // Paths here are Linux paths.
 
-#include "ZipMaster.h"
+#include "zip/ZipMaster.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
-#include "ZipMaster.h"
+#include "zip/ZipMaster.h"
 
-#include "DeflateAhead.h"
-#include "DosPath.h"
-#include "Drives.h"
-#include "FileSystem.h"
-#include "LocalScan.h"
-#include "SfxLayout.h"
-#include "ZipMessages.h"
+#include "zip/DeflateAhead.h"
+#include "platform/DosPath.h"
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
+#include "zip/LocalScan.h"
+#include "zip/SfxLayout.h"
+#include "zip/ZipMessages.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

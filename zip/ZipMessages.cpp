@@ -1,4 +1,4 @@
-#include "ZipMessages.h"
+#include "zip/ZipMessages.h"
 
 #include <QFile>
 #include <QHash>

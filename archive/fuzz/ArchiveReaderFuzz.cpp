@@ -3,9 +3,9 @@
 // rebuilds stored paths under the destination. Every target the reader offers must stay inside
 // the destination folder; it is then redirected to one scratch file.
 
-#include "BackupFile.h"
-#include "Drives.h"
-#include "Lzrw1KH.h"
+#include "archive/BackupFile.h"
+#include "platform/Drives.h"
+#include "archive/Lzrw1KH.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -2,8 +2,8 @@
 // Packs a mixed data set into 1,440,000-byte volumes at clNone and clFastest (one thread and all
 // cores), restores it, and times `cp -r` plus `split -b 1440000` of the same bytes for comparison.
 
-#include "BackupFile.h"
-#include "Drives.h"
+#include "archive/BackupFile.h"
+#include "platform/Drives.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,8 +6,8 @@
 // times each run as a child process (so its peak memory is its own): our Add at levels 1 and 6
 // on all cores and on one core (taskset), zip -1/-6, 7z -mx1/-mx6, and our update of the
 // unchanged tree. Prints wall time, size and peak memory, with ratios to zip at the same level.
-#include "Drives.h"
-#include "ZipMaster.h"
+#include "platform/Drives.h"
+#include "zip/ZipMaster.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "QueryFile.h"
+#include "package/query/QueryFile.h"
 
-#include "FileSystem.h"
-#include "QueryKeys.h"
+#include "platform/FileSystem.h"
+#include "package/query/QueryKeys.h"
 
 namespace kvr {
 

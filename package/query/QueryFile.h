@@ -9,7 +9,7 @@
 // path names, then sub-folders. An entry without it takes the flags of the nearest suffixed
 // entry above it, or before any the [divers] storepath and subdir.
 
-#include "QuerySection.h"
+#include "package/query/QuerySection.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "QueryKeys.h"
+#include "package/query/QueryKeys.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // Reading and writing named query keys of one section, so that the query section and the
 // query file, which store the same keys in different orders, share one definition of each key.
 
-#include "QuerySection.h"
+#include "package/query/QuerySection.h"
 
 #include <initializer_list>
 #include <optional>

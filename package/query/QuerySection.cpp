@@ -1,6 +1,6 @@
-#include "QuerySection.h"
+#include "package/query/QuerySection.h"
 
-#include "QueryKeys.h"
+#include "package/query/QueryKeys.h"
 
 namespace kvr {
 

@@ -4,7 +4,7 @@
 // Each program reads the keys with its own defaults; the writer keeps the key order below, which
 // is the order a freshly created section lists them in.
 
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
 #include <QString>
 #include <QStringList>

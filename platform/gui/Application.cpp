@@ -1,7 +1,7 @@
-#include "Application.h"
+#include "platform/gui/Application.h"
 
-#include "Dialogs.h"
-#include "WindowCaptions.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/WindowCaptions.h"
 
 #include <QApplication>
 #include <QCursor>

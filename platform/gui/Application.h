@@ -12,7 +12,7 @@
 //   return app->run();                           // returns at once after terminate(), and with
 //                                                // UnexpectedQuestionExit after a failed script
 
-#include "Process.h"
+#include "platform/Process.h"
 
 #include <QObject>
 #include <QPoint>

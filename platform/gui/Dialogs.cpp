@@ -1,7 +1,7 @@
-#include "Dialogs.h"
+#include "platform/gui/Dialogs.h"
 
-#include "Application.h"
-#include "Drives.h"
+#include "platform/gui/Application.h"
+#include "platform/Drives.h"
 
 #include <QAbstractButton>
 #include <QApplication>

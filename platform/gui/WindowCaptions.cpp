@@ -1,6 +1,6 @@
-#include "WindowCaptions.h"
+#include "platform/gui/WindowCaptions.h"
 
-#include "Application.h"
+#include "platform/gui/Application.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,10 +2,10 @@
 // Building blocks for split-archive tests: records written by hand from the format, data sets,
 // and file helpers on the test machine.
 
-#include "DosPath.h"
-#include "FileSystem.h"
-#include "Drives.h"
-#include "Lzrw1KHTestEncoder.h"
+#include "platform/DosPath.h"
+#include "platform/FileSystem.h"
+#include "platform/Drives.h"
+#include "tests/archive/Lzrw1KHTestEncoder.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Writing split archives: the format byte for byte, roll-over, cancel, the file list and events.
 
-#include "ArchiveTestSupport.h"
-#include "BackupFile.h"
-#include "TestMachine.h"
+#include "tests/archive/ArchiveTestSupport.h"
+#include "archive/BackupFile.h"
+#include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Lzrw1KH.h"
-#include "Lzrw1KHTestEncoder.h"
+#include "archive/Lzrw1KH.h"
+#include "tests/archive/Lzrw1KHTestEncoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Reading split archives: old and new segments, restore modes, target names, invalid archives.
 
-#include "ArchiveTestSupport.h"
-#include "BackupFile.h"
-#include "TestMachine.h"
+#include "tests/archive/ArchiveTestSupport.h"
+#include "archive/BackupFile.h"
+#include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
 

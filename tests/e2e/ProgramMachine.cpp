@@ -1,6 +1,6 @@
-#include "ProgramMachine.h"
+#include "tests/e2e/ProgramMachine.h"
 
-#include "gui/WindowCaptions.h"
+#include "platform/gui/WindowCaptions.h"
 
 #include <QDate>
 #include <QDir>

@@ -2,7 +2,7 @@
 // A throw-away machine with the programs installed: C: (fixed) holds the program folder
 // C:\Kelvaris (copies of build/bin with its own kelvaris.ini), A: is a 1.44 MB removable drive.
 
-#include "TestMachine.h"
+#include "tests/support/TestMachine.h"
 
 #include <QByteArray>
 #include <QProcess>

@@ -1,6 +1,6 @@
 // The main program end to end: one query from its command line to the archive on the medium,
 // the log and the end of the run, as a process on a throw-away machine.
-#include "ProgramMachine.h"
+#include "tests/e2e/ProgramMachine.h"
 
 #include <gtest/gtest.h>
 

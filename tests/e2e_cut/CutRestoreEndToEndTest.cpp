@@ -2,15 +2,15 @@
 // the floppy is cut onto three disks with SETUP.EXE on the first, then restored from those disks
 // through the restore window and through `setup` run as a process. The test is the person at the
 // drive: when a next disk is asked for, it puts the disk in before the question is answered.
-#include "FormCut.h"
-#include "FormRest.h"
-#include "Unit1.h"
+#include "main/FormCut.h"
+#include "main/FormRest.h"
+#include "main/Unit1.h"
 
-#include "Drives.h"
-#include "FileBytes.h"
-#include "FileSystem.h"
-#include "TestMachine.h"
-#include "gui/Dialogs.h"
+#include "platform/Drives.h"
+#include "tests/support/FileBytes.h"
+#include "platform/FileSystem.h"
+#include "tests/support/TestMachine.h"
+#include "platform/gui/Dialogs.h"
 
 #include <gtest/gtest.h>
 

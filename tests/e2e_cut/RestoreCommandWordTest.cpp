@@ -1,10 +1,10 @@
 // `kelvaris _REST_A` as a process: the restore window opens, restores the volumes of a hard-disk
 // folder as scripted through KVR_ANSWERS, closes by itself, and the program ends with it.
-#include "ProgramMachine.h"
+#include "tests/e2e/ProgramMachine.h"
 
-#include "BackupFile.h"
-#include "Drives.h"
-#include "FileSystem.h"
+#include "archive/BackupFile.h"
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ArchiveRotation.h"
+#include "main/ArchiveRotation.h"
 
-#include "DosPath.h"
-#include "FileSystem.h"
-#include "TestMachine.h"
+#include "platform/DosPath.h"
+#include "platform/FileSystem.h"
+#include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
 

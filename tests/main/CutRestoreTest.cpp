@@ -1,20 +1,20 @@
 // The cut-into-volumes and restore windows of the main program on a throw-away machine: the
 // estimate, the size field, the disk questions, the log lines, the list of first volumes, and the
 // main window's SpanFile and Restore. Questions are answered through the dialog service.
-#include "FileBytes.h"
-#include "FileLabel.h"
-#include "FormControls.h"
-#include "FormCut.h"
-#include "FormRest.h"
-#include "Unit1.h"
+#include "tests/support/FileBytes.h"
+#include "main/FileLabel.h"
+#include "main/FormControls.h"
+#include "main/FormCut.h"
+#include "main/FormRest.h"
+#include "main/Unit1.h"
 
-#include "BackupFile.h"
-#include "DosPath.h"
-#include "Drives.h"
-#include "FileSystem.h"
-#include "IniFile.h"
-#include "TestMachine.h"
-#include "gui/Dialogs.h"
+#include "archive/BackupFile.h"
+#include "platform/DosPath.h"
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "tests/support/TestMachine.h"
+#include "platform/gui/Dialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "DiskSpaceKludge.h"
-#include "FormatDialog.h"
-#include "GestionDisks.h"
+#include "main/DiskSpaceKludge.h"
+#include "main/FormatDialog.h"
+#include "main/GestionDisks.h"
 
-#include "Drives.h"
-#include "gui/Dialogs.h"
-#include "TestMachine.h"
+#include "platform/Drives.h"
+#include "platform/gui/Dialogs.h"
+#include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "FileFind.h"
+#include "main/FileFind.h"
 
-#include "TestMachine.h"
+#include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
 

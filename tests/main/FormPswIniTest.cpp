@@ -1,10 +1,10 @@
 // The permanent zip password and auto-close delay dialog.
-#include "Encryp.h"
-#include "FormPswIni.h"
-#include "TestMachine.h"
+#include "package/Encryp.h"
+#include "package/FormPswIni.h"
+#include "tests/support/TestMachine.h"
 
-#include "IniFile.h"
-#include "gui/Dialogs.h"
+#include "platform/IniFile.h"
+#include "platform/gui/Dialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "LogRun.h"
+#include "main/LogRun.h"
 
-#include "FileBytes.h"
-#include "TestMachine.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "MainSettings.h"
+#include "main/MainSettings.h"
 
-#include "FileBytes.h"
-#include "TestMachine.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
 

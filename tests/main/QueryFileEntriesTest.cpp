@@ -1,6 +1,6 @@
 // Query-file entries resolved with the package's WorkOnDirString, as the runner does it.
-#include "FonctionsUtiles.h"
-#include "QueryFile.h"
+#include "package/FonctionsUtiles.h"
+#include "package/query/QueryFile.h"
 
 #include <gtest/gtest.h>
 

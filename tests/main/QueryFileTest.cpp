@@ -1,7 +1,7 @@
-#include "QueryFile.h"
+#include "package/query/QueryFile.h"
 
-#include "FileBytes.h"
-#include "TestMachine.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
 

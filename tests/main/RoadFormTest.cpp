@@ -1,18 +1,18 @@
 // The main window's road in process: the medium checks and the weekday set, the copy, the zip
 // messages, the in-use test, the report and screenshots of the window during and after a run.
-#include "Clock.h"
-#include "Encryp.h"
-#include "FileLabel.h"
-#include "FonctionsUtiles.h"
-#include "FormControls.h"
-#include "MainSettings.h"
-#include "MainUnit.h"
-#include "TestMachine.h"
-#include "Unit1.h"
+#include "package/Clock.h"
+#include "package/Encryp.h"
+#include "main/FileLabel.h"
+#include "package/FonctionsUtiles.h"
+#include "main/FormControls.h"
+#include "main/MainSettings.h"
+#include "main/MainUnit.h"
+#include "tests/support/TestMachine.h"
+#include "main/Unit1.h"
 
-#include "Drives.h"
-#include "IniFile.h"
-#include "gui/Dialogs.h"
+#include "platform/Drives.h"
+#include "platform/IniFile.h"
+#include "platform/gui/Dialogs.h"
 
 #include <gtest/gtest.h>
 

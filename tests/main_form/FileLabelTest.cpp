@@ -1,4 +1,4 @@
-#include "FileLabel.h"
+#include "main/FileLabel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
-#include "FileLabel.h"
-#include "FormControls.h"
-#include "LoadIcon.h"
-#include "MainUnit.h"
-#include "ProgramFolder.h"
-#include "SplitIt.h"
-#include "TestMachine.h"
-#include "Unit1.h"
+#include "main/FileLabel.h"
+#include "main/FormControls.h"
+#include "main/LoadIcon.h"
+#include "main/MainUnit.h"
+#include "tests/main_form/ProgramFolder.h"
+#include "main/SplitIt.h"
+#include "tests/support/TestMachine.h"
+#include "main/Unit1.h"
 
-#include "Drives.h"
-#include "FileSystem.h"
-#include "IniFile.h"
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "LoadIcon.h"
-#include "ProgramFolder.h"
-#include "TestMachine.h"
+#include "main/LoadIcon.h"
+#include "tests/main_form/ProgramFolder.h"
+#include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
 

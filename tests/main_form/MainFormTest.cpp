@@ -1,7 +1,7 @@
-#include "FileLabel.h"
-#include "FormControls.h"
-#include "SplitIt.h"
-#include "Unit1.h"
+#include "main/FileLabel.h"
+#include "main/FormControls.h"
+#include "main/SplitIt.h"
+#include "main/Unit1.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ProgramFolder.h"
+#include "tests/main_form/ProgramFolder.h"
 
 #include <gtest/gtest.h>
 

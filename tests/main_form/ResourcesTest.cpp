@@ -1,5 +1,5 @@
 // The data files shipped beside the programs are readable in the forms the programs expect.
-#include "ProgramFolder.h"
+#include "tests/main_form/ProgramFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Pictures of the window for a person to look at: the launcher, a running job, a finished job
 // and a failed one. Saved as test output (build/tests/screenshots), not committed.
-#include "FileLabel.h"
-#include "FormControls.h"
-#include "LoadIcon.h"
-#include "ProgramFolder.h"
-#include "TestMachine.h"
-#include "Unit1.h"
+#include "main/FileLabel.h"
+#include "main/FormControls.h"
+#include "main/LoadIcon.h"
+#include "tests/main_form/ProgramFolder.h"
+#include "tests/support/TestMachine.h"
+#include "main/Unit1.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ComboIniStock.h"
+#include "package/ComboIniStock.h"
 
-#include "Drives.h"
-#include "IniFile.h"
-#include "TestMachine.h"
+#include "platform/Drives.h"
+#include "platform/IniFile.h"
+#include "tests/support/TestMachine.h"
 
 #include <QComboBox>
 #include <QFile>

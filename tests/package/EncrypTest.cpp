@@ -1,8 +1,8 @@
-#include "Encryp.h"
+#include "package/Encryp.h"
 
-#include "Drives.h"
-#include "FileSystem.h"
-#include "TestMachine.h"
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
+#include "tests/support/TestMachine.h"
 
 #include <QFile>
 

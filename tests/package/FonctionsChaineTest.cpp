@@ -1,5 +1,5 @@
-#include "FonctionsChaine.h"
-#include "FonctionsUtiles.h"
+#include "package/FonctionsChaine.h"
+#include "package/FonctionsUtiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "FonctionsUtiles.h"
+#include "package/FonctionsUtiles.h"
 
-#include "Clock.h"
-#include "Drives.h"
-#include "FileSystem.h"
-#include "IniFile.h"
-#include "TestMachine.h"
+#include "package/Clock.h"
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "tests/support/TestMachine.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "LancerDesExe.h"
+#include "package/LancerDesExe.h"
 
-#include "Drives.h"
-#include "FileSystem.h"
-#include "Shell.h"
-#include "TestMachine.h"
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
+#include "platform/Shell.h"
+#include "tests/support/TestMachine.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
-#include "FonctionsUtiles.h"
+#include "package/FonctionsUtiles.h"
 
-#include "Application.h"
-#include "Drives.h"
-#include "IniFile.h"
-#include "Registry.h"
-#include "TestMachine.h"
+#include "platform/gui/Application.h"
+#include "platform/Drives.h"
+#include "platform/IniFile.h"
+#include "platform/Registry.h"
+#include "tests/support/TestMachine.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "FonctionsUtiles.h"
+#include "package/FonctionsUtiles.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "TestTouche.h"
+#include "package/TestTouche.h"
 
 #include <QKeyEvent>
 #include <QTest>

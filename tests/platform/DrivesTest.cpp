@@ -1,6 +1,6 @@
-#include "Drives.h"
+#include "platform/Drives.h"
 
-#include "TestMachine.h"
+#include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
 

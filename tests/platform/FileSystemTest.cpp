@@ -1,7 +1,7 @@
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
-#include "Drives.h"
-#include "TestMachine.h"
+#include "platform/Drives.h"
+#include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
-#include "FileBytes.h"
-#include "TestMachine.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
 

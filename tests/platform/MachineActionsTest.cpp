@@ -1,7 +1,7 @@
-#include "TestMachine.h"
+#include "tests/support/TestMachine.h"
 
-#include "Drives.h"
-#include "MachineActions.h"
+#include "platform/Drives.h"
+#include "platform/MachineActions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "ProgramFolder.h"
-#include "TestMachine.h"
+#include "tests/platform/ProgramFolder.h"
+#include "tests/support/TestMachine.h"
 
-#include "Drives.h"
-#include "Process.h"
-#include "Registry.h"
+#include "platform/Drives.h"
+#include "platform/Process.h"
+#include "platform/Registry.h"
 
 #include <gtest/gtest.h>
 

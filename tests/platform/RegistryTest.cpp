@@ -1,8 +1,8 @@
-#include "ProgramFolder.h"
-#include "TestMachine.h"
+#include "tests/platform/ProgramFolder.h"
+#include "tests/support/TestMachine.h"
 
-#include "Registry.h"
-#include "Shell.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "ProgramFolder.h"
-#include "TestMachine.h"
+#include "tests/platform/ProgramFolder.h"
+#include "tests/support/TestMachine.h"
 
-#include "Drives.h"
-#include "MachineActions.h"
-#include "Registry.h"
-#include "Shell.h"
+#include "platform/Drives.h"
+#include "platform/MachineActions.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Application.h"
+#include "platform/gui/Application.h"
 
-#include "Dialogs.h"
-#include "HelperProcess.h"
+#include "platform/gui/Dialogs.h"
+#include "tests/platform_gui/HelperProcess.h"
 
 #include <gtest/gtest.h>
 

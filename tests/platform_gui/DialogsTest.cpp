@@ -1,7 +1,7 @@
-#include "Dialogs.h"
+#include "platform/gui/Dialogs.h"
 
-#include "HelperProcess.h"
-#include "TestMachine.h"
+#include "tests/platform_gui/HelperProcess.h"
+#include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "WindowCaptions.h"
+#include "platform/gui/WindowCaptions.h"
 
-#include "TestMachine.h"
+#include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // `setup` as a process on a throw-away machine: volumes in its current folder, the destination
 // from its argument, questions answered through KVR_ANSWERS.
 
-#include "ArchiveTestSupport.h"
-#include "BackupFile.h"
-#include "TestMachine.h"
+#include "tests/archive/ArchiveTestSupport.h"
+#include "archive/BackupFile.h"
+#include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
 

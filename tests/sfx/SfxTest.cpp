@@ -1,13 +1,13 @@
 // Self-extracting programs: made by ConvertSFX from our stub, read by peers as archives, run as
 // processes, and turned back into zips by ConvertZIP with their settings.
-#include "Drives.h"
-#include "QtPrinters.h"
-#include "SfxLayout.h"
-#include "SfxRunner.h"
-#include "TestMachine.h"
-#include "ZipMaster.h"
-#include "ZipMessages.h"
-#include "ZipTestSupport.h"
+#include "platform/Drives.h"
+#include "tests/support/QtPrinters.h"
+#include "zip/SfxLayout.h"
+#include "sfx/SfxRunner.h"
+#include "tests/support/TestMachine.h"
+#include "zip/ZipMaster.h"
+#include "zip/ZipMessages.h"
+#include "tests/zip/ZipTestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
-#include "TestMachine.h"
+#include "tests/support/TestMachine.h"
 
-#include "Drives.h"
-#include "IniFile.h"
+#include "platform/Drives.h"
+#include "platform/IniFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // folders, XDG folders and the journal of machine actions. The process environment points at it
 // while the object lives, so nothing touches the real home folder, desktop or media.
 
-#include "QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QString>
 #include <QTemporaryDir>

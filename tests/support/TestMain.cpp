@@ -1,7 +1,7 @@
 // Test entry point: a QApplication exists for every test (widgets, timers, the event loop), on
 // the offscreen platform unless the environment chose another. Every test must leave the dialog
 // service as it found it: no question without an answer, no scripted answer left over.
-#include "Dialogs.h"
+#include "platform/gui/Dialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Every archive of the shared corpus (damaged, unusual, encrypted) opens, lists, tests and
 // extracts without crash or hang, writes nothing outside the base folder, and every entry that
 // fails is reported by an error naming it.
-#include "Drives.h"
-#include "IniFile.h"
-#include "QtPrinters.h"
-#include "TestMachine.h"
-#include "ZipMaster.h"
-#include "ZipMessages.h"
-#include "ZipTestSupport.h"
+#include "platform/Drives.h"
+#include "platform/IniFile.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestMachine.h"
+#include "zip/ZipMaster.h"
+#include "zip/ZipMessages.h"
+#include "tests/zip/ZipTestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,10 +1,10 @@
-#include "Drives.h"
-#include "FileSystem.h"
-#include "QtPrinters.h"
-#include "TestMachine.h"
-#include "ZipMaster.h"
-#include "ZipMessages.h"
-#include "ZipTestSupport.h"
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestMachine.h"
+#include "zip/ZipMaster.h"
+#include "zip/ZipMessages.h"
+#include "tests/zip/ZipTestSupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 // Shared helpers of the zip component's tests: reading results, running peers and recording events.
 
-#include "ZipMaster.h"
+#include "zip/ZipMaster.h"
 
 #include <QFile>
 #include <QProcess>

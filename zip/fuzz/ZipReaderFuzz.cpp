@@ -1,7 +1,7 @@
 // libFuzzer target for the readers of untrusted files in kvr_zip: the self-extractor layout
 // (end records, central directory, settings) and the local-header reader with its decryption.
-#include "LocalScan.h"
-#include "SfxLayout.h"
+#include "zip/LocalScan.h"
+#include "zip/SfxLayout.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // A program that waits for a started program with the launch routine while its own
 // application is asked to quit (argument 2 "terminate": the application object is told to end):
 // the launch routine must end it at once.
-#include "Application.h"
-#include "LancerDesExe.h"
+#include "platform/gui/Application.h"
+#include "package/LancerDesExe.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,6 +1,6 @@
 // A child program built on the platform layer: reports, as the system's programs see them, the
 // start-up information it was handed and its program folder, appended to KVR_TEST_REPORT.
-#include "Process.h"
+#include "platform/Process.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,5 +1,5 @@
 // Rewrites a profile file forever; the INI test kills it mid-write.
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
 #include <cstdio>
 

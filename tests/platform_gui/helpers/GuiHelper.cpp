@@ -6,9 +6,9 @@
 //   kvr_gui_helper title <t>     publishes the application title <t> until asked to close
 //   kvr_gui_helper mainform      shows a box over a hidden main form, then closes the form
 //   kvr_gui_helper spawn         asks one question, then runs "kvr_gui_helper ask" as a child
-#include "Application.h"
-#include "Dialogs.h"
-#include "WindowCaptions.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/WindowCaptions.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -248,7 +248,7 @@ void TFormCut::addError(const QString& line)
 
 void TFormCut::FormCreate()
 {
-    LoadCombo(ComboDestCut, unit().iniPath, QStringLiteral("cutdir"), QString());
+    LoadCombo(ComboDestCut, unit().iniPath, settings::history::cutdir);
     rgDiskSizeItem0->setChecked(true);
     unit().maxPartSize = kFloppyEstimate;
     setHint(rgDiskSize, QStringLiteral("MAXIMUM split size. The size of final splitted files\r"
@@ -495,7 +495,7 @@ void TFormCut::CancelClick()
     }
     if (m_form1 && m_form1->arguments.size() > 1)
         addError(kCancelledByUser);
-    SaveCombo(ComboDestCut, unit().iniPath, QStringLiteral("cutdir"));
+    SaveCombo(ComboDestCut, unit().iniPath, settings::history::cutdir);
     close();
 }
 

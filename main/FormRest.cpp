@@ -203,10 +203,10 @@ void TFormRest::log(const QString& line)
 void TFormRest::FormCreate()
 {
     const QString ini = unit().iniPath;
-    LoadCombo(RestoreDest, ini, QStringLiteral("restoredir"), QString());
+    LoadCombo(RestoreDest, ini, settings::history::restoredir);
     if (RestoreDest->count() < 2)
         FileComboWithDrives(RestoreDest);
-    LoadCombo(ComboBoxPath001, ini, QStringLiteral("001dir"), QString());
+    LoadCombo(ComboBoxPath001, ini, settings::history::dir001);
     if (ComboBoxPath001->count() < 2)
         FileComboWithDrives(ComboBoxPath001);
     ComboBoxPath001Change();
@@ -372,8 +372,8 @@ void TFormRest::BttnQuitClick()
             return;
         BackupFile1->Stop();
     }
-    SaveCombo(ComboBoxPath001, unit().iniPath, QStringLiteral("001dir"));
-    SaveCombo(RestoreDest, unit().iniPath, QStringLiteral("restoredir"));
+    SaveCombo(ComboBoxPath001, unit().iniPath, settings::history::dir001);
+    SaveCombo(RestoreDest, unit().iniPath, settings::history::restoredir);
     close();
 }
 

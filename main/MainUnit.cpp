@@ -1,5 +1,7 @@
 #include "main/MainUnit.h"
 
+#include "package/Lg_Kvr.h"
+#include "package/settings/Sections.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
@@ -28,8 +30,8 @@ MainUnit& initialiseMainUnit()
     u.workDirectory = u.programFolder + QStringLiteral("Sas_Zip\\");
     if (!platform::directoryExists(u.workDirectory))
         platform::forceDirectories(u.workDirectory);
-    u.iniPath = u.programFolder + QStringLiteral("kelvaris.ini");
-    u.logPath = u.programFolder + QStringLiteral("KVRLogrun.txt");
+    u.iniPath = u.programFolder + QLatin1String(settings::ProductIniName);
+    u.logPath = u.programFolder + LogFileName;
     u.ini = std::make_unique<platform::TIniFile>(u.iniPath);
     u.includeList.clear();
     u.excludeList.clear();

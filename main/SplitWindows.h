@@ -4,6 +4,7 @@
 
 #include "archive/BackupFile.h"
 #include "package/FonctionsUtiles.h"
+#include "package/settings/Sections.h"
 
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
@@ -15,7 +16,7 @@
 
 namespace kvr::mainprog::splitwindows {
 
-inline QString iniPath() { return CheminProg() + QStringLiteral("kelvaris.ini"); }
+inline QString iniPath() { return CheminProg() + QLatin1String(settings::ProductIniName); }
 
 // Both windows are fixed-size dialogs with a title and a close box, as their forms were drawn.
 inline void setUpFixedDialog(QDialog* dialog, const char* name, const QString& caption, int width, int height)

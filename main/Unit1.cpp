@@ -6,6 +6,7 @@
 #include "main/MainUnit.h"
 #include "package/ComboIniStock.h"
 #include "package/FonctionsUtiles.h"
+#include "package/settings/General.h"
 #include "main/SplitIt.h"
 
 #include "platform/DosPath.h"
@@ -415,7 +416,7 @@ void TForm1::FormCreate()
                 platform::removeFile(unit.workDirectory + e.name);
     }
     if (!unit.iniPath.isEmpty())
-        kvr::LoadCombo(ComboPath, unit.iniPath, QStringLiteral("HistoryNOParmDir"), QString());
+        kvr::LoadCombo(ComboPath, unit.iniPath, settings::history::HistoryNOParmDir);
     if (ComboPath->count() < 2)
         kvr::FileComboWithDrives(ComboPath);
     ComboPathChange();
@@ -551,7 +552,7 @@ void TForm1::SplitIt1Split(int newPos)
     SplitIt1->move(newPos, SplitIt1->y());
     ComboPath->resize(PnExplo->width() - Lb3dExplo->width() - 50, ComboPath->height());
     if (platform::TIniFile* ini = mainUnit().ini.get())
-        ini->WriteInteger(QStringLiteral("general"), QStringLiteral("split"), newPos);
+        settings::write(*ini, settings::general::mainprog::split, newPos);
 }
 
 void TForm1::UpdateLbExplo()

@@ -4,6 +4,7 @@
 
 #include "main/FileFind.h"
 #include "package/query/QuerySection.h"
+#include "package/settings/Admini.h"
 #include "zip/ZipMaster.h"
 #include "platform/gui/Dialogs.h"
 
@@ -44,12 +45,7 @@ void setHint(QWidget* control, const QString& hint);
 void setHint(QAction* action, const QString& hint);
 QString hintOf(const QObject* control);
 
-inline const QString kFeatureDeactivated = QStringLiteral("Feature DEactivated by your administrator.");
-
-// The administrator's permissions as the settings grant them (all allowed until read).
-struct Permissions {
-    bool e = true, f = true, c = true, a = true, d = true, n = true, z = true, r = true, l = true;
-};
+inline const QString kFeatureDeactivated = QLatin1String(settings::admini::FeatureDeactivatedHint);
 
 // The job values this window reads and edits; the query runners fill them.
 struct FormJob {
@@ -205,7 +201,8 @@ public:
     QAction* about;
 
     // ---- state the other units fill ----
-    Permissions perms;
+    // The administrator's permissions as the settings grant them (all allowed until read).
+    settings::admini::Permissions perms;
     FormJob job;
     QStringList arguments;   // the command line, program name first
     bool gifAnimate = true;  // the GIF pictures' animate option

@@ -7,8 +7,8 @@
 #include "package/FonctionsUtiles.h"
 #include "main/FormControls.h"
 #include "package/FormPswIni.h"
+#include "package/settings/General.h"
 #include "main/LogRun.h"
-#include "main/MainSettings.h"
 #include "main/MainUnit.h"
 #include "zip/ZipMessages.h"
 
@@ -125,28 +125,29 @@ void TForm1::BtQuitter3DClick()
     m_quitting = true;
     Log(closeLine(Now()));
     QStringList lines = logLines();
-    const int limit = unit.ini ? unit.ini->ReadInteger(QStringLiteral("general"), QStringLiteral("logline"), 1500) : 1500;
+    const int limit = unit.ini ? settings::read(*unit.ini, settings::general::mainprog::logline)
+                               : settings::general::mainprog::logline.defaultValue;
     const std::optional<int> keptLimit = trimLogAtQuit(lines, limit, perms.l, [this](const QString& question) {
         return ask(question, platform::MsgType::Warning, platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
     });
     if (keptLimit && unit.ini)
-        unit.ini->WriteInteger(QStringLiteral("general"), QStringLiteral("logline"), *keptLimit);
+        settings::write(*unit.ini, settings::general::mainprog::logline, *keptLimit);
     setLogLines(lines);
     if (SaveLog->isChecked() && !unit.logPath.isEmpty())
         saveLogFile(unit.logPath, lines);
 
-    const AdminSettings admin = unit.ini ? readAdminSettings(*unit.ini) : AdminSettings{};
-    if (!admin.s && screenSaverWasActive)
+    const bool screenSaverAllowed = unit.ini ? settings::read(*unit.ini, settings::admini::s) : true;
+    if (!screenSaverAllowed && screenSaverWasActive)
         platform::setScreenSaverActive(true);
     hide();
     platform::Application* app = platform::Application::instance();
     app->showApplicationWindow(platform::sw::Hide);
     if (!unit.iniPath.isEmpty())
-        SaveCombo(ComboPath, unit.iniPath, QStringLiteral("HistoryNOParmDir"));
+        SaveCombo(ComboPath, unit.iniPath, settings::history::HistoryNOParmDir);
     EjectClose();
     if (unit.ini) {
-        unit.ini->WriteInteger(QStringLiteral("general"), QStringLiteral("top"), y());
-        unit.ini->WriteInteger(QStringLiteral("general"), QStringLiteral("left"), x());
+        settings::write(*unit.ini, settings::general::mainprog::top, y());
+        settings::write(*unit.ini, settings::general::mainprog::left, x());
     }
     app->terminate();
 }

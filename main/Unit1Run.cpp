@@ -11,10 +11,10 @@
 #include "main/GestionDisks.h"
 #include "package/Lg_Kvr.h"
 #include "main/LogRun.h"
-#include "main/MainSettings.h"
 #include "main/MainUnit.h"
 #include "package/PassAdminiUnit.h"
 #include "package/query/QueryFile.h"
+#include "package/settings/General.h"
 #include "main/QueryJob.h"
 #include "main/SplitIt.h"
 
@@ -42,10 +42,10 @@ namespace kvr::mainprog {
 namespace {
 bool minimisedStart() { return mainUnit().showMode == 6 || mainUnit().showMode == 7; }
 
-// The general section, its shortcut folders defaulting to this program's own.
-GeneralSettings generalSettings(const platform::TIniFile& ini)
+// The general section, its shortcut folders below the user's own folders.
+settings::general::MainGeneral generalSettings(const platform::TIniFile& ini)
 {
-    return readGeneralSettings(ini, NameRepSauvegarde, DossierBureau() + QStringLiteral("Backup! Y2K coming\\"));
+    return settings::general::readMainGeneral(ini, DossierDemarrer(), DossierBureau());
 }
 
 void setCurrentFolder(const QString& dosFolder)
@@ -95,18 +95,19 @@ bool TForm1::StartUp()
     app->setHintShortPause(1000);
 
     // The administrator may keep the screen saver off for the whole run; the quit step puts it back.
-    const AdminSettings admin = unit.ini ? readAdminSettings(*unit.ini) : AdminSettings{};
+    const settings::admini::Permissions admin = unit.ini ? settings::admini::readPermissions(*unit.ini)
+                                                         : settings::admini::Permissions{};
     screenSaverWasActive = platform::screenSaverActive().value_or(false);
     if (!admin.s && screenSaverWasActive)
         platform::setScreenSaverActive(false);
 
     if (unit.ini) {
-        const GeneralSettings general = generalSettings(*unit.ini);
-        shortcutFolder = AppendSlash(DossierDemarrer() + general.lnkstart);
-        otherShortcutFolder = AppendSlash(general.lnkother);
-        if (general.bstartsav && !platform::directoryExists(shortcutFolder))
+        const settings::general::MainGeneral general = generalSettings(*unit.ini);
+        shortcutFolder = AppendSlash(general.folders.start);
+        otherShortcutFolder = AppendSlash(general.folders.other);
+        if (general.folders.keepStart && !platform::directoryExists(shortcutFolder))
             platform::forceDirectories(shortcutFolder);
-        if (general.botherlnk && !platform::directoryExists(otherShortcutFolder))
+        if (general.folders.keepOther && !platform::directoryExists(otherShortcutFolder))
             platform::forceDirectories(otherShortcutFolder);
     }
 
@@ -141,24 +142,22 @@ void TForm1::AucunParametre()
     LoadGlobalSet();
     Log(openHeader(Now()));
 
-    const QString passw = unit.ini ? unit.ini->ReadString(QStringLiteral("admini"), QStringLiteral("passw"), QString()) : QString();
-    if (administratorPasswordSet(passw)) {
-        auto* dialog = new TPassAdmini(this);
-        platform::Dialogs::execModal(dialog);
-        const QString typed = dialog->MaskEdit1->text();
-        if (administratorPasswordMatches(passw, typed)) {
-            ask(QStringLiteral("Entrance restrictions adjourned this cession."), platform::MsgType::Information,
-                platform::MsgButtons::Ok);
-            perms.e = perms.f = perms.c = perms.a = perms.l = perms.r = perms.z = true;
-            LOG->setEnabled(true);
-            CbAutomation->setEnabled(true);
-            Lb3dFormat->setEnabled(true);
-            Lb3dExplo->setEnabled(true);
-            PswTime->setEnabled(true);
-            Editerlefichierinidesparamtrages1->setEnabled(true);
-            Label3Requete->setEnabled(true);
-        }
-        delete dialog;
+    const auto typedPassword = [this] {
+        TPassAdmini dialog(this);
+        platform::Dialogs::execModal(&dialog);
+        return dialog.MaskEdit1->text();
+    };
+    if (unit.ini && settings::admini::administratorLock(*unit.ini, typedPassword) == settings::admini::LockResult::Matched) {
+        ask(QStringLiteral("Entrance restrictions adjourned this cession."), platform::MsgType::Information,
+            platform::MsgButtons::Ok);
+        perms.liftRestrictions();
+        LOG->setEnabled(true);
+        CbAutomation->setEnabled(true);
+        Lb3dFormat->setEnabled(true);
+        Lb3dExplo->setEnabled(true);
+        PswTime->setEnabled(true);
+        Editerlefichierinidesparamtrages1->setEnabled(true);
+        Label3Requete->setEnabled(true);
     }
 
     ListBox3->addItem(QStringLiteral("ABOUT Box / OPTIONS --> RIGHT Mouse click."));
@@ -191,10 +190,9 @@ void TForm1::LoadGlobalSet()
     LbFileBgZipd->setFileName(QString());
     Lb3dFinalInfos->clear();
 
-    const AdminSettings admin = unit.ini ? readAdminSettings(*unit.ini) : AdminSettings{};
-    perms = Permissions{admin.e, admin.f, admin.c, admin.a, admin.d, admin.n, admin.z, admin.r, admin.l};
+    perms = unit.ini ? settings::admini::readPermissions(*unit.ini) : settings::admini::Permissions{};
 
-    const GeneralSettings general = unit.ini ? generalSettings(*unit.ini) : GeneralSettings{};
+    const settings::general::MainGeneral general = unit.ini ? generalSettings(*unit.ini) : settings::general::MainGeneral{};
     soundFlag = general.wav;
     {
         const QSignalBlocker quiet(CbAutomation);
@@ -419,7 +417,7 @@ void TForm1::FindExePatchAllDrive()
     ListBox1->clear();
     LabelInfo->setText(QStringLiteral(" "));
     if (queryFile)
-        queryFile->WriteString(QStringLiteral("application"), QStringLiteral("PatchExeKvr"), job.patchExeKvr);
+        writeApplicationFolder(*queryFile, job.patchExeKvr);
     LbFileBgZipd->setFileName(QString());
 }
 

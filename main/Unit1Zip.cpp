@@ -13,6 +13,7 @@
 #include "main/MainUnit.h"
 #include "zip/ZipMessages.h"
 #include "package/TestTouche.h"
+#include "package/settings/Sections.h"
 
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
@@ -293,7 +294,7 @@ void TForm1::AskPassword()
 {
     MainUnit& unit = mainUnit();
     zip::TZipMaster& z = *ZipMaster1;
-    const QString stored = unit.ini ? unit.ini->ReadString(QStringLiteral("div"), QStringLiteral("dateinstall"), QString()) : QString();
+    const QString stored = unit.ini ? settings::read(*unit.ini, settings::div::dateinstall) : QString();
     if (!stored.isEmpty() && !TestCTRL_LR()) {
         QString clear;
         try {

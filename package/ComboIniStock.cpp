@@ -1,5 +1,6 @@
 #include "package/ComboIniStock.h"
 
+#include "package/settings/Sections.h"
 #include "platform/Drives.h"
 #include "platform/IniFile.h"
 
@@ -10,10 +11,9 @@
 namespace kvr {
 
 using platform::TIniFile;
+using settings::history::itemKey;
 
 namespace {
-
-QString itemKey(int index) { return u'n' + QString::number(index); }
 
 // Sets the shown text the way the program sets a combo box's text: free text in an editable
 // box, the matching item in a plain one.
@@ -47,7 +47,7 @@ void LoadCombo(QComboBox* Combo, const QString& IniPath, const QString& Section,
             if (!value.isEmpty())
                 items << value;
         }
-        last = ini.ReadString(Section, QStringLiteral("last"), QString());
+        last = ini.ReadString(Section, QLatin1String(settings::history::LastKey), QString());
     }
     const QSignalBlocker blocker(Combo);
     Combo->clear();
@@ -78,7 +78,17 @@ void SaveCombo(QComboBox* Combo, const QString& IniPath, const QString& Section)
     ini.EraseSection(Section);
     for (int i = 0; i < Combo->count(); ++i)
         ini.WriteString(Section, itemKey(i), Combo->itemText(i));
-    ini.WriteString(Section, QStringLiteral("last"), text);
+    ini.WriteString(Section, QLatin1String(settings::history::LastKey), text);
+}
+
+void LoadCombo(QComboBox* Combo, const QString& IniPath, const settings::history::History& History)
+{
+    LoadCombo(Combo, IniPath, settings::history::sectionOf(History), settings::history::defaultOf(History));
+}
+
+void SaveCombo(QComboBox* Combo, const QString& IniPath, const settings::history::History& History)
+{
+    SaveCombo(Combo, IniPath, settings::history::sectionOf(History));
 }
 
 void AddNewComboItem(QComboBox* Combo)

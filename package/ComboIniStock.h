@@ -1,6 +1,8 @@
 #pragma once
 // Combo-box histories kept in an INI section: the items as n0, n1, ... and the text as last.
 
+#include "package/settings/Sections.h"
+
 #include <QString>
 
 class QComboBox;
@@ -13,6 +15,9 @@ namespace kvr {
 void LoadCombo(QComboBox* Combo, const QString& IniPath, const QString& Section, const QString& Default);
 // Writes the items (blank ones dropped from the combo box) and the text; nothing without items.
 void SaveCombo(QComboBox* Combo, const QString& IniPath, const QString& Section);
+// The same for one of the product INI's named histories, loaded with its default item.
+void LoadCombo(QComboBox* Combo, const QString& IniPath, const settings::history::History& History);
+void SaveCombo(QComboBox* Combo, const QString& IniPath, const settings::history::History& History);
 // Appends the text to the items unless already listed (letter case ignored) and selects it.
 void AddNewComboItem(QComboBox* Combo);
 // The roots of the drives of the drive table; the text becomes the second one.

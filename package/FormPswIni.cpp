@@ -2,6 +2,8 @@
 
 #include "package/Encryp.h"
 #include "package/FonctionsUtiles.h"
+#include "package/settings/General.h"
+#include "package/settings/Sections.h"
 
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
@@ -20,18 +22,14 @@
 namespace kvr {
 
 namespace {
-const QString kDiv = QStringLiteral("div");
-const QString kDateInstall = QStringLiteral("dateinstall");
-const QString kGeneral = QStringLiteral("general");
-const QString kTimeOut = QStringLiteral("timeoutsec");
 constexpr int kMaxPassword = 80;
 } // namespace
 
 QString pswIniFileName()
 {
     const QString folder = CheminProg();
-    const QString kelvaris = folder + QStringLiteral("kelvaris.ini");
-    return platform::fileExists(kelvaris) ? kelvaris : folder + QStringLiteral("KVR_EXPL.INI");
+    const QString kelvaris = folder + QLatin1String(settings::ProductIniName);
+    return platform::fileExists(kelvaris) ? kelvaris : folder + QLatin1String(settings::ExplorerIniName);
 }
 
 TFormPswIni::TFormPswIni(QWidget* owner) : QDialog(owner)
@@ -105,7 +103,7 @@ TFormPswIni::TFormPswIni(QWidget* owner) : QDialog(owner)
     LbPass2->setText(QStringLiteral("Checking : "));
     LbInfoTimeOut->setText(QStringLiteral("KELVARIS will close itself if no error occur during process Specify time before "
                                           "auto close( 20 secondes by default )."));
-    const QString stored = FIni->ReadString(kDiv, kDateInstall, QString());
+    const QString stored = settings::read(*FIni, settings::div::dateinstall);
     QString clear;
     if (stored.size() > 3) {
         try {
@@ -118,7 +116,7 @@ TFormPswIni::TFormPswIni(QWidget* owner) : QDialog(owner)
     }
     MaskEdit1->setText(clear);
     MaskEdit2->setText(MaskEdit1->text());
-    edTimeOut->setValue(FIni->ReadInteger(kGeneral, kTimeOut, 20));
+    edTimeOut->setValue(settings::read(*FIni, settings::general::mainprog::timeoutsec));
 }
 
 TFormPswIni::~TFormPswIni() = default;
@@ -133,7 +131,7 @@ void TFormPswIni::BttnOkClick()
         return;
     }
     if (MaskEdit2->text().isEmpty()) {
-        FIni->WriteString(kDiv, kDateInstall, QString());
+        settings::write(*FIni, settings::div::dateinstall, QString());
     } else {
         QString cipher;
         try {
@@ -143,9 +141,9 @@ void TFormPswIni::BttnOkClick()
             platform::Application::instance()->showException(QString::fromStdString(e.what()));
             return;
         }
-        FIni->WriteString(kDiv, kDateInstall, cipher);
+        settings::write(*FIni, settings::div::dateinstall, cipher);
     }
-    FIni->WriteInteger(kGeneral, kTimeOut, edTimeOut->value());
+    settings::write(*FIni, settings::general::mainprog::timeoutsec, edTimeOut->value());
     accept();
 }
 

@@ -1,8 +1,10 @@
 #include "package/Lg_Kvr.h"
 
+#include "package/settings/General.h"
+
 namespace kvr {
 
-QString NameRepSauvegarde = QStringLiteral("Data Saving\\");
+QString NameRepSauvegarde = settings::defaultOf(settings::general::shared::lnkstart);
 QString IconeDefautN = QStringLiteral("icones.dll");
 QString LnkNameRestSpan = QStringLiteral("Restoring multi-DSK");
 QString LnkNameKvrCfg = QStringLiteral("KELVARIS Config.lnk");

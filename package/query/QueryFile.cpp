@@ -11,6 +11,7 @@ const QString Divers = QStringLiteral("divers");
 const QString Add = QStringLiteral("add");
 const QString Exc = QStringLiteral("exc");
 const QString Application = QStringLiteral("application");
+const QString PatchExeKvr = QStringLiteral("PatchExeKvr");
 const QString RunBeforeAdd = QStringLiteral("RunBeforeAdd");
 
 } // namespace
@@ -30,7 +31,7 @@ QueryFile readQueryFile(const platform::TIniFile& file, QueryReader reader)
     f.add = file.ReadSectionValues(Add);
     f.exc = file.ReadSectionValues(Exc);
     f.nameExeKvr = file.ReadString(Application, QStringLiteral("NameExeKvr"), QString());
-    f.patchExeKvr = file.ReadString(Application, QStringLiteral("PatchExeKvr"), QString());
+    f.patchExeKvr = file.ReadString(Application, PatchExeKvr, QString());
     f.toRun = file.ReadString(RunBeforeAdd, QStringLiteral("ToRun"), QString());
     f.toDel = file.ReadString(RunBeforeAdd, QStringLiteral("ToDel"), QString());
     return f;
@@ -55,6 +56,11 @@ void writeQueryFile(platform::TIniFile& file, const QueryOptions& q, const QStri
     querykeys::write(file, Divers, q,
                      {"spath", "scmd", "msgsfx", "smsg", "iboxmsg", "stitre", "iconame", "icoIndex", "sow", "endmsg",
                       "runfile", "autorun", "chglst"});
+}
+
+void writeApplicationFolder(platform::TIniFile& file, const QString& patchExeKvr)
+{
+    file.WriteString(Application, PatchExeKvr, patchExeKvr);
 }
 
 QString resolveEntryLine(const QString& line, const QString& applicationFolder,

@@ -48,6 +48,9 @@ void writeQueryFile(platform::TIniFile& file, const QueryOptions& divers, const 
                     const QStringList& excEntries, const std::optional<QString>& schedule,
                     const std::function<void()>& afterSchedule = {});
 
+// Writes [application] PatchExeKvr: the application folder the main program found for the file.
+void writeApplicationFolder(platform::TIniFile& file, const QString& patchExeKvr);
+
 // Resolves a relative entry against the application folder: WorkOnDirString of the package.
 using RelativeEntryResolver = std::function<QString(const QString& applicationFolder, const QString& line)>;
 

@@ -3,6 +3,7 @@
 // query file, which store the same keys in different orders, share one definition of each key.
 
 #include "package/query/QuerySection.h"
+#include "package/settings/Sections.h"
 
 #include <initializer_list>
 #include <optional>
@@ -17,7 +18,7 @@ void write(platform::TIniFile& ini, const QString& section, const QueryOptions& 
            std::initializer_list<const char*> keys);
 
 // The [RunService] section holds the schedule of each scheduled query under the query's key.
-inline const QString RunServiceSection = QStringLiteral("RunService");
+inline const QString RunServiceSection = QLatin1String(settings::runservice::RunService);
 // Sets the query's [RunService] key to the schedule, or deletes it when there is none.
 void writeSchedule(platform::TIniFile& ini, const QString& key, const std::optional<QString>& schedule);
 

@@ -4,8 +4,8 @@
 #include "package/Encryp.h"
 #include "main/FileLabel.h"
 #include "package/FonctionsUtiles.h"
+#include "package/settings/Admini.h"
 #include "main/FormControls.h"
-#include "main/MainSettings.h"
 #include "main/MainUnit.h"
 #include "tests/support/TestMachine.h"
 #include "main/Unit1.h"
@@ -31,6 +31,7 @@
 #include <QTimer>
 
 using namespace kvr::mainprog;
+using kvr::settings::admini::administratorDigest;
 using kvr::platform::Dialogs;
 using kvr::platform::MsgButtons;
 using kvr::platform::MsgResult;
@@ -563,7 +564,7 @@ TEST_F(RoadForm, SelfExtractingUpdateKeepsAZipAndUpdatesItNextTime)
 
 TEST_F(RoadForm, NoAdministratorPasswordIsAskedWhenNoneIsSet)
 {
-    for (const QString& passw : {QString(), ReferenceDigest}) {
+    for (const QString& passw : {QString(), QString::fromLatin1(kvr::settings::admini::ReferenceDigest)}) {
         ini(QStringLiteral("[admini]\r\ne=0\r\npassw=") + passw + QStringLiteral("\r\n"));
         TForm1& f = make({QStringLiteral("kelvaris")});
         ASSERT_TRUE(f.StartUp());  // an unscripted dialog would fail the test

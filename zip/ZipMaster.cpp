@@ -104,6 +104,30 @@ QString localName(const LocalEntry& e)
 
 quint32 dosTimeOf(time_t t) { return toDosDateTime(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(t))); }
 
+quint32 le32(const zip_uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | quint32(p[3]) << 24; }
+
+// The modification time an entry's central extra fields hold to the second: Info-ZIP's extended
+// timestamp (0x5455), else the NTFS times (0x000a); 0 when neither is there.
+qint64 extraModTime(zip_t* za, zip_uint64_t index)
+{
+    zip_uint16_t len = 0;
+    const zip_uint8_t* d = zip_file_extra_field_get_by_id(za, index, 0x5455, 0, &len, ZIP_FL_CENTRAL);
+    if (d && len >= 5 && (d[0] & 1))
+        return le32(d + 1);
+    d = zip_file_extra_field_get_by_id(za, index, 0x000a, 0, &len, ZIP_FL_CENTRAL);
+    for (zip_uint16_t pos = 4; d && pos + 4 <= len;) {
+        const int tag = d[pos] | d[pos + 1] << 8;
+        const int size = d[pos + 2] | d[pos + 3] << 8;
+        pos += 4;
+        if (tag == 1 && size >= 24 && pos + 8 <= len) {
+            const quint64 filetime = le32(d + pos) | quint64(le32(d + pos + 4)) << 32;
+            return static_cast<qint64>(filetime / 10000000) - 11644473600LL;  // 100 ns since 1601
+        }
+        pos += size;
+    }
+    return 0;
+}
+
 // One file handed to libzip: read at close time through the callback below.
 struct AddSource {
     TZipMaster* owner = nullptr;
@@ -293,6 +317,20 @@ public:
     {
         const QList<ZipDirEntry>& entries = z->m_entries;
         QList<ZipDirEntry> chosen;
+        if (z->FSpecExactNames) {
+            const QSet<QString> names(specs.cbegin(), specs.cend());
+            QSet<QString> found;
+            for (const ZipDirEntry& e : entries) {
+                if (names.contains(e.FileName)) {
+                    chosen.append(e);
+                    found.insert(e.FileName);
+                }
+            }
+            for (const QString& s : specs)
+                if (!found.contains(s))
+                    z->info(unmatched, s);
+            return chosen;
+        }
         for (const ZipDirEntry& e : entries)
             if (std::any_of(specs.cbegin(), specs.cend(), [&](const QString& s) { return specMatches(s, e.FileName); }))
                 chosen.append(e);
@@ -466,6 +504,11 @@ void TZipMaster::readDirectory(bool report)
         ZipDirEntry e;
         e.FileName = toBackslashes(raw);
         e.DateTime = (st.valid & ZIP_STAT_MTIME) ? dosTimeOf(st.mtime) : 0;
+        e.ModTime = extraModTime(za, static_cast<zip_uint64_t>(i));
+        // A DOS date before its first year (zeros, for one) is no time at all.
+        static const qint64 dosEpoch = QDateTime(QDate(1980, 1, 1), QTime(0, 0)).toSecsSinceEpoch();
+        if (e.ModTime == 0 && (st.valid & ZIP_STAT_MTIME) && static_cast<qint64>(st.mtime) >= dosEpoch)
+            e.ModTime = static_cast<qint64>(st.mtime);
         e.CompressedSize = static_cast<qint64>(st.comp_size);
         e.UncompressedSize = static_cast<qint64>(st.size);
         e.Encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
@@ -490,6 +533,7 @@ void TZipMaster::readLocalHeaders(const QString& native)
         ZipDirEntry e;
         e.FileName = toBackslashes(raw);
         e.DateTime = l.dosDateTime;
+        e.ModTime = l.dosDateTime ? fromDosDateTime(l.dosDateTime).toSecsSinceEpoch() : 0;
         e.CompressedSize = std::max<qint64>(l.compressedSize, 0);
         e.UncompressedSize = l.size;
         e.Encrypted = l.encrypted();
@@ -1126,9 +1170,9 @@ int TZipMaster::Extract()
                 Password = password;  // the next entries most likely share it
             if (!test) {
                 QFile f(target);
-                const QDateTime when = fromDosDateTime(e.DateTime);
+                const QDateTime when = QDateTime::fromSecsSinceEpoch(e.ModTime);
                 if (f.open(QIODevice::ReadWrite)) {
-                    if (e.DateTime == 0 || !f.setFileTime(when, QFileDevice::FileModificationTime))
+                    if (e.ModTime == 0 || !f.setFileTime(when, QFileDevice::FileModificationTime))
                         info(msg::DateNotSet, dosPath(target));
                     f.close();
                 }

@@ -65,6 +65,9 @@ enum TProgressType { NewFile, ProgressUpdate, EndOfBatch, TotalFiles2Process, To
 struct ZipDirEntry {
     QString FileName;          // stored name, folders separated by backslashes
     quint32 DateTime = 0;      // DOS date-time, local
+    // Seconds since 1970 (UTC): the extra fields' modification time when they hold one (to the
+    // second, where the DOS time has two), else the DOS time's; 0 unknown.
+    qint64 ModTime = 0;
     qint64 CompressedSize = 0;
     qint64 UncompressedSize = 0;
     bool Encrypted = false;
@@ -123,6 +126,9 @@ public:
     // Options.
     QStringList FSpecArgs;
     QStringList FSpecArgsExcl;
+    // Extract and Delete take FSpecArgs as whole stored names, letter case included (rows picked
+    // from a listing), instead of masks that also match the name in every folder.
+    bool FSpecExactNames = false;
     AddOpts AddOptions;
     int AddCompLevel = 9;
     AddStoreExts AddStoreSuffixes;

@@ -26,7 +26,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,14 +40,6 @@
 namespace kvr::mainprog {
 
 namespace {
-qint64 tickCount()
-{
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    return clock.elapsed();
-}
-
 bool allQueriesRun(const QStringList& arguments)
 {
     return arguments.size() > 1 && arguments.at(1).compare(QStringLiteral("TOUS"), Qt::CaseInsensitive) == 0;
@@ -221,7 +212,7 @@ void TForm1::Zippage()
     ListBox3->addItem(run.spec + QStringLiteral(" --> Data saving in process..."));
     LabelInfo->setText(QStringLiteral("Compression / Update..."));
     openFiles.take();
-    run.startTicks = tickCount();
+    run.startTicks = GetTickCount();
     ProgressBar1->show();
     if (arguments.size() > 1 && arguments.at(1).toUpper().contains(QStringLiteral(".KVR"))) {
         ZippageForKvrFiles();
@@ -231,7 +222,7 @@ void TForm1::Zippage()
     }
     ProgressBar1->hide();
     LbFileNbProcess->hide();
-    run.endTicks = tickCount();
+    run.endTicks = GetTickCount();
 
     if (platform::fileExists(run.workArchive))
         z.SetZipComment(run.note);
@@ -355,7 +346,7 @@ void TForm1::ZipMaster1Progress(zip::TProgressType type, const QString& fileName
         LbFileNbProcess->setText(count);
         // Other programs read the title from a file: it is rewritten ten times a second at
         // most, and for the last file.
-        const qint64 now = tickCount();
+        const qint64 now = GetTickCount();
         if (run.titleTicks < 0 || now - run.titleTicks >= 100 || run.filesDone >= run.filesToDo) {
             platform::Application::instance()->setTitle(count);
             run.titleTicks = now;

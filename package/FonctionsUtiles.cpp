@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -438,6 +439,14 @@ QString GetTempDirectory()
 }
 
 // ---- time texts ----
+
+qint64 GetTickCount()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
 
 QString ShowLTime(qint64 startMs, qint64 stopMs)
 {

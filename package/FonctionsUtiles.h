@@ -123,6 +123,7 @@ QString GetTempDirectory();
 
 // ---- time texts ----
 
+qint64 GetTickCount();                             // milliseconds since the first call
 QString ShowLTime(qint64 startMs, qint64 stopMs);  // "MM:SS Sec."
 QString getmod(const QDateTime& fileTime);         // short date, two blanks, time without seconds
 

@@ -190,26 +190,29 @@ QString programOfDesktopId(const QString& id)
     return QStandardPaths::findExecutable(program);
 }
 
-// The default application of one MIME type after the freedesktop rules: the first installed
-// default of the lists, else the added associations, else any desktop entry naming the type,
-// each minus the removed associations.
-QString programForMimeType(const QString& mimeType)
+// Visits the installed desktop entries of a MIME type in the order of desktopEntriesForMimeType
+// until `visit` returns true.
+void visitDesktopEntriesOf(const QString& mimeType, const std::function<bool(const QString&)>& visit)
 {
     const QString defaults = QStringLiteral("Default Applications");
     const QString added = QStringLiteral("Added Associations");
     const QString removed = QStringLiteral("Removed Associations");
+    QStringList seen;
     QStringList removedIds;
     QStringList addedIds;
+    auto offer = [&](const QString& id) {
+        if (removedIds.contains(id) || seen.contains(id) || desktopFileOfId(id).isEmpty())
+            return false;
+        seen << id;
+        return visit(id);
+    };
     for (const QString& listFile : mimeAppsLists()) {
         const auto list = DesktopEntry::load(listFile);
         if (!list)
             continue;
         for (const QString& id : listValue(*list, defaults, mimeType)) {
-            if (removedIds.contains(id))
-                continue;
-            const QString program = programOfDesktopId(id);
-            if (!program.isEmpty())
-                return program;
+            if (offer(id))
+                return;
         }
         for (const QString& id : listValue(*list, added, mimeType)) {
             if (!removedIds.contains(id) && !addedIds.contains(id))
@@ -218,27 +221,43 @@ QString programForMimeType(const QString& mimeType)
         removedIds << listValue(*list, removed, mimeType);
     }
     for (const QString& id : std::as_const(addedIds)) {
-        const QString program = programOfDesktopId(id);
-        if (!program.isEmpty())
-            return program;
+        if (offer(id))
+            return;
     }
     for (const QString& dir : xdgDataDirs()) {
         const QDir apps(dir + QStringLiteral("/applications"));
         for (const QString& name : apps.entryList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name)) {
-            if (removedIds.contains(name))
-                continue;
             const auto entry = DesktopEntry::load(apps.filePath(name));
-            if (entry && listValue(*entry, QStringLiteral("Desktop Entry"), QStringLiteral("MimeType")).contains(mimeType)) {
-                const QString program = programOfDesktopId(name);
-                if (!program.isEmpty())
-                    return program;
-            }
+            if (entry && listValue(*entry, QStringLiteral("Desktop Entry"), QStringLiteral("MimeType")).contains(mimeType)
+                && offer(name))
+                return;
         }
     }
-    return {};
+}
+
+// The default application of one MIME type after the freedesktop rules: the first of its
+// desktop entries whose program can run.
+QString programForMimeType(const QString& mimeType)
+{
+    QString program;
+    visitDesktopEntriesOf(mimeType, [&](const QString& id) {
+        program = programOfDesktopId(id);
+        return !program.isEmpty();
+    });
+    return program;
 }
 
 } // namespace
+
+QStringList desktopEntriesForMimeType(const QString& mimeType)
+{
+    QStringList ids;
+    visitDesktopEntriesOf(mimeType, [&](const QString& id) {
+        ids << id;
+        return false;
+    });
+    return ids;
+}
 
 StartupInfo startupInfo()
 {

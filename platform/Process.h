@@ -86,4 +86,10 @@ StartResult startProcess(const QString& commandLine, const StartupInfo& info, bo
 // terminal are passed over). An existing folder gives "explorer.exe". Empty when none.
 QString associatedProgram(const QString& document);
 
+// The installed desktop entries (ids such as "org.example.Archiver.desktop") that open a MIME
+// type, in the order the freedesktop association rules prefer them: the defaults of the
+// mimeapps.list files, then their added associations, then any entry naming the type; removed
+// associations left out.
+QStringList desktopEntriesForMimeType(const QString& mimeType);
+
 } // namespace kvr::platform

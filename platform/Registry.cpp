@@ -64,8 +64,8 @@ QString fileSafe(const QString& name)
     return out;
 }
 
-// The Exec arguments of a registry command line; "%1" becomes the file placeholder.
-QString execOfCommand(const QString& command)
+// The program (a Linux path) and arguments of a registry command line.
+QStringList commandArguments(const QString& command)
 {
     QStringList parts = resolveCommandLine(command);
     if (parts.isEmpty()) {
@@ -77,15 +77,56 @@ QString execOfCommand(const QString& command)
         if (!native.isEmpty())
             parts[0] = native;
     }
+    return parts;
+}
+
+// The arguments quoted one by one, with `fileCode` where the command had "%1".
+QString joinCommand(const QStringList& parts, QString (*quote)(const QString&), const QString& fileCode)
+{
     QStringList quoted;
-    for (const QString& arg : std::as_const(parts)) {
+    for (const QString& arg : parts) {
         const QStringList pieces = arg.split(QStringLiteral("%1"));
         QStringList quotedPieces;
         for (const QString& piece : pieces)
-            quotedPieces << (piece.isEmpty() ? QString() : DesktopEntry::quoteExecArgument(piece));
-        quoted << quotedPieces.join(QStringLiteral("%f"));
+            quotedPieces << (piece.isEmpty() ? QString() : quote(piece));
+        quoted << quotedPieces.join(fileCode);
     }
     return quoted.join(u' ');
+}
+
+// The Exec arguments of a registry command line; "%1" becomes the file placeholder.
+QString execOfCommand(const QString& command)
+{
+    return joinCommand(commandArguments(command), &DesktopEntry::quoteExecArgument, QStringLiteral("%f"));
+}
+
+// Shell quoting as a Nemo action's command line is split (single quotes where needed).
+QString shellQuote(const QString& argument)
+{
+    static const QString plain = QStringLiteral("/._-+=:,@");
+    bool needsQuotes = argument.isEmpty();
+    for (const QChar c : argument)
+        needsQuotes = needsQuotes || !((c.isLetterOrNumber() && c.unicode() < 128) || plain.contains(c));
+    return needsQuotes ? u'\'' + QString(argument).replace(QStringLiteral("'"), QStringLiteral("'\\''")) + u'\'' : argument;
+}
+
+// A verb's caption in a GTK menu: the accelerator marked by "_" instead of "&", a literal "_"
+// doubled ("&&" is a literal "&").
+QString gtkMnemonic(const QString& caption)
+{
+    QString out;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        const QChar c = caption.at(i);
+        if (c == u'&' && i + 1 < caption.size() && caption.at(i + 1) == u'&')
+            out += caption.at(++i);
+        else if (c == u'&')
+            out += u'_';
+        else if (c == u'_')
+            out += QStringLiteral("__");
+        else
+            out += c;
+    }
+    return out;
 }
 
 bool writeIfChanged(const QString& file, const QByteArray& content)
@@ -126,6 +167,71 @@ QString actionId(const QString& verb)
         }
     }
     return id;
+}
+
+// Context-menu entries of the file managers that do not show a desktop entry's actions for a
+// program that is not the default one: a Dolphin service menu per class and a Nemo action per
+// verb. The default verb "open" is what opening the file does, and is no menu entry of its own.
+QString serviceMenuFolder() { return xdgDataHome() + QStringLiteral("/kio/servicemenus"); }
+QString nemoActionFolder() { return xdgDataHome() + QStringLiteral("/nemo/actions"); }
+
+void writeContextMenus(const FileClass& cls, const QStringList& types, const QString& entryId, QStringList& written)
+{
+    QList<QPair<QString, QString>> verbs;
+    for (const auto& verb : cls.verbs) {
+        if (verb.first.compare(QLatin1String("open"), Qt::CaseInsensitive) != 0)
+            verbs.append(verb);
+    }
+    if (verbs.isEmpty())
+        return;
+    const QString icon = cls.icon.isEmpty() ? QString() : nativePath(cls.icon.section(u',', 0, 0).trimmed());
+    const QString base = entryId.chopped(QStringLiteral(".desktop").size());
+
+    // Dolphin: Qt menus mark the accelerator with "&" as the registry does. The file must be
+    // executable to be trusted; its type is Application so that it is a valid desktop entry.
+    DesktopEntry menu;
+    const QString g = QStringLiteral("Desktop Entry");
+    menu.setValue(g, QStringLiteral("Type"), QStringLiteral("Application"));
+    menu.setValue(g, QStringLiteral("Name"), cls.description.isEmpty() ? cls.name : cls.description);
+    menu.setValue(g, QStringLiteral("NoDisplay"), QStringLiteral("true"));
+    menu.setValue(g, QStringLiteral("Exec"), execOfCommand(verbs.first().second));
+    menu.setValue(g, QStringLiteral("MimeType"), types.join(u';') + u';');
+    QStringList actions;
+    for (const auto& [verb, command] : verbs) {
+        const QString action = actionId(verb);
+        actions << action;
+        const QString ag = QStringLiteral("Desktop Action ") + action;
+        menu.setValue(ag, QStringLiteral("Name"), verb);
+        menu.setValue(ag, QStringLiteral("Exec"), execOfCommand(command));
+        if (!icon.isEmpty())
+            menu.setValue(ag, QStringLiteral("Icon"), icon);
+    }
+    menu.setValue(g, QStringLiteral("Actions"), actions.join(u';') + u';');
+    menu.setValue(g, QStringLiteral("X-KDE-ServiceTypes"), QStringLiteral("KonqPopupMenu/Plugin"));
+    menu.setValue(g, QStringLiteral("X-KDE-Priority"), QStringLiteral("TopLevel"));
+    menu.setValue(g, QStringLiteral("X-Kelvaris-Class"), cls.name);
+    const QString menuFile = serviceMenuFolder() + u'/' + entryId;
+    QDir().mkpath(serviceMenuFolder());
+    if (menu.save(menuFile))
+        QFile::setPermissions(menuFile, QFile::permissions(menuFile) | QFile::ExeOwner | QFile::ExeUser);
+    written << menuFile;
+
+    // Nemo: GTK menus take "_"; the selected path replaces %F, in double quotes.
+    QDir().mkpath(nemoActionFolder());
+    for (const auto& [verb, command] : verbs) {
+        DesktopEntry action;
+        const QString ng = QStringLiteral("Nemo Action");
+        action.setValue(ng, QStringLiteral("Name"), gtkMnemonic(verb));
+        action.setValue(ng, QStringLiteral("Comment"), QString(verb).remove(u'&'));
+        action.setValue(ng, QStringLiteral("Exec"), joinCommand(commandArguments(command), &shellQuote, QStringLiteral("%F")));
+        action.setValue(ng, QStringLiteral("Selection"), QStringLiteral("s"));
+        action.setValue(ng, QStringLiteral("Mimetypes"), types.join(u';') + u';');
+        action.setValue(ng, QStringLiteral("Quote"), QStringLiteral("double"));
+        action.setValue(ng, QStringLiteral("X-Kelvaris-Class"), cls.name);
+        const QString file = nemoActionFolder() + u'/' + base + u'-' + actionId(verb) + QStringLiteral(".nemo_action");
+        action.save(file);
+        written << file;
+    }
 }
 
 } // namespace
@@ -367,6 +473,7 @@ void Registry::applyClasses() const
     QMap<QString, QStringList> defaults;  // type -> desktop ids
     QMap<QString, QStringList> added;
     QStringList wantedEntries;
+    QStringList contextMenus;  // the service menus and Nemo actions written
     const QString appsFolder = xdgDataHome() + QStringLiteral("/applications");
 
     for (const FileClass& cls : std::as_const(classes)) {
@@ -427,6 +534,7 @@ void Registry::applyClasses() const
         entry.setValue(g, QStringLiteral("Actions"), actions.join(u';') + u';');
         entry.setValue(g, QStringLiteral("X-Kelvaris-Class"), cls.name);
         entry.save(appsFolder + u'/' + id);
+        writeContextMenus(cls, types, id, contextMenus);
         for (const QString& t : std::as_const(types))
             added[t] << id;
         // A class the system defined (its name or icon is stored) is the default program of its
@@ -441,6 +549,13 @@ void Registry::applyClasses() const
     for (const QString& file : apps.entryList({kClassEntryPrefix + QStringLiteral("*.desktop")}, QDir::Files)) {
         if (!wantedEntries.contains(file))
             QFile::remove(apps.filePath(file));
+    }
+    for (const QString& folder : {serviceMenuFolder(), nemoActionFolder()}) {
+        const QDir dir(folder);
+        for (const QString& file : dir.entryList({kClassEntryPrefix + u'*'}, QDir::Files)) {
+            if (!contextMenus.contains(dir.filePath(file)))
+                QFile::remove(dir.filePath(file));
+        }
     }
 
     // mimeapps.list: our entries replaced, the user's own kept.

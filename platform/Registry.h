@@ -22,6 +22,11 @@
 //   (a class that only holds verbs belongs to another program). Extensions the MIME
 //   database does not know get a type "application/x-kelvaris-<class>" in the shared-mime-info
 //   package $XDG_DATA_HOME/mime/packages/kelvaris.xml (update-mime-database is run when present).
+//   The verbs other than "open" also become context-menu entries of the file managers that only
+//   show a desktop entry's actions for the default program: the Dolphin service menu
+//   $XDG_DATA_HOME/kio/servicemenus/kelvaris-class-<class>.desktop ("&" marks the accelerator,
+//   as in Qt menus) and one Nemo action $XDG_DATA_HOME/nemo/actions/kelvaris-class-<class>-<verb>
+//   .nemo_action per verb ("_" marks it, as in GTK menus).
 // - The Shell Folders key (Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders of
 //   the current user) is not stored: its values "Desktop", "Start Menu" and "Startup" are read
 //   from the XDG folders (Shell.h).

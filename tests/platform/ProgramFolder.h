@@ -3,11 +3,11 @@
 // system's programs, KVR_PROGRAM_DIR pointing at it, and KVR_TEST_REPORT naming the file the
 // children report into. Both variables are restored when the object goes.
 
+#include "tests/support/DesktopFiles.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
@@ -60,21 +60,5 @@ private:
     QByteArray m_savedDir;
     QByteArray m_savedReport;
 };
-
-// What desktop-file-validate finds wrong with a desktop entry (empty when it is valid or the
-// validator is not installed).
-inline QString desktopFileProblems(const QString& file)
-{
-    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
-    if (validator.isEmpty())
-        return {};
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(validator, {file});
-    if (!p.waitForFinished(30000))
-        return QStringLiteral("validator did not finish");
-    const QString out = QString::fromUtf8(p.readAll()).trimmed();
-    return p.exitCode() == 0 && !out.contains(QLatin1String("error:")) ? QString() : out;
-}
 
 } // namespace kvr::test

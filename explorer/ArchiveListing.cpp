@@ -1,0 +1,101 @@
+#include "explorer/ArchiveListing.h"
+
+#include "package/FonctionsUtiles.h"
+#include "platform/DosPath.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace kvr::explorer {
+
+QString columnHeader(int column)
+{
+    static const char* const kHeaders[ColumnCount] = {"Files", "Date", "%", "After", "Before", "Path", "Type"};
+    return column >= 0 && column < ColumnCount ? QString::fromLatin1(kHeaders[column]) : QString();
+}
+
+int compressionRate(qint64 compressed, qint64 uncompressed)
+{
+    if (uncompressed == 0)
+        return 0;
+    // nearbyint rounds halves to the even number in the default rounding mode.
+    return static_cast<int>(std::nearbyint((1.0 - double(compressed) / double(uncompressed)) * 100.0));
+}
+
+QString entryFileName(const QString& storedName) { return storedName.mid(storedName.lastIndexOf(u'\\') + 1); }
+
+QString entryFolder(const QString& storedName) { return storedName.left(storedName.lastIndexOf(u'\\') + 1); }
+
+QString entryType(const QString& storedName) { return platform::dosExtension(entryFileName(storedName)).toLower(); }
+
+QDateTime entryDateTime(const zip::ZipDirEntry& entry)
+{
+    return entry.ModTime == 0 ? QDateTime() : QDateTime::fromSecsSinceEpoch(entry.ModTime);
+}
+
+QString entryText(const zip::ZipDirEntry& entry, int column)
+{
+    switch (column) {
+    case ColFiles:
+        return entryFileName(entry.FileName);
+    case ColDate: {
+        const QDateTime when = entryDateTime(entry);
+        return when.isValid() ? getmod(when) : QString();
+    }
+    case ColRate:
+        return QString::number(compressionRate(entry.CompressedSize, entry.UncompressedSize)) + QStringLiteral("% ");
+    case ColAfter:
+        return QString::number(entry.CompressedSize);
+    case ColBefore:
+        return QString::number(entry.UncompressedSize);
+    case ColPath:
+        return entryFolder(entry.FileName);
+    case ColType:
+        return entryType(entry.FileName);
+    default:
+        return {};
+    }
+}
+
+ListingTotals totalsOf(const QList<zip::ZipDirEntry>& entries)
+{
+    ListingTotals t;
+    t.files = static_cast<int>(entries.size());
+    for (const zip::ZipDirEntry& e : entries) {
+        t.compressed += e.CompressedSize;
+        t.uncompressed += e.UncompressedSize;
+    }
+    return t;
+}
+
+QString totalsText(const ListingTotals& totals, int column)
+{
+    switch (column) {
+    case ColFiles:
+        return QStringLiteral("Total");
+    case ColRate:
+        return totals.uncompressed == 0
+                   ? QStringLiteral("0 % ")
+                   : QString::number(compressionRate(totals.compressed, totals.uncompressed)) + QStringLiteral("% ");
+    case ColAfter:
+        return QString::number(totals.compressed);
+    case ColBefore:
+        return QString::number(totals.uncompressed);
+    default:
+        return {};
+    }
+}
+
+QString listingHint(const ListingTotals& totals, const QDate& today, qint64 archiveBytes)
+{
+    const int reduction = totals.compressed != 0 && totals.uncompressed != 0
+                              ? compressionRate(totals.compressed, totals.uncompressed)
+                              : 0;
+    return QStringLiteral("|Date : ") + QLocale().toString(today, QLocale::ShortFormat) + QStringLiteral(" / ")
+           + QString::number(totals.files) + QStringLiteral(" File(s)") + QStringLiteral(" / ")
+           + QStringLiteral("Reduction : ") + QString::number(reduction) + QStringLiteral("%") + QStringLiteral(" / ")
+           + getkb(std::max<qint64>(archiveBytes, 0));
+}
+
+} // namespace kvr::explorer

@@ -1,0 +1,79 @@
+#include "explorer/ExplCommandLine.h"
+
+#include "package/Lg_Kvr.h"
+#include "platform/DosPath.h"
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kvr::explorer {
+
+using namespace kvr::platform;
+
+Start dispatch(const QStringList& arguments)
+{
+    if (arguments.isEmpty())
+        return {StartAction::InstallVerbs, {}};
+    const QString first = arguments.first();
+    if (first.contains(QStringLiteral("#DEL#!"), Qt::CaseInsensitive))
+        return {StartAction::RemoveVerbs, first};
+    if (first.contains(QStringLiteral(".ZIP"), Qt::CaseInsensitive) || first.contains(QStringLiteral(".EXE"), Qt::CaseInsensitive))
+        return {StartAction::ArchiveWindow, first};
+    return {StartAction::FolderWindow, first.mid(2)};
+}
+
+namespace {
+
+// The Windows form of a path given on the command line.
+QString windowsForm(const QString& path)
+{
+    if (path.isEmpty() || !driveLetterOf(path).isNull() || path.startsWith(u'\\'))
+        return path;
+    const QString native = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString dos = dosPath(native);
+    return dos.isEmpty() ? path : dos;
+}
+
+} // namespace
+
+QString longPathForm(const QString& path)
+{
+    const QString native = nativePath(path);
+    if (native.isEmpty() || !QFileInfo::exists(native))
+        return path;
+    const QString dos = dosPath(QFileInfo(native).absoluteFilePath());
+    return dos.isEmpty() ? path : dos;
+}
+
+ArchiveOpening archiveOpening(const QString& argument)
+{
+    ArchiveOpening o;
+    const QString upper = argument.toUpper();
+    const bool extract = upper.startsWith(QStringLiteral("-!"));
+    const bool convert = upper.startsWith(QStringLiteral("-&"));
+    if (extract) {
+        o.page = ArchivePage::Extract;
+        o.picture = QStringLiteral("Zip2Files.gif");
+    } else if (convert) {
+        o.page = ArchivePage::ZipExe;
+        o.picture = QStringLiteral("Zip2Exe.gif");
+    }
+    if (extract || convert) {
+        QString path = longPathForm(windowsForm(argument.mid(2)));
+        if (!path.contains(u'.')) {
+            path += QStringLiteral(".ZIP");
+            if (!fileExists(path))
+                path = dosChangeExtension(path, QStringLiteral(".EXE"));
+        }
+        o.archivePath = path;
+    } else if (argument.isEmpty()) {
+        o.archivePath = QStringLiteral("C:\\") + NameZipFileDefault + QStringLiteral(".ZIP");
+    } else {
+        o.archivePath = dosChangeExtension(longPathForm(windowsForm(argument)), QStringLiteral(".ZIP"));
+    }
+    return o;
+}
+
+} // namespace kvr::explorer

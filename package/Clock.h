@@ -1,6 +1,11 @@
 #pragma once
 // The date-time clock of the package. Date prefixes, rotation and schedules read it through
 // here so tests can pin "now" to any day.
+//
+// KVR_CLOCK="<yyyy-MM-ddTHH:mm[:ss]>[,<speed>]" pins it from outside the process: the clock
+// reads that local date-time when the process first asks for it and runs `speed` times as fast
+// as real time from there (1 when not given). Timers that count the clock's seconds take their
+// real interval from clockInterval.
 
 #include <QDateTime>
 
@@ -14,5 +19,8 @@ QDate Today();
 
 // Replaces the clock; an empty function restores the system clock.
 void setClock(std::function<QDateTime()> clock);
+
+// The real time in ms that `msecs` of the clock take (at least 1).
+int clockInterval(int msecs);
 
 } // namespace kvr

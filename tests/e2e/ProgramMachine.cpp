@@ -50,13 +50,21 @@ void ProgramMachine::writeIni(const QString& text)
 
 bool ProgramMachine::start(QProcess& p, const QStringList& arguments, const QString& answers) const
 {
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("KVR_ANSWERS"), answers);
+    return startProgram(p, QStringLiteral("kelvaris"), arguments, extra);
+}
+
+bool ProgramMachine::startProgram(QProcess& p, const QString& program, const QStringList& arguments,
+                                  const QProcessEnvironment& extra) const
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("KVR_PROGRAM_DIR"));
-    env.insert(QStringLiteral("KVR_ANSWERS"), answers);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(extra);
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(programFolder());
-    p.start(programFolder() + QStringLiteral("/kelvaris"), arguments);
+    p.start(programFolder() + u'/' + program, arguments);
     return p.waitForStarted(10000);
 }
 

@@ -38,6 +38,11 @@ public:
     QString floppyFolder() const;
     QString drivesIni() const;
 
+    // Starts a program of the program folder with the arguments and the variables of `extra`,
+    // on the offscreen platform, from the program folder.
+    bool startProgram(QProcess& p, const QString& program, const QStringList& arguments,
+                      const QProcessEnvironment& extra = {}) const;
+
     // A peer program's exit status and output.
     static int tool(const QString& program, const QStringList& arguments, QString* output = nullptr);
 

@@ -1,6 +1,7 @@
 // A child program for the process tests: reports what it received (the show mode handed over,
 // its arguments and working folder) as lines appended to the file named by KVR_TEST_REPORT, then
-// sleeps and exits as its arguments "--sleep=<ms>" and "--exit=<code>" ask.
+// sleeps and exits as its arguments "--sleep=<ms>" and "--exit=<code>" ask. KVR_TEST_CHILD_SLEEP_MS
+// makes it sleep that long too, for callers that hand it arguments of their own.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,8 @@
 int main(int argc, char** argv)
 {
     int exitCode = 0;
-    int sleepMs = 0;
+    const char* sleepVar = std::getenv("KVR_TEST_CHILD_SLEEP_MS");
+    int sleepMs = sleepVar ? std::atoi(sleepVar) : 0;
     std::string report;
     const char* showMode = std::getenv("KVR_SHOWMODE");
     report += std::string("showmode=") + (showMode ? showMode : "none") + "\n";

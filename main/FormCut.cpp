@@ -243,7 +243,7 @@ void TFormCut::log(const QString& line)
 void TFormCut::addError(const QString& line)
 {
     if (m_form1)
-        m_form1->ListBox1->addItem(line);
+        m_form1->addError(line);
 }
 
 void TFormCut::FormCreate()

@@ -23,7 +23,6 @@ MainUnit& initialiseMainUnit()
     MainUnit& u = state();
     u.autoCloseCounter = 0;
     u.applicationFolderChosen = true;
-    u.cancelledByUser = false;
     u.programFolder = platform::dosPath(platform::programFolder());
     if (!u.programFolder.endsWith(u'\\'))
         u.programFolder += u'\\';
@@ -33,8 +32,6 @@ MainUnit& initialiseMainUnit()
     u.iniPath = u.programFolder + QLatin1String(settings::ProductIniName);
     u.logPath = u.programFolder + LogFileName;
     u.ini = std::make_unique<platform::TIniFile>(u.iniPath);
-    u.includeList.clear();
-    u.excludeList.clear();
     const platform::StartupInfo info = platform::startupInfo();
     u.showMode = info.flags == 0x41 ? info.showWindow : 0;
     return u;

@@ -16,11 +16,8 @@ struct MainUnit {
     QString iniPath;        // programFolder + "kelvaris.ini"
     QString logPath;        // programFolder + LogFileName
     std::unique_ptr<platform::TIniFile> ini;
-    QStringList includeList;
-    QStringList excludeList;
     int showMode = 0;       // 6 or 7: started minimised, the window stays hidden
     int autoCloseCounter = 0;
-    bool cancelledByUser = false;
     bool applicationFolderChosen = true;
 };
 

@@ -4,6 +4,7 @@
 #include "main/FormControls.h"
 #include "main/LoadIcon.h"
 #include "main/MainUnit.h"
+#include "package/backup/LogRun.h"
 #include "package/ComboIniStock.h"
 #include "package/FonctionsUtiles.h"
 #include "package/settings/General.h"
@@ -35,7 +36,6 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QStringDecoder>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QToolTip>
@@ -393,22 +393,8 @@ void TForm1::FormCreate()
     qApp->installEventFilter(this);
 
     const MainUnit& unit = mainUnit();
-    if (!unit.logPath.isEmpty()) {
-        QFile logFile(platform::nativePath(unit.logPath));
-        if (logFile.open(QIODevice::ReadOnly)) {
-            QByteArray bytes = logFile.readAll();
-            // The log is ANSI text from the original program or UTF-8 from ours.
-            auto utf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            QString text = utf8.decode(bytes);
-            if (utf8.hasError())
-                text = QStringDecoder(QStringConverter::Latin1).decode(bytes);
-            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-            if (text.endsWith(u'\n'))
-                text.chop(1);
-            memolog->setPlainText(text);
-            m_logStarted = !bytes.isEmpty();
-        }
-    }
+    if (!unit.logPath.isEmpty())
+        setLogLines(backup::loadLogFile(unit.logPath));
     if (!unit.workDirectory.isEmpty()) {
         const platform::FindResult leftovers = platform::findFiles(unit.workDirectory + QStringLiteral("ZipTmp*.*"));
         for (const platform::FileEntry& e : leftovers.entries)
@@ -524,7 +510,7 @@ void TForm1::ComboPathChange()
         text = QStringLiteral("C:\\");
     if (text.contains(QStringLiteral(":\\")) && text.size() < 4)
         ComboPath->lineEdit()->setCursorPosition(int(ComboPath->currentText().size()));
-    job.destination = text.endsWith(u'\\') ? text : text + u'\\';
+    queryJob->run.destination = text.endsWith(u'\\') ? text : text + u'\\';
     UpdateLbExplo();
 }
 
@@ -679,7 +665,7 @@ void TForm1::showEvent(QShowEvent* event)
 void TForm1::FormShow()
 {
     if (job.iconIndex == QStringLiteral("9999"))
-        job.iconIndex = CBExe->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        job.iconIndex = queryJob->run.options.sfx ? QStringLiteral("1") : QStringLiteral("0");
     bool isNumber = false;
     const int index = job.iconIndex.toInt(&isNumber);
     LoadCustomIcon(job.iconFile, isNumber ? index : 0, Image2);
@@ -702,7 +688,7 @@ void TForm1::ListBox1Click()
     if (!selected || !selected->isSelected())
         return;
     const QString line = selected->text();
-    if (firstArgument().toUpper().contains(QStringLiteral(".KVR"))) {
+    if (classifyArgument(firstArgument(), arguments.size() > 1) == Dispatch::QueryFile) {
         job.patchExeKvr = line;
         const platform::MsgResult answer =
             ask(line + QStringLiteral("\rAbove path selected. \r\rOk to continue, Esc to change."),

@@ -2,16 +2,13 @@
 // The main window of the backup program: the launcher and the display of a running job.
 // Components carry the names the rest of the program uses (objectName = member name).
 
-#include "main/FileFind.h"
-#include "package/query/QuerySection.h"
+#include "main/QueryJob.h"
 #include "package/settings/Admini.h"
-#include "zip/ZipMaster.h"
 #include "platform/gui/Dialogs.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
-
-#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -47,66 +44,15 @@ QString hintOf(const QObject* control);
 
 inline const QString kFeatureDeactivated = QLatin1String(settings::admini::FeatureDeactivatedHint);
 
-// The job values this window reads and edits; the query runners fill them.
+// What the window keeps of the running query for its own display: the self-extractor's icon
+// (its index held as text, 9999 = none chosen) and the application folder the user picks.
 struct FormJob {
-    QString destination = QStringLiteral("C:\\");
-    QString iconIndex = QStringLiteral("9999");  // held as text, 9999 = none chosen
-    QString iconFile;                             // empty: the icon library
-    QString patchExeKvr;                          // application folder of a query file
+    QString iconIndex = QStringLiteral("9999");
+    QString iconFile;      // empty: the icon library
+    QString patchExeKvr;   // the folder clicked in the list of a query file's application search
 };
 
-// The state of the running job beyond what the window's controls hold: filled by a runner, read
-// by the zip job, the copy, the report and the quit step.
-struct RunState {
-    QString sectionName;
-    QString dataFolder;      // with a trailing backslash, or empty
-    QString spec;            // the include spec; the job's name in messages
-    QString exclusions;      // "|mask|mask"
-    QString archiveName = QStringLiteral("NoName");
-    QString note;
-    int level = 1;
-    int kept = 5;            // dated archives kept on the destination
-    QString sfxTitle;
-    QString extractFolder = QStringLiteral("C:\\");
-    QString command;
-    bool overwrite = false;
-    // Query file only.
-    QString nameExeKvr;
-    QString toRun;
-
-    QString workArchive;     // in the work directory; .exe after a self-extracting conversion
-    QString finalArchive;    // destination + date prefix + archive file name
-    bool destinationRemovable = false;
-    int filesDone = 0;
-    int filesToDo = 0;
-    qint64 totalSize = 0;
-    int lastZipCode = 0;
-    qint64 startTicks = 0;
-    qint64 endTicks = 0;
-    QString statistics;      // "[ files / reduction% / time]"
-    bool archiveMade = false;
-    bool noArchive = false;  // the zip component said it created no archive
-    int filesZipped = 0;     // files the zip adds of this job handled
-    qint64 titleTicks = -1;  // when the application's title last showed the count
-
-    // The medium in the destination drive.
-    QString currentLabel;
-    QString newLabel;
-    int diskCount = 0;
-    int diskWeekday = 0;     // 1 = Sunday .. 7 = Saturday; 0 until a medium was read
-};
-
-// Files other processes hold open, as (device, inode) pairs: taken once per job, so the in-use
-// test of every zipped file is a set look-up.
-class OpenFilesSnapshot {
-public:
-    void take();
-    bool heldOpen(const QString& nativePath) const;
-    static quint64 key(quint64 device, quint64 inode) { return (device << 40) ^ inode; }
-    QSet<quint64> keys;
-};
-
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public QueryJobReport {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -204,6 +150,9 @@ public:
     // The administrator's permissions as the settings grant them (all allowed until read).
     settings::admini::Permissions perms;
     FormJob job;
+    // The job the runners run; it lives as long as the window, so its destination and options
+    // stay for the quit step and the window's commands.
+    std::unique_ptr<QueryJob> queryJob;
     QStringList arguments;   // the command line, program name first
     bool gifAnimate = true;  // the GIF pictures' animate option
 
@@ -251,22 +200,15 @@ public:
     // Appends a line to the log view (saved whole at quit).
     void Log(const QString& line);
 
-    // ---- run state (Unit1Run.cpp, Unit1Zip.cpp, Unit1Copy.cpp, Unit1Report.cpp) ----
-    RunState run;
-    std::unique_ptr<zip::TZipMaster> ZipMaster1;
-    TFileSearch FileSearch1;
-    OpenFilesSnapshot openFiles;
-    std::unique_ptr<platform::TIniFile> queryFile;  // the query file of a FichierKvr run
+    // ---- run state (Unit1Run.cpp, Unit1Zip.cpp, Unit1Report.cpp) ----
     bool soundFlag = true;
     int autoCloseDelay = 20;
     bool screenSaverWasActive = false;
-    QueryOptions jobOptions;      // the options of the query read last
     QString shortcutFolder;
     QString otherShortcutFolder;
 
-    // Creates the zip component and ties the timer, the quit button and the menu to the run.
+    // Ties the timer, the quit button and the menu to the run.
     void setUpRun();
-    void applyQueryOptions(const QueryOptions& options);
     void placePathCaret();
     void showIfNeverClosing();
     // The permanent password and auto-close delay dialog of the menu.
@@ -279,56 +221,41 @@ public:
     bool StartUp();
     void AucunParametre();
     void LoadGlobalSet();
-    void LoadSetNbSection();
     void OneRequete();
     void AllArchives();
     void FichierKvr();
-    void FindExePatchAllDrive();
-    void FileSearch1FileFind(const QString& folder, const TSearchRec& info);
-    void FileSearch1ChangeFolder(const QString& folder, const TSearchRec& info);
-    // Fills the include list from the spec as OneRequete and AllArchives do.
-    void fillIncludeList();
 
-    // ---- zip job (Unit1Zip.cpp) ----
-    void GoForZip();
-    void Zippage();
-    void ZippageForKvrFiles();
-    void AskPassword();
-    static QString BuildSfxCommandLine(const QString& command, const QString& dataFolder, bool storedPaths);
-    void ZipMaster1Progress(zip::TProgressType type, const QString& fileName, qint64 size);
-    void ZipMaster1Message(int errorCode, const QString& message);
-    void RatioFilesStatusBar();
-    // (1 - compressed / uncompressed) x 100, halves to even; 0 when either is 0.
-    static int reductionPercent(qint64 uncompressed, qint64 compressed);
-
-    // ---- medium checks and copy (Unit1Copy.cpp) ----
-    void VerifPresenceDskSinonDD();
-    void AskForDisk();
-    void ReadVolLabel(const QString& root);
-    static bool TestWriteDisk(QChar letter);
-    static QString WritingCountText(const QString& root);
-    void CopieSupport();
-    // Copies through a temporary name in the target folder, renamed when complete; the codes of
-    // the zip component's copy (0, -1, -2, -3, -4, -9). A simulated medium that fills up
-    // mid-copy is a write error (-2).
-    static int copyToMedium(const QString& source, const QString& target);
+    // ---- what the job reports (Unit1Run.cpp, Unit1Zip.cpp, Unit1Report.cpp, Unit1CutRestore.cpp) ----
+    void queryReady(JobKind kind, const QueryOptions& options) override;
+    void applicationSearch(Search step, const QString& folder) override;
+    std::optional<QString> chooseApplicationFolder(const QStringList& folders) override;
+    std::optional<QString> cutIntoVolumes(const QString& copyPath, const QString& destination) override;
+    int launch(const QString& commandLine, int showMode, bool wait) override;
+    bool ctrlHeld() override;
+    QByteArray sfxIcon() override;
+    void logLine(const QString& line) override;
+    void progress(const backup::JobProgress& progress) override;
+    backup::Answer question(const backup::Question& question) override;
+    void error(const QString& text) override;
+    void fileInUse(const QString& path) override;
+    void result(const backup::JobResult& result) override;
+    // A line of the error list from the cut window: it counts for the running job's verdict.
+    void addError(const QString& line);
 
     // ---- report, countdown and quit (Unit1Report.cpp) ----
-    void InfosErreurs();
-    void InfosPASErreurs();
-    void InfosDES_Erreurs();
+    void InfosErreurs(const backup::JobResult& result);
+    void InfosPASErreurs(const backup::JobResult& result);
+    void InfosDES_Erreurs(const backup::JobResult& result);
     void CloseTimerTimer();
     void BtQuitter3DClick();
     void EjectClose();
     // The target label with the size of the archive as it ended up.
-    void showTargetSize();
+    void showTargetSize(const backup::JobResult& result);
     // The log view's lines, as saved to the log file.
     QStringList logLines() const;
     void setLogLines(const QStringList& lines);
 
-    // ---- cut into volumes and restore (Unit1CutRestore.cpp) ----
-    // Hands the current archive to the cut window.
-    void SpanFile();
+    // ---- restore (Unit1CutRestore.cpp) ----
     // Shows the restore window modally.
     void Restore();
 
@@ -351,9 +278,14 @@ private:
     void comboPathEnter();
     void formatDone(int result);
 
+    // The drive table's folders and the product INI the job works with, as the main unit has them.
+    void prepareJob();
+    void showAllQueriesSummary(const backup::JobResult& result);
+
     bool m_centreOnShow = false;
     bool m_logStarted = false;
     bool m_quitting = false;
+    QElapsedTimer m_titleShown;  // since the application's title last showed the file count
 };
 
 } // namespace kvr::mainprog

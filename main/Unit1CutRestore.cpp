@@ -4,40 +4,28 @@
 #include "main/FormCut.h"
 #include "main/FormRest.h"
 
-#include "platform/DosPath.h"
-#include "platform/FileSystem.h"
-
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
 
 namespace kvr::mainprog {
 
-void TForm1::SpanFile()
+std::optional<QString> TForm1::cutIntoVolumes(const QString& copyPath, const QString& destination)
 {
-    const QString archiveName = platform::dosFileName(run.finalArchive);
-    const QString copyPath = QStringLiteral("C:\\") + archiveName;
-    // The zip component of the run; F7 outside a run has none yet.
-    const int code = ZipMaster1 ? ZipMaster1->CopyFile(run.workArchive, copyPath)
-                                : zip::TZipMaster().CopyFile(run.workArchive, copyPath);
-    if (code < 0)
-        ListBox1->addItem(QStringLiteral("Erreur Span File") + QString::number(code));
-
     FormCut = new TFormCut(this, this);
     if (arguments.size() > 1) {
         FormCut->EdSourceFile->setText(copyPath);
-        FormCut->ComboDestCut->setEditText(job.destination);
+        FormCut->ComboDestCut->setEditText(destination);
     }
     TFormCut* window = FormCut;
     platform::Dialogs::execModal(window);
 
-    job.destination = window->ComboDestCut->currentText();
-    ComboPath->setEditText(job.destination);
+    const QString chosen = window->ComboDestCut->currentText();
+    ComboPath->setEditText(chosen);
     UpdateLbExplo();
-    if (platform::fileExists(copyPath))
-        platform::removeFile(copyPath);
-    run.finalArchive = job.destination + archiveName;
+    return chosen;
 }
+
+void TForm1::addError(const QString& line) { queryJob->out.error(line); }
 
 void TForm1::Restore()
 {

@@ -8,7 +8,7 @@
 #include "main/FormControls.h"
 #include "package/FormPswIni.h"
 #include "package/settings/General.h"
-#include "main/LogRun.h"
+#include "package/backup/LogRun.h"
 #include "main/MainUnit.h"
 #include "zip/ZipMessages.h"
 
@@ -28,51 +28,57 @@
 
 namespace kvr::mainprog {
 
-void TForm1::InfosErreurs()
+void TForm1::result(const backup::JobResult& r)
+{
+    if (r.summary)
+        showAllQueriesSummary(r);
+    else
+        InfosErreurs(r);
+}
+
+void TForm1::InfosErreurs(const backup::JobResult& r)
 {
     LbFileNbProcess->clear();
     LabelInfo->clear();
-    if (ListBox2->count() == 0 && ListBox1->count() == 0)
-        InfosPASErreurs();
+    if (!r.failed())
+        InfosPASErreurs(r);
     else
-        InfosDES_Erreurs();
+        InfosDES_Erreurs(r);
 }
 
-void TForm1::showTargetSize()
+void TForm1::showTargetSize(const backup::JobResult& r)
 {
     // On a floppy the work archive stands for the copy, which reads slowly.
-    const QString final = run.finalArchive;
+    const QString final = r.finalArchive;
     const bool floppy = !final.isEmpty() && QStringLiteral("AaBb").contains(final.at(0));
-    LbFileDest->setFileName(final + QStringLiteral("  [ ") + sTailleFichier(floppy ? run.workArchive : final) + QStringLiteral(" ]"));
+    LbFileDest->setFileName(final + QStringLiteral("  [ ") + sTailleFichier(floppy ? r.workArchive : final) + QStringLiteral(" ]"));
 }
 
-void TForm1::InfosPASErreurs()
+void TForm1::InfosPASErreurs(const backup::JobResult& r)
 {
     LabelInfo->setText(QStringLiteral("Data saving finished."));
     setWindowTitle(QStringLiteral("Data saving : End."));
-    showTargetSize();
-    if (run.destinationRemovable) {
+    showTargetSize(r);
+    if (r.destinationRemovable) {
         Lb3dFinalInfos->setText(QStringLiteral("WARNING...Make a new data saving on REMOVABLE medium."));
         ListBox3->addItem(Lb3dFinalInfos->text());
     }
     UpdateLbExplo();
     if (soundFlag)
         Son(QStringLiteral("sonar.wav"));
-    if (run.lastZipCode == 0)
-        ListBox3->addItem(run.spec + QStringLiteral(" --> Data Saving : End."));
+    if (r.lastZipCode == 0)
+        ListBox3->addItem(r.spec + QStringLiteral(" --> Data Saving : End."));
     ListBox3->addItem(QString(122, u'-'));
-    Log(QStringLiteral("   Info Zip : ") + run.statistics);
-    Log(QStringLiteral("-DATA saving finished : Ok"));
     showIfNeverClosing();
 }
 
-void TForm1::InfosDES_Erreurs()
+void TForm1::InfosDES_Erreurs(const backup::JobResult& r)
 {
     MainUnit& unit = mainUnit();
     setWindowTitle(QStringLiteral("Data saving : Failure or Warning message(s)"));
     if (soundFlag)
         Son(QStringLiteral("error.wav"));
-    showTargetSize();
+    showTargetSize(r);
     gifAnimate = true;
     Image1->loadPicture(platform::nativePath(unit.programFolder + QStringLiteral("ZipErr.gif")), true);
     CbAutoClose->setChecked(false);
@@ -82,19 +88,41 @@ void TForm1::InfosDES_Erreurs()
         w->show();
     show();
     platform::Application::instance()->showApplicationWindow(platform::sw::Show);
-    if (ListBox2->count() > 0)
+    if (r.filesInUse > 0)
         Lb3dFinalInfos->setText(QStringLiteral(" WARNING...File(s) used by an other software."));
-    if (ListBox1->count() > 0)
+    if (r.errors > 0)
         Lb3dFinalInfos->setText(QStringLiteral("- Error(s) detected ! incomplete archive."));
-    if (run.lastZipCode == zip::code::NoArchiveCreated) {
+    if (r.lastZipCode == zip::code::NoArchiveCreated) {
         LbFileDest->setFileName(QStringLiteral("The abysmal depths of nothingness..."));
         Lb3dFinalInfos->setText(QStringLiteral("- Error(s) detected ! nonexistent archive ! "));
     }
     UpdateLbExplo();
-    Log(GetMemoryDetails());
-    Log(QStringLiteral("-DATA Saving uncomplet : Error(s) detected"));
-    if (unit.cancelledByUser)
-        Log(QStringLiteral("Premature cancel by user."));
+}
+
+void TForm1::showAllQueriesSummary(const backup::JobResult& r)
+{
+    GifImageShow(QStringLiteral("ZipRun.gif"), false);
+    LbFileRep2Sav->setFileName(QStringLiteral("All Queries "));
+    LbFileDest->setFileName(QStringLiteral("Respective Archives"));
+    LabelInfo->setText(QStringLiteral("Data saving finished."));
+    setWindowTitle(QStringLiteral("ALL Data saving : End of process..."));
+    if (!r.failed()) {
+        showIfNeverClosing();
+        return;
+    }
+    Image1->loadPicture(platform::nativePath(mainUnit().programFolder + QStringLiteral("ZipErr.gif")), true);
+    CbAutoClose->setChecked(false);
+    WidenForm();
+    if (r.filesInUse > 0)
+        Lb3dFinalInfos->setText(QStringLiteral(" WARNING...File(s) used by an other software."));
+    if (r.errors > 0)
+        Lb3dFinalInfos->setText(QStringLiteral("Press [ CTRL+S ] to identify corrupt data archive."));
+    LabelInfo->setText(QStringLiteral("Incomplete backup."));
+    setWindowTitle(QStringLiteral("ALL Data saving : Error(s)..."));
+    LbFileNbProcess->clear();
+    // The failure must be seen, also after a minimised start.
+    show();
+    platform::Application::instance()->showApplicationWindow(platform::sw::Show);
 }
 
 void TForm1::CloseTimerTimer()
@@ -114,27 +142,25 @@ void TForm1::CloseTimerTimer()
 void TForm1::BtQuitter3DClick()
 {
     MainUnit& unit = mainUnit();
-    if (ZipMaster1 && ZipMaster1->Busy()) {
+    if (queryJob->busy()) {
         if (ask(QStringLiteral("Cancel this compression process ?"), platform::MsgType::Warning, platform::MsgButtons::YesNo)
-            != platform::MsgResult::No) {
-            ZipMaster1->Cancel = true;
-            unit.cancelledByUser = true;
-        }
+            != platform::MsgResult::No)
+            queryJob->cancel();
         return;
     }
     m_quitting = true;
-    Log(closeLine(Now()));
+    Log(backup::closeLine(Now()));
     QStringList lines = logLines();
     const int limit = unit.ini ? settings::read(*unit.ini, settings::general::mainprog::logline)
                                : settings::general::mainprog::logline.defaultValue;
-    const std::optional<int> keptLimit = trimLogAtQuit(lines, limit, perms.l, [this](const QString& question) {
+    const std::optional<int> keptLimit = backup::trimLogAtQuit(lines, limit, perms.l, [this](const QString& question) {
         return ask(question, platform::MsgType::Warning, platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
     });
     if (keptLimit && unit.ini)
         settings::write(*unit.ini, settings::general::mainprog::logline, *keptLimit);
     setLogLines(lines);
     if (SaveLog->isChecked() && !unit.logPath.isEmpty())
-        saveLogFile(unit.logPath, lines);
+        backup::saveLogFile(unit.logPath, lines);
 
     const bool screenSaverAllowed = unit.ini ? settings::read(*unit.ini, settings::admini::s) : true;
     if (!screenSaverAllowed && screenSaverWasActive)
@@ -165,13 +191,14 @@ void TForm1::closeEvent(QCloseEvent* event)
 void TForm1::EjectClose()
 {
     if (CbEject->isChecked()) {
-        if (job.destination.isEmpty())
-            job.destination = QStringLiteral("C:\\");
-        const QChar letter = job.destination.at(0).toUpper();
+        QString& destination = queryJob->run.destination;
+        if (destination.isEmpty())
+            destination = QStringLiteral("C:\\");
+        const QChar letter = destination.at(0).toUpper();
         if (platform::drives().type(letter) == platform::DriveType::Removable)
             platform::ejectMedium(letter);
     }
-    if (CbQuitOS->isChecked())
+    if (queryJob->run.options.qw95)
         platform::shutdownMachine();
 }
 

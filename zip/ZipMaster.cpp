@@ -598,17 +598,18 @@ struct ExclRule {
     QString mask;
 };
 
-QString currentDosFolder() { return dosPath(QDir::currentPath()); }
+// The folder relative specs count from: RootDir, or the process's current folder without one.
+QString baseDosFolder(const QString& rootDir) { return rootDir.isEmpty() ? dosPath(QDir::currentPath()) : rootDir; }
 
 bool isAbsoluteDos(const QString& s) { return !driveLetterOf(s).isNull() || s.startsWith(u'\\'); }
 
-QString absoluteDos(const QString& s)
+QString absoluteDos(const QString& s, const QString& base)
 {
     if (!driveLetterOf(s).isNull())
         return s;
     if (s.startsWith(u'\\'))
-        return QString(driveLetterOf(currentDosFolder())) + u':' + s;
-    return dosJoin(currentDosFolder(), s);
+        return QString(driveLetterOf(base)) + u':' + s;
+    return dosJoin(base, s);
 }
 
 bool insideFolder(const QString& path, const QString& folder)
@@ -617,7 +618,7 @@ bool insideFolder(const QString& path, const QString& folder)
     return path.size() > f.size() && path.at(f.size()) == u'\\' && dosNamesEqual(path.left(f.size()), f);
 }
 
-QList<ExclRule> exclusionRules(const QStringList& specs)
+QList<ExclRule> exclusionRules(const QStringList& specs, const QString& base)
 {
     QList<ExclRule> rules;
     for (const QString& raw : specs) {
@@ -628,7 +629,7 @@ QList<ExclRule> exclusionRules(const QStringList& specs)
             rules.append({QString(), s});
             continue;
         }
-        s = absoluteDos(s);
+        s = absoluteDos(s, base);
         if (!hasWildcards(s) && directoryExists(s))
             rules.append({s, QStringLiteral("*")});
         else
@@ -669,7 +670,8 @@ int TZipMaster::Add()
     const bool encrypt = AddOptions.testFlag(AddEncrypt) && !Password.isEmpty();
 
     // Gather the files.
-    const QList<ExclRule> rules = exclusionRules(FSpecArgsExcl);
+    const QString base = baseDosFolder(RootDir);
+    const QList<ExclRule> rules = exclusionRules(FSpecArgsExcl, base);
     const bool recurse = AddOptions.testFlag(AddRecurseDirs);
     const bool hidden = AddOptions.testFlag(AddHiddenFiles);
     QList<Candidate> files;
@@ -739,8 +741,8 @@ int TZipMaster::Add()
         if (spec.isEmpty())
             continue;
         const bool relative = !isAbsoluteDos(spec);
-        const QString relRoot = relative ? currentDosFolder() : QString();
-        const QString full = absoluteDos(spec);
+        const QString relRoot = relative ? base : QString();
+        const QString full = absoluteDos(spec, base);
         QString folder;
         QString mask;
         if (!hasWildcards(full) && directoryExists(full)) {

@@ -10,7 +10,8 @@
 //       return Dialogs::messageBox(q, {}, MsgType::Confirmation, MsgButtons::YesNo) == MsgResult::Yes; };
 //   zip.prompts.show = [](const QString& t) { Dialogs::messageBox(t, {}, MsgType::Error, MsgButtons::Ok); };
 // Long operations call QCoreApplication::processEvents between steps, so a window stays alive
-// and can set Cancel. Relative file specs count from the process's current folder.
+// and can set Cancel. Relative file specs count from RootDir (the process's current folder when
+// it is empty).
 
 #include <QByteArray>
 #include <QFlags>
@@ -129,6 +130,9 @@ public:
     // Extract and Delete take FSpecArgs as whole stored names, letter case included (rows picked
     // from a listing), instead of masks that also match the name in every folder.
     bool FSpecExactNames = false;
+    // The Windows-form folder relative specs of FSpecArgs and FSpecArgsExcl count from, and
+    // relative stored names from; empty: the process's current folder.
+    QString RootDir;
     AddOpts AddOptions;
     int AddCompLevel = 9;
     AddStoreExts AddStoreSuffixes;

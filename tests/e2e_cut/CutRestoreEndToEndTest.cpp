@@ -269,18 +269,18 @@ TEST_F(CutRestoreEndToEnd, TheFloppiesRestoreThroughSetupRunFromTheFirstDisk)
 
 TEST_F(CutRestoreEndToEnd, TheSameCutToAHardDiskFolderAsksNothing)
 {
-    form->run.workArchive = workArchive;
-    form->run.finalArchive = QStringLiteral("A:\\") + kArchive + QStringLiteral(".zip");
-    form->job.destination = QStringLiteral("C:\\Backup\\Vols\\");
+    form->queryJob->run.workArchive = workArchive;
+    form->queryJob->run.finalArchive = QStringLiteral("A:\\") + kArchive + QStringLiteral(".zip");
+    form->queryJob->run.destination = QStringLiteral("C:\\Backup\\Vols\\");
     // The copy step's "Yes": the cut window opens on the archive; 1400 KB, Cut, and nothing else.
     Dialogs::pushAnswers({QStringLiteral("check:rgDiskSizeItem1=1"), QStringLiteral("set:edtFreeSize=1400"),
                           QStringLiteral("click:Cut")});
-    form->SpanFile();
+    form->queryJob->SpanFile();
     const QDir vols(machine.driveFolder(u'C') + QStringLiteral("/Backup/Vols"));
     EXPECT_EQ(vols.entryList(QDir::Files), (QStringList{kArchive + QStringLiteral(".001"), kArchive + QStringLiteral(".002"),
                                                         kArchive + QStringLiteral(".003"), QStringLiteral("SETUP.EXE")}));
     EXPECT_EQ(logLines(), QStringList{QStringLiteral("-Segmentation on several disk ---> OK  File number : 3")});
-    EXPECT_EQ(form->run.finalArchive, QStringLiteral("C:\\Backup\\Vols\\0412Backup.zip"));
+    EXPECT_EQ(form->queryJob->run.finalArchive, QStringLiteral("C:\\Backup\\Vols\\0412Backup.zip"));
 
     // And they come back whole from there without a question either.
     TFormRest r(form.get(), form.get());

@@ -458,28 +458,28 @@ TEST_F(CutRestoreTest, SpanFileCutsTheArchiveWhereTheWindowSaysAndMovesTheFinalA
     const QByteArray data = noise(2500000, 10);
     machine.writeFile(QStringLiteral("C:\\Prog\\Sas_Zip\\0412Backup.zip"), data);
     form->arguments << QStringLiteral("1");
-    form->run.workArchive = QStringLiteral("C:\\Prog\\Sas_Zip\\0412Backup.zip");
-    form->run.finalArchive = QStringLiteral("A:\\0412Backup.zip");
-    form->job.destination = QStringLiteral("C:\\Vols\\");
+    form->queryJob->run.workArchive = QStringLiteral("C:\\Prog\\Sas_Zip\\0412Backup.zip");
+    form->queryJob->run.finalArchive = QStringLiteral("A:\\0412Backup.zip");
+    form->queryJob->run.destination = QStringLiteral("C:\\Vols\\");
     Dialogs::pushAnswers({QStringLiteral("check:rgDiskSizeItem1=1"), QStringLiteral("set:edtFreeSize=1000"),
                           QStringLiteral("check:CBSetup=0"), QStringLiteral("click:Cut")});
-    form->SpanFile();
+    form->queryJob->SpanFile();
     ASSERT_NE(FormCut, nullptr);
     EXPECT_EQ(FormCut->EdSourceFile->text(), QStringLiteral("C:\\0412Backup.zip"));
     EXPECT_TRUE(fs::fileExists(QStringLiteral("C:\\Vols\\0412Backup.001")));
     EXPECT_TRUE(fs::fileExists(QStringLiteral("C:\\Vols\\0412Backup.003")));
     EXPECT_FALSE(fs::fileExists(QStringLiteral("C:\\0412Backup.zip")));
-    EXPECT_EQ(form->run.finalArchive, QStringLiteral("C:\\Vols\\0412Backup.zip"));
+    EXPECT_EQ(form->queryJob->run.finalArchive, QStringLiteral("C:\\Vols\\0412Backup.zip"));
     EXPECT_EQ(form->ComboPath->currentText(), QStringLiteral("C:\\Vols\\"));
     EXPECT_TRUE(errors().isEmpty());
 }
 
 TEST_F(CutRestoreTest, SpanFileReportsAMissingWorkArchive)
 {
-    form->run.workArchive = QStringLiteral("C:\\Prog\\Sas_Zip\\gone.zip");
-    form->run.finalArchive = QStringLiteral("A:\\gone.zip");
+    form->queryJob->run.workArchive = QStringLiteral("C:\\Prog\\Sas_Zip\\gone.zip");
+    form->queryJob->run.finalArchive = QStringLiteral("A:\\gone.zip");
     Dialogs::pushAnswer(QStringLiteral("click:Cancel"));
-    form->SpanFile();
+    form->queryJob->SpanFile();
     // The zip component reports the failed copy too; this step adds its own line.
     EXPECT_TRUE(errors().contains(QStringLiteral("Erreur Span File-3")));
 }

@@ -1,9 +1,19 @@
 #include "main/QueryJob.h"
 
+#include "package/FonctionsUtiles.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/RecordingReport.h"
 #include "tests/support/TestMachine.h"
 
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
+#include "zip/ZipMaster.h"
+
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
 
 using namespace kvr::mainprog;
 using kvr::QueryOptions;
@@ -50,9 +60,9 @@ TEST(QueryJob, AShortSpecKeepsThePreviousJobValues)
 TEST(QueryJob, IncludeSpecWithAndWithoutStoredPaths)
 {
     EXPECT_EQ(includeSpec(QStringLiteral("C:\\Data\\*.txt"), true).fileSpec, QStringLiteral("C:\\Data\\*.txt"));
-    EXPECT_TRUE(includeSpec(QStringLiteral("C:\\Data\\*.txt"), true).currentFolder.isEmpty());
+    EXPECT_TRUE(includeSpec(QStringLiteral("C:\\Data\\*.txt"), true).baseFolder.isEmpty());
     const IncludeSpec relative = includeSpec(QStringLiteral("C:\\Data\\*.txt"), false);
-    EXPECT_EQ(relative.currentFolder, QStringLiteral("C:\\Data\\"));
+    EXPECT_EQ(relative.baseFolder, QStringLiteral("C:\\Data\\"));
     EXPECT_EQ(relative.fileSpec, QStringLiteral("*.txt"));
 }
 
@@ -85,6 +95,27 @@ TEST(QueryJob, AllQueriesRunTheSectionsWhoseFolderExists)
     EXPECT_EQ(jobs.at(1).spec, QStringLiteral("c:\\last\\*.*"));
 }
 
+TEST(QueryJob, BuildSfxCommandLineMakesTheDataFolderTheExtractionPlaceholder)
+{
+    const struct {
+        const char* command;
+        const char* data;
+        bool storedPaths;
+        const char* expected;
+    } cases[] = {
+        {"C:\\Data\\Setup\\run.exe", "C:\\Data\\", true, "><DATA\\SETUP\\RUN.EXE"},
+        {"C:\\Data\\Setup\\run.exe", "C:\\Data\\", false, "><SETUP\\RUN.EXE"},
+        {"c:\\data\\run.exe", "C:\\DATA\\", false, "><RUN.EXE"},
+        {"C:\\Other\\run.exe", "C:\\Data\\", true, "C:\\OTHER\\RUN.EXE"},
+        {"notepad.exe", "", true, "NOTEPAD.EXE"},
+        {"C:\\Data\\x.exe", "", false, "C:\\DATA\\X.EXE"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QueryJob::BuildSfxCommandLine(QString::fromLatin1(c.command), QString::fromLatin1(c.data), c.storedPaths),
+                  QString::fromLatin1(c.expected))
+            << c.command << " / " << c.data;
+}
+
 TEST(QueryJob, QueryFileArgument)
 {
     EXPECT_EQ(queryFilePath(QStringLiteral("C:\\Kvr\\Mail")), QStringLiteral("C:\\Kvr\\Mail.KVR"));
@@ -99,4 +130,171 @@ TEST(QueryJob, CommandAfterExtraction)
     EXPECT_TRUE(kvr::scmdRunsCommand(QStringLiteral("a.b")));
     EXPECT_FALSE(kvr::scmdShowsRunOption(QStringLiteral("a")));
     EXPECT_FALSE(kvr::scmdShowsRunOption(QString()));
+}
+
+// ---- the job run without any window ----
+
+namespace {
+
+using kvr::backup::JobStep;
+using kvr::platform::MsgResult;
+
+// The report of a run without a window: what the job tells, its questions answered from a queue.
+class Recorder : public kvr::test::RecordingReport<QueryJobReport> {
+public:
+    QList<JobKind> queries;
+    void queryReady(JobKind kind, const QueryOptions&) override { queries << kind; }
+};
+
+class JobRun : public ::testing::Test {
+protected:
+    kvr::test::TestMachine machine;
+    Recorder report;
+    std::unique_ptr<TIniFile> ini;
+    QueryJob job{report, {}, nullptr};
+    QString startFolder = QDir::currentPath();
+
+    void SetUp() override
+    {
+        machine.writeFile(QStringLiteral("C:\\Data\\Docs\\a.txt"), QByteArray("alpha\n").repeated(300));
+        machine.writeFile(QStringLiteral("C:\\Data\\Docs\\b.txt"), QByteArray("beta\n").repeated(300));
+        machine.writeFile(QStringLiteral("C:\\Data\\Docs\\Sub\\c.txt"), QByteArray("gamma\n").repeated(300));
+        kvr::platform::forceDirectories(QStringLiteral("C:\\Kelvaris\\Sas_Zip"));
+    }
+
+    void TearDown() override
+    {
+        // The job never moves the process's current folder, and needs no window.
+        EXPECT_EQ(QDir::currentPath(), startFolder);
+        EXPECT_TRUE(QApplication::allWidgets().isEmpty());
+    }
+
+    void productIni(const QString& text)
+    {
+        writeAll(machine.driveFolder(u'C') + QStringLiteral("/Kelvaris/kelvaris.ini"), text.toUtf8());
+        ini = std::make_unique<TIniFile>(QStringLiteral("C:\\Kelvaris\\kelvaris.ini"));
+        job.setEnvironment({QStringLiteral("C:\\Kelvaris\\"), QStringLiteral("C:\\Kelvaris\\Sas_Zip\\")}, ini.get());
+    }
+
+    static QStringList entries(const QString& archive)
+    {
+        kvr::zip::TZipMaster z;
+        z.SetFileName(archive);
+        QStringList names;
+        for (const kvr::zip::ZipDirEntry& e : z.ZipContents())
+            names << e.FileName;
+        names.sort();
+        return names;
+    }
+
+    static QString dated(const QString& folder, const QString& name) { return folder + kvr::Jour(true, true) + name; }
+};
+
+} // namespace
+
+TEST_F(JobRun, OneQueryZipsCopiesAndReportsThroughItsReport)
+{
+    productIni(QStringLiteral("[1]\r\ndata=C:\\Data\\Docs\r\narch=Docs\r\ndest=C:\\OUT\\\r\n"));
+    job.OneRequete(QStringLiteral("1"));
+
+    const QString final = dated(QStringLiteral("C:\\OUT\\"), QStringLiteral("Docs.zip"));
+    EXPECT_EQ(job.run.finalArchive, final);
+    EXPECT_EQ(entries(final), (QStringList{QStringLiteral("Data\\Docs\\Sub\\c.txt"), QStringLiteral("Data\\Docs\\a.txt"),
+                                           QStringLiteral("Data\\Docs\\b.txt")}));
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-t"), kvr::platform::nativePath(final)});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    EXPECT_EQ(unzip.exitCode(), 0);
+
+    EXPECT_EQ(report.queries, QList<JobKind>{JobKind::OneQuery});
+    EXPECT_TRUE(report.questions.isEmpty());
+    EXPECT_TRUE(report.errors.isEmpty());
+    ASSERT_EQ(report.results.size(), 1);
+    EXPECT_FALSE(report.results.first().failed());
+    EXPECT_FALSE(report.results.first().summary);
+    EXPECT_EQ(report.results.first().finalArchive, final);
+    EXPECT_TRUE(report.log.contains(QStringLiteral("  Inclusion filter : C:\\Data\\Docs\\*.*")));
+    EXPECT_EQ(report.log.last(), QStringLiteral("-DATA saving finished : Ok"));
+
+    // The steps come in the order of the road.
+    QList<JobStep> order;
+    for (const kvr::backup::JobProgress& p : report.steps) {
+        const bool bar = p.step == JobStep::ZipBar || p.step == JobStep::ZipTotals || p.step == JobStep::ZipBatchEnd;
+        if (!bar && (order.isEmpty() || order.last() != p.step))
+            order << p.step;
+    }
+    EXPECT_EQ(order, (QList<JobStep>{JobStep::JobStart, JobStep::Names, JobStep::Zipping, JobStep::ZipFile, JobStep::Zipped,
+                                     JobStep::Statistics, JobStep::Copying, JobStep::Copied, JobStep::JobEnd}));
+    EXPECT_EQ(report.count(JobStep::ZipFile), 3);
+}
+
+TEST_F(JobRun, WithoutStoredPathsNamesCountFromTheDataFolder)
+{
+    productIni(QStringLiteral("[1]\r\ndata=C:\\Data\\Docs\r\nfilter=*.txt\r\nexclu=|b.txt\r\narch=Flat\r\ndest=C:\\OUT\\\r\nstorepath=0\r\n"));
+    job.OneRequete(QStringLiteral("1"));
+    EXPECT_EQ(entries(job.run.finalArchive), (QStringList{QStringLiteral("Sub\\c.txt"), QStringLiteral("a.txt")}));
+    EXPECT_FALSE(report.results.value(0).failed());
+}
+
+TEST_F(JobRun, QueryFileEntriesTakeTheirFlagsAndTheApplicationFolder)
+{
+    machine.writeFile(QStringLiteral("C:\\Prog\\SAVE\\state.txt"), QByteArray("state\n"));
+    machine.writeFile(QStringLiteral("C:\\Prog\\SAVE\\Deep\\old.txt"), QByteArray("old\n"));
+    machine.writeFile(QStringLiteral("C:\\Kelvaris\\Kvr\\docs.kvr"),
+                      "[divers]\r\narch=Mixed\r\ndest=C:\\OUT\\\r\neject=0\r\n"
+                      "[add]\r\n1=C:\\Data\\Docs\\*.txt<>00\r\n2=(app)\\SAVE\\*.*\r\n3=C:\\Data\\Docs\\Sub\\*.*<>11\r\n"
+                      "[application]\r\nNameExeKvr=prog.exe\r\nPatchExeKvr=C:\\Prog\r\n");
+    productIni(QStringLiteral("[general]\r\n"));
+    job.FichierKvr(QStringLiteral("C:\\Kelvaris\\Kvr\\docs"));
+    // Entry 1 flat, entry 2 takes its flags (no paths, no sub-folders), entry 3 its own.
+    EXPECT_EQ(entries(job.run.finalArchive), (QStringList{QStringLiteral("Data\\Docs\\Sub\\c.txt"), QStringLiteral("a.txt"),
+                                                          QStringLiteral("b.txt"), QStringLiteral("state.txt")}));
+    EXPECT_EQ(report.queries, QList<JobKind>{JobKind::QueryFile});
+    EXPECT_TRUE(report.log.contains(QStringLiteral("-DATA saving finished : Ok")));
+}
+
+TEST_F(JobRun, NoMediumAndCancelFallsBackToC)
+{
+    machine.addDrive(u'A', QStringLiteral("removable"), 1457664, {}, false);
+    productIni(QStringLiteral("[1]\r\ndata=C:\\Data\\Docs\r\narch=Docs\r\ndest=A:\\\r\n"));
+    report.answer(MsgResult::Cancel);
+    job.OneRequete(QStringLiteral("1"));
+    ASSERT_EQ(report.questions.size(), 1);
+    EXPECT_TRUE(report.questions.first().startsWith(QStringLiteral("Put  a medium  in the unit : A:\\")));
+    EXPECT_EQ(report.texts(JobStep::DestinationChanged), QStringList{QStringLiteral("C:\\")});
+    EXPECT_TRUE(report.log.contains(QStringLiteral("NO floppy disk insertion. Backup copy on C:\\")));
+    EXPECT_TRUE(kvr::platform::fileExists(dated(QStringLiteral("C:\\"), QStringLiteral("Docs.zip"))));
+    EXPECT_FALSE(report.results.value(0).failed());
+}
+
+TEST_F(JobRun, AnArchiveTooBigForTheFloppyAbandonedFails)
+{
+    QByteArray noise(60000, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919) >> 3 ^ i * 31);
+    machine.writeFile(QStringLiteral("C:\\Data\\Docs\\noise.bin"), noise);
+    machine.addDrive(u'A', QStringLiteral("removable"), 20000);
+    productIni(QStringLiteral("[1]\r\ndata=C:\\Data\\Docs\r\narch=Docs\r\ndest=A:\\\r\nlevel=0\r\n"));
+    report.answer(MsgResult::Abort);
+    job.OneRequete(QStringLiteral("1"));
+    ASSERT_EQ(report.questions.size(), 1);
+    EXPECT_TRUE(report.questions.first().startsWith(QStringLiteral("The size of your file [ ")));
+    EXPECT_EQ(report.errors, QStringList{QStringLiteral("Split rejection or cancel by user.")});
+    ASSERT_EQ(report.results.size(), 1);
+    EXPECT_TRUE(report.results.first().failed());
+    EXPECT_TRUE(report.log.contains(QStringLiteral("-DATA Saving uncomplet : Error(s) detected")));
+    EXPECT_FALSE(kvr::platform::fileExists(job.run.finalArchive));
+}
+
+TEST_F(JobRun, AllQueriesReportOneSummary)
+{
+    productIni(QStringLiteral("[1]\r\ndata=C:\\Data\\Docs\r\narch=Docs\r\ndest=C:\\OUT\\\r\n"
+                              "[2]\r\ndata=C:\\Missing\r\narch=Gone\r\ndest=C:\\OUT\\\r\n"));
+    job.AllArchives();
+    EXPECT_EQ(report.queries, QList<JobKind>{JobKind::AllQueries});
+    ASSERT_EQ(report.results.size(), 1);
+    EXPECT_TRUE(report.results.first().summary);
+    EXPECT_FALSE(report.results.first().failed());
+    EXPECT_TRUE(kvr::platform::fileExists(dated(QStringLiteral("C:\\OUT\\"), QStringLiteral("Docs.zip"))));
+    EXPECT_FALSE(report.log.contains(QStringLiteral("-DATA saving finished : Ok")));
 }

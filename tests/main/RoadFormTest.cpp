@@ -108,38 +108,6 @@ const QDateTime kWednesday(QDate(2026, 12, 16), QTime(10, 0));
 
 } // namespace
 
-TEST(BuildSfxCommandLine, TheDataFolderBecomesTheExtractionPlaceholder)
-{
-    const struct {
-        const char* command;
-        const char* data;
-        bool storedPaths;
-        const char* expected;
-    } cases[] = {
-        {"C:\\Data\\Setup\\run.exe", "C:\\Data\\", true, "><DATA\\SETUP\\RUN.EXE"},
-        {"C:\\Data\\Setup\\run.exe", "C:\\Data\\", false, "><SETUP\\RUN.EXE"},
-        {"c:\\data\\run.exe", "C:\\DATA\\", false, "><RUN.EXE"},
-        {"C:\\Other\\run.exe", "C:\\Data\\", true, "C:\\OTHER\\RUN.EXE"},
-        {"notepad.exe", "", true, "NOTEPAD.EXE"},
-        {"C:\\Data\\x.exe", "", false, "C:\\DATA\\X.EXE"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(TForm1::BuildSfxCommandLine(QString::fromLatin1(c.command), QString::fromLatin1(c.data), c.storedPaths),
-                  QString::fromLatin1(c.expected))
-            << c.command << " / " << c.data;
-}
-
-TEST(RatioFilesStatusBar, ReductionRoundsHalvesToEven)
-{
-    const struct {
-        qint64 uncompressed, compressed;
-        int expected;
-    } cases[] = {{1000, 250, 75}, {1000, 1000, 0}, {0, 10, 0}, {10, 0, 0}, {200, 1, 100}, {1000, 125, 88}, {1000, 135, 86},
-                 {1000, 1100, -10}};
-    for (const auto& c : cases)
-        EXPECT_EQ(TForm1::reductionPercent(c.uncompressed, c.compressed), c.expected) << c.uncompressed << " " << c.compressed;
-}
-
 struct DiskCase {
     const char* label;  // empty: a new floppy
     bool diskSet;
@@ -163,18 +131,18 @@ TEST_F(RoadForm, WeekdayDiskSetChecksTheMediumsLabel)
         ini(QStringLiteral("[general]\r\nDskTurnGame=") + (c.diskSet ? u'1' : u'0') + QStringLiteral("\r\n"));
         TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
         f.LoadGlobalSet();
-        f.job.destination = QStringLiteral("A:\\");
+        f.queryJob->run.destination = QStringLiteral("A:\\");
         asked.clear();
-        f.VerifPresenceDskSinonDD();
+        f.queryJob->VerifPresenceDskSinonDD();
         ASSERT_EQ(!asked.isEmpty(), c.asked) << c.label;
         if (c.asked) {
             EXPECT_TRUE(asked.first().startsWith(QStringLiteral("Put disk of Wednesday or a new medium in the unit : A:\\")))
                 << asked.first().toStdString();
-            EXPECT_EQ(f.job.destination, QStringLiteral("C:\\"));
+            EXPECT_EQ(f.queryJob->run.destination, QStringLiteral("C:\\"));
             EXPECT_TRUE(f.memolog->toPlainText().contains(QStringLiteral("NO floppy disk insertion. Backup copy on C:\\")));
         } else {
-            EXPECT_EQ(f.run.newLabel, QString::fromLatin1(c.newLabel)) << c.label;
-            EXPECT_EQ(f.job.destination, QStringLiteral("A:\\"));
+            EXPECT_EQ(f.queryJob->run.medium.newLabel, QString::fromLatin1(c.newLabel)) << c.label;
+            EXPECT_EQ(f.queryJob->run.destination, QStringLiteral("A:\\"));
         }
     }
 }
@@ -185,94 +153,35 @@ TEST_F(RoadForm, NoMediumAsksForAMediumAndOkChecksAgain)
     ini(QStringLiteral("[general]\r\n"));
     TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
     f.LoadGlobalSet();
-    f.job.destination = QStringLiteral("A:\\");
+    f.queryJob->run.destination = QStringLiteral("A:\\");
     // OK without a medium asks again; the second answer (Cancel) falls back to C:\.
     answers = {MsgResult::Ok, MsgResult::Cancel};
-    f.VerifPresenceDskSinonDD();
+    f.queryJob->VerifPresenceDskSinonDD();
     ASSERT_EQ(asked.size(), 2);
     EXPECT_TRUE(asked.first().startsWith(QStringLiteral("Put  a medium  in the unit : A:\\")));
-    EXPECT_EQ(f.job.destination, QStringLiteral("C:\\"));
-}
-
-TEST_F(RoadForm, WritingCountTextAndWriteTest)
-{
-    machine.addDrive(u'A', QStringLiteral("removable"), 1457664, QStringLiteral("KVR-12-3"));
-    EXPECT_EQ(TForm1::WritingCountText(QStringLiteral("A:\\")), QStringLiteral("12 writing on this unit."));
-    EXPECT_EQ(TForm1::WritingCountText(QStringLiteral("C:\\")), QString());
-    EXPECT_FALSE(TForm1::TestWriteDisk(u'A'));
-    EXPECT_FALSE(QFileInfo::exists(machine.driveFolder(u'A') + QStringLiteral("/a.dat")));
-    QFile::setPermissions(machine.driveFolder(u'A'), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (!QFileInfo(machine.driveFolder(u'A')).isWritable()) {  // root writes anywhere
-        EXPECT_TRUE(TForm1::TestWriteDisk(u'A'));
-    }
-    QFile::setPermissions(machine.driveFolder(u'A'), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
-TEST_F(RoadForm, CopyToAFullMediumFailsAndLeavesNothing)
-{
-    machine.addDrive(u'A', QStringLiteral("removable"), 20000);
-    QByteArray data(60000, '\0');
-    for (int i = 0; i < data.size(); ++i)
-        data[i] = char((i * 7919) >> 3);
-    machine.writeFile(QStringLiteral("C:\\big.bin"), data);
-    EXPECT_EQ(TForm1::copyToMedium(QStringLiteral("C:\\big.bin"), QStringLiteral("A:\\big.bin")), -2);
-    EXPECT_TRUE(QDir(machine.driveFolder(u'A')).entryList(QDir::Files | QDir::Hidden).isEmpty());
-    EXPECT_EQ(TForm1::copyToMedium(QStringLiteral("C:\\missing.bin"), QStringLiteral("A:\\m.bin")), -3);
-
-    machine.addDrive(u'A', QStringLiteral("removable"), 1457664);
-    ASSERT_EQ(TForm1::copyToMedium(QStringLiteral("C:\\big.bin"), QStringLiteral("A:\\big.bin")), 0);
-    QFile copy(machine.driveFolder(u'A') + QStringLiteral("/big.bin"));
-    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-    EXPECT_EQ(copy.readAll(), data);
-    EXPECT_EQ(QDir(machine.driveFolder(u'A')).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("big.bin")});
-
-    // A drive with the real file system's figures, over an older copy.
-    machine.writeFile(QStringLiteral("C:\\OUT\\big.bin"), QByteArray("older"));
-    ASSERT_EQ(TForm1::copyToMedium(QStringLiteral("C:\\big.bin"), QStringLiteral("C:\\OUT\\big.bin")), 0);
-    QFile onC(machine.driveFolder(u'C') + QStringLiteral("/OUT/big.bin"));
-    ASSERT_TRUE(onC.open(QIODevice::ReadOnly));
-    EXPECT_EQ(onC.readAll(), data);
-    EXPECT_EQ(QDir(machine.driveFolder(u'C') + QStringLiteral("/OUT")).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("big.bin")});
+    EXPECT_EQ(f.queryJob->run.destination, QStringLiteral("C:\\"));
 }
 
 TEST_F(RoadForm, ZipMessagesFillTheErrorListAndTheLog)
 {
     ini(QStringLiteral("[general]\r\n"));
     TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
-    f.run.spec = QStringLiteral("C:\\Data\\*.*");
-    f.ZipMaster1Message(0, QStringLiteral("information"));
+    f.queryJob->zip.startJob(QStringLiteral("C:\\Data\\*.*"));
+    f.queryJob->zip.ZipMaster1Message(0, QStringLiteral("information"));
     EXPECT_EQ(f.ListBox1->count(), 0);
-    f.ZipMaster1Message(767, QStringLiteral("File not found C:\\Data\\gone.txt"));
-    f.ZipMaster1Message(852237, QStringLiteral("whatever"));
-    f.ZipMaster1Message(12, QStringLiteral("Disk full"));
+    f.queryJob->zip.ZipMaster1Message(767, QStringLiteral("File not found C:\\Data\\gone.txt"));
+    f.queryJob->zip.ZipMaster1Message(852237, QStringLiteral("whatever"));
+    f.queryJob->zip.ZipMaster1Message(12, QStringLiteral("Disk full"));
     ASSERT_EQ(f.ListBox1->count(), 3);
     EXPECT_EQ(f.ListBox1->item(0)->text(), QStringLiteral("C:\\Data\\gone.txt nonexistent"));
     EXPECT_EQ(f.ListBox1->item(1)->text(), QStringLiteral("Archive NOT created."));
     EXPECT_EQ(f.ListBox1->item(2)->text(), QStringLiteral("Disk full 12"));
-    EXPECT_EQ(f.run.lastZipCode, 12);
+    EXPECT_EQ(f.queryJob->zip.lastZipCode, 12);
     const QString log = f.memolog->toPlainText();
     EXPECT_TRUE(log.contains(QStringLiteral("C:\\Data\\gone.txt nonexistent")));
     EXPECT_TRUE(log.contains(QStringLiteral("Archive NOT created.")));
     EXPECT_FALSE(log.contains(QStringLiteral("Disk full")));
     EXPECT_EQ(f.ListBox3->item(0)->text(), QStringLiteral(" ERROR ! with C:\\Data\\*.*"));
-}
-
-TEST_F(RoadForm, FilesHeldOpenByAnotherProcessAreSeen)
-{
-    const QString held = machine.writeFile(QStringLiteral("C:\\Data\\held.db"), QByteArray("db"));
-    const QString free = machine.writeFile(QStringLiteral("C:\\Data\\free.txt"), QByteArray("x"));
-    QProcess holder;
-    holder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; echo ready; exec sleep 30"), held});
-    ASSERT_TRUE(holder.waitForReadyRead(10000));
-    OpenFilesSnapshot snapshot;
-    snapshot.take();
-    EXPECT_TRUE(snapshot.heldOpen(held));
-    EXPECT_FALSE(snapshot.heldOpen(free));
-    holder.kill();
-    holder.waitForFinished();
-    snapshot.take();
-    EXPECT_FALSE(snapshot.heldOpen(held));
 }
 
 TEST_F(RoadForm, InUseFileMakesTheRunAWarning)
@@ -372,10 +281,10 @@ TEST_F(RoadForm, ScreenshotsOfTheLauncherARunningJobAndBothReports)
     ini(query(QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")));
     TForm1& ok = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
     bool running = false;
-    auto progress = ok.ZipMaster1->OnProgress;
-    ok.ZipMaster1->OnProgress = [&](kvr::zip::TProgressType type, const QString& name, qint64 size) {
+    auto progress = ok.queryJob->zip.ZipMaster1.OnProgress;
+    ok.queryJob->zip.ZipMaster1.OnProgress = [&](kvr::zip::TProgressType type, const QString& name, qint64 size) {
         progress(type, name, size);
-        if (type == kvr::zip::NewFile && ok.run.filesDone == 20 && !running) {
+        if (type == kvr::zip::NewFile && ok.queryJob->zip.filesDone == 20 && !running) {
             running = true;
             save(ok, QStringLiteral("road-running.png"));
         }
@@ -384,7 +293,7 @@ TEST_F(RoadForm, ScreenshotsOfTheLauncherARunningJobAndBothReports)
     EXPECT_TRUE(running);
     EXPECT_EQ(ok.windowTitle(), QStringLiteral("Data saving : End."));
     EXPECT_EQ(ok.LabelInfo->text(), QStringLiteral("Data saving finished."));
-    EXPECT_TRUE(ok.LbFileDest->FileName().endsWith(QStringLiteral("Docs.zip  [ ") + kvr::sTailleFichier(ok.run.finalArchive) + QStringLiteral(" ]")));
+    EXPECT_TRUE(ok.LbFileDest->FileName().endsWith(QStringLiteral("Docs.zip  [ ") + kvr::sTailleFichier(ok.queryJob->run.finalArchive) + QStringLiteral(" ]")));
     save(ok, QStringLiteral("road-success.png"));
 
     ini(query(QStringLiteral("C:\\Nothing"), QStringLiteral("C:\\OUT\\")));
@@ -426,7 +335,7 @@ TEST_F(RoadForm, PermanentPasswordEncryptsWithoutAsking)
     TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
     ASSERT_TRUE(f.StartUp());
     EXPECT_TRUE(asked.isEmpty());
-    const QString archive = machine.driveFolder(u'C') + QStringLiteral("/OUT/") + QFileInfo(kvr::platform::nativePath(f.run.finalArchive)).fileName();
+    const QString archive = machine.driveFolder(u'C') + QStringLiteral("/OUT/") + QFileInfo(kvr::platform::nativePath(f.queryJob->run.finalArchive)).fileName();
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("perm4nent"), QStringLiteral("-t"), archive});
     ASSERT_TRUE(unzip.waitForFinished(30000));
@@ -447,8 +356,8 @@ TEST_F(RoadForm, DifferentPasswordsMakeTheArchiveWithoutEncryption)
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked.at(1), QStringLiteral("Input different !! Password securisation canceled..."));
     EXPECT_TRUE(f.memolog->toPlainText().contains(QStringLiteral(" Wrong password. Abandon...")));
-    EXPECT_FALSE(f.ZipMaster1->AddOptions.testFlag(kvr::zip::AddEncrypt));
-    EXPECT_TRUE(f.ZipMaster1->Password.isEmpty());
+    EXPECT_FALSE(f.queryJob->zip.ZipMaster1.AddOptions.testFlag(kvr::zip::AddEncrypt));
+    EXPECT_TRUE(f.queryJob->zip.ZipMaster1.Password.isEmpty());
 }
 
 TEST_F(RoadForm, ASectionWithoutDataZipsNothingAndFails)
@@ -509,7 +418,7 @@ TEST_F(RoadForm, AFailedZipRotatesNothingAway)
     ini(QStringLiteral("[general]\r\nwav=0\r\n[1]\r\ndata=C:\\Empty\r\narch=Docs\r\ndest=C:\\OUT\\\r\nmaxfile=1\r\nupdate=0\r\neject=0\r\n"));
     TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
     ASSERT_TRUE(f.StartUp());
-    EXPECT_FALSE(f.run.archiveMade);
+    EXPECT_FALSE(f.queryJob->run.archiveMade);
     EXPECT_EQ(QDir(machine.driveFolder(u'C') + QStringLiteral("/OUT")).entryList(QDir::Files, QDir::Name),
               (QStringList{QStringLiteral("0001Docs.zip"), QStringLiteral("0002Docs.zip"), QStringLiteral("0003Docs.zip")}));
     EXPECT_FALSE(f.memolog->toPlainText().contains(QStringLiteral(" Erasure of : ")));
@@ -538,10 +447,10 @@ TEST_F(RoadForm, SelfExtractorSettingsComeFromTheQuery)
             + QString::fromLatin1(c.keys));
         TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
         ASSERT_TRUE(f.StartUp());
-        EXPECT_EQ(f.ZipMaster1->SFXMessage, c.message) << c.keys;
-        EXPECT_EQ(f.ZipMaster1->SFXCaption, c.caption) << c.keys;
-        EXPECT_EQ(f.ZipMaster1->SFXOptions.testFlag(kvr::zip::SFXHideOverWriteBox), c.hideOverwrite) << c.keys;
-        EXPECT_EQ(f.ZipMaster1->SFXOverWriteMode, c.hideOverwrite ? kvr::zip::OvrAlways : kvr::zip::OvrConfirm);
+        EXPECT_EQ(f.queryJob->zip.ZipMaster1.SFXMessage, c.message) << c.keys;
+        EXPECT_EQ(f.queryJob->zip.ZipMaster1.SFXCaption, c.caption) << c.keys;
+        EXPECT_EQ(f.queryJob->zip.ZipMaster1.SFXOptions.testFlag(kvr::zip::SFXHideOverWriteBox), c.hideOverwrite) << c.keys;
+        EXPECT_EQ(f.queryJob->zip.ZipMaster1.SFXOverWriteMode, c.hideOverwrite ? kvr::zip::OvrAlways : kvr::zip::OvrConfirm);
     }
 }
 
@@ -552,12 +461,12 @@ TEST_F(RoadForm, SelfExtractingUpdateKeepsAZipAndUpdatesItNextTime)
     {
         TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
         ASSERT_TRUE(f.StartUp());
-        EXPECT_FALSE(f.ZipMaster1->AddOptions.testFlag(kvr::zip::AddUpdate));
+        EXPECT_FALSE(f.queryJob->zip.ZipMaster1.AddOptions.testFlag(kvr::zip::AddUpdate));
     }
     EXPECT_TRUE(QFileInfo::exists(prog + QStringLiteral("/Sas_Zip/Docs.zip")));
     TForm1& again = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
     ASSERT_TRUE(again.StartUp());
-    EXPECT_TRUE(again.ZipMaster1->AddOptions.testFlag(kvr::zip::AddUpdate));
+    EXPECT_TRUE(again.queryJob->zip.ZipMaster1.AddOptions.testFlag(kvr::zip::AddUpdate));
     EXPECT_EQ(again.windowTitle(), QStringLiteral("Data saving : End."));
     EXPECT_TRUE(QFileInfo::exists(machine.driveFolder(u'C') + QStringLiteral("/OUT/") + kvr::Jour(true, true) + QStringLiteral("Docs.exe")));
 }
@@ -579,11 +488,11 @@ TEST_F(RoadForm, QuitDuringTheZipOffersToCancelIt)
         machine.writeFile(QStringLiteral("C:\\Data\\Many\\f%1.txt").arg(i), QByteArray("line\n").repeated(1000));
     ini(query(QStringLiteral("C:\\Data\\Many"), QStringLiteral("C:\\OUT\\")) + QStringLiteral("update=0\r\n"));
     TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
-    auto progress = f.ZipMaster1->OnProgress;
+    auto progress = f.queryJob->zip.ZipMaster1.OnProgress;
     bool quitAsked = false;
-    f.ZipMaster1->OnProgress = [&](kvr::zip::TProgressType type, const QString& name, qint64 size) {
+    f.queryJob->zip.ZipMaster1.OnProgress = [&](kvr::zip::TProgressType type, const QString& name, qint64 size) {
         progress(type, name, size);
-        if (type == kvr::zip::NewFile && f.run.filesDone == 3 && !quitAsked) {
+        if (type == kvr::zip::NewFile && f.queryJob->zip.filesDone == 3 && !quitAsked) {
             quitAsked = true;
             answers = {MsgResult::Yes};
             f.BtQuitter3DClick();
@@ -592,7 +501,7 @@ TEST_F(RoadForm, QuitDuringTheZipOffersToCancelIt)
     ASSERT_TRUE(f.StartUp());
     ASSERT_TRUE(quitAsked);
     EXPECT_EQ(asked.value(0), QStringLiteral("Cancel this compression process ?"));
-    EXPECT_TRUE(mainUnit().cancelledByUser);
+    EXPECT_TRUE(f.queryJob->run.cancelled);
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Data saving : Failure or Warning message(s)"));
     EXPECT_TRUE(f.memolog->toPlainText().endsWith(QStringLiteral("Premature cancel by user.")));
     EXPECT_FALSE(f.memolog->toPlainText().contains(QStringLiteral("CLose KELVARIS")));

@@ -90,13 +90,13 @@ TEST_F(JobDisplay, ComboPathChangeTakesTheTextWithATrailingBackslash)
 {
     setPath(QStringLiteral("C:\\DATA"));
     form.ComboPathChange();
-    EXPECT_EQ(form.job.destination, QStringLiteral("C:\\DATA\\"));
+    EXPECT_EQ(form.queryJob->run.destination, QStringLiteral("C:\\DATA\\"));
     setPath(QStringLiteral("C:\\DATA\\"));
     form.ComboPathChange();
-    EXPECT_EQ(form.job.destination, QStringLiteral("C:\\DATA\\"));
+    EXPECT_EQ(form.queryJob->run.destination, QStringLiteral("C:\\DATA\\"));
     setPath(QString());
     form.ComboPathChange();
-    EXPECT_EQ(form.job.destination, QStringLiteral("C:\\"));
+    EXPECT_EQ(form.queryJob->run.destination, QStringLiteral("C:\\"));
 }
 
 TEST_F(JobDisplay, DriveRootPutsTheCaretAtItsEnd)
@@ -111,7 +111,7 @@ TEST_F(JobDisplay, UserEditRunsComboPathChange)
 {
     setPath(QStringLiteral("C:\\"));
     type(QStringLiteral("X"));
-    EXPECT_EQ(form.job.destination, QStringLiteral("C:\\X\\"));
+    EXPECT_EQ(form.queryJob->run.destination, QStringLiteral("C:\\X\\"));
 }
 
 TEST_F(JobDisplay, EnterAddsTheBackslashAndTheItem)
@@ -427,14 +427,14 @@ TEST_F(JobDisplay, ShippedAnimationsRun)
 
 TEST_F(JobDisplay, FormShowPicksTheSelfExtractorIcon)
 {
-    form.CBExe->setChecked(true);
+    form.queryJob->run.options.sfx = true;
     form.FormShow();
     EXPECT_EQ(form.job.iconIndex, QStringLiteral("1"));
     const QIcon one = ExtractIcon(kvr::test::resourceFile(QStringLiteral("icones.dll")), 1);
     EXPECT_EQ(imageIcon(form.Image2).pixmap(32, 32).toImage(), one.pixmap(32, 32).toImage());
 
     form.job.iconIndex = QStringLiteral("9999");
-    form.CBExe->setChecked(false);
+    form.queryJob->run.options.sfx = false;
     form.FormShow();
     EXPECT_EQ(form.job.iconIndex, QStringLiteral("0"));
     const QIcon zero = ExtractIcon(kvr::test::resourceFile(QStringLiteral("icones.dll")), 0);
@@ -453,7 +453,7 @@ TEST_F(JobDisplay, FormShowWithAChosenIconAndANonNumberIndex)
 
 TEST_F(JobDisplay, ShowingTheWindowRunsFormShow)
 {
-    form.CBExe->setChecked(true);
+    form.queryJob->run.options.sfx = true;
     form.show();
     EXPECT_EQ(form.job.iconIndex, QStringLiteral("1"));
     EXPECT_FALSE(imageIcon(form.Image2).isNull());
@@ -530,7 +530,7 @@ TEST_F(JobDisplay, FormCreateLoadsTheLogAndClearsZipLeftovers)
     EXPECT_TRUE(kvr::platform::fileExists(QStringLiteral("C:\\kvr\\Sas_Zip\\Daily.zip")));
     // C: alone: the drive roots leave the field empty, which stands for C:\.
     EXPECT_EQ(form.ComboPath->itemText(0), QStringLiteral("C:\\"));
-    EXPECT_EQ(form.job.destination, QStringLiteral("C:\\"));
+    EXPECT_EQ(form.queryJob->run.destination, QStringLiteral("C:\\"));
     unit.logPath.clear();
     unit.workDirectory.clear();
 }
@@ -544,7 +544,7 @@ TEST_F(JobDisplay, FormCreateFillsThePathFieldFromItsHistory)
     form.FormCreate();
     EXPECT_EQ(form.ComboPath->count(), 2);
     EXPECT_EQ(form.ComboPath->currentText(), QStringLiteral("C:\\Backups\\"));
-    EXPECT_EQ(form.job.destination, QStringLiteral("C:\\Backups\\"));
+    EXPECT_EQ(form.queryJob->run.destination, QStringLiteral("C:\\Backups\\"));
     EXPECT_EQ(form.Lb3dExplo->text(), QStringLiteral("Occupy (0 b)"));
 
     TForm1 second;

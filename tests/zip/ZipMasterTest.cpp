@@ -186,6 +186,19 @@ TEST_F(ZipMasterTest, RelativeSpecsStorePathsFromTheCurrentFolder)
     EXPECT_EQ(names(), (QStringList{QStringLiteral("readme.txt"), QStringLiteral("Sub\\deep.txt")}));
 }
 
+TEST_F(ZipMasterTest, RootDirStandsForTheCurrentFolder)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    const QString before = QDir::currentPath();
+    z.RootDir = QStringLiteral("C:\\Data\\");
+    // Relative includes and exclusions with a folder part count from RootDir.
+    EXPECT_EQ(addAll(AddOpts(AddDirNames) | AddRecurseDirs, {QStringLiteral("*.txt"), QStringLiteral("Sub\\*.tmp")},
+                     {QStringLiteral("Sub\\deep.txt")}),
+              0);
+    EXPECT_EQ(QDir::currentPath(), before);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("readme.txt"), QStringLiteral("Sub\\skip.tmp")}));
+}
+
 TEST_F(ZipMasterTest, EventsComeInOrderWithNotFoundAndNoArchiveCodes)
 {
     QDir().mkpath(native(QStringLiteral("C:\\Work")));

@@ -1,4 +1,4 @@
-#include "main/ArchiveRotation.h"
+#include "package/backup/ArchiveRotation.h"
 
 #include "platform/FileSystem.h"
 
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace kvr::mainprog {
+namespace kvr::backup {
 
 namespace {
 
@@ -84,4 +84,4 @@ RotationOutcome RotateOldArchives(const QString& folder, const QString& archiveN
     return out;
 }
 
-} // namespace kvr::mainprog
+} // namespace kvr::backup

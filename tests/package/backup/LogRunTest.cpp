@@ -1,4 +1,4 @@
-#include "main/LogRun.h"
+#include "package/backup/LogRun.h"
 
 #include "tests/support/FileBytes.h"
 #include "tests/support/TestMachine.h"
@@ -7,7 +7,7 @@
 
 #include <QFile>
 
-using namespace kvr::mainprog;
+using namespace kvr::backup;
 
 using kvr::test::readAll;
 using kvr::test::writeAll;

@@ -1,6 +1,7 @@
 #pragma once
-// The text of the run log KVRLogrun.txt: the lines the main program appends to its log view,
-// the trimming at quit and the whole-file load and save. The window holds the lines.
+// The text of the run log KVRLogrun.txt: the lines the main program and the file-manager
+// companion append to their log views, the trimming at quit and the whole-file load and save.
+// The windows hold the lines.
 
 #include <QDateTime>
 #include <QString>
@@ -9,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-namespace kvr::mainprog {
+namespace kvr::backup {
 
 inline const QString LogOk = QStringLiteral(" ---> OK ");
 inline const QString LogErrors = QStringLiteral(" ---> ERRORS !");
@@ -32,6 +33,19 @@ QString allQueriesHeader(const QDateTime& moment);
 QString queryFileHeader(const QDateTime& moment, const QString& queryFilePath);
 QString closeLine(const QDateTime& moment);
 
+// Step lines of a job, shared by both programs' jobs.
+QString createDirLine(const QString& folder, bool ok);       // " Create new dir : " + folder + ending
+QString creationFolderLine(const QString& workDirectory);   // "-Archive(s) Creation(s) in Sas_zip dir : "
+// The work archive after the zip: its file name, size and the statistics text, or its name and
+// the error ending when there is none.
+QString archiveCreatedLine(const QString& workArchive, const QString& statistics);
+QString endCopyLine(const QString& destination);            // "-End copy on medium : " + destination
+QString freeSpaceLine(qint64 freeBytes);                    // "   Free space on disk : " + bytes
+// "   Creation of : " + the final archive, its size and the ending its existence gives.
+QString creationLine(const QString& finalArchive);
+// The success report's two lines: "   Info Zip : " + statistics, "-DATA saving finished : Ok".
+QStringList successLines(const QString& statistics);
+
 // The quit step's trimming: with more lines than the limit, permission l asks `askReset` the
 // question "Do you wish to reset the log file ? " + line count; Yes (or no permission) empties
 // the log. Returns the new [general] logline to write (limit + 500) when the user kept a long log.
@@ -46,4 +60,4 @@ QStringList loadLogFile(const QString& dosPath);
 // a failed save leaves the previous log intact. An empty list leaves an empty file.
 bool saveLogFile(const QString& dosPath, const QStringList& log, QString* error = nullptr);
 
-} // namespace kvr::mainprog
+} // namespace kvr::backup

@@ -1,4 +1,4 @@
-#include "main/ArchiveRotation.h"
+#include "package/backup/ArchiveRotation.h"
 
 #include "platform/DosPath.h"
 #include "platform/FileSystem.h"
@@ -8,7 +8,7 @@
 
 #include <QDateTime>
 
-using namespace kvr::mainprog;
+using namespace kvr::backup;
 namespace fs = kvr::platform;
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace kvr::mainprog {
+namespace kvr::backup {
 
 struct RotationOutcome {
     QStringList logLines;      // lines for the log, in order
@@ -25,4 +25,4 @@ RotationOutcome RotateOldArchives(const QString& folder, const QString& archiveN
 // The file mask of a query's dated archives: four characters of date prefix, the name, anything.
 QString rotationMask(const QString& archiveName);
 
-} // namespace kvr::mainprog
+} // namespace kvr::backup

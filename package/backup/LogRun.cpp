@@ -1,13 +1,14 @@
-#include "main/LogRun.h"
+#include "package/backup/LogRun.h"
 
 #include "platform/Drives.h"
+#include "platform/FileSystem.h"
 
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
 #include <QStringDecoder>
 
-namespace kvr::mainprog {
+namespace kvr::backup {
 
 namespace {
 
@@ -52,6 +53,41 @@ QString queryFileHeader(const QDateTime& moment, const QString& queryFilePath)
 QString closeLine(const QDateTime& moment)
 {
     return Dashes + Gap + DateTimeToStr(moment) + Gap + QStringLiteral("CLose KELVARIS") + Gap + Dashes;
+}
+
+namespace {
+// Size figures of the log lines: the byte count, 0 for a missing file.
+QString sizeText(const QString& path) { return QString::number(qMax<qint64>(0, platform::fileSize(path))); }
+} // namespace
+
+QString createDirLine(const QString& folder, bool ok) { return stepLine(QStringLiteral(" Create new dir : ") + folder, ok); }
+
+QString creationFolderLine(const QString& workDirectory)
+{
+    return QStringLiteral("-Archive(s) Creation(s) in Sas_zip dir : ") + workDirectory;
+}
+
+QString archiveCreatedLine(const QString& workArchive, const QString& statistics)
+{
+    if (!platform::fileExists(workArchive))
+        return workArchive + LogErrors;
+    return workArchive + QStringLiteral(" [") + sizeText(workArchive) + QStringLiteral("] ") + statistics + LogOk;
+}
+
+QString endCopyLine(const QString& destination) { return QStringLiteral("-End copy on medium : ") + destination; }
+
+QString freeSpaceLine(qint64 freeBytes) { return QStringLiteral("   Free space on disk : ") + QString::number(freeBytes); }
+
+QString creationLine(const QString& finalArchive)
+{
+    const bool exists = platform::fileExists(finalArchive);
+    return QStringLiteral("   Creation of : ") + finalArchive + QStringLiteral(" [") + (exists ? sizeText(finalArchive) : QStringLiteral("0"))
+        + QStringLiteral("] ") + (exists ? LogOk : LogErrors);
+}
+
+QStringList successLines(const QString& statistics)
+{
+    return {QStringLiteral("   Info Zip : ") + statistics, QStringLiteral("-DATA saving finished : Ok")};
 }
 
 QString resetLogQuestion(int lineCount)
@@ -107,4 +143,4 @@ bool saveLogFile(const QString& dosPath, const QStringList& log, QString* error)
     return ok;
 }
 
-} // namespace kvr::mainprog
+} // namespace kvr::backup

@@ -1,0 +1,161 @@
+#include "package/backup/Medium.h"
+
+#include "package/FonctionsChaine.h"
+#include "package/FonctionsUtiles.h"
+
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <optional>
+
+#include <unistd.h>
+
+namespace kvr::backup {
+
+namespace {
+const char16_t* const kWeekdayNames[] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
+                                          u"Thuesday", u"Friday", u"Saturday"};
+
+// A weekday label's field as a number; nullopt when it is not one.
+std::optional<int> labelNumber(const QString& field)
+{
+    bool ok = false;
+    const int value = field.trimmed().toInt(&ok);
+    return ok && value >= 0 ? std::optional<int>(value) : std::nullopt;
+}
+} // namespace
+
+QChar driveLetterOf(const QString& destination) { return destination.isEmpty() ? QChar() : destination.at(0).toUpper(); }
+
+bool isRemovableDestination(const QString& destination)
+{
+    return !destination.isEmpty() && platform::drives().type(driveLetterOf(destination)) == platform::DriveType::Removable;
+}
+
+int weekdayOf(const QDate& date) { return date.dayOfWeek() % 7 + 1; }
+
+QString weekdayName(int weekday)
+{
+    return weekday >= 1 && weekday <= 7 ? QString::fromUtf16(kWeekdayNames[weekday - 1]) : QString();
+}
+
+void readVolumeLabel(MediumState& state, const QString& label, int today, bool diskSet)
+{
+    state.currentLabel = label;
+    const QString text = label.trimmed();
+    const std::optional<int> count = labelNumber(GaucheNDroite(QStringLiteral("-"), text, 1));
+    const std::optional<int> weekday = labelNumber(DroiteDroite(QStringLiteral("-"), text));
+    // A label that begins like a weekday label but whose numbers cannot be read is taken for a
+    // new medium: it joins the set as today's disk.
+    if (!text.toUpper().contains(QStringLiteral("KVR-")) || !count || !weekday || *weekday > 7) {
+        state.currentLabel = QStringLiteral("KVR-0-0");
+        state.newLabel = QStringLiteral("KVR-1-") + QString::number(today);
+        state.diskCount = 1;
+    } else {
+        state.diskCount = *count;
+        state.diskWeekday = *weekday;
+        state.newLabel = QStringLiteral("KVR-") + QString::number(state.diskCount + 1) + u'-' + QString::number(state.diskWeekday);
+    }
+    if (state.diskWeekday == 0 || !diskSet)
+        state.diskWeekday = today;
+}
+
+bool TestWriteDisk(QChar letter)
+{
+    const QString probe = QString(letter) + QStringLiteral(":\\a.dat");
+    const QString native = platform::nativePath(probe);
+    if (native.isEmpty())
+        return true;
+    QFile file(native);
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Text) && file.write("a\n") == 2;
+    file.close();
+    written = written && file.exists();
+    if (file.exists())
+        file.remove();
+    return !written;
+}
+
+QString WritingCountText(const QString& root)
+{
+    if (platform::drives().type(driveLetterOf(root)) != platform::DriveType::Removable)
+        return {};
+    const QString label = GetVolInfo(root);
+    if (!label.contains(QStringLiteral("KVR-")))
+        return {};
+    return GaucheNDroite(QStringLiteral("-"), label, 1) + QStringLiteral(" writing on this unit.");
+}
+
+int copyToMedium(const QString& source, const QString& target)
+{
+    const QString from = platform::nativePath(source);
+    const QString to = platform::nativePath(target);
+    QFile in(from);
+    if (from.isEmpty() || !QFileInfo(from).isFile() || !in.open(QIODevice::ReadOnly))
+        return -3;
+    if (to.isEmpty())
+        return -1;
+    const QChar letter = driveLetterOf(target);
+    const platform::Drive* drive = platform::drives().find(letter);
+    const bool simulated = drive && drive->capacity >= 0;
+    const QString part = QFileInfo(to).absolutePath() + QStringLiteral("/.kvr-copy-")
+        + QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".tmp");
+    QFile out(part);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return -1;
+    auto fail = [&](int code) {
+        out.close();
+        out.remove();
+        return code;
+    };
+    qint64 copied = 0;
+    if (!simulated) {
+        // In the kernel, without passing the bytes through this process.
+        out.flush();
+        const qint64 total = QFileInfo(from).size();
+        while (copied < total) {
+            const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(qMin<qint64>(total - copied, 64 << 20)), 0);
+            if (n <= 0)
+                break;
+            copied += n;
+            QCoreApplication::processEvents();
+        }
+        // Whatever is left goes by reading and writing.
+        in.seek(copied);
+        out.seek(copied);
+    }
+    for (;;) {
+        const QByteArray chunk = in.read(64 * 1024);
+        if (chunk.isEmpty()) {
+            if (in.error() != QFileDevice::NoError)
+                return fail(-2);
+            break;
+        }
+        // A simulated medium has room for its capacity only: a full medium is a write error.
+        if (simulated && platform::drives().freeBytes(letter) < chunk.size())
+            return fail(-2);
+        if (out.write(chunk) != chunk.size() || !out.flush())
+            return fail(-2);
+        copied += chunk.size();
+        QCoreApplication::processEvents();
+    }
+    out.close();
+    if (copied != QFileInfo(from).size() || QFileInfo(part).size() != copied)
+        return fail(-9);
+    if (QFileInfo::exists(to))
+        QFile::remove(to);
+    if (!QFile::rename(part, to)) {
+        QFile::remove(part);
+        return -2;
+    }
+    QFile done(to);
+    if (!done.open(QIODevice::ReadWrite)
+        || !done.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime))
+        return -4;
+    return 0;
+}
+
+} // namespace kvr::backup

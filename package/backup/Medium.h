@@ -1,0 +1,45 @@
+#pragma once
+// The destination's medium: which drive a destination is on, whether a medium there can be
+// written, the weekday labels of the rotating disk set, and the copy of an archive onto it.
+
+#include <QChar>
+#include <QDate>
+#include <QString>
+
+namespace kvr::backup {
+
+// The drive letter of a Windows-form destination (upper case), a null character for none.
+QChar driveLetterOf(const QString& destination);
+// The destination's drive is a removable drive.
+bool isRemovableDestination(const QString& destination);
+
+// 1 = Sunday .. 7 = Saturday.
+int weekdayOf(const QDate& date);
+// The weekday's name as the medium question writes it.
+QString weekdayName(int weekday);
+
+// The medium in the destination drive as the weekday label tells it: "KVR-" + writes + "-" +
+// weekday of the first write.
+struct MediumState {
+    QString currentLabel;
+    QString newLabel;     // written onto the medium at the next copy
+    int diskCount = 0;
+    int diskWeekday = 0;  // 0 until a medium was read
+};
+
+// ReadVolLabel: the state after reading `label` on the given weekday. A label without "KVR-"
+// (or whose numbers cannot be read) is a new medium that joins the set as today's disk; without
+// the rotating set (diskSet false) every disk counts as today's.
+void readVolumeLabel(MediumState& state, const QString& label, int today, bool diskSet);
+
+// TestWriteDisk: true when a probe file cannot be written to the drive's root (it is removed).
+bool TestWriteDisk(QChar letter);
+// "<count> writing on this unit." for a removable drive whose label holds "KVR-", else empty.
+QString WritingCountText(const QString& root);
+
+// Copies through a temporary name in the target folder, renamed when complete; the codes of the
+// zip component's copy (0, -1, -2, -3, -4, -9). A simulated medium that fills up mid-copy is a
+// write error (-2).
+int copyToMedium(const QString& source, const QString& target);
+
+} // namespace kvr::backup

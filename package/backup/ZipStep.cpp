@@ -1,0 +1,166 @@
+#include "package/backup/ZipStep.h"
+
+#include "package/Clock.h"
+#include "package/FonctionsUtiles.h"
+#include "package/backup/LogRun.h"
+#include "package/settings/Sections.h"
+
+#include "platform/DosPath.h"
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
+#include "zip/ZipMessages.h"
+
+#include <QLocale>
+
+#include <cfenv>
+#include <cmath>
+
+namespace kvr::backup {
+
+int reductionPercent(qint64 uncompressed, qint64 compressed)
+{
+    if (uncompressed == 0 || compressed == 0)
+        return 0;
+    // Halves go to the even neighbour.
+    std::fesetround(FE_TONEAREST);
+    return int(std::nearbyint((1.0 - double(compressed) / double(uncompressed)) * 100.0));
+}
+
+QString storedZipPassword(const platform::TIniFile& ini) { return settings::read(ini, settings::div::dateinstall); }
+
+ZipStep::ZipStep(JobOutput& out, ErrorText errorText) : m_out(out), m_errorText(errorText)
+{
+    ZipMaster1.OnProgress = [this](zip::TProgressType type, const QString& name, qint64 size) {
+        ZipMaster1Progress(type, name, size);
+    };
+    ZipMaster1.OnMessage = [this](int code, const QString& message) { ZipMaster1Message(code, message); };
+}
+
+void ZipStep::startJob(const QString& spec)
+{
+    m_spec = spec;
+    filesDone = filesToDo = 0;
+    noArchive = false;
+    filesZipped = 0;
+}
+
+void ZipStep::startAdding()
+{
+    m_openFiles.take();
+    startTicks = GetTickCount();
+}
+
+int ZipStep::add()
+{
+    const int result = ZipMaster1.Add();
+    filesZipped += ZipMaster1.SuccessCnt();
+    return result;
+}
+
+void ZipStep::endAdding() { endTicks = GetTickCount(); }
+
+void ZipStep::logCreation(const QString& workDirectory, const QString& workArchive, const QString& statistics)
+{
+    m_out.log(creationFolderLine(workDirectory));
+    m_out.log(archiveCreatedLine(workArchive, statistics));
+}
+
+QString ZipStep::convertToSfx(const QString& workArchive)
+{
+    const int result = platform::fileExists(workArchive) ? ZipMaster1.ConvertSFX() : -1;
+    const QString program = platform::dosChangeExtension(workArchive, QStringLiteral(".exe"));
+    if (result == 0)
+        m_out.log(QStringLiteral("SFX Conversion : ") + program + QStringLiteral(" [")
+                  + QString::number(qMax<qint64>(0, platform::fileSize(program))) + QStringLiteral("] ") + LogOk);
+    if (!platform::fileExists(program))
+        m_out.log(program + QStringLiteral(" ") + LogErrors);
+    return program;
+}
+
+ZipStatistics ZipStep::statistics(const QString& workArchive)
+{
+    qint64 uncompressed = 0;
+    qint64 compressed = 0;
+    if (platform::fileExists(workArchive)) {
+        ZipMaster1.SetFileName(workArchive);
+        for (const zip::ZipDirEntry& e : ZipMaster1.ZipContents()) {
+            uncompressed += e.UncompressedSize;
+            compressed += e.CompressedSize;
+        }
+    }
+    const QString reduction = QString::number(reductionPercent(uncompressed, compressed)) + u'%';
+    const QString elapsed = ShowLTime(startTicks, endTicks);
+    const QString files = QString::number(filesZipped);
+    ZipStatistics s;
+    s.hint = QStringLiteral("|Date : ") + QLocale::system().toString(Today(), QLocale::ShortFormat) + QStringLiteral(" / ") + files
+        + QStringLiteral(" Processed files") + QStringLiteral(" / ") + QStringLiteral("Reduction : ") + reduction
+        + QStringLiteral(" / ") + QStringLiteral("Time : ") + elapsed;
+    s.text = QStringLiteral("[ ") + files + QStringLiteral(" / ") + reduction + QStringLiteral(" / ") + elapsed + u']';
+    return s;
+}
+
+void ZipStep::reportFile(JobStep step, const QString& fileName)
+{
+    JobProgress p;
+    p.step = step;
+    p.text = fileName;
+    p.filesDone = filesDone;
+    p.filesToDo = filesToDo;
+    p.percent = percent;
+    m_out.progress(p);
+}
+
+void ZipStep::ZipMaster1Progress(zip::TProgressType type, const QString& fileName, qint64 size)
+{
+    switch (type) {
+    case zip::TotalSize2Process:
+        totalSize = size;
+        percent = 1;
+        reportFile(JobStep::ZipBar);
+        break;
+    case zip::TotalFiles2Process:
+        filesToDo += int(size);
+        reportFile(JobStep::ZipTotals);
+        break;
+    case zip::NewFile:
+        ++filesDone;
+        percent = 1;
+        reportFile(JobStep::ZipFile, fileName);
+        if (m_openFiles.heldOpen(platform::nativePath(fileName)))
+            m_out.fileInUse(fileName);
+        break;
+    case zip::ProgressUpdate:
+        if (totalSize > 0) {
+            percent = int(qMin<qint64>(100, percent + size * 100 / totalSize));
+            reportFile(JobStep::ZipBar);
+        }
+        break;
+    case zip::EndOfBatch:
+        percent = 0;
+        reportFile(JobStep::ZipBatchEnd);
+        break;
+    }
+}
+
+void ZipStep::ZipMaster1Message(int errorCode, const QString& message)
+{
+    lastZipCode = errorCode;
+    if (errorCode == 0)
+        return;
+    m_out.progress(JobStep::ZipError, m_spec);
+    if (errorCode == zip::code::FileNotFound) {
+        const QString text = message.mid(15) + QStringLiteral(" nonexistent");
+        m_out.error(text);
+        m_out.log(text);
+    } else if (errorCode == zip::code::NoArchiveCreated) {
+        noArchive = true;
+        m_out.error(QStringLiteral("Archive NOT created."));
+        m_out.log(QStringLiteral("Archive NOT created."));
+    } else if (m_errorText == ErrorText::MessageThenCode) {
+        m_out.error(message + u' ' + QString::number(errorCode));
+    } else {
+        m_out.error(QString::number(errorCode) + u' ' + message);
+    }
+}
+
+} // namespace kvr::backup

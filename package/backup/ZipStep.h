@@ -1,0 +1,77 @@
+#pragma once
+// The zip step every job shares: the zip component with its progress and message events turned
+// into reports (and the in-use test of each file), the timing of the adds, the log lines of the
+// archive made and of its self-extracting conversion, and the statistics of the result.
+
+#include "package/backup/JobReport.h"
+#include "package/backup/OpenFiles.h"
+
+#include "platform/IniFile.h"
+#include "zip/ZipMaster.h"
+
+#include <QString>
+
+namespace kvr::backup {
+
+// (1 - compressed / uncompressed) x 100, halves to even; 0 when either is 0.
+int reductionPercent(qint64 uncompressed, qint64 compressed);
+
+struct ZipStatistics {
+    QString text;  // "[ files / reduction% / time]"
+    QString hint;  // "|Date : <today> / <files> Processed files / Reduction : <r>% / Time : <time>"
+};
+
+// [div] dateinstall: the permanent zip password as stored (enciphered); empty when there is none.
+QString storedZipPassword(const platform::TIniFile& ini);
+
+class ZipStep {
+public:
+    // How an error message without a line of its own reaches the error list.
+    enum class ErrorText { MessageThenCode, CodeThenMessage };
+
+    ZipStep(JobOutput& out, ErrorText errorText);
+    ZipStep(const ZipStep&) = delete;
+    ZipStep& operator=(const ZipStep&) = delete;
+
+    zip::TZipMaster ZipMaster1;
+
+    // A new job: the counters start again; the component's errors name this spec.
+    void startJob(const QString& spec);
+    // Before the first add: the files other programs hold open, and the start time.
+    void startAdding();
+    // One add of the component's file specs; counts the files it handled.
+    int add();
+    void endAdding();
+
+    // The creation lines of the log: the work directory, then the archive with the statistics
+    // text given (the previous job's: this job's come after the zip).
+    void logCreation(const QString& workDirectory, const QString& workArchive, const QString& statistics);
+    // ConvertSFX of the component's archive (when the work archive exists) with its log lines;
+    // returns the self-extracting archive's path.
+    QString convertToSfx(const QString& workArchive);
+    // RatioFilesStatusBar's figures: the archive's entries, the files the adds handled, the time.
+    ZipStatistics statistics(const QString& workArchive);
+
+    void ZipMaster1Progress(zip::TProgressType type, const QString& fileName, qint64 size);
+    void ZipMaster1Message(int errorCode, const QString& message);
+
+    int filesDone = 0;
+    int filesToDo = 0;
+    qint64 totalSize = 0;
+    int percent = 0;        // the bar
+    int lastZipCode = 0;    // kept from job to job until the next message
+    bool noArchive = false; // the component said it created no archive
+    int filesZipped = 0;    // files the adds of this job handled
+    qint64 startTicks = 0;
+    qint64 endTicks = 0;
+
+private:
+    void reportFile(JobStep step, const QString& fileName = {});
+
+    JobOutput& m_out;
+    ErrorText m_errorText;
+    QString m_spec;
+    OpenFilesSnapshot m_openFiles;
+};
+
+} // namespace kvr::backup

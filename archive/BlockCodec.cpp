@@ -8,6 +8,54 @@ namespace {
 // zlib header, one stored-block header and the Adler-32 trailer: a stored stream never fits
 // into kBlockSize bytes beyond this chunk length.
 constexpr int kLargestStorableChunk = kBlockSize - 2 - 5 - 4;
+
+// One deflate and one inflate state per thread, reset for each block: a block is still one
+// complete zlib stream of its own, but setting up a state costs hundreds of kilobytes of memory
+// that the allocator would take from the system and give back for every 16 KB block.
+class ThreadStreams {
+public:
+    ~ThreadStreams()
+    {
+        if (m_deflateLevel != kNone)
+            deflateEnd(&m_deflate);
+        if (m_inflateReady)
+            inflateEnd(&m_inflate);
+    }
+
+    z_stream* deflater(int level)
+    {
+        if (m_deflateLevel == level)
+            return deflateReset(&m_deflate) == Z_OK ? &m_deflate : nullptr;
+        if (m_deflateLevel != kNone)
+            deflateEnd(&m_deflate);
+        m_deflate = z_stream{};
+        m_deflateLevel = deflateInit(&m_deflate, level) == Z_OK ? level : kNone;
+        return m_deflateLevel == kNone ? nullptr : &m_deflate;
+    }
+
+    z_stream* inflater()
+    {
+        if (m_inflateReady)
+            return inflateReset(&m_inflate) == Z_OK ? &m_inflate : nullptr;
+        m_inflate = z_stream{};
+        m_inflateReady = inflateInit(&m_inflate) == Z_OK;
+        return m_inflateReady ? &m_inflate : nullptr;
+    }
+
+private:
+    static constexpr int kNone = 100;
+    z_stream m_deflate{};
+    int m_deflateLevel = kNone;
+    z_stream m_inflate{};
+    bool m_inflateReady = false;
+};
+
+ThreadStreams& threadStreams()
+{
+    thread_local ThreadStreams streams;
+    return streams;
+}
+
 } // namespace
 
 int compressBlock(const char* chunk, int length, int level, char* out)
@@ -16,16 +64,15 @@ int compressBlock(const char* chunk, int length, int level, char* out)
     if (level == Z_NO_COMPRESSION && length > kLargestStorableChunk)
         return -length;
 
-    z_stream stream{};
-    if (deflateInit(&stream, level) != Z_OK)
+    z_stream* stream = threadStreams().deflater(level);
+    if (!stream)
         return 0;
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk));
-    stream.avail_in = uInt(length);
-    stream.next_out = reinterpret_cast<Bytef*>(out);
-    stream.avail_out = kBlockSize;
-    const int result = deflate(&stream, Z_FINISH);
-    const int produced = kBlockSize - int(stream.avail_out);
-    deflateEnd(&stream);
+    stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk));
+    stream->avail_in = uInt(length);
+    stream->next_out = reinterpret_cast<Bytef*>(out);
+    stream->avail_out = kBlockSize;
+    const int result = deflate(stream, Z_FINISH);
+    const int produced = kBlockSize - int(stream->avail_out);
     if (result == Z_STREAM_END)
         return produced;
     if (result == Z_OK)
@@ -35,16 +82,15 @@ int compressBlock(const char* chunk, int length, int level, char* out)
 
 int inflateBlock(const char* data, int length, char* out)
 {
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
+    z_stream* stream = threadStreams().inflater();
+    if (!stream)
         return -1;
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-    stream.avail_in = uInt(length);
-    stream.next_out = reinterpret_cast<Bytef*>(out);
-    stream.avail_out = kBlockSize;
-    const int result = inflate(&stream, Z_NO_FLUSH);
-    const int produced = kBlockSize - int(stream.avail_out);
-    inflateEnd(&stream);
+    stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    stream->avail_in = uInt(length);
+    stream->next_out = reinterpret_cast<Bytef*>(out);
+    stream->avail_out = kBlockSize;
+    const int result = inflate(stream, Z_NO_FLUSH);
+    const int produced = kBlockSize - int(stream->avail_out);
     return result == Z_STREAM_END ? produced : -1;
 }
 

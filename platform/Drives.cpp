@@ -13,8 +13,10 @@
 #include <mutex>
 #include <optional>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace kvr::platform {
@@ -70,6 +72,187 @@ QList<MountEntry> mountedMedia()
             out << m;
     }
     return out;
+}
+
+// Case-insensitive resolution lists a folder to find a name in another case. The listings, and
+// the folders already resolved, are kept per thread so that the many names of one folder cost
+// one listing instead of one each. A listing is used again only while the folder's stamp is
+// unchanged, and only when it was read later than the folder's last change by more than a file
+// system's time granularity (a change in the same clock tick as the reading would leave the
+// stamp as it was); changes the thread makes itself are noted into the listing (noteCreated).
+struct FolderStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{};
+    timespec ctime{};
+
+    bool operator==(const FolderStamp& o) const
+    {
+        return dev == o.dev && ino == o.ino && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec
+               && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+std::optional<FolderStamp> stampOf(const QString& folder)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return FolderStamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
+}
+
+class NameCache {
+public:
+    // The name as the folder spells it, found case-insensitively; nullopt when it holds none.
+    std::optional<QString> findInFolder(const QString& folder, const QString& name)
+    {
+        const std::optional<FolderStamp> stamp = stampOf(folder);
+        if (!stamp)
+            return std::nullopt;
+        auto it = m_listings.find(folder);
+        if (it == m_listings.end() || !it->trusted || !(it->stamp == *stamp))
+            it = read(folder, *stamp);
+        const auto found = it->names.constFind(name.toCaseFolded());
+        if (found == it->names.cend())
+            return std::nullopt;
+        return *found;
+    }
+
+    // A name this process made or removed in a folder whose listing is kept.
+    void noteChange(const QString& native, bool created)
+    {
+        const qsizetype slash = native.lastIndexOf(u'/');
+        if (slash < 0)
+            return;
+        const QString folder = slash == 0 ? QStringLiteral("/") : native.left(slash);
+        const QString name = native.mid(slash + 1);
+        auto it = m_listings.find(folder);
+        if (it == m_listings.end() || name.isEmpty())
+            return;
+        const std::optional<FolderStamp> stamp = stampOf(folder);
+        if (!stamp) {
+            m_listings.erase(it);
+            return;
+        }
+        const QString key = name.toCaseFolded();
+        if (created)
+            insertName(*it, key, name);
+        else if (it->names.value(key) == name)
+            it->names.remove(key);
+        it->stamp = *stamp;
+        // The listing now holds what the folder holds, bar a change by another process in the
+        // same instant as this one's.
+        it->trusted = true;
+    }
+
+    std::optional<QString> resolvedFolder(const QString& key) const
+    {
+        const auto it = m_folders.constFind(key);
+        return it == m_folders.cend() ? std::nullopt : std::optional<QString>(*it);
+    }
+    void rememberFolder(const QString& key, const QString& native)
+    {
+        if (m_folders.size() >= kMaxFolders)
+            m_folders.clear();
+        m_folders.insert(key, native);
+    }
+    void forgetFolder(const QString& key) { m_folders.remove(key); }
+
+private:
+    static constexpr qsizetype kMaxFolders = 100000;
+    static constexpr qsizetype kMaxNames = 2000000;
+    // Time granularity of the coarsest file systems in use with case-sensitive names.
+    static constexpr time_t kGranularity = 1;
+
+    struct Listing {
+        FolderStamp stamp;
+        bool trusted = false;
+        QHash<QString, QString> names;  // case-folded -> as on disk
+    };
+
+    // Of names that differ only in case the first in code-point order is found, whatever the
+    // order of the folder.
+    static void insertName(Listing& listing, const QString& key, const QString& name)
+    {
+        auto it = listing.names.find(key);
+        if (it == listing.names.end())
+            listing.names.insert(key, name);
+        else if (name < *it)
+            *it = name;
+    }
+
+    QHash<QString, Listing>::iterator read(const QString& folder, const FolderStamp& stamp)
+    {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        Listing listing;
+        listing.stamp = stamp;
+        listing.trusted = stamp.mtime.tv_sec + kGranularity < now.tv_sec && stamp.ctime.tv_sec + kGranularity < now.tv_sec;
+        if (DIR* dir = ::opendir(QFile::encodeName(folder).constData())) {
+            while (const dirent* e = ::readdir(dir)) {
+                const char* n = e->d_name;
+                if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+                    continue;
+                const QString name = QFile::decodeName(n);
+                insertName(listing, name.toCaseFolded(), name);
+            }
+            ::closedir(dir);
+        }
+        if (const auto old = m_listings.constFind(folder); old != m_listings.cend())
+            m_names -= old->names.size();
+        if (m_names + listing.names.size() > kMaxNames) {
+            m_listings.clear();
+            m_names = 0;
+        }
+        m_names += listing.names.size();
+        return m_listings.insert(folder, std::move(listing));
+    }
+
+    QHash<QString, Listing> m_listings;  // native folder -> its names
+    qsizetype m_names = 0;
+    QHash<QString, QString> m_folders;  // drive folder + '\n' + components as written -> native folder
+};
+
+NameCache& nameCache()
+{
+    thread_local NameCache cache;
+    return cache;
+}
+
+struct ResolvedFolder {
+    QString native;
+    bool exists = false;  // false: from the first missing part on, the parts as written
+};
+
+// The native folder of the first parts of a path below a drive's folder.
+ResolvedFolder resolveFolder(const QString& driveFolder, const QStringList& parts)
+{
+    if (parts.isEmpty())
+        return {driveFolder, true};
+    NameCache& cache = nameCache();
+    const QString key = driveFolder + u'\n' + parts.join(u'\\');
+    if (const std::optional<QString> known = cache.resolvedFolder(key)) {
+        if (stampOf(*known))
+            return {*known, true};
+        cache.forgetFolder(key);
+    }
+    const ResolvedFolder parent = resolveFolder(driveFolder, parts.first(parts.size() - 1));
+    const QString& name = parts.last();
+    const QString asWritten = childOf(parent.native, name);
+    if (!parent.exists)
+        return {asWritten, false};
+    QString native = asWritten;
+    if (!pathExists(asWritten)) {
+        const std::optional<QString> onDisk = cache.findInFolder(parent.native, name);
+        if (!onDisk)
+            return {asWritten, false};
+        native = childOf(parent.native, *onDisk);
+    }
+    // A plain file in the middle of a path: what follows cannot exist below it.
+    if (!stampOf(native))
+        return {native, false};
+    cache.rememberFolder(key, native);
+    return {native, true};
 }
 
 } // namespace
@@ -313,38 +496,32 @@ QString DriveTable::toNative(const QString& path) const
     const Drive* d = find(letter);
     if (!d)
         return {};
-    QString cur = d->folder;
-    const QString root = cur;
-    bool resolving = true;
+    QStringList parts;
     for (const QString& comp : dosComponents(p)) {
         if (comp == QStringLiteral("."))
             continue;
         if (comp == QStringLiteral("..")) {
-            if (cur != root)
-                cur = QFileInfo(cur).path();
+            if (!parts.isEmpty())  // never above the drive's root
+                parts.removeLast();
             continue;
         }
-        const QString direct = childOf(cur, comp);
-        if (!resolving || pathExists(direct)) {
-            cur = direct;
-            continue;
-        }
-        QString found;
-        QDir dir(cur);
-        const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString& e : entries)
-            if (e.compare(comp, Qt::CaseInsensitive) == 0) {
-                found = e;
-                break;
-            }
-        if (found.isEmpty()) {
-            resolving = false;  // the rest does not exist yet: keep it as written
-            cur = direct;
-        } else {
-            cur = childOf(cur, found);
-        }
+        parts.append(comp);
     }
-    return cur;
+    if (parts.isEmpty())
+        return d->folder;
+    // Names written as the disk spells them are the common case: one look settles it.
+    const QString direct = childOf(d->folder, parts.join(u'/'));
+    if (pathExists(direct))
+        return direct;
+    const QString name = parts.takeLast();
+    const ResolvedFolder folder = resolveFolder(d->folder, parts);
+    const QString asWritten = childOf(folder.native, name);
+    if (!folder.exists)
+        return asWritten;  // the rest does not exist yet: kept as written
+    if (asWritten != direct && pathExists(asWritten))
+        return asWritten;
+    const std::optional<QString> onDisk = nameCache().findInFolder(folder.native, name);
+    return onDisk ? childOf(folder.native, *onDisk) : asWritten;
 }
 
 QString DriveTable::toDos(const QString& nativePath) const
@@ -393,5 +570,9 @@ QString nativePath(const QString& dosPath)
 }
 
 QString dosPath(const QString& nativePath) { return drives().toDos(nativePath); }
+
+void noteCreated(const QString& nativePath) { nameCache().noteChange(nativePath, true); }
+
+void noteRemoved(const QString& nativePath) { nameCache().noteChange(nativePath, false); }
 
 } // namespace kvr::platform

@@ -87,6 +87,11 @@ void reloadDrivesFromEnvironment();
 QString nativePath(const QString& dosPath);
 QString dosPath(const QString& nativePath);
 
+// Names this thread created or removed (Linux paths), so that the folder listings kept for
+// case-insensitive resolution stay in use instead of being read again after every change.
+void noteCreated(const QString& nativePath);
+void noteRemoved(const QString& nativePath);
+
 QString driveTypeName(DriveType type);
 std::optional<DriveType> driveTypeFromName(const QString& name);
 

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace kvr::platform;
 
 TEST(Drives, TableFromTheEnvironment)
@@ -86,6 +89,58 @@ TEST(Drives, CaseInsensitiveResolution)
     EXPECT_EQ(nativePath(QStringLiteral("Q:\\x")), QString());
     EXPECT_EQ(nativePath(QStringLiteral("/tmp/x")), QStringLiteral("/tmp/x"));
     EXPECT_EQ(nativePath(QStringLiteral("/tmp/Desktop\\Backup\\")), QStringLiteral("/tmp/Desktop/Backup/"));
+}
+
+// Resolution keeps folder listings; whatever changes a folder afterwards, by this process or
+// behind its back, the next resolution sees it.
+TEST(Drives, ResolutionSeesEveryChangeToAFolder)
+{
+    kvr::test::TestMachine m;
+    const QString data = m.driveFolder(u'C') + QStringLiteral("/Data");
+    QDir().mkpath(data + QStringLiteral("/Old"));
+    m.writeFile(QStringLiteral("C:\\Data\\Old\\Kept.txt"), "k");
+    // A folder last changed long ago: its listing is kept while its stamp holds.
+    for (const QString& f : {data, data + QStringLiteral("/Old")}) {
+        const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(f).constData(), hourAgo, 0), 0);
+    }
+    EXPECT_EQ(nativePath(QStringLiteral("C:\\DATA\\OLD\\KEPT.TXT")), data + QStringLiteral("/Old/Kept.txt"));
+    EXPECT_EQ(nativePath(QStringLiteral("C:\\data\\old\\new.txt")), data + QStringLiteral("/Old/new.txt"));
+
+    // Made by someone else, in a listed folder.
+    QFile(data + QStringLiteral("/Old/New.TXT")).open(QIODevice::WriteOnly);
+    EXPECT_EQ(nativePath(QStringLiteral("C:\\data\\old\\new.txt")), data + QStringLiteral("/Old/New.TXT"));
+    // Removed and made again in another case, at once.
+    QFile::remove(data + QStringLiteral("/Old/New.TXT"));
+    QFile(data + QStringLiteral("/Old/NEW.txt")).open(QIODevice::WriteOnly);
+    EXPECT_EQ(nativePath(QStringLiteral("C:\\data\\old\\new.txt")), data + QStringLiteral("/Old/NEW.txt"));
+    // A resolved folder renamed to another case.
+    ASSERT_TRUE(QDir().rename(data + QStringLiteral("/Old"), data + QStringLiteral("/OLD")));
+    EXPECT_EQ(nativePath(QStringLiteral("C:\\data\\old\\kept.txt")), data + QStringLiteral("/OLD/Kept.txt"));
+    // Names made and removed by this process.
+    for (int i = 0; i < 50; ++i) {
+        const QString made = data + QStringLiteral("/OLD/Made%1.txt").arg(i);
+        ASSERT_TRUE(QFile(made).open(QIODevice::WriteOnly));
+        noteCreated(made);
+    }
+    EXPECT_EQ(nativePath(QStringLiteral("C:\\data\\old\\MADE49.TXT")), data + QStringLiteral("/OLD/Made49.txt"));
+    QFile::remove(data + QStringLiteral("/OLD/Made49.txt"));
+    noteRemoved(data + QStringLiteral("/OLD/Made49.txt"));
+    EXPECT_EQ(nativePath(QStringLiteral("C:\\data\\old\\MADE49.TXT")), data + QStringLiteral("/OLD/MADE49.TXT"));
+}
+
+// Of names that differ only in case, the one written is taken; another case finds one of them
+// whatever order the folder lists them in.
+TEST(Drives, CaseTwinsResolve)
+{
+    kvr::test::TestMachine m;
+    const QString data = m.driveFolder(u'C') + QStringLiteral("/Data");
+    QDir().mkpath(data);
+    for (const char* name : {"xt_mark.h", "xt_MARK.h"})
+        ASSERT_TRUE(QFile(data + u'/' + QLatin1String(name)).open(QIODevice::WriteOnly));
+    EXPECT_EQ(nativePath(QStringLiteral("C:\\Data\\xt_MARK.h")), data + QStringLiteral("/xt_MARK.h"));
+    EXPECT_EQ(nativePath(QStringLiteral("C:\\Data\\xt_mark.h")), data + QStringLiteral("/xt_mark.h"));
+    EXPECT_EQ(nativePath(QStringLiteral("C:\\data\\XT_MARK.H")), data + QStringLiteral("/xt_MARK.h"));
 }
 
 TEST(Drives, WindowsFormOfLinuxPaths)

@@ -137,4 +137,9 @@ bool dosMaskMatch(const QString& mask, const QString& name)
     return false;
 }
 
+bool dosNameMatches(const QString& mask, const QString& name)
+{
+    return hasWildcards(mask) ? dosMaskMatch(mask, name) : name.compare(mask, Qt::CaseInsensitive) == 0;
+}
+
 } // namespace kvr::platform

@@ -45,4 +45,8 @@ bool dosMaskMatch(const QString& mask, const QString& name);
 // True when the text holds a '*' or '?'.
 bool hasWildcards(const QString& text);
 
+// Whether a listing for the mask takes the name: a DOS wildcard match, or for a mask without
+// wildcards the same name in any case.
+bool dosNameMatches(const QString& mask, const QString& name);
+
 } // namespace kvr::platform

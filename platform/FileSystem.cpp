@@ -13,6 +13,7 @@
 #include <QTimeZone>
 
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,9 +41,11 @@ QByteArray enc(const QString& native) { return QFile::encodeName(native); }
 
 bool statNative(const QString& native, struct stat& st) { return ::stat(enc(native).constData(), &st) == 0; }
 
+// In UTC: a local QDateTime made for every file listed would reread the zone file each time.
 QDateTime mtimeOf(const struct stat& st)
 {
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000,
+                                          Qt::UTC);
 }
 
 // --- archive bit -------------------------------------------------------------------------------
@@ -113,6 +116,21 @@ quint32 attributesOf(const QString& name, const QString& native, const struct st
     return a;
 }
 
+// mkdir -p, noting each folder it makes.
+bool makeFolders(const QString& native)
+{
+    struct stat st {};
+    if (statNative(native, st))
+        return S_ISDIR(st.st_mode);
+    const QString parent = QFileInfo(native).path();
+    if (parent != native && !makeFolders(parent))
+        return false;
+    if (::mkdir(enc(native).constData(), 0777) != 0)
+        return errno == EEXIST && statNative(native, st) && S_ISDIR(st.st_mode);
+    noteCreated(native);
+    return true;
+}
+
 FileEntry entryOf(const QString& name, const QString& native, const struct stat& st)
 {
     FileEntry e;
@@ -120,7 +138,7 @@ FileEntry entryOf(const QString& name, const QString& native, const struct stat&
     e.size = S_ISDIR(st.st_mode) ? 0 : static_cast<qint64>(st.st_size);
     e.attributes = attributesOf(name, native, st);
     e.lastWrite = mtimeOf(st);
-    e.dosDateTime = toDosDateTime(e.lastWrite);
+    e.dosDateTime = dosDateTimeOf(st.st_mtim.tv_sec);
     return e;
 }
 
@@ -128,16 +146,26 @@ FileEntry entryOf(const QString& name, const QString& native, const struct stat&
 
 QString lastFileError() { return t_lastError; }
 
+quint32 dosDateTimeOf(qint64 secondsSinceEpoch)
+{
+    // localtime_r rather than QDateTime: the latter rereads the zone file for every call, which
+    // costs as much as the rest of listing a file.
+    const time_t t = static_cast<time_t>(secondsSinceEpoch);
+    struct tm local {};
+    if (!::localtime_r(&t, &local) || local.tm_year + 1900 < 1980)
+        return (0u << 25) | (1u << 21) | (1u << 16);
+    const quint32 date = (static_cast<quint32>(std::min(local.tm_year + 1900 - 1980, 127)) << 9)
+                         | (static_cast<quint32>(local.tm_mon + 1) << 5) | static_cast<quint32>(local.tm_mday);
+    const quint32 time = (static_cast<quint32>(local.tm_hour) << 11) | (static_cast<quint32>(local.tm_min) << 5)
+                         | static_cast<quint32>(std::min(local.tm_sec, 59) / 2);
+    return (date << 16) | time;
+}
+
 quint32 toDosDateTime(const QDateTime& time)
 {
-    const QDateTime local = time.toLocalTime();
-    const QDate d = local.date();
-    const QTime t = local.time();
-    if (d.year() < 1980)
-        return (0u << 25) | (1u << 21) | (1u << 16);
-    const quint32 date = (static_cast<quint32>(std::min(d.year() - 1980, 127)) << 9) | (d.month() << 5) | d.day();
-    const quint32 tm = (t.hour() << 11) | (t.minute() << 5) | (t.second() / 2);
-    return (date << 16) | tm;
+    if (!time.isValid())
+        return dosDateTimeOf(0);  // before 1980: the earliest DOS date
+    return dosDateTimeOf(time.toSecsSinceEpoch());
 }
 
 QDateTime fromDosDateTime(quint32 dos)
@@ -192,9 +220,8 @@ FindResult findFiles(const QString& dosPattern)
         r.error = winerr::AccessDenied;
         return r;
     }
-    const bool wild = hasWildcards(mask);
     for (const QString& name : names) {
-        if (wild ? !dosMaskMatch(mask, name) : name.compare(mask, Qt::CaseInsensitive) != 0)
+        if (!dosNameMatches(mask, name))
             continue;
         const QString native = dir.filePath(name);
         struct stat est {};
@@ -331,6 +358,7 @@ bool createDirectory(const QString& path)
         return fail(QStringLiteral("Unknown drive: %1").arg(path));
     if (::mkdir(enc(native).constData(), 0777) != 0)
         return failErrno(QStringLiteral("Cannot create"), path);
+    noteCreated(native);
     return true;
 }
 
@@ -339,7 +367,7 @@ bool forceDirectories(const QString& path)
     const QString native = nativePath(path);
     if (native.isEmpty())
         return fail(QStringLiteral("Unknown drive: %1").arg(path));
-    if (!QDir().mkpath(native))
+    if (!makeFolders(native))
         return fail(QStringLiteral("Cannot create %1").arg(path));
     return true;
 }
@@ -356,6 +384,7 @@ bool removeFile(const QString& path)
         return fail(QStringLiteral("Read-only: %1").arg(path));
     if (::unlink(enc(native).constData()) != 0)
         return failErrno(QStringLiteral("Cannot delete"), path);
+    noteRemoved(native);
     return true;
 }
 
@@ -366,6 +395,7 @@ bool removeDirectory(const QString& path)
         return fail(QStringLiteral("Cannot remove %1").arg(path));
     if (::rmdir(enc(native).constData()) != 0)
         return failErrno(QStringLiteral("Cannot remove"), path);
+    noteRemoved(native);
     return true;
 }
 
@@ -381,6 +411,8 @@ bool renameFile(const QString& from, const QString& to)
         return fail(QStringLiteral("Already exists: %1").arg(to));
     if (::rename(enc(a).constData(), enc(b).constData()) != 0)
         return failErrno(QStringLiteral("Cannot rename"), from);
+    noteRemoved(a);
+    noteCreated(b);
     return true;
 }
 
@@ -400,7 +432,7 @@ bool copyFile(const QString& from, const QString& to, bool failIfExists)
         if (!(tst.st_mode & S_IWUSR))
             return fail(QStringLiteral("Read-only: %1").arg(to));
     }
-    QDir().mkpath(QFileInfo(b).path());
+    makeFolders(QFileInfo(b).path());
     QFile in(a);
     if (!in.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Cannot read %1").arg(from));
@@ -423,6 +455,7 @@ bool copyFile(const QString& from, const QString& to, bool failIfExists)
     }
     if (!out.commit())
         return fail(QStringLiteral("Cannot write %1: %2").arg(to, out.errorString()));
+    noteCreated(b);
     struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::utimensat(AT_FDCWD, enc(b).constData(), times, 0);
     ::chmod(enc(b).constData(), st.st_mode & 07777);
@@ -436,6 +469,7 @@ bool moveToTrash(const QString& path)
         return fail(QStringLiteral("Not found: %1").arg(path));
     if (!QFile::moveToTrash(native))
         return fail(QStringLiteral("Cannot move %1 to the trash").arg(path));
+    noteRemoved(native);
     return true;
 }
 
@@ -456,6 +490,7 @@ QString uniqueTempName(const QString& folder, const QString& prefix)
         const int fd = ::open(enc(nativeFolder + u'/' + name).constData(), O_CREAT | O_EXCL | O_WRONLY, 0666);
         if (fd >= 0) {
             ::close(fd);
+            noteCreated(nativeFolder + u'/' + name);
             return dosJoin(folder, name);
         }
         if (errno != EEXIST)

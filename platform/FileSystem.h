@@ -70,6 +70,7 @@ bool setFileDosDateTime(const QString& path, quint32 dosDateTime);
 // DOS date-time: high 16 bits the date (years since 1980, month, day), low 16 bits the time
 // (hours, minutes, seconds / 2), local time.
 quint32 toDosDateTime(const QDateTime& time);
+quint32 dosDateTimeOf(qint64 secondsSinceEpoch);
 QDateTime fromDosDateTime(quint32 dosDateTime);
 
 bool createDirectory(const QString& path);

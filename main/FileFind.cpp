@@ -1,5 +1,6 @@
 #include "main/FileFind.h"
 
+#include "platform/DosPath.h"
 #include "platform/Drives.h"
 
 #include <QCoreApplication>
@@ -8,12 +9,6 @@
 namespace kvr::mainprog {
 
 namespace {
-
-void pumpMessages()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
-}
 
 // The folder part with its trailing backslash ("C:\Data\*.doc" -> "C:\Data\", "C:*.x" -> "C:").
 QString folderPart(const QString& spec)
@@ -66,15 +61,29 @@ void TFileSearch::searchSpec(const QString& spec)
     walk(folder, record, mask);
 }
 
+// Window messages are processed between entries, at most every few milliseconds: a pass of the
+// event loop per entry would cost more than the entry.
+void TFileSearch::pumpMessages()
+{
+    if (!QCoreApplication::instance())
+        return;
+    if (m_pumped.isValid() && m_pumped.elapsed() < kPumpIntervalMs)
+        return;
+    QCoreApplication::processEvents();
+    m_pumped.start();
+}
+
 void TFileSearch::walk(const QString& folder, const TSearchRec& record, const QString& mask)
 {
     if (OnChangeFolder)
         OnChangeFolder(folder, record);
-    const platform::FindResult matches = platform::findFiles(folder + mask);
-    for (const TSearchRec& entry : matches.entries) {
+    // One listing serves both passes: the entries matching the mask, then the sub-folders.
+    const platform::FindResult all = platform::findFiles(folder + QStringLiteral("*.*"));
+    const QString wanted = mask.isEmpty() ? QStringLiteral("*.*") : mask;
+    for (const TSearchRec& entry : all.entries) {
         if (Stop)
             break;
-        if (isDotEntry(entry.name))
+        if (isDotEntry(entry.name) || !platform::dosNameMatches(wanted, entry.name))
             continue;
         if (OnFileFind) {
             OnFileFind(folder, entry);
@@ -83,7 +92,6 @@ void TFileSearch::walk(const QString& folder, const TSearchRec& record, const QS
         pumpMessages();
     }
 
-    const platform::FindResult all = platform::findFiles(folder + QStringLiteral("*.*"));
     for (const TSearchRec& entry : all.entries) {
         if (Stop)
             break;

@@ -1,6 +1,10 @@
-// Split-archive speed against plain copies. Usage: archive_bench [megabytes=256] [work folder=$TMPDIR]
-// Packs a mixed data set into 1,440,000-byte volumes at clNone and clFastest (one thread and all
-// cores), restores it, and times `cp -r` plus `split -b 1440000` of the same bytes for comparison.
+// Split-archive speed against plain copies.
+//   archive_bench [megabytes=256] [work folder=$TMPDIR]
+//   archive_bench --tree <folder> [work folder=$TMPDIR]
+// Packs a data set into 1,457,664-byte volumes (a 1.44 MB floppy) at clNone and clFastest (one
+// thread and all cores), restores it, and times `cp -r` plus `split -b 1457664` of the same bytes
+// for comparison. The data set is a generated one of large files, or with --tree a tree of many
+// files such as the one /work/shared/bench/make-tree.py builds (about 30,000 files).
 
 #include "archive/BackupFile.h"
 #include "platform/Drives.h"
@@ -9,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -20,7 +25,7 @@ using namespace kvr::archive;
 
 namespace {
 
-constexpr qint32 kVolumeSize = 1440000;
+constexpr qint32 kVolumeSize = 1457664;
 
 // A third each of random bytes, text and structured binary, in files of 64 KB to 12 MB.
 qint64 makeDataSet(const QString& folder, qint64 bytes)
@@ -77,7 +82,7 @@ void shell(const QString& command)
         std::fprintf(stderr, "failed: %s\n%s\n", qPrintable(command), p.readAllStandardError().constData());
 }
 
-double pack(const QString& root, TCompressionLevel level, int threads, const QString& name)
+double pack(const QString& root, const QString& spec, TCompressionLevel level, int threads, const QString& name)
 {
     QDir().mkpath(root + u'/' + name);
     TBackupFile backup;
@@ -87,7 +92,7 @@ double pack(const QString& root, TCompressionLevel level, int threads, const QSt
     backup.OnNeedDisk = [](TBackupFile*, quint16, bool&) {};
     bool ok = false;
     const double t = seconds([&] {
-        ok = backup.Backup({QStringLiteral("C:\\src\\*.* /s")}, QStringLiteral("C:\\%1\\data.001").arg(name));
+        ok = backup.Backup({spec}, QStringLiteral("C:\\%1\\data.001").arg(name));
     });
     if (!ok)
         std::fprintf(stderr, "backup %s failed\n", qPrintable(name));
@@ -114,46 +119,70 @@ double restore(const QString& root, const QString& name)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 256;
-    QTemporaryDir work(argc > 2 ? QString::fromLocal8Bit(argv[2]) + QStringLiteral("/kvr-bench-XXXXXX")
-                                : QDir::tempPath() + QStringLiteral("/kvr-bench-XXXXXX"));
+    QStringList args = app.arguments().mid(1);
+    QString tree;
+    if (args.size() >= 2 && args.first() == QStringLiteral("--tree")) {
+        tree = QDir(args.at(1)).absolutePath();
+        args = args.mid(2);
+    }
+    const qint64 megabytes = tree.isEmpty() && !args.isEmpty() ? args.takeFirst().toLongLong() : 256;
+    QTemporaryDir work((args.isEmpty() ? QDir::tempPath() : args.first()) + QStringLiteral("/kvr-bench-XXXXXX"));
     const QString root = work.path();
     kvr::platform::DriveTable table;
     kvr::platform::Drive c;
     c.letter = QChar(u'C');
     c.folder = root;
     table.add(c);
-    kvr::platform::setDrives(table);
 
-    const qint64 bytes = makeDataSet(root + QStringLiteral("/src"), megabytes * 1024 * 1024);
-    shell(QStringLiteral("cat $(find '%1/src' -type f | sort) > '%1/all.bin'; sync").arg(root));
-    std::printf("data set: %.1f MB in %s, %d cores\n", double(bytes) / 1e6, qPrintable(root),
+    // The data: C:\src, or the tree given as D:.
+    QString source = root + QStringLiteral("/src");
+    QString spec = QStringLiteral("C:\\src\\*.* /s");
+    if (!tree.isEmpty()) {
+        kvr::platform::Drive d;
+        d.letter = QChar(u'D');
+        d.folder = tree;
+        table.add(d);
+        source = tree;
+        spec = QStringLiteral("D:\\*.* /s");
+    } else {
+        makeDataSet(source, megabytes * 1024 * 1024);
+    }
+    kvr::platform::setDrives(table);
+    shell(QStringLiteral("find '%1' -type f -print0 | sort -z | xargs -0 cat > '%2/all.bin'; sync").arg(source, root));
+    const qint64 bytes = QFileInfo(root + QStringLiteral("/all.bin")).size();
+    QProcess count;
+    count.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("find '%1' -type f | wc -l").arg(source)});
+    count.waitForFinished(-1);
+    std::printf("data set: %.1f MB, %s files in %s, work folder %s, %d cores\n", double(bytes) / 1e6,
+                count.readAllStandardOutput().trimmed().constData(), qPrintable(source), qPrintable(root),
                 QThread::idealThreadCount());
 
     // Warm the page cache the same way for every contender.
-    shell(QStringLiteral("cat $(find '%1/src' -type f) > /dev/null").arg(root));
-    const double cp = seconds([&] { shell(QStringLiteral("cp -r '%1/src' '%1/cp-copy'").arg(root)); });
+    shell(QStringLiteral("find '%1' -type f -print0 | xargs -0 cat > /dev/null").arg(source));
+    const double cp = seconds([&] { shell(QStringLiteral("cp -r '%1' '%2/cp-copy'").arg(source, root)); });
     const double split = seconds([&] {
-        shell(QStringLiteral("mkdir '%1/split' && cd '%1/split' && split -b 1440000 '%1/all.bin' part.").arg(root));
+        shell(QStringLiteral("mkdir '%1/split' && cd '%1/split' && split -b %2 '%1/all.bin' part.").arg(root).arg(kVolumeSize));
     });
     const double baseline = cp + split;
 
-    const double store = pack(root, clNone, 0, QStringLiteral("store"));
-    const double fastest1 = pack(root, clFastest, 1, QStringLiteral("fast1"));
-    const double fastestN = pack(root, clFastest, 0, QStringLiteral("fastN"));
+    const double store = pack(root, spec, clNone, 0, QStringLiteral("store"));
+    const double fastest1 = pack(root, spec, clFastest, 1, QStringLiteral("fast1"));
+    const double fastestN = pack(root, spec, clFastest, 0, QStringLiteral("fastN"));
     const double restoreStore = restore(root, QStringLiteral("store"));
     const double restoreFast = restore(root, QStringLiteral("fastN"));
     shell(QStringLiteral("cmp '%1/fast1/data.001' '%1/fastN/data.001' || echo 'fast1 and fastN differ'").arg(root));
-    shell(QStringLiteral("diff -r '%1/src' '%1/restored-store/src' > /dev/null || echo 'restored store differs';"
-                         "diff -r '%1/src' '%1/restored-fastN/src' > /dev/null || echo 'restored fastest differs'")
-              .arg(root));
+    // Restored with full paths: the stored path without its drive, below the restore folder.
+    const QString restoredPart = tree.isEmpty() ? QStringLiteral("/src") : QString();
+    shell(QStringLiteral("diff -r '%1' '%2/restored-store%3' > /dev/null || echo 'restored store differs';"
+                         "diff -r '%1' '%2/restored-fastN%3' > /dev/null || echo 'restored fastest differs'")
+              .arg(source, root, restoredPart));
 
     auto line = [](const char* what, double t, double mb) {
         std::printf("%-34s %7.2f s  %8.1f MB/s\n", what, t, mb / t);
     };
     const double mb = double(bytes) / 1e6;
     line("cp -r", cp, mb);
-    line("split -b 1440000", split, mb);
+    line("split -b 1457664", split, mb);
     line("pack clNone (all cores)", store, mb);
     line("pack clFastest (1 thread)", fastest1, mb);
     line("pack clFastest (all cores)", fastestN, mb);

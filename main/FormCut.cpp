@@ -1,7 +1,7 @@
 #include "main/FormCut.h"
 
-#include "main/FileLabel.h"
-#include "main/FormControls.h"
+#include "package/controls/FileLabel.h"
+#include "package/controls/FormControls.h"
 #include "main/SplitWindows.h"
 #include "main/Unit1.h"
 

@@ -18,11 +18,14 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 
+namespace kvr {
+class TFileLabel;
+class THemisphereButton;
+} // namespace kvr
+
 namespace kvr::mainprog {
 
-class TFileLabel;
 class TForm1;
-class THemisphereButton;
 
 class TFormCut : public QDialog {
     Q_OBJECT

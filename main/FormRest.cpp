@@ -1,6 +1,6 @@
 #include "main/FormRest.h"
 
-#include "main/FormControls.h"
+#include "package/controls/FormControls.h"
 #include "main/SplitWindows.h"
 #include "main/Unit1.h"
 

@@ -17,10 +17,13 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
+namespace kvr {
+class THemisphereButton;
+} // namespace kvr
+
 namespace kvr::mainprog {
 
 class TForm1;
-class THemisphereButton;
 
 class TFormRest : public QDialog {
     Q_OBJECT

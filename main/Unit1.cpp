@@ -1,8 +1,8 @@
 #include "main/Unit1.h"
 
-#include "main/FileLabel.h"
-#include "main/FormControls.h"
-#include "main/LoadIcon.h"
+#include "package/controls/FileLabel.h"
+#include "package/controls/FormControls.h"
+#include "package/controls/LoadIcon.h"
 #include "main/MainUnit.h"
 #include "package/backup/LogRun.h"
 #include "package/ComboIniStock.h"
@@ -45,8 +45,6 @@
 namespace kvr::mainprog {
 
 namespace {
-const char* const kHintProperty = "hint";
-
 // Layout of the form: the narrow part ends where the format panel begins.
 constexpr int kNarrowWidth = 400;
 constexpr int kFormHeight = 217;
@@ -119,29 +117,6 @@ void setBold(QWidget* w)
     w->setFont(f);
 }
 } // namespace
-
-QString GetShortHint(const QString& hint) { return platform::shortHint(hint); }
-
-QString GetLongHint(const QString& hint) { return platform::longHint(hint); }
-
-void setHint(QWidget* control, const QString& hint)
-{
-    control->setProperty(kHintProperty, hint);
-    control->setToolTip(GetShortHint(hint));
-    control->setStatusTip(hint);
-}
-
-void setHint(QAction* action, const QString& hint)
-{
-    action->setProperty(kHintProperty, hint);
-    action->setToolTip(GetShortHint(hint));
-    action->setStatusTip(hint);
-}
-
-QString hintOf(const QObject* control)
-{
-    return control->property(kHintProperty).toString();
-}
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 {

@@ -3,6 +3,7 @@
 // Components carry the names the rest of the program uses (objectName = member name).
 
 #include "main/QueryJob.h"
+#include "package/controls/Hint.h"
 #include "package/settings/Admini.h"
 #include "platform/gui/Dialogs.h"
 
@@ -27,20 +28,16 @@ class QProgressBar;
 class QStatusBar;
 class QTimer;
 
-namespace kvr::mainprog {
-
+namespace kvr {
 class TDRLabel;
 class TFileLabel;
 class THemisphereButton;
 class TImage;
-class TSplitIt;
+} // namespace kvr
 
-// Hints are "tooltip|status line"; a hint without "|" serves as both.
-QString GetShortHint(const QString& hint);
-QString GetLongHint(const QString& hint);
-void setHint(QWidget* control, const QString& hint);
-void setHint(QAction* action, const QString& hint);
-QString hintOf(const QObject* control);
+namespace kvr::mainprog {
+
+class TSplitIt;
 
 inline const QString kFeatureDeactivated = QLatin1String(settings::admini::FeatureDeactivatedHint);
 

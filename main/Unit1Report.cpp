@@ -3,9 +3,9 @@
 
 #include "package/Clock.h"
 #include "package/ComboIniStock.h"
-#include "main/FileLabel.h"
+#include "package/controls/FileLabel.h"
 #include "package/FonctionsUtiles.h"
-#include "main/FormControls.h"
+#include "package/controls/FormControls.h"
 #include "package/FormPswIni.h"
 #include "package/settings/General.h"
 #include "package/backup/LogRun.h"

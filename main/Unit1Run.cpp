@@ -3,10 +3,10 @@
 
 #include "package/Clock.h"
 #include "main/CommandLine.h"
-#include "main/FileLabel.h"
+#include "package/controls/FileLabel.h"
 #include "package/FonctionsChaine.h"
 #include "package/FonctionsUtiles.h"
-#include "main/FormControls.h"
+#include "package/controls/FormControls.h"
 #include "main/GestionDisks.h"
 #include "package/Lg_Kvr.h"
 #include "package/backup/LogRun.h"

@@ -2,9 +2,9 @@
 // in-use lists, and asks the job's questions.
 #include "main/Unit1.h"
 
-#include "main/FileLabel.h"
-#include "main/FormControls.h"
-#include "main/LoadIcon.h"
+#include "package/controls/FileLabel.h"
+#include "package/controls/FormControls.h"
+#include "package/controls/LoadIcon.h"
 #include "package/FonctionsUtiles.h"
 #include "package/TestTouche.h"
 

@@ -541,6 +541,8 @@ std::optional<QString> Dialogs::browseFolder(const QString& caption, const QStri
     return runFileDialog(dialog);
 }
 
+bool Dialogs::interactive() { return !script().scripted && !unattended(); }
+
 int Dialogs::execModal(QDialog* dialog)
 {
     if (interactive())

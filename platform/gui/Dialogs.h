@@ -76,6 +76,10 @@ public:
                                                QWidget* parent = nullptr);
     // Shows one of the system's own modal windows (QDialog::exec semantics, same result).
     static int execModal(QDialog* dialog);
+    // Questions go to a person: nothing is scripted and there is a screen, outside tests. A
+    // chooser of our own shows itself only then; otherwise it takes a scripted text like the
+    // file and folder choosers above.
+    static bool interactive();
 
     // Scripting.
     static void pushAnswer(const QString& answer);

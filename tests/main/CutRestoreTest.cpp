@@ -2,8 +2,8 @@
 // estimate, the size field, the disk questions, the log lines, the list of first volumes, and the
 // main window's SpanFile and Restore. Questions are answered through the dialog service.
 #include "tests/support/FileBytes.h"
-#include "main/FileLabel.h"
-#include "main/FormControls.h"
+#include "package/controls/FileLabel.h"
+#include "package/controls/FormControls.h"
 #include "main/FormCut.h"
 #include "main/FormRest.h"
 #include "main/Unit1.h"
@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+using namespace kvr;
 using namespace kvr::mainprog;
 using kvr::platform::Dialogs;
 namespace fs = kvr::platform;

@@ -2,10 +2,10 @@
 // messages, the in-use test, the report and screenshots of the window during and after a run.
 #include "package/Clock.h"
 #include "package/Encryp.h"
-#include "main/FileLabel.h"
+#include "package/controls/FileLabel.h"
 #include "package/FonctionsUtiles.h"
 #include "package/settings/Admini.h"
-#include "main/FormControls.h"
+#include "package/controls/FormControls.h"
 #include "main/MainUnit.h"
 #include "tests/support/TestMachine.h"
 #include "main/Unit1.h"
@@ -30,6 +30,7 @@
 #include <QThread>
 #include <QTimer>
 
+using namespace kvr;
 using namespace kvr::mainprog;
 using kvr::settings::admini::administratorDigest;
 using kvr::platform::Dialogs;

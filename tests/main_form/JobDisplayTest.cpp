@@ -1,6 +1,6 @@
-#include "main/FileLabel.h"
-#include "main/FormControls.h"
-#include "main/LoadIcon.h"
+#include "package/controls/FileLabel.h"
+#include "package/controls/FormControls.h"
+#include "package/controls/LoadIcon.h"
 #include "main/MainUnit.h"
 #include "tests/main_form/ProgramFolder.h"
 #include "main/SplitIt.h"
@@ -23,6 +23,7 @@
 #include <QMovie>
 #include <QPlainTextEdit>
 
+using namespace kvr;
 using namespace kvr::mainprog;
 using kvr::platform::MsgButtons;
 using kvr::platform::MsgResult;

@@ -1,5 +1,5 @@
-#include "main/FileLabel.h"
-#include "main/FormControls.h"
+#include "package/controls/FileLabel.h"
+#include "package/controls/FormControls.h"
 #include "main/SplitIt.h"
 #include "main/Unit1.h"
 
@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QTimer>
 
+using namespace kvr;
 using namespace kvr::mainprog;
 
 namespace {

@@ -1,8 +1,8 @@
 // Pictures of the window for a person to look at: the launcher, a running job, a finished job
 // and a failed one. Saved as test output (build/tests/screenshots), not committed.
-#include "main/FileLabel.h"
-#include "main/FormControls.h"
-#include "main/LoadIcon.h"
+#include "package/controls/FileLabel.h"
+#include "package/controls/FormControls.h"
+#include "package/controls/LoadIcon.h"
 #include "tests/main_form/ProgramFolder.h"
 #include "tests/support/TestMachine.h"
 #include "main/Unit1.h"
@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 
+using namespace kvr;
 using namespace kvr::mainprog;
 
 namespace {

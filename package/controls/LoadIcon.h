@@ -14,10 +14,7 @@
 
 class QLabel;
 
-namespace kvr::mainprog {
-
-// The file name of the icon library beside the programs.
-inline constexpr char IconeDefautN[] = "icones.dll";
+namespace kvr {
 
 // The icon IconIndex of the file (a Windows-form path, or a Linux path); a null icon when the
 // file holds none at that index or is no icon file at all.
@@ -31,4 +28,4 @@ void LoadCustomIcon(const QString& FileName, int IconIndex, QLabel* Image);
 // The icon an image label holds (the one LoadCustomIcon put there), null when none.
 QIcon imageIcon(const QLabel* Image);
 
-} // namespace kvr::mainprog
+} // namespace kvr

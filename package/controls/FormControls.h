@@ -9,18 +9,23 @@
 class QMovie;
 class QTimer;
 
-namespace kvr::mainprog {
+namespace kvr {
 
 // A round button drawn as a lit hemisphere with its caption in the middle.
 class THemisphereButton : public QPushButton {
     Q_OBJECT
+    Q_PROPERTY(QColor faceColor READ faceColor WRITE setFaceColor)
+    Q_PROPERTY(Bevel innerBevel READ InnerBevel WRITE setInnerBevel)
 public:
     enum Bevel { hbNone, hbLowered, hbRaised };
+    Q_ENUM(Bevel)
 
-    explicit THemisphereButton(const QString& caption, QWidget* parent = nullptr);
+    explicit THemisphereButton(QWidget* parent = nullptr);
+    THemisphereButton(const QString& caption, QWidget* parent = nullptr);
 
     Bevel InnerBevel() const { return m_bevel; }
     void setInnerBevel(Bevel bevel);
+    QColor faceColor() const { return m_face; }
     void setFaceColor(const QColor& color);
 
 protected:
@@ -35,7 +40,8 @@ private:
 class TDRLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit TDRLabel(const QString& caption, QWidget* parent = nullptr);
+    explicit TDRLabel(QWidget* parent = nullptr);
+    TDRLabel(const QString& caption, QWidget* parent = nullptr);
 
     // Alternates the text colour every interval milliseconds; an invalid second colour stops it.
     void setBlink(const QColor& first, const QColor& second, int interval = 600);
@@ -73,4 +79,4 @@ private:
     QString m_file;
 };
 
-} // namespace kvr::mainprog
+} // namespace kvr

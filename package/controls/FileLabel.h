@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QStringList>
 
-namespace kvr::mainprog {
+namespace kvr {
 
 // Appends to list the pieces of text between the occurrences of separator (n occurrences give
 // n + 1 pieces, empty ones included) and returns it. An empty separator gives the text whole.
@@ -13,8 +13,12 @@ QStringList& sBreakApart(const QString& text, const QString& separator, QStringL
 
 class TFileLabel : public QLabel {
     Q_OBJECT
+    Q_PROPERTY(QString FileName READ FileName WRITE setFileName)
+    Q_PROPERTY(TDirection Direction READ Direction WRITE setDirection)
+    Q_PROPERTY(QString Separator READ Separator WRITE setSeparator)
 public:
     enum TDirection { drFromLeft, drFromRight };
+    Q_ENUM(TDirection)
 
     explicit TFileLabel(QWidget* parent = nullptr);
 
@@ -44,4 +48,4 @@ private:
     bool m_hasDrive = false;
 };
 
-} // namespace kvr::mainprog
+} // namespace kvr

@@ -1,9 +1,9 @@
-#include "main/FileLabel.h"
+#include "package/controls/FileLabel.h"
 
 #include <QEvent>
 #include <QFontMetrics>
 
-namespace kvr::mainprog {
+namespace kvr {
 
 QStringList& sBreakApart(const QString& text, const QString& separator, QStringList& list)
 {
@@ -122,4 +122,4 @@ void TFileLabel::AdjustCaption()
     }
 }
 
-} // namespace kvr::mainprog
+} // namespace kvr

@@ -1,13 +1,14 @@
-#include "main/LoadIcon.h"
-#include "tests/main_form/ProgramFolder.h"
-#include "tests/support/TestMachine.h"
+// Icon loading over the shipped icon library and icon file, beside a program folder of a
+// throw-away machine.
+#include "package/controls/LoadIcon.h"
+#include "tests/support/FormTest.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QLabel>
 
-using namespace kvr::mainprog;
+using namespace kvr;
 
 namespace {
 
@@ -16,9 +17,15 @@ QImage firstImage(const QIcon& icon)
     return icon.pixmap(icon.availableSizes().value(0, QSize(32, 32))).toImage();
 }
 
-QString library() { return kvr::test::resourceFile(QStringLiteral("icones.dll")); }
+class IconTest : public kvr::test::FormTest {
+protected:
+    QString resource(const QString& name) const { return programFolder() + u'/' + name; }
+    QString library() const { return resource(QStringLiteral("icones.dll")); }
+};
+using IconLibrary = IconTest;
+using IcoFile = IconTest;
 
-TEST(IconLibrary, HoldsEveryIndexTheProgramsAskFor)
+TEST_F(IconLibrary, HoldsEveryIndexTheProgramsAskFor)
 {
     // Shortcut icons (all, sys, span, pro, kvr), the query-file icon, the archive icons.
     for (int index : {0, 1, 2, 3, 5, 7, 57, 72}) {
@@ -30,13 +37,13 @@ TEST(IconLibrary, HoldsEveryIndexTheProgramsAskFor)
     EXPECT_TRUE(ExtractIcon(library(), -1).isNull());
 }
 
-TEST(IconLibrary, IconsDifferFromOneAnother)
+TEST_F(IconLibrary, IconsDifferFromOneAnother)
 {
     EXPECT_NE(firstImage(ExtractIcon(library(), 0)), firstImage(ExtractIcon(library(), 1)));
     EXPECT_NE(firstImage(ExtractIcon(library(), 5)), firstImage(ExtractIcon(library(), 72)));
 }
 
-TEST(IconLibrary, TruncatedLibraryGivesNoIcon)
+TEST_F(IconLibrary, TruncatedLibraryGivesNoIcon)
 {
     QFile full(library());
     ASSERT_TRUE(full.open(QIODevice::ReadOnly));
@@ -50,18 +57,17 @@ TEST(IconLibrary, TruncatedLibraryGivesNoIcon)
     EXPECT_TRUE(ExtractIcon(cut.fileName(), 72).isNull());
 }
 
-TEST(IcoFile, IndexZeroIsTheIconInAllItsSizes)
+TEST_F(IcoFile, IndexZeroIsTheIconInAllItsSizes)
 {
-    const QIcon icon = ExtractIcon(kvr::test::resourceFile(QStringLiteral("default.ico")), 0);
+    const QIcon icon = ExtractIcon(resource(QStringLiteral("default.ico")), 0);
     ASSERT_FALSE(icon.isNull());
     EXPECT_TRUE(icon.availableSizes().contains(QSize(32, 32)));
     EXPECT_TRUE(icon.availableSizes().contains(QSize(16, 16)));
-    EXPECT_TRUE(ExtractIcon(kvr::test::resourceFile(QStringLiteral("default.ico")), 1).isNull());
+    EXPECT_TRUE(ExtractIcon(resource(QStringLiteral("default.ico")), 1).isNull());
 }
 
-class LoadCustomIconTest : public ::testing::Test {
+class LoadCustomIconTest : public IconTest {
 protected:
-    kvr::test::TestMachine machine;
     QLabel image;
     void SetUp() override { image.resize(32, 32); }
     QImage shown() const { return image.pixmap().toImage(); }
@@ -69,14 +75,14 @@ protected:
 
 TEST_F(LoadCustomIconTest, AbsoluteIcoPathShowsThatIcon)
 {
-    machine.writeFile(QStringLiteral("C:\\Icons\\app.ico"), [] {
-        QFile f(kvr::test::resourceFile(QStringLiteral("default.ico")));
+    machine.writeFile(QStringLiteral("C:\\Icons\\app.ico"), [this] {
+        QFile f(resource(QStringLiteral("default.ico")));
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }());
     LoadCustomIcon(QStringLiteral("C:\\Icons\\app.ico"), 0, &image);
     ASSERT_FALSE(imageIcon(&image).isNull());
-    EXPECT_EQ(shown(), ExtractIcon(kvr::test::resourceFile(QStringLiteral("default.ico")), 0).pixmap(32, 32).toImage());
+    EXPECT_EQ(shown(), ExtractIcon(resource(QStringLiteral("default.ico")), 0).pixmap(32, 32).toImage());
 }
 
 TEST_F(LoadCustomIconTest, NameWithoutDriveIsLookedForBesideTheProgram)

@@ -1,11 +1,11 @@
-#include "main/FileLabel.h"
+#include "package/controls/FileLabel.h"
 
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
 
-using kvr::mainprog::sBreakApart;
-using kvr::mainprog::TFileLabel;
+using kvr::sBreakApart;
+using kvr::TFileLabel;
 
 namespace {
 

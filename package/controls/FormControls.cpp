@@ -1,4 +1,4 @@
-#include "main/FormControls.h"
+#include "package/controls/FormControls.h"
 
 #include <QFileInfo>
 #include <QMouseEvent>
@@ -7,13 +7,17 @@
 #include <QRadialGradient>
 #include <QTimer>
 
-namespace kvr::mainprog {
+namespace kvr {
 
-THemisphereButton::THemisphereButton(const QString& caption, QWidget* parent)
-    : QPushButton(caption, parent), m_face(QColor(0x3c, 0x6e, 0xb4))
+THemisphereButton::THemisphereButton(QWidget* parent) : QPushButton(parent), m_face(QColor(0x3c, 0x6e, 0xb4))
 {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
+}
+
+THemisphereButton::THemisphereButton(const QString& caption, QWidget* parent) : THemisphereButton(parent)
+{
+    setText(caption);
 }
 
 void THemisphereButton::setInnerBevel(Bevel bevel)
@@ -53,9 +57,14 @@ void THemisphereButton::paintEvent(QPaintEvent*)
     p.drawText(ball.translated(sunk ? 1 : 0, sunk ? 1 : 0), Qt::AlignCenter, text());
 }
 
-TDRLabel::TDRLabel(const QString& caption, QWidget* parent) : QLabel(caption, parent)
+TDRLabel::TDRLabel(QWidget* parent) : QLabel(parent)
 {
     setCursor(Qt::PointingHandCursor);
+}
+
+TDRLabel::TDRLabel(const QString& caption, QWidget* parent) : TDRLabel(parent)
+{
+    setText(caption);
 }
 
 void TDRLabel::setBlink(const QColor& first, const QColor& second, int interval)
@@ -124,4 +133,4 @@ bool TImage::loadPicture(const QString& nativeFile, bool animate)
 
 bool TImage::animating() const { return m_movie && m_movie->state() == QMovie::Running; }
 
-} // namespace kvr::mainprog
+} // namespace kvr

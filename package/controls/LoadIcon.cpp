@@ -1,5 +1,6 @@
-#include "main/LoadIcon.h"
+#include "package/controls/LoadIcon.h"
 
+#include "package/Lg_Kvr.h"
 #include "platform/Drives.h"
 #include "platform/Process.h"
 
@@ -11,7 +12,7 @@
 #include <QLabel>
 #include <QtEndian>
 
-namespace kvr::mainprog {
+namespace kvr {
 
 namespace {
 
@@ -93,7 +94,7 @@ void LoadCustomIcon(const QString& FileName, int IconIndex, QLabel* Image)
     if (!file.contains(QStringLiteral(":\\")))
         file = QDir(platform::programFolder()).filePath(QString(file).replace(u'\\', u'/'));
     if (!QFileInfo(resolveIconFile(file)).isFile())
-        file = QDir(platform::programFolder()).filePath(QLatin1String(IconeDefautN));
+        file = QDir(platform::programFolder()).filePath(IconeDefautN);
     Image->clear();
     Image->setProperty(kIconProperty, QVariant());
     const QIcon icon = ExtractIcon(file, IconIndex);
@@ -109,4 +110,4 @@ QIcon imageIcon(const QLabel* Image)
     return Image->property(kIconProperty).value<QIcon>();
 }
 
-} // namespace kvr::mainprog
+} // namespace kvr

@@ -1,0 +1,61 @@
+#pragma once
+// The folder browse dialog: a tree whose roots are the drives of the drive table, each over its
+// Linux folder, filled as the user opens it. Forms set a title, run it and read the chosen
+// folder's Windows-form path.
+
+#include <QDialog>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QTreeWidgetItem;
+
+namespace Ui {
+class FolderBrowser;
+}
+
+namespace kvr {
+
+// The browser window itself.
+class FolderBrowser : public QDialog {
+    Q_OBJECT
+public:
+    explicit FolderBrowser(const QString& title, QWidget* parent = nullptr);
+    ~FolderBrowser() override;
+
+    // The drive root or folder of the tree (its Windows-form path), nullptr when not listed;
+    // the folders on its way are filled.
+    QTreeWidgetItem* itemOf(const QString& path);
+    // The chosen item's path (a drive root keeps its backslash, a folder has none) and name.
+    QString selectedFolder() const;
+    QString selectedDisplayName() const;
+
+private:
+    std::unique_ptr<Ui::FolderBrowser> ui;
+
+    void fill(QTreeWidgetItem* item);
+};
+
+class TBrowseForFolderDialog : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString Title READ Title WRITE SetTitle)
+public:
+    // owner: the form that places the component; its window owns the browser.
+    explicit TBrowseForFolderDialog(QObject* owner = nullptr);
+
+    QString Title() const { return m_title; }
+    void SetTitle(const QString& title) { m_title = title; }
+
+    // Shows the browser modally and fills Folder and DisplayName; both are empty when the user
+    // cancelled. Scripted runs take the folder from the answers, as other choosers do.
+    void Execute();
+
+    QString Folder;
+    QString DisplayName;
+
+private:
+    QString m_title;
+};
+
+} // namespace kvr

@@ -27,6 +27,12 @@ Permissions readPermissions(const platform::TIniFile& ini)
     return p;
 }
 
+void writePermissions(platform::TIniFile& ini, const Permissions& permissions)
+{
+    for (const PermissionFlag& flag : Flags)
+        write(ini, *flag.key, permissions.*flag.member);
+}
+
 QString administratorDigest(const QString& password)
 {
     // The hash component hands back its untouched state for an empty text; the digests stored

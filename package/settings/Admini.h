@@ -32,6 +32,8 @@ struct Permissions {
 };
 
 Permissions readPermissions(const platform::TIniFile& ini);
+// What the administrator program writes: every flag as 1 or 0.
+void writePermissions(platform::TIniFile& ini, const Permissions& permissions);
 
 // What a control refused by the administrator shows as its hint.
 inline constexpr char FeatureDeactivatedHint[] = "Feature DEactivated by your administrator.";

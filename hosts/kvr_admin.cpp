@@ -1,0 +1,16 @@
+// The administrator program: sets the restrictions of [admini] and the administrator password.
+#include "hosts/AdminForm.h"
+
+#include "package/FonctionsUtiles.h"
+#include "package/settings/Sections.h"
+#include "platform/gui/Application.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    kvr::platform::chooseGuiPlatform();
+    QApplication qtApp(argc, argv);
+    kvr::platform::Application::instance()->setTitle(QStringLiteral("KVR_ADMIN"));
+    return kvr::admin::runAdministrator(kvr::CheminProg() + QLatin1String(kvr::settings::ProductIniName));
+}

@@ -1,5 +1,7 @@
 #include "zip/DeflateAhead.h"
 
+#include "zip/NativeTree.h"
+
 #include <QFile>
 
 #include <zlib.h>
@@ -38,12 +40,12 @@ QByteArray deflateChunk(const QByteArray& input, const QByteArray& dictionary, i
 }
 } // namespace
 
-Deflated checksumFile(const QString& path, qint64 size)
+Deflated checksumFile(const QByteArray& path, qint64 size)
 {
     Deflated d;
     d.streamed = true;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!openNative(f, path))
         return d;
     d.opened = true;
     QByteArray in(kChunk, Qt::Uninitialized);
@@ -67,9 +69,10 @@ Deflated checksumFile(const QString& path, qint64 size)
     return d;
 }
 
-DeflateStream::DeflateStream(QThreadPool* pool, const QString& path, qint64 size, int level)
+DeflateStream::DeflateStream(QThreadPool* pool, const QByteArray& path, qint64 size, int level)
     : m_pool(pool)
-    , m_file(new QFile(path))
+    , m_path(path)
+    , m_file(new QFile)
     , m_size(size)
     , m_level(level)
     , m_crc(static_cast<quint32>(crc32(0, nullptr, 0)))
@@ -84,7 +87,7 @@ DeflateStream::~DeflateStream()
     delete m_file;
 }
 
-bool DeflateStream::open() { return m_file->open(QIODevice::ReadOnly); }
+bool DeflateStream::open() { return openNative(*m_file, m_path); }
 
 bool DeflateStream::submitNext()
 {
@@ -131,11 +134,11 @@ qint64 DeflateStream::read(char* out, qint64 max)
     return n;
 }
 
-Deflated deflateFile(const QString& path, qint64 size, int level)
+Deflated deflateFile(const QByteArray& path, qint64 size, int level)
 {
     Deflated d;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!openNative(f, path))
         return d;
     d.opened = true;
     z_stream zs{};
@@ -192,7 +195,7 @@ DeflateAhead::DeflateAhead()
 
 DeflateAhead::~DeflateAhead() { m_pool.waitForDone(); }
 
-int DeflateAhead::add(const QString& path, qint64 size, int level)
+int DeflateAhead::add(const QByteArray& path, qint64 size, int level)
 {
     if (level <= 0)
         return -1;

@@ -2,7 +2,7 @@
 // Compression of the files an add writes, ahead of libzip and on every core: while libzip writes
 // entry n, worker threads deflate the next files into memory; libzip then takes those entries as
 // already compressed data and only copies (and, with a password, encrypts) them. Files too large
-// for memory are left to libzip's own streaming compression. Paths are Linux paths.
+// for memory are left to libzip's own streaming compression. Paths are Linux paths as bytes.
 
 #include <QByteArray>
 #include <QFile>
@@ -27,16 +27,16 @@ struct Deflated {
 };
 
 // Deflates a file's first `size` bytes at `level`.
-Deflated deflateFile(const QString& path, qint64 size, int level);
+Deflated deflateFile(const QByteArray& path, qint64 size, int level);
 // Only the CRC and length of a file's first `size` bytes.
-Deflated checksumFile(const QString& path, qint64 size);
+Deflated checksumFile(const QByteArray& path, qint64 size);
 
 // One large file deflated in chunks on the pool and handed out in order as one raw deflate
 // stream (each chunk primed with the 32 KB before it, all but the last ending on a sync flush).
 // The memory held is a few chunks, whatever the file's size.
 class DeflateStream {
 public:
-    DeflateStream(QThreadPool* pool, const QString& path, qint64 size, int level);
+    DeflateStream(QThreadPool* pool, const QByteArray& path, qint64 size, int level);
     ~DeflateStream();
     bool open();
     // Compressed bytes into `out`; 0 at the end; -1 on a read error.
@@ -49,6 +49,7 @@ private:
     bool submitNext();
 
     QThreadPool* m_pool;
+    QByteArray m_path;
     QFile* m_file;
     qint64 m_size;
     int m_level;
@@ -74,7 +75,7 @@ public:
     DeflateAhead& operator=(const DeflateAhead&) = delete;
 
     // Registers the next file in writing order; returns its number, -1 when it is not taken.
-    int add(const QString& path, qint64 size, int level);
+    int add(const QByteArray& path, qint64 size, int level);
     // The deflated file (waiting for it, and starting the next ones); null once released.
     // A file above kMaxFileSize comes back `streamed`: its CRC only.
     std::shared_ptr<const Deflated> take(int job);
@@ -85,7 +86,7 @@ private:
     void startFrom(int job);
 
     struct Job {
-        QString path;
+        QByteArray path;
         qint64 size = 0;
         int level = 6;
         bool started = false;

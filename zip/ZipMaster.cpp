@@ -5,9 +5,11 @@
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "zip/LocalScan.h"
+#include "zip/NativeTree.h"
 #include "zip/SfxLayout.h"
 #include "zip/ZipMessages.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -19,6 +21,7 @@
 
 #include <zip.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <deque>
@@ -31,6 +34,9 @@ namespace {
 
 constexpr qint64 kChunk = 256 * 1024;
 constexpr int kPasswordTries = 3;
+constexpr qsizetype kMaxLinkTarget = 4096;
+constexpr QFile::Permissions kExecutePermissions =
+    QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;  // PATH_MAX: a longer "link" is no link
 
 QByteArray passwordBytes(const QString& password) { return password.toUtf8(); }
 
@@ -131,7 +137,7 @@ qint64 extraModTime(zip_t* za, zip_uint64_t index)
 // One file handed to libzip: read at close time through the callback below.
 struct AddSource {
     TZipMaster* owner = nullptr;
-    QString native;
+    QByteArray native;
     QString display;
     qint64 size = 0;
     time_t mtime = 0;
@@ -190,8 +196,7 @@ public:
                 s->owner->progress(NewFile, s->display, s->size);
                 return 0;
             }
-            s->file.setFileName(s->native);
-            if (!s->file.open(QIODevice::ReadOnly)) {
+            if (!openNative(s->file, s->native)) {
                 s->openFailed = true;
                 zip_error_set(&s->error, ZIP_ER_OPEN, 0);
                 return -1;
@@ -584,13 +589,15 @@ int TZipMaster::SetZipComment(const QString& comment)
 namespace {
 
 struct Candidate {
-    QString dos;      // full Windows-form path
-    QString native;
-    QString stored;   // name in the archive, '/' separated
+    QString dos;        // full Windows-form path, for messages
+    QByteArray native;  // the Linux path as the file system spells it
+    QByteArray stored;  // name in the archive, '/' separated
     qint64 size = 0;
     quint32 dosTime = 0;
     time_t mtime = 0;
     quint32 mode = 0;
+    bool link = false;      // stored as a link: its target is the entry's data
+    QByteArray linkTarget;
 };
 
 struct ExclRule {
@@ -600,6 +607,12 @@ struct ExclRule {
 
 // The folder relative specs count from: RootDir, or the process's current folder without one.
 QString baseDosFolder(const QString& rootDir) { return rootDir.isEmpty() ? dosPath(QDir::currentPath()) : rootDir; }
+
+bool isFolder(const QByteArray& native)
+{
+    struct stat st {};
+    return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 bool isAbsoluteDos(const QString& s) { return !driveLetterOf(s).isNull() || s.startsWith(u'\\'); }
 
@@ -669,68 +682,96 @@ int TZipMaster::Add()
         GetAddPassword();
     const bool encrypt = AddOptions.testFlag(AddEncrypt) && !Password.isEmpty();
 
-    // Gather the files.
+    // Gather the files. Folders are walked by their byte names, so every name the file system
+    // holds can be stored; a symbolic link is stored as a link, never followed.
     const QString base = baseDosFolder(RootDir);
     const QList<ExclRule> rules = exclusionRules(FSpecArgsExcl, base);
     const bool recurse = AddOptions.testFlag(AddRecurseDirs);
     const bool hidden = AddOptions.testFlag(AddHiddenFiles);
+    struct stat archiveStat {};
+    const bool archiveKnown = ::stat(QFile::encodeName(archiveNative).constData(), &archiveStat) == 0;
     QList<Candidate> files;
-    QSet<QString> seenNative;
-    QHash<QString, QString> storedTaken;  // lower-case stored name -> native path
+    QSet<QByteArray> seenNative;
+    QHash<QByteArray, QString> storedTaken;  // stored name -> the file that took it
 
-    auto take = [&](const QString& dos, const FileEntry& fe, const QString& relRoot) {
+    auto take = [&](const QString& dos, const QByteArray& native, const QByteArray& stored, const struct stat& st) {
         if (excluded(rules, dos)) {
             info(msg::Excluded, dos);
             return;
         }
-        Candidate c;
-        c.dos = dos;
-        c.native = nativePath(dos);
-        if (seenNative.contains(c.native) || QFileInfo(c.native) == QFileInfo(archiveNative))
+        if (seenNative.contains(native))
+            return;
+        if (archiveKnown && st.st_dev == archiveStat.st_dev && st.st_ino == archiveStat.st_ino)
             return;  // never the archive into itself
-        QString stored;
-        if (!AddOptions.testFlag(AddDirNames))
-            stored = dosFileName(dos);
-        else if (!relRoot.isEmpty() && insideFolder(dos, relRoot))
-            stored = dos.mid(relRoot.size() + (relRoot.endsWith(u'\\') ? 0 : 1));
-        else
-            stored = dosComponents(dos).join(u'\\');
-        c.stored = stored.replace(u'\\', u'/');
-        if (storedTaken.contains(c.stored.toLower())) {
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+            error(msg::CannotOpenFile, dos);  // a pipe, socket or device: nothing to keep, and reading could hang
+            return;
+        }
+        if (storedTaken.contains(stored)) {
             error(msg::DuplicateName, dos);
             return;
         }
-        const QFileInfo fi(c.native);
-        c.size = fi.size();
-        c.mtime = static_cast<time_t>(fi.lastModified().toSecsSinceEpoch());
-        c.dosTime = fe.dosDateTime ? fe.dosDateTime : toDosDateTime(fi.lastModified());
-        c.mode = (fi.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)).toInt() ? 0755 : 0644;
-        seenNative.insert(c.native);
-        storedTaken.insert(c.stored.toLower(), c.native);
+        Candidate c;
+        c.dos = dos;
+        c.native = native;
+        c.stored = stored;
+        if (S_ISLNK(st.st_mode)) {
+            const std::optional<QByteArray> target = readLink(native);
+            if (!target) {
+                error(msg::CannotOpenFile, dos);
+                return;
+            }
+            c.link = true;
+            c.linkTarget = *target;
+            c.size = target->size();
+        } else {
+            c.size = static_cast<qint64>(st.st_size);
+            c.mode = (st.st_mode & 0111) ? 0755 : 0644;
+        }
+        c.mtime = st.st_mtim.tv_sec;
+        c.dosTime = toDosDateTime(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(st.st_mtim.tv_sec)));
+        seenNative.insert(native);
+        storedTaken.insert(stored, dos);
         files.append(c);
     };
 
-    std::function<void(const QString&, const QString&, const QString&, QSet<QString>&)> walk;
-    walk = [&](const QString& folder, const QString& mask, const QString& relRoot, QSet<QString>& visited) {
-        const QString canon = QFileInfo(nativePath(folder)).canonicalFilePath();
-        if (canon.isEmpty() || visited.contains(canon))
-            return;  // a link back up the tree
-        visited.insert(canon);
-        const FindResult all = findFiles(dosJoin(folder, QStringLiteral("*")));
-        for (const FileEntry& fe : all.entries) {
-            const QString full = dosJoin(folder, fe.name);
-            if ((fe.attributes & attr::Hidden) && !hidden) {
-                if (!(fe.attributes & attr::Directory) && dosMaskMatch(mask, fe.name))
+    // folder: its Windows form (for masks, exclusions and messages), its bytes, and the stored
+    // name of what it holds (empty or ending in '/'; unused without folder names).
+    const bool dirNames = AddOptions.testFlag(AddDirNames);
+    std::function<void(const QString&, const QByteArray&, const QByteArray&, const QString&, QSet<QPair<dev_t, ino_t>>&)> walk;
+    walk = [&](const QString& folder, const QByteArray& native, const QByteArray& storedPrefix, const QString& mask,
+               QSet<QPair<dev_t, ino_t>>& visited) {
+        struct stat fst {};
+        if (::stat(native.constData(), &fst) != 0 || visited.contains({fst.st_dev, fst.st_ino}))
+            return;  // a bind mount back up the tree
+        visited.insert({fst.st_dev, fst.st_ino});
+        const std::optional<QList<TreeEntry>> entries = listFolder(native);
+        if (!entries) {
+            error(msg::FolderNotFound, folder);  // never skipped in silence
+            return;
+        }
+        // A name without wildcards finds the file of exactly that name when there is one, so that
+        // of Index.html and index.html only the one named is taken.
+        const bool exactName = !hasWildcards(mask)
+                               && std::any_of(entries->cbegin(), entries->cend(), [&](const TreeEntry& te) { return te.display == mask; });
+        const auto matches = [&](const TreeEntry& te) { return exactName ? te.display == mask : dosMaskMatch(mask, te.display); };
+        for (const TreeEntry& te : *entries) {
+            const QString full = dosJoin(folder, te.display);
+            const QByteArray childNative = joinNative(native, te.name);
+            const bool isDir = S_ISDIR(te.st.st_mode);
+            if (te.name.startsWith('.') && !hidden) {
+                if (!isDir && matches(te))
                     info(msg::HiddenSkipped, full);
                 continue;
             }
-            if (fe.attributes & attr::Directory) {
+            if (isDir) {
                 if (recurse) {
                     info(msg::EnteringFolder, full);
-                    walk(full, mask, relRoot, visited);
+                    walk(full, childNative, storedPrefix + te.name + '/', mask, visited);
                 }
-            } else if (dosMaskMatch(mask, fe.name)) {
-                take(full, fe, relRoot);
+            } else if (matches(te) || (recurse && S_ISLNK(te.st.st_mode) && isFolder(childNative))) {
+                // A link to a folder is kept wherever the folder itself would have been entered.
+                take(full, childNative, dirNames ? storedPrefix + te.name : te.name, te.st);
             }
             pump();
         }
@@ -754,12 +795,23 @@ int TZipMaster::Add()
         }
         if (mask.isEmpty())
             mask = QStringLiteral("*.*");
-        if (!directoryExists(folder) || (!hasWildcards(mask) && !recurse && !fileExists(dosJoin(folder, mask)))) {
+        const QString named = nativePath(dosJoin(folder, mask));
+        struct stat lst {};
+        const bool namedExists = ::lstat(QFile::encodeName(named).constData(), &lst) == 0;
+        if (!directoryExists(folder) || (!hasWildcards(mask) && !recurse && !namedExists)) {
             message(code::FileNotFound, msg::FileNotFound, full);
             continue;
         }
-        QSet<QString> visited;
-        walk(folder, mask, relRoot, visited);
+        QString rel;
+        if (!relRoot.isEmpty() && dosNamesEqual(folder, relRoot))
+            rel = QString();
+        else if (!relRoot.isEmpty() && insideFolder(folder, relRoot))
+            rel = folder.mid(relRoot.size() + (relRoot.endsWith(u'\\') ? 0 : 1));
+        else
+            rel = dosComponents(folder).join(u'\\');
+        const QByteArray storedPrefix = rel.isEmpty() ? QByteArray() : rel.replace(u'\\', u'/').toUtf8() + '/';
+        QSet<QPair<dev_t, ino_t>> visited;
+        walk(folder, QFile::encodeName(nativePath(folder)), storedPrefix, mask, visited);
     }
 
     if (files.isEmpty()) {
@@ -783,10 +835,31 @@ int TZipMaster::Add()
     bool closing = false;
     DeflateAhead ahead;  // after the sources: its workers end before they go
     qint64 totalSize = 0;
+    int links = 0;
     const QByteArray pw = passwordBytes(Password);
+    // Puts a source under the candidate's name (replacing its entry, when it has one); the index or -1.
+    auto place = [&](zip_source_t* src, const Candidate& c, zip_int64_t existing) -> zip_int64_t {
+        if (!src) {
+            error(msg::CannotWriteArchive, m_zipFileName, archiveErrorText(za));
+            return -1;
+        }
+        zip_int64_t idx = existing;
+        if (existing >= 0) {
+            if (zip_file_replace(za, static_cast<zip_uint64_t>(existing), src, 0) != 0)
+                idx = -1;
+        } else {
+            // Names that are not UTF-8 keep their bytes, without the UTF-8 flag, as Info-ZIP stores them.
+            idx = zip_file_add(za, c.stored.constData(), src, isValidUtf8(c.stored) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS);
+        }
+        if (idx < 0) {
+            zip_source_free(src);
+            error(msg::CannotWriteArchive, m_zipFileName, archiveErrorText(za));
+        }
+        return idx;
+    };
     for (const Candidate& c : files) {
-        const QByteArray name = c.stored.toUtf8();
-        const zip_int64_t existing = zip_name_locate(za, name.constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_UTF_8);
+        // Names that differ only in case are different files here.
+        const zip_int64_t existing = zip_name_locate(za, c.stored.constData(), ZIP_FL_ENC_RAW);
         if (existing >= 0 && AddOptions.testFlag(AddUpdate)) {
             zip_stat_t st;
             if (zip_stat_index(za, static_cast<zip_uint64_t>(existing), 0, &st) == 0 && (st.valid & ZIP_STAT_MTIME)
@@ -795,9 +868,23 @@ int TZipMaster::Add()
                 continue;
             }
         }
+        if (c.link) {
+            const zip_int64_t idx = place(zip_source_buffer(za, c.linkTarget.constData(), static_cast<zip_uint64_t>(c.linkTarget.size()), 0), c, existing);
+            if (idx < 0)
+                continue;
+            const auto uidx = static_cast<zip_uint64_t>(idx);
+            zip_set_file_compression(za, uidx, ZIP_CM_STORE, 0);
+            zip_file_set_external_attributes(za, uidx, 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16);
+            zip_file_set_mtime(za, uidx, c.mtime, 0);
+            if (encrypt)
+                zip_file_set_encryption(za, uidx, ZIP_EM_TRAD_PKWARE, pw.constData());
+            info(existing >= 0 ? msg::Updating : msg::Adding, c.dos);
+            ++links;
+            continue;
+        }
         {
-            QFile probe(c.native);
-            if (!probe.open(QIODevice::ReadOnly)) {
+            QFile probe;
+            if (!openNative(probe, c.native)) {
                 error(msg::CannotOpenFile, c.dos);
                 continue;
             }
@@ -812,30 +899,16 @@ int TZipMaster::Add()
         s.ahead = &ahead;
         s.closing = &closing;
         zip_error_init(&s.error);
-        zip_source_t* src = zip_source_function(za, &Impl::source, &s);
-        if (!src) {
-            error(msg::CannotWriteArchive, m_zipFileName, archiveErrorText(za));
-            sources.pop_back();
-            continue;
-        }
-        zip_int64_t idx = existing;
-        if (existing >= 0) {
-            if (zip_file_replace(za, static_cast<zip_uint64_t>(existing), src, 0) != 0)
-                idx = -1;
-            s.replaced = true;
-        } else {
-            idx = zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8);
-        }
+        const zip_int64_t idx = place(zip_source_function(za, &Impl::source, &s), c, existing);
         if (idx < 0) {
-            zip_source_free(src);
-            error(msg::CannotWriteArchive, m_zipFileName, archiveErrorText(za));
             sources.pop_back();
             continue;
         }
+        s.replaced = existing >= 0;
         s.index = idx;
         const auto uidx = static_cast<zip_uint64_t>(idx);
         const int level = std::clamp(AddCompLevel, 0, 9);
-        if (level == 0 || storeSuffix(AddStoreSuffixes, c.stored)) {
+        if (level == 0 || storeSuffix(AddStoreSuffixes, c.dos)) {
             zip_set_file_compression(za, uidx, ZIP_CM_STORE, 0);
             info(msg::StoredOnly, c.dos);
         } else {
@@ -899,6 +972,7 @@ int TZipMaster::Add()
     if (!closed) {
         result = Impl::abandon(this, za, msg::AddCancelled, msg::CannotWriteArchive);
     } else {
+        m_successCnt = links;
         for (const AddSource& s : sources) {
             if (s.index < 0)
                 continue;
@@ -953,6 +1027,26 @@ ReadResult classify(int ze, bool encrypted, const QString& detail)
     default:
         return {ReadOutcome::Damaged, detail};
     }
+}
+
+// Puts a link at `path` (a file there, which the overwrite rule let go, is replaced).
+bool makeLink(const QByteArray& target, const QString& path)
+{
+    const QByteArray p = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(p.constData(), &st) == 0 && (S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode) || ::unlink(p.constData()) != 0))
+        return false;
+    return !target.isEmpty() && !target.contains('\0') && ::symlink(target.constData(), p.constData()) == 0;
+}
+
+void setLinkTime(const QString& path, qint64 modTime)
+{
+    if (modTime == 0)
+        return;
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(modTime);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
 }
 
 int failureMessage(ReadOutcome o)
@@ -1046,11 +1140,8 @@ int TZipMaster::Extract()
         if (za)
             zip_file_get_external_attributes(za, e.Index, 0, &opsys, &attributes);
         const quint32 unixMode = attributes >> 16;
-        if (!test && opsys == ZIP_OPSYS_UNIX && (unixMode & S_IFMT) == S_IFLNK) {
-            error(msg::SymlinkRefused, e.FileName);
-            ++errors;
-            continue;
-        }
+        // A link comes back as a link; nothing is ever written through one.
+        const bool isLink = opsys == ZIP_OPSYS_UNIX && (unixMode & S_IFMT) == S_IFLNK;
 
         // Where the entry goes.
         QString target;
@@ -1059,33 +1150,43 @@ int TZipMaster::Extract()
             const QStringList rel = ExtrOptions.testFlag(ExtrDirNames) ? parts : parts.mid(parts.size() - 1);
             QString dir = baseCanon;
             bool ok = true;
+            bool throughLink = false;
             for (qsizetype i = 0; i + 1 < rel.size() && ok; ++i) {
                 if (rel.at(i) == QStringLiteral("."))
                     continue;
                 dir += u'/' + rel.at(i);
                 const QFileInfo di(dir);
-                if (di.isSymLink() || (di.exists() && !di.isDir()))
+                throughLink = di.isSymLink();
+                if (throughLink || (di.exists() && !di.isDir()))
                     ok = false;
                 else if (!di.exists() && !QDir().mkdir(dir))
                     ok = false;
             }
             if (!ok) {
-                error(msg::CannotCreateFolder, dir);
+                if (throughLink)
+                    error(msg::SymlinkRefused, e.FileName);
+                else
+                    error(msg::CannotCreateFolder, dir);
                 ++errors;
                 continue;
             }
             target = dir + u'/' + rel.last();
             const QFileInfo ti(target);
-            if (ti.isSymLink() || ti.isDir()) {
+            if (ti.isSymLink()) {
+                error(msg::SymlinkRefused, e.FileName);
+                ++errors;
+                continue;
+            }
+            if (ti.isDir()) {
                 error(msg::UnsafeName, e.FileName);
                 ++errors;
                 continue;
             }
             if (ti.exists() && !ExtrOptions.testFlag(ExtrOverWrite)) {
                 const bool yes = !Unattended && prompts.confirm
-                                 && prompts.confirm(messageText(msg::AskOverwrite).arg(dosPath(target)));
+                                 && prompts.confirm(messageText(msg::AskOverwrite).arg(dosPathOrNative(target)));
                 if (!yes) {
-                    info(msg::NotOverwritten, dosPath(target));
+                    info(msg::NotOverwritten, dosPathOrNative(target));
                     continue;
                 }
             }
@@ -1093,14 +1194,22 @@ int TZipMaster::Extract()
 
         ReadResult rr;
         QString password = Password;
+        QByteArray linkTarget;
         for (int attempt = 0;; ++attempt) {
-            std::unique_ptr<QSaveFile> out;
-            if (!test) {
-                out = std::make_unique<QSaveFile>(target);
-                if (!out->open(QIODevice::WriteOnly)) {
-                    rr = {ReadOutcome::Sink, messageText(msg::CannotCreateFile).arg(dosPath(target))};
+            std::unique_ptr<QSaveFile> file;
+            QBuffer linkData(&linkTarget);
+            QIODevice* out = nullptr;
+            if (!test && isLink) {
+                linkTarget.clear();
+                linkData.open(QIODevice::WriteOnly);
+                out = &linkData;
+            } else if (!test) {
+                file = std::make_unique<QSaveFile>(target);
+                if (!file->open(QIODevice::WriteOnly)) {
+                    rr = {ReadOutcome::Sink, messageText(msg::CannotCreateFile).arg(dosPathOrNative(target))};
                     break;
                 }
+                out = file.get();
             }
             const QByteArray pw = passwordBytes(password);
             zip_file_t* zf = nullptr;
@@ -1140,8 +1249,8 @@ int TZipMaster::Extract()
                     }
                     if (n == 0)
                         break;
-                    if (out && out->write(buf.constData(), n) != n) {
-                        rr = {ReadOutcome::Sink, messageText(msg::WriteError).arg(dosPath(target))};
+                    if (out && (out->write(buf.constData(), n) != n || linkTarget.size() > kMaxLinkTarget)) {
+                        rr = {ReadOutcome::Sink, messageText(msg::WriteError).arg(dosPathOrNative(target))};
                         break;
                     }
                     progress(ProgressUpdate, e.FileName, n);
@@ -1150,12 +1259,12 @@ int TZipMaster::Extract()
                     zip_fclose(zf);
             }
             if (rr.outcome == ReadOutcome::Ok) {
-                if (out && !out->commit())
-                    rr = {ReadOutcome::Sink, messageText(msg::WriteError).arg(dosPath(target))};
+                if ((file && !file->commit()) || (isLink && !test && !makeLink(linkTarget, target)))
+                    rr = {ReadOutcome::Sink, messageText(msg::WriteError).arg(dosPathOrNative(target))};
                 break;
             }
-            if (out)
-                out->cancelWriting();
+            if (file)
+                file->cancelWriting();
             const bool passwordProblem = rr.outcome == ReadOutcome::WrongPassword || rr.outcome == ReadOutcome::NeedPassword;
             if (!passwordProblem || attempt >= kPasswordTries || Unattended || !prompts.password)
                 break;
@@ -1170,12 +1279,14 @@ int TZipMaster::Extract()
         case ReadOutcome::Ok:
             if (!password.isEmpty() && e.Encrypted)
                 Password = password;  // the next entries most likely share it
-            if (!test) {
+            if (!test && isLink) {
+                setLinkTime(target, e.ModTime);
+            } else if (!test) {
                 QFile f(target);
                 const QDateTime when = QDateTime::fromSecsSinceEpoch(e.ModTime);
                 if (f.open(QIODevice::ReadWrite)) {
                     if (e.ModTime == 0 || !f.setFileTime(when, QFileDevice::FileModificationTime))
-                        info(msg::DateNotSet, dosPath(target));
+                        info(msg::DateNotSet, dosPathOrNative(target));
                     f.close();
                 }
                 if (opsys == ZIP_OPSYS_UNIX && (unixMode & 0111))
@@ -1421,6 +1532,8 @@ int TZipMaster::CopyFile(const QString& source, const QString& destination)
         return fail(-2, destination);
     if (QFileInfo(to).size() != copied)
         return fail(-9, destination);
+    // A self-extracting program stays a program on the medium.
+    QFile::setPermissions(to, QFile::permissions(to) | (QFile::permissions(from) & kExecutePermissions));
     QFile target(to);
     if (!target.open(QIODevice::ReadWrite)
         || !target.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime))

@@ -688,7 +688,6 @@ TEST_F(ZipMasterTest, CopyFileCodes)
 // Archives with hostile names, written byte by byte so that nothing normalises them.
 struct SlipCase {
     const char* name;
-    bool symlink;
 };
 
 // A stored archive of the given (name, data, unix mode) entries.
@@ -748,24 +747,30 @@ QByteArray rawZip(const QList<std::tuple<QByteArray, QByteArray, quint32>>& entr
     return out;
 }
 
+// Writes the archive of the entries to C:\evil.zip and extracts it whole into `base`, overwriting.
+void extractHostile(test::TestMachine& m, TZipMaster& z, const QList<std::tuple<QByteArray, QByteArray, quint32>>& entries,
+                    const QString& base)
+{
+    m.writeFile(QStringLiteral("C:\\evil.zip"), rawZip(entries));
+    QDir().mkpath(platform::nativePath(base));
+    z.SetFileName(QStringLiteral("C:\\evil.zip"));
+    z.ExtrBaseDir = base;
+    z.ExtrOptions = ExtrOpts(ExtrDirNames) | ExtrOverWrite;
+    z.FSpecArgs.clear();
+    z.Extract();
+}
+
 class ZipSlip : public ZipMasterTest, public ::testing::WithParamInterface<SlipCase> {};
 
 TEST_P(ZipSlip, HostileEntriesAreRefusedAndNothingLandsOutside)
 {
     const SlipCase c = GetParam();
-    const QByteArray hostile = c.symlink ? QByteArray("../../../../tmp/outside") : QByteArray("payload");
-    m.writeFile(QStringLiteral("C:\\evil.zip"),
-                rawZip({{QByteArray(c.name), hostile, c.symlink ? 0120777u : 0100644u}, {"good.txt", "good", 0100644u}}));
-    QDir().mkpath(native(QStringLiteral("C:\\Base\\In")));
-    z.SetFileName(QStringLiteral("C:\\evil.zip"));
-    z.ExtrBaseDir = QStringLiteral("C:\\Base\\In");
-    z.ExtrOptions = ExtrOpts(ExtrDirNames) | ExtrOverWrite;
-    z.FSpecArgs.clear();
-    z.Extract();
+    extractHostile(m, z, {{QByteArray(c.name), QByteArray("payload"), 0100644u}, {"good.txt", "good", 0100644u}},
+                   QStringLiteral("C:\\Base\\In"));
     EXPECT_EQ(z.SuccessCnt(), 1);
     const auto errs = rec.errors();
     ASSERT_EQ(errs.size(), 1);
-    EXPECT_TRUE(errs.first().type == msg::UnsafeName || errs.first().type == msg::SymlinkRefused);
+    EXPECT_EQ(errs.first().type, msg::UnsafeName);
     // Only good.txt in the base folder; nothing beside it.
     QStringList inside;
     QDir base(native(QStringLiteral("C:\\Base")));
@@ -777,27 +782,39 @@ TEST_P(ZipSlip, HostileEntriesAreRefusedAndNothingLandsOutside)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ZipSlip,
-                         ::testing::Values(SlipCase{"../escape.txt", false}, SlipCase{"a/../../escape.txt", false},
-                                           SlipCase{"/abs/escape.txt", false}, SlipCase{"C:/escape.txt", false},
-                                           SlipCase{"..\\escape.txt", false}, SlipCase{"\\escape.txt", false},
-                                           SlipCase{"link", true}));
+                         ::testing::Values(SlipCase{"../escape.txt"}, SlipCase{"a/../../escape.txt"},
+                                           SlipCase{"/abs/escape.txt"}, SlipCase{"C:/escape.txt"},
+                                           SlipCase{"..\\escape.txt"}, SlipCase{"\\escape.txt"}));
+
+TEST_F(ZipMasterTest, ALinkComesBackAsALinkAndNothingIsWrittenThroughIt)
+{
+    const QString outside = native(QStringLiteral("C:\\Outside"));
+    QDir().mkpath(outside);
+    extractHostile(m, z, {{"link", outside.toUtf8(), 0120777u}, {"link/escape.txt", "payload", 0100644u}, {"good.txt", "good", 0100644u}},
+                   QStringLiteral("C:\\Base"));
+    EXPECT_EQ(z.SuccessCnt(), 2);
+    const auto errs = rec.errors();
+    ASSERT_EQ(errs.size(), 1);
+    EXPECT_EQ(errs.first().type, msg::SymlinkRefused);
+    EXPECT_TRUE(errs.first().text.contains(QStringLiteral("link\\escape.txt"))) << errs.first().text.toStdString();
+    EXPECT_EQ(QFileInfo(native(QStringLiteral("C:\\Base")) + QStringLiteral("/link")).symLinkTarget(), outside);
+    EXPECT_TRUE(QDir(outside).isEmpty());
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Base\\good.txt"))), QByteArray("good"));
+}
 
 TEST_F(ZipMasterTest, LinksAlreadyInTheBaseFolderAreNotFollowed)
 {
-    m.writeFile(QStringLiteral("C:\\evil.zip"), rawZip({{"sub/x.txt", "payload", 0100644u}, {"file.txt", "payload", 0100644u}}));
     const QString outside = native(QStringLiteral("C:\\Outside"));
     QDir().mkpath(outside);
     m.writeFile(QStringLiteral("C:\\Outside\\target.txt"), "mine");
     QDir().mkpath(native(QStringLiteral("C:\\Base")));
     ASSERT_TRUE(QFile::link(outside, native(QStringLiteral("C:\\Base\\sub"))));
     ASSERT_TRUE(QFile::link(native(QStringLiteral("C:\\Outside\\target.txt")), native(QStringLiteral("C:\\Base\\file.txt"))));
-    z.SetFileName(QStringLiteral("C:\\evil.zip"));
-    z.ExtrBaseDir = QStringLiteral("C:\\Base");
-    z.ExtrOptions = ExtrOpts(ExtrDirNames) | ExtrOverWrite;
-    z.FSpecArgs.clear();
-    z.Extract();
+    extractHostile(m, z, {{"sub/x.txt", "payload", 0100644u}, {"file.txt", "payload", 0100644u}}, QStringLiteral("C:\\Base"));
     EXPECT_EQ(z.SuccessCnt(), 0);
     EXPECT_EQ(rec.errors().size(), 2);
+    for (const auto& e : rec.errors())
+        EXPECT_EQ(e.type, msg::SymlinkRefused) << e.text.toStdString();
     EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{QStringLiteral("target.txt")});
     EXPECT_EQ(readAll(native(QStringLiteral("C:\\Outside\\target.txt"))), QByteArray("mine"));
 }

@@ -1,0 +1,202 @@
+// What the add takes from a real Linux tree: every name the file system holds (names that differ
+// only in case, bytes that are not UTF-8, backslashes), symbolic links stored as links, and
+// files that cannot be stored reported by name. Peers check the archives.
+#include "platform/Drives.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestMachine.h"
+#include "tests/zip/ZipTestSupport.h"
+#include "zip/ZipMaster.h"
+#include "zip/ZipMessages.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kvr;
+using namespace kvr::zip;
+using kvr::test::readAll;
+using kvr::test::Recorder;
+using kvr::test::runTool;
+
+namespace {
+
+// Files are written by their Linux names: the test machine's Windows-form helper would find
+// index.html when asked for Index.html.
+void writeNative(const QByteArray& path, const QByteArray& content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path.constData();
+    ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
+    ::close(fd);
+}
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+class ZipSourceTree : public ::testing::Test {
+protected:
+    // Qt cannot list names that are not UTF-8, so the machine's folder could not remove them.
+    void TearDown() override { ::nftw(QFile::encodeName(m.root()).constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS); }
+
+    void SetUp() override
+    {
+        source = QFile::encodeName(platform::nativePath(QStringLiteral("C:\\Src")));
+        QDir().mkpath(QFile::decodeName(source));
+        QDir().mkpath(platform::nativePath(QStringLiteral("C:\\Work")));
+        rec.attach(z);
+        z.Unattended = true;
+        z.Verbose = true;
+        z.SetFileName(QStringLiteral("C:\\Work\\arch.zip"));
+        z.AddOptions = AddOpts(AddDirNames) | AddRecurseDirs | AddHiddenFiles;
+        z.FSpecArgs = {QStringLiteral("C:\\Src\\*.*")};
+    }
+
+    QByteArray at(const QByteArray& relative) const { return source + '/' + relative; }
+    QString archive() const { return platform::nativePath(QStringLiteral("C:\\Work\\arch.zip")); }
+
+    // Runs a peer on the archive and expects it to pass.
+    void expectPeersAccept() const
+    {
+        const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive()});
+        EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
+        const auto s = runTool(QStringLiteral("7z"), {QStringLiteral("t"), archive()});
+        EXPECT_EQ(s.exitCode, 0) << s.output.toStdString();
+    }
+
+    // Extracts with a peer into a new folder and compares it with the source, links as links.
+    void expectPeerRestoresTheTree(const QString& peer) const
+    {
+        const QString out = m.root() + QStringLiteral("/out-") + peer;
+        QDir().mkpath(out);
+        const auto x = peer == QStringLiteral("7z")
+                           ? runTool(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-o") + out, archive()})
+                           : runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), archive(), QStringLiteral("-d"), out});
+        EXPECT_EQ(x.exitCode, 0) << x.output.toStdString();
+        const auto d = runTool(QStringLiteral("diff"), {QStringLiteral("-r"), QStringLiteral("--no-dereference"),
+                                                        QFile::decodeName(source), out + QStringLiteral("/Src")});
+        EXPECT_EQ(d.exitCode, 0) << d.output.toStdString();
+    }
+
+    test::TestMachine m;
+    TZipMaster z;
+    Recorder rec;
+    QByteArray source;
+};
+
+TEST_F(ZipSourceTree, NamesThatDifferOnlyInCaseAreAllKept)
+{
+    writeNative(at("index.html"), "lower");
+    writeNative(at("Index.html"), "upper");
+    ASSERT_EQ(::mkdir(at("include").constData(), 0755), 0);
+    writeNative(at("include/xt_connmark.h"), "connmark");
+    writeNative(at("include/xt_CONNMARK.h"), "CONNMARK");
+    ASSERT_EQ(z.Add(), 0);
+    EXPECT_TRUE(rec.errors().isEmpty()) << rec.errors().first().text.toStdString();
+    EXPECT_EQ(z.Count(), 4);
+    EXPECT_EQ(z.SuccessCnt(), 4);
+    expectPeersAccept();
+    expectPeerRestoresTheTree(QStringLiteral("unzip"));
+
+    // An update takes the changed one of the pair and leaves its twin alone.
+    writeNative(at("Index.html"), "upper, changed");
+    struct timespec later[2] = {{::time(nullptr) + 10, 0}, {::time(nullptr) + 10, 0}};
+    ::utimensat(AT_FDCWD, at("Index.html").constData(), later, 0);
+    z.AddOptions |= AddUpdate;
+    ASSERT_EQ(z.Add(), 0);
+    EXPECT_EQ(z.Count(), 4);
+    expectPeerRestoresTheTree(QStringLiteral("7z"));
+}
+
+TEST_F(ZipSourceTree, ANameWithoutWildcardsTakesOnlyTheFileOfThatCase)
+{
+    writeNative(at("index.html"), "lower");
+    writeNative(at("Index.html"), "upper");
+    z.FSpecArgs = {QStringLiteral("C:\\Src\\Index.html")};
+    ASSERT_EQ(z.Add(), 0);
+    ASSERT_EQ(z.Count(), 1);
+    EXPECT_EQ(z.DirEntry(0).FileName, QStringLiteral("Src\\Index.html"));
+}
+
+TEST_F(ZipSourceTree, LinksAreStoredAsLinksAndNothingOutsideIsTakenIn)
+{
+    const QByteArray outside = QFile::encodeName(m.root()) + "/outside";
+    ASSERT_EQ(::mkdir(outside.constData(), 0755), 0);
+    writeNative(outside + "/secret.txt", "not part of the backup");
+    ASSERT_EQ(::mkdir(at("real").constData(), 0755), 0);
+    writeNative(at("real/f.txt"), "the file");
+    ASSERT_EQ(::symlink("real", at("inside").constData()), 0);           // a folder inside the source
+    ASSERT_EQ(::symlink("real/f.txt", at("alias.txt").constData()), 0);  // a file inside the source
+    ASSERT_EQ(::symlink(outside.constData(), at("out").constData()), 0); // a folder outside it
+    ASSERT_EQ(::symlink("nowhere", at("dangling").constData()), 0);
+    ASSERT_EQ(z.Add(), 0);
+    EXPECT_TRUE(rec.errors().isEmpty()) << rec.errors().first().text.toStdString();
+
+    QStringList names;
+    for (const ZipDirEntry& e : z.ZipContents())
+        names << e.FileName;
+    names.sort();
+    // The file is stored once, under its own path; each link is an entry of its own.
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Src\\alias.txt"), QStringLiteral("Src\\dangling"), QStringLiteral("Src\\inside"),
+                                  QStringLiteral("Src\\out"), QStringLiteral("Src\\real\\f.txt")}));
+    EXPECT_EQ(z.SuccessCnt(), 5);
+    const auto listing = runTool(QStringLiteral("unzip"), {QStringLiteral("-Z"), archive()});
+    EXPECT_EQ(listing.output.count(QStringLiteral("lrwxrwxrwx")), 4) << listing.output.toStdString();
+    EXPECT_FALSE(listing.output.contains(QStringLiteral("secret"))) << listing.output.toStdString();
+    expectPeersAccept();
+    expectPeerRestoresTheTree(QStringLiteral("unzip"));
+
+    // Our own extraction puts the links back as links.
+    QDir().mkpath(platform::nativePath(QStringLiteral("C:\\Back")));
+    z.ExtrBaseDir = QStringLiteral("C:\\Back");
+    z.ExtrOptions = ExtrDirNames;
+    z.FSpecArgs.clear();
+    EXPECT_EQ(z.Extract(), 0);
+    const QString back = platform::nativePath(QStringLiteral("C:\\Back\\Src"));
+    EXPECT_TRUE(QFileInfo(back + QStringLiteral("/inside")).isSymLink());
+    EXPECT_EQ(QFile::symLinkTarget(back + QStringLiteral("/alias.txt")), back + QStringLiteral("/real/f.txt"));
+    EXPECT_EQ(QFileInfo(back + QStringLiteral("/out")).symLinkTarget(), QFile::decodeName(outside));
+    const auto d = runTool(QStringLiteral("diff"), {QStringLiteral("-r"), QStringLiteral("--no-dereference"), QFile::decodeName(source), back});
+    EXPECT_EQ(d.exitCode, 0) << d.output.toStdString();
+}
+
+TEST_F(ZipSourceTree, NamesThatAreNotUtf8AndNamesWithABackslashAreStored)
+{
+    writeNative(at("a\xff\xfe.txt"), "latin-1 bytes");
+    writeNative(at("back\\slash.txt"), "a backslash in the name");
+    writeNative(at("plain.txt"), "plain");
+    ASSERT_EQ(z.Add(), 0);
+    EXPECT_TRUE(rec.errors().isEmpty()) << rec.errors().first().text.toStdString();
+    EXPECT_EQ(z.SuccessCnt(), 3);
+    EXPECT_EQ(z.Count(), 3);
+    expectPeersAccept();
+    // 7z writes the stored bytes back as they are (Debian's unzip re-encodes names without the
+    // UTF-8 flag, so it cannot give the same bytes back).
+    expectPeerRestoresTheTree(QStringLiteral("7z"));
+}
+
+TEST_F(ZipSourceTree, AFileThatCannotBeStoredIsNamedAndTheRestIsKept)
+{
+    writeNative(at("ok.txt"), "kept");
+    ASSERT_EQ(::mkfifo(at("pipe\xff").constData(), 0644), 0);
+    QElapsedTimer timer;
+    timer.start();
+    const int result = z.Add();
+    EXPECT_LT(timer.elapsed(), 20000);  // a pipe is never opened for reading
+    EXPECT_EQ(result, 0);
+    const auto errors = rec.errors();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.first().type, msg::CannotOpenFile);
+    EXPECT_TRUE(errors.first().text.contains(QStringLiteral("C:\\Src\\pipe\\xFF"))) << errors.first().text.toStdString();
+    EXPECT_EQ(z.ErrCode(), msg::CannotOpenFile);
+    ASSERT_EQ(z.Count(), 1);
+    EXPECT_EQ(z.DirEntry(0).FileName, QStringLiteral("Src\\ok.txt"));
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+#include "zip/NativeTree.h"
+
+#include <algorithm>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kvr::zip {
+
+namespace {
+
+// The length of the valid UTF-8 sequence at `i` (overlong forms, surrogates and values above
+// U+10FFFF are not valid), 0 when there is none.
+int utf8SequenceAt(const QByteArray& b, qsizetype i)
+{
+    const auto byte = [&](qsizetype k) { return static_cast<unsigned char>(b.at(k)); };
+    const unsigned char c = byte(i);
+    if (c < 0x80)
+        return 1;
+    int length = 0;
+    char32_t value = 0;
+    char32_t minimum = 0;
+    if ((c & 0xE0) == 0xC0) {
+        length = 2;
+        value = c & 0x1F;
+        minimum = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        length = 3;
+        value = c & 0x0F;
+        minimum = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        length = 4;
+        value = c & 0x07;
+        minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > b.size())
+        return 0;
+    for (int k = 1; k < length; ++k) {
+        const unsigned char n = byte(i + k);
+        if ((n & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (n & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+} // namespace
+
+bool isValidUtf8(const QByteArray& bytes)
+{
+    for (qsizetype i = 0; i < bytes.size();) {
+        const int n = utf8SequenceAt(bytes, i);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+QString displayName(const QByteArray& bytes)
+{
+    QString out;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const int n = utf8SequenceAt(bytes, i);
+        if (n == 0) {
+            out += QStringLiteral("\\x") + QString::number(static_cast<unsigned char>(bytes.at(i)), 16).toUpper().rightJustified(2, u'0');
+            ++i;
+            continue;
+        }
+        out += QString::fromUtf8(bytes.constData() + i, n);
+        i += n;
+    }
+    return out;
+}
+
+std::optional<QList<TreeEntry>> listFolder(const QByteArray& folder)
+{
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return std::nullopt;
+    QList<TreeEntry> entries;
+    while (const dirent* d = ::readdir(dir)) {
+        const QByteArray name(d->d_name);
+        if (name == "." || name == "..")
+            continue;
+        TreeEntry e;
+        e.name = name;
+        e.display = displayName(name);
+        if (::fstatat(::dirfd(dir), d->d_name, &e.st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;  // gone since the listing
+        entries.append(e);
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const TreeEntry& a, const TreeEntry& b) {
+        const int c = a.display.compare(b.display, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a.name < b.name;
+    });
+    return entries;
+}
+
+QByteArray joinNative(const QByteArray& folder, const QByteArray& name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+bool openNative(QFile& file, const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // Regular files never block; the flag only kept the open itself from waiting on a pipe.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+}
+
+std::optional<QByteArray> readLink(const QByteArray& path)
+{
+    QByteArray target(4096, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::readlink(path.constData(), target.data(), static_cast<size_t>(target.size()));
+        if (n < 0)
+            return std::nullopt;
+        if (n < target.size()) {
+            target.truncate(n);
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
+} // namespace kvr::zip

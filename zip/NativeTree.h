@@ -1,0 +1,39 @@
+#pragma once
+// The source tree as the file system holds it. A Linux name is a run of bytes: it need not be
+// valid UTF-8 and may hold a backslash, and the Windows-form paths of the platform layer cannot
+// name such a file. The add therefore walks folders by their byte names and opens files by them.
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+#include <sys/stat.h>
+
+namespace kvr::zip {
+
+struct TreeEntry {
+    QByteArray name;
+    QString display;    // displayName(name)
+    struct stat st {};  // as lstat sees it: a link is a link, not what it points to
+};
+
+// The entries of a folder without "." and "..", sorted by name case-insensitively (then by the
+// bytes, so names that differ only in case keep a fixed order); nullopt when it cannot be read.
+std::optional<QList<TreeEntry>> listFolder(const QByteArray& folder);
+
+QByteArray joinNative(const QByteArray& folder, const QByteArray& name);
+
+// A name for messages and masks: its UTF-8 text, each byte outside valid UTF-8 written as \xNN.
+QString displayName(const QByteArray& bytes);
+bool isValidUtf8(const QByteArray& bytes);
+
+// Opens a file by its byte path for reading (never blocking on a pipe).
+bool openNative(QFile& file, const QByteArray& path);
+
+// The target of a symbolic link as stored in it; nullopt when it cannot be read.
+std::optional<QByteArray> readLink(const QByteArray& path);
+
+} // namespace kvr::zip

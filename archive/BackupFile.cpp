@@ -8,7 +8,9 @@
 #include "archive/Lzrw1KH.h"
 #include "archive/StoredName.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QSaveFile>
 #include <QThread>
 #include <QThreadPool>
 #include <QtEndian>
@@ -16,6 +18,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace kvr::archive {
 
@@ -105,14 +109,36 @@ void skipBytes(QIODevice& device, qint64 length)
     }
 }
 
-// Only A to Z are lowered: the stored names must not depend on the locale.
-QString asciiLower(QString text)
+// A folder as the disk spells its names (so stored names keep their case), its drive letter in
+// lower case as the original wrote it ("c:\Data").
+QString onDiskForm(const QString& folder)
 {
-    for (QChar& c : text) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
+    const QChar letter = driveLetterOf(folder);
+    const QString resolved = dosPath(nativePath(isDriveRoot(folder) ? folder.left(2) + u'\\' : folder));
+    QString out = !letter.isNull() && driveLetterOf(resolved) == letter ? resolved : folder;
+    if (out.endsWith(u'\\') && !isDriveRoot(out))
+        out.chop(1);
+    if (!letter.isNull())
+        out[0] = out.at(0).toLower();
+    return out;
+}
+
+// Whether writing `target` would go through a symbolic link below `base` (the folder restored
+// into, or the drive root when entries go back to their stored paths), the target itself included.
+bool passesThroughLink(const QString& target, const QString& base)
+{
+    const QString root = !base.isEmpty() && target.startsWith(base, Qt::CaseInsensitive) ? base : target.left(3);
+    QString native = nativePath(root);
+    const QStringList parts = target.mid(root.size()).split(u'\\', Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        native += u'/' + part;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(native).constData(), &st) != 0)
+            return false;  // the rest is still to be made
+        if (S_ISLNK(st.st_mode))
+            return true;
     }
-    return text;
+    return false;
 }
 
 QString volumeDigits(int number) { return QString::number(number).rightJustified(3, u'0'); }
@@ -198,6 +224,9 @@ struct TBackupFile::RestoreTarget {
     QString name;
     qint32 dateTime = 0;
     bool restoring = false;
+    // Written under a temporary name beside the target; it takes the target's name only once all
+    // of its data were read, so a failed or cancelled restore leaves no partial file behind.
+    std::unique_ptr<QSaveFile> file;
 };
 
 void TBackupFile::setBackupMode(TBackupMode mode)
@@ -217,6 +246,7 @@ QString TBackupFile::ErrorText(int code)
     case 5: return QStringLiteral("Invalid archive type");
     case 6: return QStringLiteral("Compression error");
     case 7: return QStringLiteral("Cannot create temporary file to save the file IDs");
+    case 8: return QStringLiteral("Not restored: its path passes through a symbolic link");
     default: return {};
     }
 }
@@ -272,33 +302,40 @@ bool TBackupFile::AskForDisk(quint16 disk)
 // Writing
 
 void TBackupFile::AddFileSpec(const QString& fileSpec, QStringList& list, QSet<QString>& listed,
-                              const QString& archiveLower)
+                              const QString& archiveNative)
 {
-    QString spec = asciiLower(fileSpec);
+    QString spec = fileSpec;
     bool recurse = false;
-    const qsizetype switchAt = spec.indexOf(QLatin1String("/s"));
+    const qsizetype switchAt = spec.indexOf(QLatin1String("/s"), 0, Qt::CaseInsensitive);
     if (switchAt >= 0) {
         recurse = true;
         spec = spec.left(switchAt).trimmed();
     }
-    const QString folder = dosParent(spec);
+    const QString folder = onDiskForm(dosParent(spec));
     const QString mask = dosFileName(spec);
     const FindResult found = findFiles(spec);
+    // A name without wildcards takes the file of exactly that name when there is one: of
+    // Report.doc and report.doc only the one named.
+    const bool exactName = !hasWildcards(mask)
+        && std::any_of(found.entries.cbegin(), found.entries.cend(), [&](const FileEntry& e) { return e.name == mask; });
     for (const FileEntry& entry : found.entries) {
+        if (exactName && entry.name != mask)
+            continue;
         if (entry.attributes & attr::Directory) {
             // Sub-folders are entered only when they match the mask too.
             if (recurse)
                 AddFileSpec(dosJoin(dosJoin(folder, entry.name), mask) + QStringLiteral(" /s"), list, listed,
-                            archiveLower);
+                            archiveNative);
             continue;
         }
-        const QString path = asciiLower(dosJoin(folder, entry.name));
-        if (listed.contains(path) || path == archiveLower)
+        const QString path = dosJoin(folder, entry.name);
+        const QString native = nativePath(path);
+        if (listed.contains(native) || native == archiveNative)
             continue;
         if (m_backupMode == bmIncremental && !archiveBit(path))
             continue;
         list.append(path);
-        listed.insert(path);
+        listed.insert(native);
     }
 }
 
@@ -380,9 +417,9 @@ bool TBackupFile::Backup(const QStringList& FileList, const QString& ArchiveName
 
     QStringList files;
     QSet<QString> listed;
-    const QString archiveLower = asciiLower(ArchiveName);
+    const QString archiveNative = toStream ? QString() : nativePath(ArchiveName);
     for (const QString& spec : FileList)
-        AddFileSpec(spec, files, listed, archiveLower);
+        AddFileSpec(spec, files, listed, archiveNative);
 
     m_continue = true;
     Progress(QString(), 0);
@@ -398,7 +435,7 @@ bool TBackupFile::Backup(const QStringList& FileList, const QString& ArchiveName
             throw EBackupFile(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
         m_totalSize += file.size();
         if (m_saveFileID)
-            fileIds += path.toLatin1() + '\t' + QByteArray::number(qint32(fileDosDateTime(path).value_or(0))) + '='
+            fileIds += storedNameBytes(path) + '\t' + QByteArray::number(qint32(fileDosDateTime(path).value_or(0))) + '='
                 + QByteArray::number(file.size()) + "\r\n";
     }
 
@@ -424,7 +461,7 @@ bool TBackupFile::Backup(const QStringList& FileList, const QString& ArchiveName
     else
         volume.create(ArchiveName);
     QIODevice* header = volume.device();
-    if (!header || !writeText(*header, m_backupTitle.toLatin1()) || !writeInt32(*header, qint32(m_totalSize))
+    if (!header || !writeText(*header, storedNameBytes(m_backupTitle)) || !writeInt32(*header, qint32(m_totalSize))
         || !writeInt32(*header, fileCount))
         SetError(4);
 
@@ -442,7 +479,7 @@ bool TBackupFile::Backup(const QStringList& FileList, const QString& ArchiveName
         if (!fileExists(path))
             continue;
         QFile source(nativePath(path));
-        const QByteArray storedName = isFileList ? kFileListName : path.toLatin1();
+        const QByteArray storedName = isFileList ? kFileListName : storedNameBytes(path);
         if (!source.open(QIODevice::ReadOnly) || !writeText(*volume.device(), storedName)
             || !writeInt32(*volume.device(), qint32(fileDosDateTime(path).value_or(0)))) {
             SetError(1);
@@ -562,21 +599,32 @@ void TBackupFile::ReadOldSegment(QIODevice& archive, QIODevice* target)
     }
 }
 
-void TBackupFile::RestoreInto(QIODevice& archive, RestoreTarget& entry, bool append)
+void TBackupFile::RestoreInto(QIODevice& archive, RestoreTarget& entry)
 {
-    QFile file(nativePath(entry.name));
-    if (!file.open(QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate))) {
+    if (!entry.file) {
         SetError(1);
         return;
     }
     try {
-        ReadSegment(archive, &file);
+        ReadSegment(archive, entry.file.get());
     } catch (const EBackupFile&) {
         SetError(1);
     }
-    if (!file.flush())
+}
+
+void TBackupFile::FinishEntry(RestoreTarget& entry)
+{
+    const std::unique_ptr<QSaveFile> file = std::move(entry.file);
+    if (!file)
+        return;
+    if (m_errorCode != 0 || !m_continue) {
+        file->cancelWriting();
+        return;
+    }
+    if (!file->commit()) {
         SetError(1);
-    file.close();
+        return;
+    }
     setFileDosDateTime(entry.name, quint32(entry.dateTime));
 }
 
@@ -599,7 +647,7 @@ void TBackupFile::FollowVolumeLink(Volume& volume, const QByteArray& name, Resto
     if (!volume.openForReading(next))
         throw EBackupFile(readErrorText());
     if (current.restoring)
-        RestoreInto(*volume.device(), current, true);
+        RestoreInto(*volume.device(), current);
     else
         ReadSegment(*volume.device(), nullptr);
 }
@@ -639,12 +687,18 @@ bool TBackupFile::Restore(const QString& ArchiveName, const QString& DestDir)
     }
     m_bytesProcessed = 0;
 
+    // The header's total size is checked at the end when every entry's data were decoded.
+    bool everyEntryDecoded = true;
     RestoreTarget current;
     while (m_continue) {
         QIODevice& archive = *volume.device();
         const qint32 nameLength = readInt32(archive);
-        if (nameLength == 0)
+        if (nameLength == 0) {
+            // A total of 0 is taken as not recorded; writers always record the sum.
+            if (everyEntryDecoded && m_totalSize != 0 && quint32(m_bytesProcessed) != quint32(m_totalSize))
+                SetError(3);  // data missing or left over: a volume of another archive, or cut short
             break;
+        }
         if (nameLength < 0)
             continue;
         const QByteArray name = readBytes(archive, nameLength);
@@ -652,16 +706,21 @@ bool TBackupFile::Restore(const QString& ArchiveName, const QString& DestDir)
             FollowVolumeLink(volume, name, current);
             continue;
         }
+        FinishEntry(current);
+        if (!m_continue)
+            break;
         const qint32 dateTime = readInt32(archive);
         current = RestoreTarget{};
         current.dateTime = dateTime;
         if (name == kFileListName) {
-            ReadSegment(archive, nullptr);
+            QBuffer list;
+            list.open(QIODevice::WriteOnly);
+            ReadSegment(archive, &list);
             continue;
         }
 
         const std::optional<QString> target =
-            restoreTargetName(QString::fromLatin1(name), destDir, m_restoreFullPath);
+            restoreTargetName(storedNameText(name), destDir, m_restoreFullPath);
         bool doRestore = false;
         QString targetName;
         if (target) {
@@ -677,6 +736,10 @@ bool TBackupFile::Restore(const QString& ArchiveName, const QString& DestDir)
             }
             if (OnRestoreFile)
                 OnRestoreFile(this, targetName, dateTime, doRestore);
+            if (doRestore && passesThroughLink(targetName, destDir)) {
+                SetError(8);
+                break;
+            }
             if (doRestore) {
                 QString folder = dosParent(targetName);
                 if (folder.endsWith(u':'))
@@ -688,11 +751,18 @@ bool TBackupFile::Restore(const QString& ArchiveName, const QString& DestDir)
         current.name = targetName;
         current.restoring = doRestore;
         m_targetFile = targetName;
-        if (doRestore)
-            RestoreInto(archive, current, false);
-        else
+        if (doRestore) {
+            current.file = std::make_unique<QSaveFile>(nativePath(targetName));
+            current.file->setDirectWriteFallback(false);
+            if (!current.file->open(QIODevice::WriteOnly))
+                current.file.reset();
+            RestoreInto(archive, current);
+        } else {
+            everyEntryDecoded = false;
             ReadSegment(archive, nullptr);
+        }
     }
+    FinishEntry(current);
     volume.close();
 
     const bool result = m_errorCode == 0 && m_continue;

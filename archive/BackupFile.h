@@ -103,13 +103,14 @@ private:
     class Volume;
     struct RestoreTarget;
 
-    void AddFileSpec(const QString& spec, QStringList& list, QSet<QString>& listed, const QString& archiveLower);
+    void AddFileSpec(const QString& spec, QStringList& list, QSet<QString>& listed, const QString& archiveNative);
     bool WriteSegment(Volume& volume, qint64& remaining, const QString& fileName, BlockPipeline& blocks);
     bool RollOver(Volume& volume);
     void ReadSegment(QIODevice& archive, QIODevice* target);
     void ReadOldSegment(QIODevice& archive, QIODevice* target);
     void FollowVolumeLink(Volume& volume, const QByteArray& name, RestoreTarget& current);
-    void RestoreInto(QIODevice& archive, RestoreTarget& entry, bool append);
+    void RestoreInto(QIODevice& archive, RestoreTarget& entry);
+    void FinishEntry(RestoreTarget& entry);
     void ReportError();
     void SetError(int code);
     bool AskForDisk(quint16 disk);

@@ -1,10 +1,14 @@
 #include "archive/StoredName.h"
 
+#include "platform/CodePage.h"
+
 #include <QStringList>
 
 namespace kvr::archive {
 
 namespace {
+
+const QByteArray kUtf8Mark = QByteArrayLiteral("\xEF\xBB\xBF");
 
 bool isDeviceName(const QString& part)
 {
@@ -44,6 +48,21 @@ bool hasDrivePrefix(const QString& name)
 }
 
 } // namespace
+
+QByteArray storedNameBytes(const QString& name)
+{
+    const std::optional<QByteArray> ansi = platform::toCodePage(name);
+    if (ansi && !ansi->startsWith(kUtf8Mark))
+        return *ansi;
+    return kUtf8Mark + name.toUtf8();
+}
+
+QString storedNameText(const QByteArray& bytes)
+{
+    if (bytes.startsWith(kUtf8Mark))
+        return QString::fromUtf8(bytes.mid(kUtf8Mark.size()));
+    return platform::fromCodePage(bytes);
+}
 
 std::optional<QString> restoreTargetName(const QString& storedName, const QString& destDir, bool fullPath)
 {

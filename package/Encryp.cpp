@@ -1,5 +1,6 @@
 #include "package/Encryp.h"
 
+#include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
 
@@ -8,8 +9,6 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace kvr {
 
@@ -21,13 +20,7 @@ constexpr int kStartByte = 0x4B;
 constexpr quint32 kMultiplier = 52845;
 constexpr quint32 kIncrement = 22719;
 
-QByteArray toAnsi(const QString& text)
-{
-    QStringEncoder encoder("windows-1252");
-    if (!encoder.isValid())
-        return text.toLatin1();
-    return encoder.encode(text);
-}
+QByteArray toAnsi(const QString& text) { return platform::toCodePageLossy(text); }
 
 // The default keys are settings: kvrkeys.ini beside the programs, [cipher] default, default2 and
 // default3; an environment variable of the same purpose overrides the file.
@@ -45,13 +38,7 @@ QByteArray keySetting(const char* variable, const char* iniKey)
     return toAnsi(stored);
 }
 
-QString fromAnsi(const QByteArray& bytes)
-{
-    QStringDecoder decoder("windows-1252");
-    if (!decoder.isValid())
-        return QString::fromLatin1(bytes);
-    return decoder.decode(bytes);
-}
+QString fromAnsi(const QByteArray& bytes) { return platform::fromCodePage(bytes); }
 
 QByteArray pairOf(int value) { return QByteArray::number(value, 16).toUpper().rightJustified(2, '0'); }
 

@@ -29,11 +29,7 @@ MsgResult ask(const QString& text, MsgType type, MsgButtons buttons)
 }
 
 // The current folder in the system's path form; its Linux form where no drive holds it.
-QString currentFolder()
-{
-    const QString dos = dosPath(QDir::currentPath());
-    return dos.isEmpty() ? QDir::currentPath() : dos;
-}
+QString currentFolder() { return dosPathOrNative(QDir::currentPath()); }
 
 QString inFolder(const QString& folder, const QString& name)
 {
@@ -100,6 +96,7 @@ void TFormRest::FormCreate(const QStringList& arguments)
                                     "part of your file\r(MyFiler.001) is in the same directory as SETUP.EXE\r")
                 + QString(16, u' ') + QStringLiteral("End of program.") + QString(28, u' '),
             MsgType::Warning, MsgButtons::Ok);
+        m_exitStatus = 2;
         FormClose();
         return;
     }
@@ -122,6 +119,7 @@ void TFormRest::Restaurer()
     } catch (const archive::EBackupFile&) {
         Restored = false;
     }
+    m_exitStatus = Restored ? 0 : 1;
     ask(kTitle + QStringLiteral("\r\n\r [ ") + LastFile + QStringLiteral(" ] ")
             + (Restored ? QStringLiteral("End of restoration : OK") : QStringLiteral("Error or Cancel during restoration")),
         Restored ? MsgType::Information : MsgType::Warning, MsgButtons::Ok);

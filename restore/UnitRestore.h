@@ -20,6 +20,9 @@ public:
     void FormCreate(const QStringList& arguments);
     void FormClose();
     bool Closed() const { return m_closed; }
+    // The program's exit status: 0 restored (or the user declined to restore), 1 the restore
+    // failed or was cancelled, 2 no first volume found.
+    int ExitStatus() const { return m_exitStatus; }
 
 private:
     void Restaurer();
@@ -28,6 +31,7 @@ private:
 
     std::unique_ptr<archive::TBackupFile> BackupFile1;
     bool m_closed = false;
+    int m_exitStatus = 0;
 };
 
 // The last file matching the mask in the folder (a bare name), or empty. Folders are not taken.

@@ -13,5 +13,6 @@ int main(int argc, char** argv)
     kvr::platform::Application* app = kvr::platform::Application::instance();
     kvr::restore::TFormRest form;
     form.FormCreate(QApplication::arguments().mid(1));
-    return app->run();
+    const int status = app->run();
+    return status != 0 ? status : form.ExitStatus();
 }

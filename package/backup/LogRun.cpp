@@ -1,5 +1,6 @@
 #include "package/backup/LogRun.h"
 
+#include "platform/CodePage.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 
@@ -117,10 +118,8 @@ QStringList loadLogFile(const QString& dosPath)
         return {};
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
-    if (utf8.hasError()) {
-        QStringDecoder ansi("windows-1252");
-        text = ansi.isValid() ? ansi.decode(bytes) : QString::fromLatin1(bytes);
-    }
+    if (utf8.hasError())
+        text = platform::fromCodePage(bytes);
     text.replace(NewLine, QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     if (text.endsWith(u'\n'))

@@ -1,5 +1,7 @@
 #include "package/settings/Admini.h"
 
+#include "platform/CodePage.h"
+
 #include <QCryptographicHash>
 #include <QStringList>
 
@@ -39,7 +41,9 @@ QString administratorDigest(const QString& password)
     // by the administrator program depend on that.
     if (password.isEmpty())
         return QStringLiteral("67452301 EFCDAB89 98BADCFE 10325476 C3D2E1F0");
-    const QByteArray hex = QCryptographicHash::hash(password.toLatin1(), QCryptographicHash::Sha1).toHex().toUpper();
+    // The administrator program hashes the password's bytes in the Windows code page.
+    const QByteArray hex =
+        QCryptographicHash::hash(platform::toCodePageLossy(password), QCryptographicHash::Sha1).toHex().toUpper();
     QStringList groups;
     for (int i = 0; i < 5; ++i)
         groups << QString::fromLatin1(hex.mid(i * 8, 8));

@@ -231,7 +231,7 @@ TEST_F(BackupTest, SameBytesAndEventsWithAnyNumberOfThreads)
     EXPECT_TRUE(firstEvents.contains(QStringLiteral("progress c:\\mix\\f5.dat 100")));
 }
 
-TEST_F(BackupTest, FileSpecsAreCaseBlindAndStoredLowerCase)
+TEST_F(BackupTest, FileSpecsAreCaseBlindAndNamesAreStoredAsTheDiskSpellsThem)
 {
     ASSERT_TRUE(writeDos(QStringLiteral("C:\\Data\\One.TXT"), "1"));
     ASSERT_TRUE(writeDos(QStringLiteral("C:\\Data\\two.doc"), "2"));
@@ -244,11 +244,11 @@ TEST_F(BackupTest, FileSpecsAreCaseBlindAndStoredLowerCase)
         ASSERT_TRUE(backup.Backup({spec}, QStringLiteral("C:\\s.001")));
         const QByteArray archive = readDos(QStringLiteral("C:\\s.001"));
         // Only sub-folders matching the mask are entered.
-        EXPECT_TRUE(archive.contains("c:\\data\\one.txt"));
-        EXPECT_TRUE(archive.contains("c:\\data\\sub.txt\\three.txt"));
+        EXPECT_TRUE(archive.contains("c:\\Data\\One.TXT"));
+        EXPECT_TRUE(archive.contains("c:\\Data\\Sub.txt\\Three.txt"));
         EXPECT_FALSE(archive.contains("four.txt"));
         EXPECT_FALSE(archive.contains("two.doc"));
-        EXPECT_EQ(archive.mid(13, 19), text("c:\\data\\one.txt"));
+        EXPECT_EQ(archive.mid(13, 19), text("c:\\Data\\One.TXT"));
     }
 }
 

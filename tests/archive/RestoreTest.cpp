@@ -2,6 +2,7 @@
 
 #include "tests/archive/ArchiveTestSupport.h"
 #include "archive/BackupFile.h"
+#include "archive/StoredName.h"
 #include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 
 using namespace kvr::archive;
 using namespace kvr::test::archive;
@@ -209,7 +212,8 @@ TEST_F(RestoreTest, MissingVolumeIsAskedForAgainUntilPresentOrStopped)
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(readDos(QStringLiteral("C:\\r\\d.bin")), data);
 
-    // Stopping at the question: result False, no error, the file keeps its date.
+    // Stopping at the question: result False, no error, and the partly read file never takes
+    // the target's name: the whole file of the first restore is still there, nothing beside it.
     fs::removeFile(QStringLiteral("C:\\v\\d.002"));
     QList<int> progress;
     reader.OnProgress = [&](TBackupFile*, const QString&, TPercentage p, bool&) { progress << p; };
@@ -217,8 +221,8 @@ TEST_F(RestoreTest, MissingVolumeIsAskedForAgainUntilPresentOrStopped)
     EXPECT_FALSE(reader.Restore(QStringLiteral("C:\\v\\d.001"), QStringLiteral("C:\\r")));
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_EQ(progress, QList<int>({100}));
-    EXPECT_EQ(fs::fileSize(QStringLiteral("C:\\r\\d.bin")), 0);
-    EXPECT_EQ(fs::fileDosDateTime(QStringLiteral("C:\\r\\d.bin")), kDate);
+    EXPECT_EQ(readDos(QStringLiteral("C:\\r\\d.bin")), data);
+    EXPECT_EQ(filesBelow(fs::nativePath(QStringLiteral("C:\\r"))), QStringList({QStringLiteral("d.bin")}));
 
     // Without a handler the component's own box asks.
     reader.OnNeedDisk = nullptr;
@@ -334,5 +338,131 @@ TEST_F(RestoreTest, InvalidArchivesAreRejected)
             EXPECT_TRUE(thrown.isEmpty()) << thrown.toStdString();
             EXPECT_EQ(errors, QStringList({QLatin1String(c.error)}));
         }
+    }
+}
+
+TEST_F(RestoreTest, AFailedRestoreLeavesNoPartialFileAndKeepsTheOldOne)
+{
+    const QByteArray data = noise(40000, 80);
+    const QByteArray whole = header("", qint32(data.size()), 1) + entry("c:\\data\\big.bin", kDate)
+        + ec2({rawBlock(data.left(16384)), rawBlock(data.mid(16384, 16384)), zlibBlock(data.mid(32768))}) + endMarker();
+    const QByteArray zlibAt = whole.left(whole.size() - 8);  // inside the last (zlib) block
+    struct Case {
+        const char* what;
+        QByteArray archive;
+        const char* error;
+    };
+    QByteArray flipped = whole;
+    flipped[zlibAt.size() - 3] = char(flipped.at(zlibAt.size() - 3) ^ 0x20);
+    QByteArray longer = whole;
+    longer.replace(4, 4, le32(qint32(data.size() + 1)));  // the header promises one byte more
+    const Case cases[] = {
+        {"volume cut short", whole.left(whole.size() / 2), "1 Cannot read file"},
+        {"a byte changed in a zlib block", flipped, "6 Compression error"},
+        {"total size not what the data make", longer, "3 Cannot read archive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        errors.clear();
+        ASSERT_TRUE(writeArchive(QStringLiteral("C:\\in\\t.001"), c.archive));
+        ASSERT_TRUE(writeDos(QStringLiteral("C:\\r\\big.bin"), "the old copy", kOlder));
+        EXPECT_FALSE(reader.Restore(QStringLiteral("C:\\in\\t.001"), QStringLiteral("C:\\r")));
+        EXPECT_EQ(errors, QStringList({QLatin1String(c.error)}));
+        EXPECT_EQ(readDos(QStringLiteral("C:\\r\\big.bin")), QByteArray("the old copy"));
+        EXPECT_EQ(filesBelow(fs::nativePath(QStringLiteral("C:\\r"))), QStringList({QStringLiteral("big.bin")}));
+    }
+    // The whole archive replaces it.
+    errors.clear();
+    ASSERT_TRUE(writeArchive(QStringLiteral("C:\\in\\t.001"), whole));
+    EXPECT_TRUE(reader.Restore(QStringLiteral("C:\\in\\t.001"), QStringLiteral("C:\\r")));
+    EXPECT_EQ(readDos(QStringLiteral("C:\\r\\big.bin")), data);
+    EXPECT_EQ(fs::fileDosDateTime(QStringLiteral("C:\\r\\big.bin")), kDate);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(RestoreTest, NothingIsWrittenThroughASymbolicLink)
+{
+    const QString outside = machine.root() + QStringLiteral("/outside");
+    QDir().mkpath(outside);
+    ASSERT_TRUE(writeDos(QStringLiteral("C:\\mine.txt"), "mine"));
+    const QByteArray archive = header("", 2, 1) + entry("c:\\data\\x.txt", kDate) + ec2({zlibBlock("xx")}) + endMarker();
+    ASSERT_TRUE(writeArchive(QStringLiteral("C:\\in\\l.001"), archive));
+    ASSERT_TRUE(fs::forceDirectories(QStringLiteral("C:\\r")));
+    const QString r = fs::nativePath(QStringLiteral("C:\\r"));
+
+    // A link in place of the file, and a link in place of a folder of the stored path.
+    ASSERT_TRUE(QFile::link(fs::nativePath(QStringLiteral("C:\\mine.txt")), r + QStringLiteral("/x.txt")));
+    EXPECT_FALSE(reader.Restore(QStringLiteral("C:\\in\\l.001"), QStringLiteral("C:\\r")));
+    ASSERT_TRUE(QFile::link(outside, r + QStringLiteral("/data")));
+    reader.setRestoreFullPath(true);
+    EXPECT_FALSE(reader.Restore(QStringLiteral("C:\\in\\l.001"), QStringLiteral("C:\\r")));
+
+    const QString refused = QStringLiteral("8 Not restored: its path passes through a symbolic link");
+    EXPECT_EQ(errors, QStringList({refused, refused}));
+    EXPECT_EQ(readDos(QStringLiteral("C:\\mine.txt")), QByteArray("mine"));
+    EXPECT_TRUE(QDir(outside).isEmpty());
+    EXPECT_TRUE(QFileInfo(r + QStringLiteral("/x.txt")).isSymLink());
+}
+
+// Names outside Latin-1 used to come back as "?" and collide; they now round-trip exactly,
+// in the Windows code page when they fit it and as marked UTF-8 otherwise.
+TEST_F(RestoreTest, NamesOutsideTheCodePageRoundTripAndNeverCollide)
+{
+    struct Name {
+        const char* utf8;
+        QByteArray stored;  // the bytes the archive holds for the file part
+    };
+    const Name names[] = {
+        {"Отчёт.txt", "\xEF\xBB\xBF" "c:\\data\\Отчёт.txt"},  // Cyrillic
+        {"Бланк.txt", "\xEF\xBB\xBF" "c:\\data\\Бланк.txt"},  // the same length: "?????.txt" for both before
+        {"報告書.doc", "\xEF\xBB\xBF" "c:\\data\\報告書.doc"},  // CJK
+        {"€uro Café.txt", "c:\\data\\\x80uro Caf\xE9.txt"},   // the code page, as the original wrote it
+        {"ï»¿mark.txt", "c:\\data\\\xEF\xBB\xBF" "mark.txt"},  // the mark's bytes inside a code-page name
+    };
+    QList<QByteArray> contents;
+    for (const Name& n : names) {
+        contents << QByteArray("content of ") + n.utf8;
+        ASSERT_TRUE(writeDos(QStringLiteral("C:\\data\\") + QString::fromUtf8(n.utf8), contents.last()));
+    }
+    TBackupFile writer;
+    ASSERT_TRUE(writer.Backup({QStringLiteral("C:\\data\\*.*")}, QStringLiteral("C:\\n.001")));
+    const QByteArray archive = readDos(QStringLiteral("C:\\n.001"));
+    for (const Name& n : names)
+        EXPECT_TRUE(archive.contains(text(n.stored))) << n.utf8;
+
+    ASSERT_TRUE(reader.Restore(QStringLiteral("C:\\n.001"), QStringLiteral("C:\\r")));
+    EXPECT_TRUE(errors.isEmpty());
+    QStringList expected;
+    for (size_t i = 0; i < std::size(names); ++i) {
+        expected << QString::fromUtf8(names[i].utf8);
+        EXPECT_EQ(readDos(QStringLiteral("C:\\r\\") + QString::fromUtf8(names[i].utf8)), contents.at(qsizetype(i))) << names[i].utf8;
+    }
+    expected.sort();
+    EXPECT_EQ(filesBelow(fs::nativePath(QStringLiteral("C:\\r"))), expected);
+}
+
+TEST_F(RestoreTest, NamesWrittenByTheOriginalReadInTheCodePage)
+{
+    const QByteArray archive = header("", 2, 1) + entry("c:\\data\\\x80 r\xE9sum\xE9.txt", kDate) + ec2({zlibBlock("ok")})
+        + endMarker();
+    ASSERT_TRUE(writeArchive(QStringLiteral("C:\\o.001"), archive));
+    ASSERT_TRUE(reader.Restore(QStringLiteral("C:\\o.001"), QStringLiteral("C:\\r")));
+    EXPECT_EQ(readDos(QStringLiteral("C:\\r\\€ résumé.txt")), QByteArray("ok"));
+}
+
+TEST(StoredNames, EveryTextRoundTripsAndTheCodePageIsUsedWhereItFits)
+{
+    struct Case {
+        const char* text;
+        bool codePage;
+    };
+    const Case cases[] = {{"c:\\plain.txt", true},   {"c:\\€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ", true},
+                          {"c:\\Ελληνικά.txt", false}, {"c:\\😀.txt", false},
+                          {"ï»¿starts like the mark", false}, {"", true}};
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const QByteArray bytes = storedNameBytes(text);
+        EXPECT_EQ(storedNameText(bytes), text) << c.text;
+        EXPECT_EQ(!bytes.startsWith("\xEF\xBB\xBF"), c.codePage) << c.text;
     }
 }

@@ -63,6 +63,17 @@ bool holdsOpen(qint64 pid, const QString& suffix)
     return false;
 }
 
+// The size of a file the process holds open in the folder (-1 when none).
+qint64 openFileSize(qint64 pid, const QString& folder)
+{
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (fd.symLinkTarget().startsWith(folder))
+            return QFileInfo(fd.absoluteFilePath()).size();
+    }
+    return -1;
+}
+
 class CutRestoreEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -245,18 +256,24 @@ TEST_F(CutRestoreEndToEnd, TheFloppiesRestoreThroughSetupRunFromTheFirstDisk)
     setup.start(floppy + QStringLiteral("/SETUP.EXE"), {QStringLiteral("C:\\SetupOut")});
     ASSERT_TRUE(setup.waitForStarted());
 
-    // The archive keeps its stored name, in lower case; found as Windows would, in any case.
-    const auto target = [] { return fs::nativePath(QStringLiteral("C:\\SetupOut\\0412Backup.zip")); };
+    // The archive is written under a temporary name (an unnamed file the process holds open)
+    // and takes its own name, case kept, only once it is whole: not while setup waits for the
+    // next disk.
+    const QString out = machine.driveFolder(u'C') + QStringLiteral("/SetupOut");
+    const qint64 pid = setup.processId();
     qint64 sizeAtDisk2 = 0;
+    bool finalNameWhileWaiting = false;
     QElapsedTimer clock;
     clock.start();
     while (!setup.waitForFinished(2) && clock.elapsed() < 120000) {
-        // Volume 1 was opened (the target exists) and closed again: setup waits for disk 2.
-        if (inDrive == 1 && QFile::exists(target()) && !holdsOpen(setup.processId(), QStringLiteral(".001"))) {
-            sizeAtDisk2 = QFileInfo(target()).size();
+        const qint64 written = openFileSize(pid, out + u'/');
+        // The volume in the drive was read and closed again: setup waits for the next disk.
+        if (inDrive == 1 && written > 0 && !holdsOpen(pid, QStringLiteral(".001"))) {
+            sizeAtDisk2 = written;
+            finalNameWhileWaiting = QFile::exists(out + QStringLiteral("/0412Backup.zip"));
             swapTo(2);
-        } else if (inDrive == 2 && QFileInfo(target()).size() > sizeAtDisk2
-                   && !holdsOpen(setup.processId(), QStringLiteral(".002"))) {
+        } else if (inDrive == 2 && written > sizeAtDisk2 && !holdsOpen(pid, QStringLiteral(".002"))) {
+            finalNameWhileWaiting = finalNameWhileWaiting || QFile::exists(out + QStringLiteral("/0412Backup.zip"));
             swapTo(3);
         }
     }
@@ -264,7 +281,9 @@ TEST_F(CutRestoreEndToEnd, TheFloppiesRestoreThroughSetupRunFromTheFirstDisk)
     EXPECT_EQ(setup.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
     EXPECT_EQ(inDrive, 3);
-    EXPECT_EQ(kvr::test::readAll(target()), archive);
+    EXPECT_FALSE(finalNameWhileWaiting);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("0412Backup.zip")});
+    EXPECT_EQ(kvr::test::readAll(out + QStringLiteral("/0412Backup.zip")), archive);
 }
 
 TEST_F(CutRestoreEndToEnd, TheSameCutToAHardDiskFolderAsksNothing)

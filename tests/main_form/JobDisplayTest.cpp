@@ -520,13 +520,14 @@ TEST_F(JobDisplay, ErrorListClickOtherwiseShowsTheLine)
 TEST_F(JobDisplay, FormCreateLoadsTheLogAndClearsZipLeftovers)
 {
     MainUnit& unit = mainUnit();
-    machine.writeFile(QStringLiteral("C:\\kvr\\KVRLogrun.txt"), "first line\r\n\r\nsecond line\r\n");
+    // A log of the original program, in the Windows code page.
+    machine.writeFile(QStringLiteral("C:\\kvr\\KVRLogrun.txt"), "first line \x80 10\r\n\r\nsecond line\r\n");
     machine.writeFile(QStringLiteral("C:\\kvr\\Sas_Zip\\ZipTmp1.tmp"), "left over");
     machine.writeFile(QStringLiteral("C:\\kvr\\Sas_Zip\\Daily.zip"), "kept");
     unit.logPath = QStringLiteral("C:\\kvr\\KVRLogrun.txt");
     unit.workDirectory = QStringLiteral("C:\\kvr\\Sas_Zip\\");
     form.FormCreate();
-    EXPECT_EQ(form.memolog->toPlainText(), QStringLiteral("first line\n\nsecond line"));
+    EXPECT_EQ(form.memolog->toPlainText(), QStringLiteral("first line € 10\n\nsecond line"));
     EXPECT_FALSE(kvr::platform::fileExists(QStringLiteral("C:\\kvr\\Sas_Zip\\ZipTmp1.tmp")));
     EXPECT_TRUE(kvr::platform::fileExists(QStringLiteral("C:\\kvr\\Sas_Zip\\Daily.zip")));
     // C: alone: the drive roots leave the field empty, which stands for C:\.

@@ -66,7 +66,7 @@ TEST_F(SetupTest, RestoresBothVolumesToTheFolderOfItsArgument)
     // The restore question, the next disk, the final message.
     const SetupRun run = runSetup({QStringLiteral("D:\\Target")}, QStringLiteral("yes,ok,ok"));
     EXPECT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
-    EXPECT_FALSE(run.stdErr.contains(QStringLiteral("KVR:"))) << run.stdErr.toStdString();
+    EXPECT_EQ(run.stdErr, QString());  // not even the platform's notices
     const quint32 dates[] = {kDate, kOlder, kNewer};
     for (int i = 0; i < 3; ++i) {
         const QString target = QStringLiteral("D:\\Target\\file%1.bin").arg(i);
@@ -96,13 +96,49 @@ TEST_F(SetupTest, AnsweringNoWritesNothing)
     EXPECT_FALSE(QDir(machine.driveFolder(QChar(u'D')) + QStringLiteral("/Target")).exists());
 }
 
-TEST_F(SetupTest, CancelAtTheNextDiskKeepsWhatWasRestored)
+TEST_F(SetupTest, CancelAtTheNextDiskKeepsTheWholeFilesLeavesNoPartOneAndFails)
 {
     machine.addDrive(QChar(u'D'), QStringLiteral("fixed"));
     makeVolumes();
     const SetupRun run = runSetup({QStringLiteral("D:\\T")}, QStringLiteral("yes,cancel,ok"));
-    EXPECT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+    EXPECT_EQ(run.exitCode, 1) << run.stdErr.toStdString();
+    // file0 and file1 end in the first volume; file2 runs on into the second, which never came.
     EXPECT_EQ(readDos(QStringLiteral("D:\\T\\file0.bin")), contents.at(0));
+    EXPECT_EQ(readDos(QStringLiteral("D:\\T\\file1.bin")), contents.at(1));
+    EXPECT_EQ(QDir(machine.driveFolder(QChar(u'D')) + QStringLiteral("/T")).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("file0.bin"), QStringLiteral("file1.bin")}));
+}
+
+// Damaged volumes: the run says so, ends with a failure status, and no file takes the name of
+// one it could not restore whole.
+TEST_F(SetupTest, ADamagedArchiveFailsAndLeavesNoPartialFile)
+{
+    machine.addDrive(QChar(u'D'), QStringLiteral("fixed"));
+    ASSERT_TRUE(writeDos(QStringLiteral("C:\\src\\1412Floppy.zip"), prose(50000, 90)));
+    TBackupFile backup;
+    ASSERT_TRUE(fs::forceDirectories(QStringLiteral("C:\\disk")));
+    ASSERT_TRUE(backup.Backup({QStringLiteral("C:\\src\\1412Floppy.zip")}, QStringLiteral("C:\\disk\\1412Floppy.001")));
+    const QString volume = fs::nativePath(QStringLiteral("C:\\disk\\1412Floppy.001"));
+    const QByteArray whole = readDos(QStringLiteral("C:\\disk\\1412Floppy.001"));
+
+    // Whole, it restores under its own name, case kept.
+    SetupRun run = runSetup({QStringLiteral("D:\\T")}, QStringLiteral("yes,ok"));
+    EXPECT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+    EXPECT_EQ(QDir(machine.driveFolder(QChar(u'D')) + QStringLiteral("/T")).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("1412Floppy.zip")}));
+    QDir(machine.driveFolder(QChar(u'D')) + QStringLiteral("/T")).removeRecursively();
+
+    QByteArray flipped = whole;
+    flipped[whole.size() - 20] = char(flipped.at(whole.size() - 20) ^ 0x01);  // inside the last zlib block
+    for (const QByteArray& damaged : {whole.left(whole.size() - 5000), flipped}) {
+        QFile f(volume);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(damaged);
+        f.close();
+        run = runSetup({QStringLiteral("D:\\T")}, QStringLiteral("yes,ok,ok"));
+        EXPECT_EQ(run.exitCode, 1) << run.stdErr.toStdString();
+        EXPECT_TRUE(QDir(machine.driveFolder(QChar(u'D')) + QStringLiteral("/T")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
 }
 
 TEST_F(SetupTest, TheSetListedLastIsChosen)

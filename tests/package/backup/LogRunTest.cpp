@@ -120,9 +120,9 @@ TEST(LogRun, SaveAndLoadTheWholeFile)
 TEST(LogRun, LogOfTheOriginalProgramReadsAsWindows1252)
 {
     kvr::test::TestMachine m;
-    m.writeFile(QStringLiteral("C:\\KVRLogrun.txt"), "Run query n\xB0 : 2\r\nsecond\nthird\rfourth\r\n");
+    m.writeFile(QStringLiteral("C:\\KVRLogrun.txt"), "Run query n\xB0 : 2\r\nsecond \x80\nthird\rfourth\r\n");
     EXPECT_EQ(loadLogFile(QStringLiteral("C:\\KVRLogrun.txt")),
-              QStringList({QStringLiteral("Run query n° : 2"), QStringLiteral("second"), QStringLiteral("third"),
+              QStringList({QStringLiteral("Run query n° : 2"), QStringLiteral("second €"), QStringLiteral("third"),
                            QStringLiteral("fourth")}));
 }
 

@@ -177,6 +177,9 @@ TEST(AdministratorDigest, FiveGroupsOfEightUpperCaseDigits)
         {"", "67452301 EFCDAB89 98BADCFE 10325476 C3D2E1F0"},
         {"abc", "A9993E36 4706816A BA3E2571 7850C26C 9CD0D89D"},
         {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983E44 1C3BD26E BAAE4AA1 F95129E5 E54670F1"},
+        // The password's bytes in the Windows code page: "€" is the byte 80, not Latin-1's "?".
+        {"€uro", "3AA56B2C 19B8E835 F2102091 526A418E E2C36FAA"},
+        {"prêt", "2028C3D1 6B416253 11452A0C B1AFB981 EE02A87A"},
     };
     for (const DigestCase& c : cases) {
         const QString digest = admini::administratorDigest(QString::fromUtf8(c.password));

@@ -575,4 +575,10 @@ void noteCreated(const QString& nativePath) { nameCache().noteChange(nativePath,
 
 void noteRemoved(const QString& nativePath) { nameCache().noteChange(nativePath, false); }
 
+QString dosPathOrNative(const QString& nativePath)
+{
+    const QString dos = dosPath(nativePath);
+    return dos.isEmpty() ? nativePath : dos;
+}
+
 } // namespace kvr::platform

@@ -86,6 +86,10 @@ void reloadDrivesFromEnvironment();
 // Shorthands through drives().
 QString nativePath(const QString& dosPath);
 QString dosPath(const QString& nativePath);
+// The Windows form when a drive holds the Linux path, else the Linux path itself (which every
+// call taking a Windows-form path accepts too): a program run from a folder outside the drive
+// table still names its files.
+QString dosPathOrNative(const QString& nativePath);
 
 // Names this thread created or removed (Linux paths), so that the folder listings kept for
 // case-insensitive resolution stay in use instead of being read again after every change.

@@ -84,7 +84,7 @@ int runSfx(const QString& self, const std::optional<SfxSettings>& settings, SfxU
             ui.message(caption, messageText(msg::CannotCreateFolder).arg(folder), SfxUi::Buttons::Ok, true);
         return exitcode::Errors;
     }
-    const QString dosFolder = platform::dosPath(QFileInfo(folder).absoluteFilePath());
+    const QString dosFolder = platform::dosPathOrNative(QFileInfo(folder).absoluteFilePath());
 
     TZipMaster zip;
     QStringList errors;
@@ -97,7 +97,7 @@ int runSfx(const QString& self, const std::optional<SfxSettings>& settings, SfxU
     const bool askOverwrite = settings->overWriteMode == OvrConfirm && !settings->options.testFlag(SFXHideOverWriteBox);
     if (askOverwrite)
         zip.prompts.confirm = [&](const QString& q) { return ui.message(caption, q, SfxUi::Buttons::YesNo); };
-    zip.SetFileName(platform::dosPath(self));
+    zip.SetFileName(platform::dosPathOrNative(self));
     zip.ExtrBaseDir = dosFolder;
     zip.ExtrOptions = ExtrDirNames;
     if (settings->overWriteMode == OvrAlways)

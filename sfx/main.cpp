@@ -8,6 +8,7 @@
 #include <QPixmap>
 
 #ifdef KVR_SFX_DIALOG_SERVICE
+#include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 #else
 #include <QInputDialog>
@@ -63,9 +64,13 @@ int main(int argc, char** argv)
 {
     // Without a display (a "!" program run by a script, say) the run goes on without windows
     // instead of ending at the first one.
+#ifdef KVR_SFX_DIALOG_SERVICE
+    kvr::platform::chooseGuiPlatform();
+#else
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     QApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
     const auto settings = kvr::zip::readSfxSettings(self);

@@ -142,6 +142,8 @@ int copyToMedium(const QString& source, const QString& target)
         copied += chunk.size();
         QCoreApplication::processEvents();
     }
+    // A self-extracting program stays a program on the medium.
+    out.setPermissions(out.permissions() | (in.permissions() & (QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther)));
     out.close();
     if (copied != QFileInfo(from).size() || QFileInfo(part).size() != copied)
         return fail(-9);

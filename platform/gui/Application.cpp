@@ -50,11 +50,30 @@ bool noScreen()
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
+namespace {
+
+QtMessageHandler g_nextMessageHandler = nullptr;
+
+// What the platform plugin says it cannot do (the offscreen platform: size hints, window
+// flags, ...) is nothing a user can act on: a normal run prints nothing on standard error.
+void quietPlatformNotices(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const bool notice = type != QtCriticalMsg && type != QtFatalMsg
+        && ((context.category && qstrncmp(context.category, "qt.qpa.", 7) == 0)
+            || message.startsWith(QLatin1String("This plugin does not support")));
+    if (!notice && g_nextMessageHandler)
+        g_nextMessageHandler(type, context, message);
+}
+
+} // namespace
+
 void chooseGuiPlatform()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!g_nextMessageHandler)
+        g_nextMessageHandler = qInstallMessageHandler(quietPlatformNotices);
 }
 
 QString shortHint(const QString& hint)

@@ -11,6 +11,10 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <fcntl.h>
+#include <ftw.h>
+#include <unistd.h>
+
 using kvr::test::ProgramMachine;
 using kvr::test::RunResult;
 using kvr::test::todayPrefix;
@@ -73,6 +77,8 @@ TEST(Road, OneQueryWritesTheDatedArchiveOnTheFloppyLogsAndClosesItself)
     const RunResult r = m.run({QStringLiteral("1")});
     ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    // A normal run prints nothing on standard error, not even the platform's notices.
+    EXPECT_EQ(r.stderrText, QString());
 
     const QString archive = m.floppyFolder() + u'/' + todayPrefix() + QStringLiteral("Docs.zip");
     ASSERT_TRUE(QFileInfo::exists(archive)) << archive.toStdString();
@@ -123,6 +129,74 @@ TEST_P(RoadUnknownArgument, EndsTheProgramWithAFailureStatus)
 INSTANTIATE_TEST_SUITE_P(Arguments, RoadUnknownArgument,
                          ::testing::Values(UnknownArgument{"12a"}, UnknownArgument{"_rest_a"},
                                            UnknownArgument{"C:\\Kvr\\job"}, UnknownArgument{"-x"}));
+
+// A real tree: names that differ only in case, names that are not UTF-8 or hold a backslash,
+// symbolic links inside the source and one that leaves it. Everything is stored (links as links)
+// and nothing outside the source is taken in.
+TEST(Road, EveryNameOfARealTreeIsStoredAndLinksStayLinks)
+{
+    ProgramMachine m;
+    const QString tree = m.driveFolder(u'C') + QStringLiteral("/Data/Tree");
+    const QString outside = m.driveFolder(u'C') + QStringLiteral("/Private");
+    QDir().mkpath(tree + QStringLiteral("/include"));
+    QDir().mkpath(outside);
+    const auto write = [](const QByteArray& path, const QByteArray& content) {
+        QFile f;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0) << path.constData();
+        ASSERT_TRUE(f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        f.write(content);
+    };
+    const QByteArray t = QFile::encodeName(tree);
+    write(t + "/index.html", "lower case");
+    write(t + "/Index.html", "upper case");
+    write(t + "/include/xt_connmark.h", "connmark");
+    write(t + "/include/xt_CONNMARK.h", "CONNMARK");
+    write(t + "/back\\slash.txt", "backslash");
+    write(t + "/raw\xff\xfe.txt", "not utf-8");
+    write(QFile::encodeName(outside) + "/secret.txt", "outside the source");
+    ASSERT_EQ(::symlink("include", (t + "/inc").constData()), 0);
+    ASSERT_EQ(::symlink("index.html", (t + "/home.html").constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), (t + "/private").constData()), 0);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Tree"), QStringLiteral("C:\\OUT\\"),
+                                  QStringLiteral("exclu=\r\nsubdir=1\r\nstorepath=0\r\n")));
+
+    const RunResult r = m.run({QStringLiteral("1")});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    EXPECT_TRUE(m.log().contains(QStringLiteral("-DATA saving finished : Ok"))) << m.log().toStdString();
+    const QString archive = m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.zip");
+    ASSERT_TRUE(QFileInfo::exists(archive)) << m.log().toStdString();
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive}), 0);
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("7z"), {QStringLiteral("t"), archive}), 0);
+    QString listing;
+    ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-Z"), archive}, &listing);
+    EXPECT_EQ(listing.count(QStringLiteral("lrwxrwxrwx")), 3) << listing.toStdString();
+    EXPECT_FALSE(listing.contains(QStringLiteral("secret"))) << listing.toStdString();
+
+    // unzip gives the tree back, links as links; diff compares every file and link.
+    const QString back = m.root() + QStringLiteral("/back");
+    QDir().mkpath(back);
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), back}), 0);
+    QString diff;
+    // Debian's unzip re-encodes names stored without the UTF-8 flag: that one file is checked with 7z.
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("diff"), {QStringLiteral("-r"), QStringLiteral("--no-dereference"),
+                                                            QStringLiteral("-x"), QStringLiteral("raw*"), tree, back}, &diff), 0)
+        << diff.toStdString();
+    const QString back7 = m.root() + QStringLiteral("/back7");
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-o") + back7, archive,
+                                                          QStringLiteral("raw*")}), 0);
+    QFile restored;
+    const int fd = ::open((QFile::encodeName(back7) + "/raw\xff\xfe.txt").constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(restored.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    EXPECT_EQ(restored.readAll(), QByteArray("not utf-8"));
+    restored.close();
+    // Names Qt cannot list would keep the machine's folder from being removed.
+    for (const QString& folder : {tree, back, back7})
+        ::nftw(QFile::encodeName(folder).constData(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); },
+               16, FTW_DEPTH | FTW_PHYS);
+}
 
 TEST(Road, QueryFileWithSuffixRelativeEntryAndProgramToRunFirst)
 {
@@ -195,6 +269,7 @@ TEST(Road, SelfExtractingQueryCopiesTheProgramAndKeepsAZipToUpdate)
     EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
     const QString exe = m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.exe");
     ASSERT_TRUE(QFileInfo::exists(exe)) << m.log().toStdString();
+    EXPECT_TRUE(QFileInfo(exe).isExecutable());  // a program on the medium too
     EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-t"), exe}), 0);
     EXPECT_EQ(zipNames(exe), kDocNames);
     EXPECT_TRUE(QFileInfo::exists(m.programFolder() + QStringLiteral("/Sas_Zip/Docs.zip")));

@@ -1,6 +1,7 @@
 // Self-extracting programs: made by ConvertSFX from our stub, read by peers as archives, run as
 // processes, and turned back into zips by ConvertZIP with their settings.
 #include "platform/Drives.h"
+#include "tests/support/Corpus.h"
 #include "tests/support/QtPrinters.h"
 #include "zip/SfxLayout.h"
 #include "sfx/SfxRunner.h"
@@ -117,6 +118,24 @@ TEST_F(SfxTest, ProgramIsAnArchiveForPeersAndExtractsItselfUnattended)
     EXPECT_TRUE(QFileInfo::exists(native(QStringLiteral("C:\\Dest\\Data\\readme.txt"))));
 }
 
+TEST_F(SfxTest, CopiedElsewhereItStaysAProgramAndRunsFromAFolderOutsideTheDriveTable)
+{
+    makeZip();
+    z.SFXOptions = SFXOpts(SFXAutoRun) | SFXNoSuccessMsg;
+    z.SFXOverWriteMode = OvrAlways;
+    z.SFXDefaultDir = QStringLiteral("C:\\Dest");
+    ASSERT_EQ(z.ConvertSFX(), 0);
+    // The copy to the medium is the one the main program makes; no drive holds this folder.
+    const QString outside = m.root() + QStringLiteral("/elsewhere");
+    QDir().mkpath(outside);
+    const QString program = outside + QStringLiteral("/!pack.exe");
+    ASSERT_EQ(z.CopyFile(QStringLiteral("C:\\Work\\pack.exe"), program), 0);
+    EXPECT_TRUE(QFileInfo(program).isExecutable());
+    const auto r = run(program, {}, QStringLiteral(" "));
+    EXPECT_EQ(r.exitCode, sfx::exitcode::Done) << r.output.toStdString();
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Dest\\Data\\readme.txt"))), QByteArray("readme text\n").repeated(50));
+}
+
 TEST_F(SfxTest, ConvertZipRestoresTheZipAndLoadsTheSettings)
 {
     makeZip(AddEncrypt);
@@ -231,6 +250,7 @@ class SfxCorpus : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SfxCorpus, ProgramAndBackGivesTheSameArchive)
 {
+    KVR_SKIP_WITHOUT_CORPUS();
     test::TestMachine m;
     const QString name = QString::fromLatin1(GetParam());
     const QString source = QStringLiteral(KVR_CORPUS_DIR "/zip/") + name;

@@ -3,6 +3,7 @@
 // fails is reported by an error naming it.
 #include "platform/Drives.h"
 #include "platform/IniFile.h"
+#include "tests/support/Corpus.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestMachine.h"
 #include "zip/ZipMaster.h"
@@ -125,6 +126,8 @@ TEST_P(Corpus, OpensListsTestsAndExtractsSafely)
     }
 }
 
+// Without the corpus there is nothing to instantiate: CorpusFolder then reports the skip.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Corpus);
 INSTANTIATE_TEST_SUITE_P(All, Corpus, ::testing::ValuesIn(corpusFiles()), [](const auto& info) {
     std::string s = info.param;
     for (char& ch : s)
@@ -133,10 +136,15 @@ INSTANTIATE_TEST_SUITE_P(All, Corpus, ::testing::ValuesIn(corpusFiles()), [](con
     return s;
 });
 
-TEST(CorpusFolder, HoldsTheArchives) { EXPECT_GE(corpusFiles().size(), 160u); }
+TEST(CorpusFolder, HoldsTheArchives)
+{
+    KVR_SKIP_WITHOUT_CORPUS();
+    EXPECT_GE(corpusFiles().size(), 160u);
+}
 
 TEST(CorpusKnown, EncryptedArchivesOpenWithTheirPasswords)
 {
+    KVR_SKIP_WITHOUT_CORPUS();
     test::TestMachine m;
     mountCorpus(m);
     TZipMaster z;

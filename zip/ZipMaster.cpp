@@ -608,6 +608,8 @@ struct ExclRule {
 // The folder relative specs count from: RootDir, or the process's current folder without one.
 QString baseDosFolder(const QString& rootDir) { return rootDir.isEmpty() ? dosPath(QDir::currentPath()) : rootDir; }
 
+QString withoutTrailingBackslash(const QString& folder) { return folder.endsWith(u'\\') ? folder.chopped(1) : folder; }
+
 bool isFolder(const QByteArray& native)
 {
     struct stat st {};
@@ -627,7 +629,7 @@ QString absoluteDos(const QString& s, const QString& base)
 
 bool insideFolder(const QString& path, const QString& folder)
 {
-    const QString f = folder.endsWith(u'\\') ? folder.chopped(1) : folder;
+    const QString f = withoutTrailingBackslash(folder);
     return path.size() > f.size() && path.at(f.size()) == u'\\' && dosNamesEqual(path.left(f.size()), f);
 }
 
@@ -803,7 +805,7 @@ int TZipMaster::Add()
             continue;
         }
         QString rel;
-        if (!relRoot.isEmpty() && dosNamesEqual(folder, relRoot))
+        if (!relRoot.isEmpty() && dosNamesEqual(withoutTrailingBackslash(folder), withoutTrailingBackslash(relRoot)))
             rel = QString();
         else if (!relRoot.isEmpty() && insideFolder(folder, relRoot))
             rel = folder.mid(relRoot.size() + (relRoot.endsWith(u'\\') ? 0 : 1));

@@ -297,8 +297,12 @@ QStringList splitCommandLine(const QString& commandLine)
     QString current;
     bool inQuotes = false;
     bool inPart = false;
-    for (const QChar c : commandLine) {
-        if (c == u'"') {
+    for (qsizetype i = 0; i < commandLine.size(); ++i) {
+        const QChar c = commandLine.at(i);
+        if (c == u'"' && inQuotes && i + 1 < commandLine.size() && commandLine.at(i + 1) == u'"') {
+            current += u'"';
+            ++i;
+        } else if (c == u'"') {
             inQuotes = !inQuotes;
             inPart = true;
         } else if (!inQuotes && (c == u' ' || c == u'\t')) {

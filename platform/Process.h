@@ -45,8 +45,9 @@ QString programFolder();
 // Full Linux path of the running program.
 QString programPath();
 
-// Splits a Windows-style command line into program and arguments (double quotes group, a
-// backslash is an ordinary character as in Windows paths).
+// Splits a Windows-style command line into program and arguments (double quotes group, two
+// double quotes inside a quoted part stand for one, a backslash is an ordinary character as in
+// Windows paths).
 QStringList splitCommandLine(const QString& commandLine);
 
 // Maps a program named in a command line (Windows or Linux path, or a bare name) to the file to

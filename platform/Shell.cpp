@@ -18,6 +18,8 @@ namespace kvr::platform {
 namespace {
 
 const QString kEntryGroup = QStringLiteral("Desktop Entry");
+// Present in every entry written by writeShortcut: it marks the entry as ours.
+const QString kTargetKey = QStringLiteral("X-Kelvaris-Target");
 
 QString unescapeValue(const QString& raw)
 {
@@ -379,10 +381,12 @@ bool writeShortcut(const QString& linkPath, const ShellLink& link)
     entry.setValue(g, QStringLiteral("Exec"), DesktopEntry::joinExec(exec));
     if (!link.workingDirectory.isEmpty())
         entry.setValue(g, QStringLiteral("Path"), toNativeAnyForm(link.workingDirectory));
-    if (!link.iconFile.isEmpty())
+    if (!link.iconImage.isEmpty())
+        entry.setValue(g, QStringLiteral("Icon"), link.iconImage);
+    else if (!link.iconFile.isEmpty())
         entry.setValue(g, QStringLiteral("Icon"), toNativeAnyForm(link.iconFile));
     entry.setValue(g, QStringLiteral("Terminal"), QStringLiteral("false"));
-    entry.setValue(g, QStringLiteral("X-Kelvaris-Target"), link.target);
+    entry.setValue(g, kTargetKey, link.target);
     entry.setValue(g, QStringLiteral("X-Kelvaris-Arguments"), link.arguments);
     entry.setValue(g, QStringLiteral("X-Kelvaris-WorkingDirectory"), link.workingDirectory);
     entry.setValue(g, QStringLiteral("X-Kelvaris-Icon"), link.iconFile);
@@ -406,8 +410,8 @@ std::optional<ShellLink> readShortcut(const QString& linkPath)
     ShellLink link;
     link.name = entry->value(g, QStringLiteral("Name"));
     link.description = entry->value(g, QStringLiteral("Comment"));
-    if (entry->contains(g, QStringLiteral("X-Kelvaris-Target"))) {
-        link.target = entry->value(g, QStringLiteral("X-Kelvaris-Target"));
+    if (entry->contains(g, kTargetKey)) {
+        link.target = entry->value(g, kTargetKey);
         link.arguments = entry->value(g, QStringLiteral("X-Kelvaris-Arguments"));
         link.workingDirectory = entry->value(g, QStringLiteral("X-Kelvaris-WorkingDirectory"));
         link.iconFile = entry->value(g, QStringLiteral("X-Kelvaris-Icon"));
@@ -439,6 +443,13 @@ QStringList shortcutsIn(const QString& folder)
         names << name + QStringLiteral(".lnk");
     }
     return names;
+}
+
+bool isOwnShortcut(const QString& linkPath)
+{
+    const QString file = shortcutFile(linkPath);
+    const auto entry = file.isEmpty() ? std::nullopt : DesktopEntry::load(file);
+    return entry && entry->contains(kEntryGroup, kTargetKey);
 }
 
 bool removeShortcut(const QString& linkPath)

@@ -65,6 +65,9 @@ struct ShellLink {
     QString description;
     QString iconFile;
     int iconIndex = 0;
+    // An image file (Linux path) showing icon iconIndex of iconFile, for the entry's Icon key:
+    // desktops read image files, not icon libraries. Empty: iconFile is named as it is.
+    QString iconImage;
     int showCommand = 1;       // SW_ value
     int hotKey = 0;
 };
@@ -79,6 +82,8 @@ std::optional<ShellLink> readShortcut(const QString& linkPath);
 // The shortcuts in a folder (Windows or Linux form), as "<name>.lnk" names in file-name order;
 // what a listing of "*.lnk" gives on Windows.
 QStringList shortcutsIn(const QString& folder);
+// Whether the shortcut was written by writeShortcut, rather than by another program.
+bool isOwnShortcut(const QString& linkPath);
 // Deletes a shortcut; false when there is none of that name.
 bool removeShortcut(const QString& linkPath);
 

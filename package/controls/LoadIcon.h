@@ -1,13 +1,7 @@
 #pragma once
 // Icon loading: icon number N of an icon file, falling back to the icon library beside the
 // programs.
-//
-// The icon library "icones.dll" is a small container of our own:
-//   8 bytes  "KVRICON1"
-//   uint32   count (little-endian)
-//   count x  { uint32 offset, uint32 length }   - length 0: no icon at that index
-//   data     each entry a PNG or ICO image
-// An .ico file holds one icon (index 0), in all the sizes it carries.
+// The icon library's format: package/IconLibrary.h.
 
 #include <QIcon>
 #include <QString>

@@ -253,6 +253,7 @@ TEST(SplitCommandLineTest, WindowsQuoting)
         {"   a    b   ", {"a", "b"}},
         {"a\\b \"c d\"", {"a\\b", "c d"}},
         {"\"\"", {""}},
+        {"\"a \"\"b\"\".kvr\" c", {"a \"b\".kvr", "c"}},  // a quote inside a quoted part
         {"x \"unterminated y", {"x", "unterminated y"}},
         {"", {}},
         {"a\tb", {"a", "b"}},

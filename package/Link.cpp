@@ -1,0 +1,227 @@
+#include "package/Link.h"
+
+#include "package/FonctionsUtiles.h"
+#include "package/IconLibrary.h"
+#include "package/Lg_Kvr.h"
+#include "package/query/QuerySection.h"
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "platform/Process.h"
+#include "platform/Shell.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QSaveFile>
+
+namespace kvr {
+
+using namespace kvr::platform;
+
+namespace {
+
+// The keys of the shortcut set in the product INI; no program of the system writes them.
+struct ShortcutSettings {
+    int all = 2;    // [icoidx] icon indexes in the icon library
+    int sys = 3;
+    int span = 7;
+    int pro = 57;
+    bool blnkall = true;  // [general] switches of the fixed shortcuts
+    bool lnkresta = true;
+    bool blnkcfg = true;
+    bool blnkpro = false;
+};
+
+const QString IcoIdx = QStringLiteral("icoidx");
+const QString General = QStringLiteral("general");
+constexpr int DefaultKvrIconIndex = 72;
+constexpr int ShortcutHotKey = 14;
+
+ShortcutSettings readShortcutSettings(const TIniFile& ini)
+{
+    ShortcutSettings s;
+    s.all = ini.ReadInteger(IcoIdx, QStringLiteral("all"), s.all);
+    s.sys = ini.ReadInteger(IcoIdx, QStringLiteral("sys"), s.sys);
+    s.span = ini.ReadInteger(IcoIdx, QStringLiteral("span"), s.span);
+    s.pro = ini.ReadInteger(IcoIdx, QStringLiteral("pro"), s.pro);
+    s.blnkall = ini.ReadBool(General, QStringLiteral("blnkall"), s.blnkall);
+    s.lnkresta = ini.ReadBool(General, QStringLiteral("lnkresta"), s.lnkresta);
+    s.blnkcfg = ini.ReadBool(General, QStringLiteral("blnkcfg"), s.blnkcfg);
+    s.blnkpro = ini.ReadBool(General, QStringLiteral("blnkpro"), s.blnkpro);
+    // A replacement name holds for the rest of the process, as the shared names do.
+    const auto replace = [&ini](const char* key, QString& name) {
+        const QString value = ini.ReadString(General, QLatin1String(key), QString());
+        if (!value.isEmpty())
+            name = value;
+    };
+    replace("lnkcfg", LnkNameKvrCfg);
+    replace("lnkspan", LnkNameRestSpan);
+    replace("lnkpro", LnkNameKvrPro);
+    return s;
+}
+
+QString mainProgram() { return CheminProg() + QStringLiteral("kelvaris.exe"); }
+QString iconLibrary() { return CheminProg() + IconeDefautN; }
+QString productIni() { return CheminProg() + QStringLiteral("kelvaris.ini"); }
+
+// The largest image of the icon as PNG bytes; empty when the file holds no such icon.
+QByteArray iconAsPng(const QString& iconFile, int index)
+{
+    QByteArray data = iconImageData(iconFilePath(iconFile), index);
+    if (data.isEmpty())
+        return {};
+    QBuffer in(&data);
+    in.open(QIODevice::ReadOnly);
+    QImageReader reader(&in);
+    QImage best;
+    do {
+        const QImage image = reader.read();
+        if (!image.isNull() && image.width() * image.height() > best.width() * best.height())
+            best = image;
+    } while (reader.jumpToNextImage());
+    if (best.isNull())
+        return {};
+    QByteArray png;
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    best.save(&out, "PNG");
+    return png;
+}
+
+// The image file that shows the icon: one file per icon file and index, written again only when
+// the image changed. Empty when there is no icon to show.
+QString iconImageFile(const QString& iconFile, int index)
+{
+    const QByteArray png = iconAsPng(iconFile, index);
+    if (png.isEmpty())
+        return {};
+    const QByteArray id = QCryptographicHash::hash((iconFilePath(iconFile) + u'#' + QString::number(index)).toUtf8(),
+                                                   QCryptographicHash::Sha1);
+    const QString path = shortcutIconFolder() + QStringLiteral("/kelvaris-") + QString::fromLatin1(id.toHex().left(16))
+                       + QStringLiteral(".png");
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == png)
+        return path;
+    existing.close();
+    QDir().mkpath(shortcutIconFolder());
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(png) != png.size() || !f.commit())
+        return {};
+    return path;
+}
+
+// Removes the shortcuts this set wrote, then the folder when nothing else is left in it.
+void removeOwnShortcuts(const QString& folder)
+{
+    for (const QString& name : shortcutsIn(folder)) {
+        const QString link = AppendSlash(folder) + name;
+        if (isOwnShortcut(link))
+            removeShortcut(link);
+    }
+    removeDirectory(RemoveSlash(folder));
+}
+
+// A query's icon as the shortcut shows it: its own icon file when that exists, else the icon
+// library, where the "no index" value means icon 1 for a self-extracting query and 0 otherwise.
+void resolveQueryIcon(QString& iconFile, int& index, int libraryIndexWithoutOwn)
+{
+    if (fileExists(iconFile))
+        return;
+    iconFile = iconLibrary();
+    if (index == NoIconIndex)
+        index = libraryIndexWithoutOwn;
+}
+
+} // namespace
+
+QString shortcutIconFolder() { return xdgDataHome() + QStringLiteral("/kelvaris/icons"); }
+
+void CreFicLien(const QString& Target, const QString& Arguments, const QString& LinkFile, const QString& IconFile,
+                int IconIndex)
+{
+    QString file = LinkFile;
+    if (!file.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive))
+        file += QStringLiteral(".lnk");
+    ShellLink link;
+    link.target = Target;
+    link.arguments = Arguments;
+    link.iconFile = IconFile;
+    link.iconIndex = IconIndex;
+    link.iconImage = iconImageFile(IconFile, IconIndex);
+    link.showCommand = sw::ShowNormal;
+    link.hotKey = ShortcutHotKey;
+    writeShortcut(file, link);
+}
+
+void CreerIconesDemarrer2(const QString& IniPath, const QString& Folder)
+{
+    if (directoryExists(Folder))
+        removeOwnShortcuts(Folder);
+    if (!directoryExists(Folder))
+        forceDirectories(Folder);
+
+    {
+        const TIniFile ini(IniPath);
+        const ShortcutSettings s = readShortcutSettings(ini);
+        const QString startMenu = DossierDemarrer();
+        if (s.blnkall)
+            CreFicLien(mainProgram(), QStringLiteral("TOUS"), Folder + LnkNameAll, iconLibrary(), s.all);
+        if (s.lnkresta)
+            CreFicLien(mainProgram(), QStringLiteral("_REST_A"), Folder + LnkNameRestSpan, iconLibrary(), s.span);
+        if (s.blnkcfg)
+            CreFicLien(mainProgram(), QString(), startMenu + LnkNameKvrCfg, iconLibrary(), s.sys);
+        if (s.blnkpro)
+            CreFicLien(CheminProg() + QStringLiteral("kvr_pro.exe"), QString(), startMenu + LnkNameKvrPro, iconLibrary(),
+                       s.pro);
+
+        for (int n = FirstQuerySection; n <= LastQuerySection; ++n) {
+            const QString section = querySectionName(n);
+            const QString name = ini.ReadString(section, QStringLiteral("arch"), NameZipFileDefault);
+            QString iconFile = ini.ReadString(section, QStringLiteral("iconame"), QString());
+            int index = ini.ReadInteger(section, QStringLiteral("icoIndex"), NoIconIndex);
+            resolveQueryIcon(iconFile, index, ini.ReadBool(section, QStringLiteral("sfx"), false) ? 1 : 0);
+            if (!ini.ReadString(section, QStringLiteral("data"), QString()).isEmpty())
+                CreFicLien(mainProgram(), section, Folder + name, iconFile, index);
+        }
+    }
+    LnkKVRAllFile(Folder, CheminProg() + QStringLiteral("Kvr\\"), QStringLiteral("*.kvr"));
+}
+
+void LnkKVRAllFile(const QString& Folder, const QString& Dir, const QString& Mask)
+{
+    // Always the index of the product INI beside the programs, whatever INI the rebuild read.
+    const int kvrIndex = TIniFile(productIni()).ReadInteger(IcoIdx, QStringLiteral("kvr"), DefaultKvrIconIndex);
+    const FindResult found = findFiles(AppendSlash(Dir) + Mask);
+    for (const FileEntry& entry : found.entries) {
+        if ((entry.attributes & attr::Directory) != 0) {
+            LnkKVRAllFile(Folder, AppendSlash(Dir + entry.name), Mask);
+            continue;
+        }
+        const QString queryFile = Dir + entry.name;
+        const TIniFile kvr(queryFile);
+        QString iconFile = kvr.ReadString(QStringLiteral("divers"), QStringLiteral("iconame"), QString());
+        int index = kvr.ReadInteger(QStringLiteral("divers"), QStringLiteral("icoIndex"), NoIconIndex);
+        resolveQueryIcon(iconFile, index, kvrIndex);
+        // A quote in a Linux file name is doubled so the quoted argument keeps it.
+        const QString argument = u'"' + QString(queryFile).replace(u'"', QStringLiteral("\"\"")) + u'"';
+        CreFicLien(mainProgram() + u' ', argument, Folder + entry.name.left(entry.name.size() - 4), iconFile, index);
+    }
+}
+
+QString LireLinkCible(const QString& LinkFile)
+{
+    const auto link = readShortcut(LinkFile);
+    return link ? link->target : QString();
+}
+
+QString LireLinkArguments(const QString& LinkFile)
+{
+    const auto link = readShortcut(LinkFile);
+    return link ? link->arguments : QString();
+}
+
+void LireLink(const QString& LinkFile) { (void)readShortcut(LinkFile); }
+
+} // namespace kvr

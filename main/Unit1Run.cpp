@@ -9,6 +9,7 @@
 #include "package/controls/FormControls.h"
 #include "main/GestionDisks.h"
 #include "package/Lg_Kvr.h"
+#include "package/Link.h"
 #include "package/backup/LogRun.h"
 #include "main/MainUnit.h"
 #include "package/PassAdminiUnit.h"
@@ -150,6 +151,14 @@ void TForm1::AucunParametre()
         CbAutomation->setChecked(platform::WindowCaptions::windowExists(QStringLiteral("KVR_RUN")));
     }
     placePathCaret();
+
+    if (unit.ini) {
+        const GeneralSettings general = generalSettings(*unit.ini);
+        if (general.bstartsav)
+            CreerIconesDemarrer2(unit.iniPath, shortcutFolder);
+        if (general.botherlnk)
+            CreerIconesDemarrer2(unit.iniPath, otherShortcutFolder);
+    }
 }
 
 void TForm1::placePathCaret()

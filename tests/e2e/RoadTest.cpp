@@ -419,3 +419,21 @@ TEST(Road, LauncherWaitsForTheUserAndLogsItsOpenAndClose)
     EXPECT_TRUE(m.log().contains(QStringLiteral("         Open KELVARIS         ------------")));
     EXPECT_TRUE(m.log().contains(QStringLiteral("         CLose KELVARIS         ------------")));
 }
+
+TEST(Road, LauncherRebuildsTheShortcutFolders)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    m.writeIni(kGeneral + QStringLiteral("botherlnk=1\r\nlnkother=C:\\Saves\\\r\n")
+               + section(2, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")));
+    const QString startFolder = m.root() + QStringLiteral("/data/applications/Data Saving");
+    const RunResult r = m.runThenClose({}, {}, 3000, QStringLiteral("KELVARIS"));
+    ASSERT_TRUE(r.ended);
+    const QStringList expected = {QStringLiteral("ALL Queries.desktop"), QStringLiteral("Docs.desktop"),
+                                  QStringLiteral("Restoring multi-DSK.desktop")};
+    EXPECT_EQ(QDir(startFolder).entryList(QDir::Files, QDir::Name), expected);
+    EXPECT_EQ(QDir(m.driveFolder(u'C') + QStringLiteral("/Saves")).entryList(QDir::Files, QDir::Name), expected);
+    QFile docs(startFolder + QStringLiteral("/Docs.desktop"));
+    ASSERT_TRUE(docs.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(docs.readAll().contains("kelvaris 2\n"));
+}

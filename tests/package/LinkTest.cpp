@@ -8,12 +8,10 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/TestMachine.h"
 
-#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QImageReader>
 #include <QProcess>
 #include <QThread>
 
@@ -24,20 +22,9 @@ namespace {
 
 using platform::TIniFile;
 
-// The largest image of an icon's data, as the shortcut set draws it.
-QImage largestImage(QByteArray data)
-{
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    QImage best;
-    do {
-        const QImage image = reader.read();
-        if (image.width() * image.height() > best.width() * best.height())
-            best = image;
-    } while (reader.jumpToNextImage());
-    return best.convertToFormat(QImage::Format_ARGB32);
-}
+// An icon's image as the entry must show it: the library's entries hold one PNG each, and the
+// .ico used here holds its largest size first.
+QImage imageOf(const QByteArray& data) { return QImage::fromData(data).convertToFormat(QImage::Format_ARGB32); }
 
 // A machine whose program folder is P:\ (holding the icon library and, as "kelvaris", a child
 // that reports its arguments) and whose data folder is D:, so the applications menu folder is
@@ -76,7 +63,7 @@ protected:
     }
     QImage libraryIcon(int index) const
     {
-        return largestImage(iconImageData(programFolder + QStringLiteral("/icones.dll"), index));
+        return imageOf(iconImageData(programFolder + QStringLiteral("/icones.dll"), index));
     }
 
     // What the program started by the shortcut's Exec line received, launched by the desktop's
@@ -180,7 +167,7 @@ TEST_F(ShortcutSet, EachShortcutShowsItsIconFromAnImageFile)
     const QString folder = QStringLiteral("D:\\applications\\Data Saving\\");
     CreerIconesDemarrer2(ini(), folder);
 
-    const QImage own = largestImage(test::readAll(QStringLiteral(KVR_PROGRAM_DIR "/default.ico")));
+    const QImage own = imageOf(test::readAll(QStringLiteral(KVR_PROGRAM_DIR "/default.ico")));
     ASSERT_FALSE(own.isNull());
     struct Case {
         const char* link;

@@ -153,10 +153,10 @@ void TForm1::AucunParametre()
     placePathCaret();
 
     if (unit.ini) {
-        const GeneralSettings general = generalSettings(*unit.ini);
-        if (general.bstartsav)
+        const auto general = generalSettings(*unit.ini);
+        if (general.folders.keepStart)
             CreerIconesDemarrer2(unit.iniPath, shortcutFolder);
-        if (general.botherlnk)
+        if (general.folders.keepOther)
             CreerIconesDemarrer2(unit.iniPath, otherShortcutFolder);
     }
 }

@@ -3,7 +3,10 @@
 #include "package/FonctionsUtiles.h"
 #include "package/IconLibrary.h"
 #include "package/Lg_Kvr.h"
+#include "package/query/QueryFile.h"
 #include "package/query/QuerySection.h"
+#include "package/settings/General.h"
+#include "package/settings/Sections.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
@@ -22,49 +25,49 @@ using namespace kvr::platform;
 
 namespace {
 
-// The keys of the shortcut set in the product INI; no program of the system writes them.
+namespace shortcuts = settings::general::shortcuts;
+namespace icoidx = settings::icoidx;
+
+// The fixed shortcuts' switches and icon indexes.
 struct ShortcutSettings {
-    int all = 2;    // [icoidx] icon indexes in the icon library
-    int sys = 3;
-    int span = 7;
-    int pro = 57;
-    bool blnkall = true;  // [general] switches of the fixed shortcuts
-    bool lnkresta = true;
-    bool blnkcfg = true;
+    int all = 0;
+    int sys = 0;
+    int span = 0;
+    int pro = 0;
+    bool blnkall = false;
+    bool lnkresta = false;
+    bool blnkcfg = false;
     bool blnkpro = false;
 };
 
-const QString IcoIdx = QStringLiteral("icoidx");
-const QString General = QStringLiteral("general");
-constexpr int DefaultKvrIconIndex = 72;
 constexpr int ShortcutHotKey = 14;
 
 ShortcutSettings readShortcutSettings(const TIniFile& ini)
 {
     ShortcutSettings s;
-    s.all = ini.ReadInteger(IcoIdx, QStringLiteral("all"), s.all);
-    s.sys = ini.ReadInteger(IcoIdx, QStringLiteral("sys"), s.sys);
-    s.span = ini.ReadInteger(IcoIdx, QStringLiteral("span"), s.span);
-    s.pro = ini.ReadInteger(IcoIdx, QStringLiteral("pro"), s.pro);
-    s.blnkall = ini.ReadBool(General, QStringLiteral("blnkall"), s.blnkall);
-    s.lnkresta = ini.ReadBool(General, QStringLiteral("lnkresta"), s.lnkresta);
-    s.blnkcfg = ini.ReadBool(General, QStringLiteral("blnkcfg"), s.blnkcfg);
-    s.blnkpro = ini.ReadBool(General, QStringLiteral("blnkpro"), s.blnkpro);
+    s.all = settings::read(ini, icoidx::all);
+    s.sys = settings::read(ini, icoidx::sys);
+    s.span = settings::read(ini, icoidx::span);
+    s.pro = settings::read(ini, icoidx::pro);
+    s.blnkall = settings::read(ini, shortcuts::blnkall);
+    s.lnkresta = settings::read(ini, shortcuts::lnkresta);
+    s.blnkcfg = settings::read(ini, shortcuts::blnkcfg);
+    s.blnkpro = settings::read(ini, shortcuts::blnkpro);
     // A replacement name holds for the rest of the process, as the shared names do.
-    const auto replace = [&ini](const char* key, QString& name) {
-        const QString value = ini.ReadString(General, QLatin1String(key), QString());
+    const auto replace = [&ini](const settings::TextKey& key, QString& name) {
+        const QString value = settings::read(ini, key);
         if (!value.isEmpty())
             name = value;
     };
-    replace("lnkcfg", LnkNameKvrCfg);
-    replace("lnkspan", LnkNameRestSpan);
-    replace("lnkpro", LnkNameKvrPro);
+    replace(shortcuts::lnkcfg, LnkNameKvrCfg);
+    replace(shortcuts::lnkspan, LnkNameRestSpan);
+    replace(shortcuts::lnkpro, LnkNameKvrPro);
     return s;
 }
 
 QString mainProgram() { return CheminProg() + QStringLiteral("kelvaris.exe"); }
 QString iconLibrary() { return CheminProg() + IconeDefautN; }
-QString productIni() { return CheminProg() + QStringLiteral("kelvaris.ini"); }
+QString productIni() { return CheminProg() + QLatin1String(settings::ProductIniName); }
 
 // The largest image of the icon as PNG bytes; empty when the file holds no such icon.
 QByteArray iconAsPng(const QString& iconFile, int index)
@@ -177,13 +180,13 @@ void CreerIconesDemarrer2(const QString& IniPath, const QString& Folder)
                        s.pro);
 
         for (int n = FirstQuerySection; n <= LastQuerySection; ++n) {
-            const QString section = querySectionName(n);
-            const QString name = ini.ReadString(section, QStringLiteral("arch"), NameZipFileDefault);
-            QString iconFile = ini.ReadString(section, QStringLiteral("iconame"), QString());
-            int index = ini.ReadInteger(section, QStringLiteral("icoIndex"), NoIconIndex);
-            resolveQueryIcon(iconFile, index, ini.ReadBool(section, QStringLiteral("sfx"), false) ? 1 : 0);
-            if (!ini.ReadString(section, QStringLiteral("data"), QString()).isEmpty())
-                CreFicLien(mainProgram(), section, Folder + name, iconFile, index);
+            // The main program's defaults are the shortcut set's: "NoName", no icon index.
+            const QueryOptions q = readQuerySection(ini, n, QueryReader::MainProgram);
+            QString iconFile = q.iconame;
+            int index = q.icoIndex;
+            resolveQueryIcon(iconFile, index, q.sfx ? 1 : 0);
+            if (!q.data.isEmpty())
+                CreFicLien(mainProgram(), querySectionName(n), Folder + q.arch, iconFile, index);
         }
     }
     LnkKVRAllFile(Folder, CheminProg() + QStringLiteral("Kvr\\"), QStringLiteral("*.kvr"));
@@ -192,7 +195,7 @@ void CreerIconesDemarrer2(const QString& IniPath, const QString& Folder)
 void LnkKVRAllFile(const QString& Folder, const QString& Dir, const QString& Mask)
 {
     // Always the index of the product INI beside the programs, whatever INI the rebuild read.
-    const int kvrIndex = TIniFile(productIni()).ReadInteger(IcoIdx, QStringLiteral("kvr"), DefaultKvrIconIndex);
+    const int kvrIndex = settings::read(TIniFile(productIni()), icoidx::kvr);
     const FindResult found = findFiles(AppendSlash(Dir) + Mask);
     for (const FileEntry& entry : found.entries) {
         if ((entry.attributes & attr::Directory) != 0) {
@@ -200,9 +203,9 @@ void LnkKVRAllFile(const QString& Folder, const QString& Dir, const QString& Mas
             continue;
         }
         const QString queryFile = Dir + entry.name;
-        const TIniFile kvr(queryFile);
-        QString iconFile = kvr.ReadString(QStringLiteral("divers"), QStringLiteral("iconame"), QString());
-        int index = kvr.ReadInteger(QStringLiteral("divers"), QStringLiteral("icoIndex"), NoIconIndex);
+        const QueryOptions divers = readQueryFile(TIniFile(queryFile), QueryReader::MainProgram).divers;
+        QString iconFile = divers.iconame;
+        int index = divers.icoIndex;
         resolveQueryIcon(iconFile, index, kvrIndex);
         // A quote in a Linux file name is doubled so the quoted argument keeps it.
         const QString argument = u'"' + QString(queryFile).replace(u'"', QStringLiteral("\"\"")) + u'"';

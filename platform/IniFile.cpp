@@ -71,6 +71,8 @@ void TIniFile::Refresh() const
 
 void TIniFile::load() const
 {
+    if (m_loaded && m_updating)
+        return;
     const FileStamp stamp = stampOf(m_native);
     if (m_loaded && stamp == m_stamp)
         return;
@@ -90,6 +92,15 @@ void TIniFile::load() const
 
 void TIniFile::save()
 {
+    if (m_updating) {
+        m_changed = true;
+        return;
+    }
+    const QFileInfo existing(m_native);
+    if (existing.exists() && !existing.permissions().testFlag(QFileDevice::WriteOwner)) {
+        m_loaded = false;
+        throw IniWriteError(QStringLiteral("Unable to write to %1").arg(m_fileName));
+    }
     QSaveFile f(m_native);
     QByteArray out;
     for (const QString& line : std::as_const(m_lines)) {
@@ -101,6 +112,29 @@ void TIniFile::save()
         throw IniWriteError(QStringLiteral("Unable to write to %1").arg(m_fileName));
     }
     m_stamp = stampOf(m_native);
+}
+
+TIniFile::Update::Update(TIniFile& ini) : m_ini(ini)
+{
+    m_ini.load();
+    m_ini.m_updating = true;
+    m_ini.m_changed = false;
+}
+
+TIniFile::Update::~Update()
+{
+    if (m_done)
+        return;
+    m_ini.m_updating = false;
+    m_ini.m_loaded = false;  // the changes are forgotten: read the file again
+}
+
+void TIniFile::Update::commit()
+{
+    m_done = true;
+    m_ini.m_updating = false;
+    if (m_ini.m_changed)
+        m_ini.save();
 }
 
 qsizetype TIniFile::sectionStart(const QString& section) const

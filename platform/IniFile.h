@@ -3,7 +3,9 @@
 // case-insensitive sections and keys, the first match wins, a new key is appended at the end of
 // its section and a new section at the end of the file, values unquoted.
 // Every write reaches the disk at once through a temporary file and a rename, so a crash never
-// leaves a torn file. Lines end in CR LF; text is written as UTF-8 and read as UTF-8 when it is
+// leaves a torn file; several writes can be made one (Update). A file without its owner's write
+// permission is read-only, as the read-only attribute is on Windows: writes to it fail, whoever
+// runs the program. Lines end in CR LF; text is written as UTF-8 and read as UTF-8 when it is
 // valid UTF-8, else as Windows-1252 (files written by the original program).
 
 #include <QString>
@@ -46,6 +48,23 @@ public:
     // Re-reads the file (done by itself when the file changed on disk).
     void Refresh() const;
 
+    // Makes the writes made while it lives one write: the file is written once by commit(), which
+    // raises IniWriteError (and forgets the changes) when it cannot be written, so the file holds
+    // all of them or none. An update left without commit() forgets its changes. While it lives
+    // the file is not read again.
+    class Update {
+    public:
+        explicit Update(TIniFile& ini);
+        ~Update();
+        Update(const Update&) = delete;
+        Update& operator=(const Update&) = delete;
+        void commit();
+
+    private:
+        TIniFile& m_ini;
+        bool m_done = false;
+    };
+
     struct FileStamp {
         bool exists = false;
         quint64 inode = 0;
@@ -65,6 +84,8 @@ private:
     QString m_native;
     mutable QStringList m_lines;
     mutable bool m_loaded = false;
+    bool m_updating = false;
+    bool m_changed = false;  // writes made while updating
     mutable FileStamp m_stamp;
 };
 

@@ -130,3 +130,49 @@ TEST(IniFile, AKilledWriterLeavesAWholeFile)
         EXPECT_TRUE(v == QStringLiteral("old") || v.size() == 20000) << v.size();
     }
 }
+
+TEST(IniFile, AReadOnlyFileRefusesWritesWhoeverRunsTheProgram)
+{
+    kvr::test::TestMachine m;
+    const QString path = m.root() + QStringLiteral("/ro.ini");
+    writeAll(path, "[s]\r\nk=old\r\n");
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    TIniFile ini(path);
+    EXPECT_THROW(ini.WriteString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("new")), IniWriteError);
+    EXPECT_THROW(ini.DeleteKey(QStringLiteral("s"), QStringLiteral("k")), IniWriteError);
+    EXPECT_EQ(readAll(path), QByteArray("[s]\r\nk=old\r\n"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("s"), QStringLiteral("k"), {}), QStringLiteral("old"));
+}
+
+TEST(IniFile, AnUpdateWritesAllOfItsChangesOrNone)
+{
+    kvr::test::TestMachine m;
+    const QString path = m.root() + QStringLiteral("/u.ini");
+    writeAll(path, "[s]\r\nk=old\r\n");
+    TIniFile ini(path);
+    {
+        TIniFile::Update update(ini);
+        ini.WriteString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("new"));
+        ini.WriteString(QStringLiteral("t"), QStringLiteral("x"), QStringLiteral("1"));
+        EXPECT_EQ(readAll(path), QByteArray("[s]\r\nk=old\r\n"));  // nothing on disk before the commit
+        EXPECT_EQ(ini.ReadString(QStringLiteral("t"), QStringLiteral("x"), {}), QStringLiteral("1"));
+        update.commit();
+    }
+    EXPECT_EQ(readAll(path), QByteArray("[s]\r\nk=new\r\n\r\n[t]\r\nx=1\r\n"));
+
+    {
+        TIniFile::Update dropped(ini);
+        ini.EraseSection(QStringLiteral("s"));
+    }
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("s")));  // an update without commit is forgotten
+
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner));
+    {
+        TIniFile::Update failing(ini);
+        ini.WriteString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("lost"));
+        ini.DeleteKey(QStringLiteral("t"), QStringLiteral("x"));
+        EXPECT_THROW(failing.commit(), IniWriteError);
+    }
+    EXPECT_EQ(readAll(path), QByteArray("[s]\r\nk=new\r\n\r\n[t]\r\nx=1\r\n"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("s"), QStringLiteral("k"), {}), QStringLiteral("new"));
+}

@@ -74,11 +74,17 @@ void SaveCombo(QComboBox* Combo, const QString& IniPath, const QString& Section)
         }
         setComboText(Combo, text);
     }
+    // One write of the whole section; a history that cannot be written keeps its old content.
     TIniFile ini(IniPath);
+    TIniFile::Update update(ini);
     ini.EraseSection(Section);
     for (int i = 0; i < Combo->count(); ++i)
         ini.WriteString(Section, itemKey(i), Combo->itemText(i));
     ini.WriteString(Section, QLatin1String(settings::history::LastKey), text);
+    try {
+        update.commit();
+    } catch (const platform::IniWriteError&) {
+    }
 }
 
 void LoadCombo(QComboBox* Combo, const QString& IniPath, const settings::history::History& History)

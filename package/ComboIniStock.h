@@ -14,6 +14,7 @@ namespace kvr {
 // (an empty Default leaves the combo box as it was).
 void LoadCombo(QComboBox* Combo, const QString& IniPath, const QString& Section, const QString& Default);
 // Writes the items (blank ones dropped from the combo box) and the text; nothing without items.
+// A settings file that cannot be written keeps the history it had; nothing is reported.
 void SaveCombo(QComboBox* Combo, const QString& IniPath, const QString& Section);
 // The same for one of the product INI's named histories, loaded with its default item.
 void LoadCombo(QComboBox* Combo, const QString& IniPath, const settings::history::History& History);

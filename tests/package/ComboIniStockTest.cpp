@@ -119,6 +119,16 @@ TEST_F(ComboHistory, SaveWithoutItemsLeavesTheSection)
               (QStringList{QStringLiteral("n0=kept"), QStringLiteral("last=kept")}));
 }
 
+TEST_F(ComboHistory, AReadOnlyFileKeepsItsHistoryAndNothingIsReported)
+{
+    writeSection({{"n0", "kept"}, {"last", "kept"}});
+    ASSERT_TRUE(QFile::setPermissions(ini(), QFile::ReadOwner));
+    combo.addItems({QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_NO_THROW(SaveCombo(&combo, ini(), QStringLiteral("HWC")));
+    EXPECT_EQ(TIniFile(ini()).ReadSectionValues(QStringLiteral("HWC")),
+              (QStringList{QStringLiteral("n0=kept"), QStringLiteral("last=kept")}));
+}
+
 TEST_F(ComboHistory, SavedSectionLoadsBackAndOtherSectionsStay)
 {
     TIniFile(ini()).WriteString(QStringLiteral("other"), QStringLiteral("k"), QStringLiteral("v"));

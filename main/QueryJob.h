@@ -4,7 +4,6 @@
 // its report. The job holds its state and tells a QueryJobReport what happens; the main window
 // draws it, a test can run it without any window.
 
-#include "main/CommandLine.h"
 #include "main/FileFind.h"
 #include "package/backup/JobReport.h"
 #include "package/backup/Medium.h"

@@ -1,5 +1,6 @@
 #include "main/Unit1.h"
 
+#include "main/CommandLine.h"
 #include "package/controls/FileLabel.h"
 #include "package/controls/FormControls.h"
 #include "package/controls/LoadIcon.h"

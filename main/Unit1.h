@@ -107,7 +107,7 @@ public:
     QStatusBar* StatusBar1;
     QTimer* CloseTimer;
 
-    // Hidden holders of the running query's options.
+    // Hidden components of the form; the running query's options live in the job (QueryJob::run).
     QCheckBox* CbPath;
     QCheckBox* CbSubDir;
     QCheckBox* CBDatePrefix;

@@ -1,6 +1,6 @@
 #pragma once
 // The folder browse dialog: a tree whose roots are the drives of the drive table, each over its
-// Linux folder, filled as the user opens it. Forms set a title, run it and read the chosen
+// Linux folder, filled as the user opens it (TDirTree). Forms set a title, run it and read the chosen
 // folder's Windows-form path.
 
 #include <QDialog>
@@ -33,8 +33,6 @@ public:
 
 private:
     std::unique_ptr<Ui::FolderBrowser> ui;
-
-    void fill(QTreeWidgetItem* item);
 };
 
 class TBrowseForFolderDialog : public QObject {

@@ -88,6 +88,12 @@ void TDRLabel::setBlink(const QColor& first, const QColor& second, int interval)
     m_blink->start(interval);
 }
 
+void TDRLabel::click()
+{
+    if (isEnabled())
+        Q_EMIT clicked();
+}
+
 bool TDRLabel::blinking() const { return m_blink && m_blink->isActive(); }
 
 void TDRLabel::applyColor(const QColor& color)

@@ -47,6 +47,10 @@ public:
     void setBlink(const QColor& first, const QColor& second, int interval = 600);
     bool blinking() const;
 
+public Q_SLOTS:
+    // A click as the user makes it (scripted answers press the label through it).
+    void click();
+
 Q_SIGNALS:
     void clicked();
 

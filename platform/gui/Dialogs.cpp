@@ -13,7 +13,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QMetaProperty>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -325,6 +327,21 @@ bool setControl(QDialog* dialog, const QString& name, const QString& value)
         rich->setPlainText(value);
         return true;
     }
+    if (auto* list = qobject_cast<QListWidget*>(w)) {
+        const QList<QListWidgetItem*> found = list->findItems(value, Qt::MatchExactly);
+        if (found.isEmpty())
+            return false;
+        list->setCurrentItem(found.first());
+        Q_EMIT list->itemClicked(found.first());
+        return true;
+    }
+    // A control of our own that keeps its value in its user property (a folder tree, say). The
+    // value may come back in the control's own form: another letter case, a closing backslash.
+    const QMetaProperty user = w->metaObject()->userProperty();
+    if (user.isValid() && user.isWritable() && user.metaType().id() == QMetaType::QString && user.write(w, value)) {
+        const auto plain = [](QString s) { return s.endsWith(u'\\') ? s.chopped(1) : s; };
+        return plain(user.read(w).toString()).compare(plain(value), Qt::CaseInsensitive) == 0;
+    }
     return false;
 }
 
@@ -385,10 +402,15 @@ void driveWindow(QDialog* d)
             fits = eq > 0 && (isSet ? setControl(dialog, body.left(eq), body.mid(eq + 1))
                                     : checkControl(dialog, body.left(eq), body.mid(eq + 1)));
         } else if (a.startsWith(QLatin1String("click:"))) {
-            auto* button = dialog->findChild<QAbstractButton*>(a.mid(6));
-            fits = button && button->isEnabled();
-            if (fits)
+            // A button, or another control that clicks through its click() slot (a clickable label).
+            QWidget* control = dialog->findChild<QWidget*>(a.mid(6));
+            auto* button = qobject_cast<QAbstractButton*>(control);
+            fits = control && control->isEnabled()
+                && (button || control->metaObject()->indexOfMethod("click()") >= 0);
+            if (fits && button)
                 button->click();
+            else if (fits)
+                QMetaObject::invokeMethod(control, "click");
         } else {
             fits = false;
         }

@@ -61,6 +61,31 @@ void writeQuerySection(platform::TIniFile& ini, int number, const QueryOptions& 
                       "endmsg", "autorun", "chglst"});
 }
 
+QString readQuerySchedule(const platform::TIniFile& ini, int number)
+{
+    const QString s = ini.ReadString(querykeys::RunServiceSection, querySectionName(number), QString());
+    const bool dayRuleFirst = s.startsWith(QLatin1String("S J= ")) || s.startsWith(QLatin1String("M J= "))
+                           || s.startsWith(QLatin1String("T J= "))
+                           || (s.startsWith(QLatin1String("P ")) && s.size() > 2 && s.at(2).isDigit());
+    return dayRuleFirst ? QStringLiteral("  ") + s : s;
+}
+
+void writeQueryExclusions(platform::TIniFile& ini, int number, const QString& exclu)
+{
+    QueryOptions q;
+    q.exclu = exclu.left(MaxExclusionLength);
+    querykeys::write(ini, querySectionName(number), q, {"exclu"});
+}
+
+int readQueryIconIndex(const platform::TIniFile& ini, int number, int defaultIndex)
+{
+    QueryOptions defaults;
+    defaults.icoIndex = defaultIndex;
+    QueryOptions q;
+    querykeys::read(ini, querySectionName(number), QueryReader::SettingsWindow, defaults, q, {"icoIndex"});
+    return q.icoIndex;
+}
+
 void deleteQuerySection(platform::TIniFile& ini, int number)
 {
     ini.EraseSection(querySectionName(number));

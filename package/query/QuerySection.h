@@ -80,6 +80,13 @@ QString querySectionName(int number);
 // Raises platform::IniWriteError when the file cannot be written (keys written before stay).
 void writeQuerySection(platform::TIniFile& ini, int number, const QueryOptions& query,
                        const std::optional<QString>& schedule);
+// The query's [RunService] schedule string; empty when it is not scheduled. A profile value
+// loses its leading blanks, so the two blanks of an inactive schedule are put back.
+QString readQuerySchedule(const platform::TIniFile& ini, int number);
+// exclu alone (cut to 100 characters), as the exclusion dialog saves it at once.
+void writeQueryExclusions(platform::TIniFile& ini, int number, const QString& exclu);
+// icoIndex alone with the given default: the settings window reloads it when sfx is switched.
+int readQueryIconIndex(const platform::TIniFile& ini, int number, int defaultIndex);
 // Erases the section and its [RunService] entry.
 void deleteQuerySection(platform::TIniFile& ini, int number);
 

@@ -76,9 +76,11 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KVR_TEST_REPORT"), report);
         gio.setProcessEnvironment(env);
+        gio.setStandardOutputFile(QProcess::nullDevice());
+        gio.setStandardErrorFile(QProcess::nullDevice());
         gio.start(QStringLiteral("gio"), {QStringLiteral("launch"), platform::shortcutFile(link)});
         if (!gio.waitForFinished(20000) || gio.exitCode() != 0)
-            return {QStringLiteral("gio failed: ") + QString::fromUtf8(gio.readAllStandardError())};
+            return {QStringLiteral("gio failed")};
         const QDeadlineTimer deadline(20000);
         QString text;
         while (!deadline.hasExpired()) {

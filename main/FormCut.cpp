@@ -1,9 +1,9 @@
 #include "main/FormCut.h"
 
-#include "package/controls/FileLabel.h"
-#include "package/controls/FormControls.h"
 #include "main/SplitWindows.h"
 #include "main/Unit1.h"
+#include "package/controls/FileLabel.h"
+#include "package/controls/Hint.h"
 
 #include "package/ComboIniStock.h"
 #include "package/FonctionsUtiles.h"
@@ -16,17 +16,8 @@
 #include "platform/gui/Dialogs.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGroupBox>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QStyle>
 
 #include <algorithm>
 
@@ -91,114 +82,11 @@ std::optional<qint32> kilobytesOf(const QLineEdit* edit)
 TFormCut::TFormCut(TForm1* Form1, QWidget* parent)
     : QDialog(parent), BackupFile1(std::make_unique<archive::TBackupFile>()), m_form1(Form1)
 {
-    FormCut = this;
-    buildForm();
-    FormCreate();
-}
-
-TFormCut::~TFormCut()
-{
-    if (FormCut == this)
-        FormCut = nullptr;
-}
-
-void TFormCut::buildForm()
-{
-    splitwindows::setUpFixedDialog(this, "FormCut", QStringLiteral("Cutting out files"), 324, 236);
-    using splitwindows::named;
-
-    GroupBox3 = new QGroupBox(QStringLiteral(" Informations "), this);
-    named(GroupBox3, "GroupBox3")->setGeometry(4, 0, 316, 38);
-    LbInfoSpan = new QLabel(QStringLiteral("Choose a file to cut."), GroupBox3);
-    named(LbInfoSpan, "LbInfoSpan")->setGeometry(6, 16, 304, 16);
-    LbInfoSpan->setAlignment(Qt::AlignCenter);
-
-    GroupBox1 = new QGroupBox(QStringLiteral(" 1. File to cut : "), this);
-    named(GroupBox1, "GroupBox1")->setGeometry(4, 40, 316, 42);
-    FileLabel1 = new TFileLabel(GroupBox1);
-    named(FileLabel1, "FileLabel1")->setGeometry(8, 18, 268, 16);
-    FileLabel1->setDirection(TFileLabel::drFromLeft);
-    FileLabel1->setSeparator(QStringLiteral("\\"));
-    FileLabel1->setAlignment(Qt::AlignCenter);
-    QFont bold = FileLabel1->font();
-    bold.setBold(true);
-    FileLabel1->setFont(bold);
-    BttnBrowse = new QPushButton(QStringLiteral("..."), GroupBox1);
-    named(BttnBrowse, "BttnBrowse")->setGeometry(282, 15, 26, 22);
-    setHint(BttnBrowse, QStringLiteral("Browse"));
-
-    rgDiskSize = new QGroupBox(QStringLiteral(" 2. Maximum size of packages : "), this);
-    named(rgDiskSize, "rgDiskSize")->setGeometry(4, 84, 316, 40);
-    // Three columns: the two items fill the first two.
-    const int column = (316 - 16) / 3;
-    rgDiskSizeItem0 = new QRadioButton(QStringLiteral("1,44 Mo    "), rgDiskSize);
-    named(rgDiskSizeItem0, "rgDiskSizeItem0")->setGeometry(8, 17, column, 18);
-    rgDiskSizeItem1 = new QRadioButton(QStringLiteral("99999 Ko"), rgDiskSize);
-    named(rgDiskSizeItem1, "rgDiskSizeItem1")->setGeometry(8 + column, 17, column, 18);
-    rgDiskSizeItem0->setChecked(true);
-
-    // The KB edit lies over the digits of the second item, so the value is typed into the item.
-    edtFreeSize = new QLineEdit(QStringLiteral("   720"), rgDiskSize);
-    edtFreeSize->setObjectName(QStringLiteral("edtFreeSize"));
-    edtFreeSize->setFrame(false);
-    edtFreeSize->setFocusPolicy(Qt::ClickFocus);
-    edtFreeSize->setTextMargins(0, 0, 0, 0);
-    {
-        const QStyle* st = rgDiskSizeItem1->style();
-        const int indicator = st->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, rgDiskSizeItem1)
-            + st->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, rgDiskSizeItem1);
-        const QFontMetrics fm(rgDiskSizeItem1->font());
-        edtFreeSize->setGeometry(rgDiskSizeItem1->x() + indicator, 17, fm.horizontalAdvance(QStringLiteral("99999")) + 6,
-                                 18);
-    }
-    edtFreeSize->raise();
-
-    GroupBox2 = new QGroupBox(QStringLiteral(" 3. Destination Unit/Path : "), this);
-    named(GroupBox2, "GroupBox2")->setGeometry(4, 126, 316, 44);
-    setHint(GroupBox2, QStringLiteral("Store spanned files"));
-    ComboDestCut = new QComboBox(GroupBox2);
-    named(ComboDestCut, "ComboDestCut")->setGeometry(8, 16, 272, 22);
-    ComboDestCut->setEditable(true);
-    ComboDestCut->setInsertPolicy(QComboBox::NoInsert);
-    ComboDestCut->addItems({QStringLiteral("C:\\"), QStringLiteral("D:\\"), QStringLiteral("A:\\")});
-    Bttn3DDelComboPath = new THemisphereButton(QStringLiteral("-"), GroupBox2);
-    named(Bttn3DDelComboPath, "Bttn3DDelComboPath")->setGeometry(284, 16, 22, 22);
-    setHint(Bttn3DDelComboPath, QStringLiteral("|Del history."));
-
-    CBSetup = new QCheckBox(QStringLiteral("Copy SETUP.EXE on Disk N\u00B01 ."), this);
-    named(CBSetup, "CBSetup")->setGeometry(8, 173, 202, 18);
-    CBSetup->setChecked(true);
-    setHint(CBSetup, QStringLiteral("To restore WITHOUT KELVARIS."));
-    CBCutAutoClose = new QCheckBox(QStringLiteral("Close form after process"), this);
-    named(CBCutAutoClose, "CBCutAutoClose")->setGeometry(8, 192, 202, 18);
-    CBCutAutoClose->setChecked(true);
-
-    Cut = new QPushButton(QStringLiteral("Cut"), this);
-    named(Cut, "Cut")->setGeometry(212, 174, 52, 24);
-    Cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    named(Cancel, "Cancel")->setGeometry(268, 174, 52, 24);
-
-    Label2 = new QLabel(QStringLiteral("Cutting out : "), this);
-    named(Label2, "Label2")->setGeometry(8, 214, 76, 16);
-    ProgressBar1 = new QProgressBar(this);
-    named(ProgressBar1, "ProgressBar1")->setGeometry(86, 215, 186, 14);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setVisible(false);
-    Label1 = new QLabel(QStringLiteral("%"), this);
-    named(Label1, "Label1")->setGeometry(278, 214, 42, 16);
-
-    // Below the visible client area: it only holds the path of the file to cut.
-    EdSourceFile = new QLineEdit(this);
-    named(EdSourceFile, "EdSourceFile")->setGeometry(8, 244, 300, 20);
-    ListBox1 = new QListWidget(this);
-    named(ListBox1, "ListBox1")->setGeometry(8, 268, 100, 20);
-    ListBox1->setVisible(false);
-
-    for (QPushButton* b : {BttnBrowse, static_cast<QPushButton*>(Bttn3DDelComboPath), Cut, Cancel}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
+    mainprog::FormCut = this;
+    setupUi(this);
+    applyHints(this);
+    splitwindows::fixFrame(this);
+    splitwindows::placeOverItemText(edtFreeSize, rgDiskSizeItem1, QStringLiteral("99999"));
 
     BackupFile1->setBackupMode(archive::bmAll);
     BackupFile1->setCompressionLevel(archive::clNone);
@@ -223,6 +111,13 @@ void TFormCut::buildForm()
     connect(Cancel, &QPushButton::clicked, this, &TFormCut::CancelClick);
     edtFreeSize->installEventFilter(this);
     ComboDestCut->lineEdit()->installEventFilter(this);
+    FormCreate();
+}
+
+TFormCut::~TFormCut()
+{
+    if (mainprog::FormCut == this)
+        mainprog::FormCut = nullptr;
 }
 
 int TFormCut::ItemIndex() const { return rgDiskSizeItem1->isChecked() ? 1 : 0; }

@@ -4,58 +4,25 @@
 
 #include "archive/BackupFile.h"
 
+#include "ui_FormCut.h"
+
 #include <QDialog>
 
 #include <memory>
-
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-
-namespace kvr {
-class TFileLabel;
-class THemisphereButton;
-} // namespace kvr
 
 namespace kvr::mainprog {
 
 class TForm1;
 
-class TFormCut : public QDialog {
+// rgDiskSizeItem0 is the "1,44 Mo" item, rgDiskSizeItem1 the KB item whose digits edtFreeSize
+// covers.
+class TFormCut : public QDialog, public Ui::FormCut {
     Q_OBJECT
 public:
     // Form1: the main window that receives the log lines and the error list entries (may be null).
     explicit TFormCut(TForm1* Form1, QWidget* parent = nullptr);
     ~TFormCut() override;
 
-    // ---- components ----
-    QGroupBox* GroupBox3;
-    QLabel* LbInfoSpan;
-    QGroupBox* GroupBox1;
-    TFileLabel* FileLabel1;
-    QPushButton* BttnBrowse;
-    QGroupBox* rgDiskSize;
-    QRadioButton* rgDiskSizeItem0;  // "1,44 Mo"
-    QRadioButton* rgDiskSizeItem1;  // "99999 Ko", the digits covered by edtFreeSize
-    QLineEdit* edtFreeSize;
-    QGroupBox* GroupBox2;
-    QComboBox* ComboDestCut;
-    THemisphereButton* Bttn3DDelComboPath;
-    QCheckBox* CBSetup;
-    QCheckBox* CBCutAutoClose;
-    QPushButton* Cut;
-    QPushButton* Cancel;
-    QLabel* Label2;
-    QLabel* Label1;
-    QProgressBar* ProgressBar1;
-    QLineEdit* EdSourceFile;
-    QListWidget* ListBox1;
     std::unique_ptr<archive::TBackupFile> BackupFile1;
 
     // 0 for the floppy item, 1 for the KB item.
@@ -97,7 +64,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void buildForm();
     void log(const QString& line);
     void addError(const QString& line);
 

@@ -1,8 +1,8 @@
 #include "main/FormRest.h"
 
-#include "package/controls/FormControls.h"
 #include "main/SplitWindows.h"
 #include "main/Unit1.h"
+#include "package/controls/Hint.h"
 
 #include "package/ComboIniStock.h"
 #include "package/FonctionsUtiles.h"
@@ -15,16 +15,10 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QCompleter>
 #include <QDir>
-#include <QGroupBox>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
-#include <QPushButton>
 
 namespace kvr::mainprog {
 
@@ -69,91 +63,14 @@ QString volumePath(const QString& firstVolume, quint16 n)
 TFormRest::TFormRest(TForm1* Form1, QWidget* parent)
     : QDialog(parent), BackupFile1(std::make_unique<archive::TBackupFile>()), m_form1(Form1)
 {
-    FormRest = this;
-    buildForm();
-    FormCreate();
-}
-
-TFormRest::~TFormRest()
-{
-    if (FormRest == this)
-        FormRest = nullptr;
-}
-
-void TFormRest::buildForm()
-{
-    splitwindows::setUpFixedDialog(this, "FormRest", QStringLiteral("Splitted file(s) restoration"), 323, 226);
-    using splitwindows::named;
-
-    GroupBox3 = new QGroupBox(QStringLiteral(" Informations "), this);
-    named(GroupBox3, "GroupBox3")->setGeometry(4, 0, 315, 38);
-    LbInfoSpan = new QLabel(QStringLiteral("Select first part 001"), GroupBox3);
-    named(LbInfoSpan, "LbInfoSpan")->setGeometry(6, 16, 303, 16);
-    LbInfoSpan->setAlignment(Qt::AlignCenter);
-
-    GroupBox4 = new QGroupBox(QStringLiteral("1\u00B0 Choose the first part of your file : "), this);
-    named(GroupBox4, "GroupBox4")->setGeometry(4, 40, 315, 86);
-    Bttn3dDelHist = new THemisphereButton(QStringLiteral("-"), GroupBox4);
-    named(Bttn3dDelHist, "Bttn3dDelHist")->setGeometry(8, 17, 22, 22);
-    setHint(Bttn3dDelHist, QStringLiteral("|Del history."));
-    ComboBoxPath001 = new QComboBox(GroupBox4);
-    named(ComboBoxPath001, "ComboBoxPath001")->setGeometry(34, 17, 244, 22);
-    ComboBoxPath001->setEditable(true);
-    ComboBoxPath001->setInsertPolicy(QComboBox::NoInsert);
+    mainprog::FormRest = this;
+    setupUi(this);
+    applyHints(this);
+    splitwindows::fixFrame(this);
     // Only the destination completes as the user types.
     ComboBoxPath001->setCompleter(nullptr);
-    setHint(ComboBoxPath001, QStringLiteral("Localisation of 001 file"));
-    BttnBrowse001 = new QPushButton(QStringLiteral("..."), GroupBox4);
-    named(BttnBrowse001, "BttnBrowse001")->setGeometry(282, 17, 26, 22);
-    setHint(BttnBrowse001, QStringLiteral("Browse..."));
-    ComboBox1 = new QComboBox(GroupBox4);
-    named(ComboBox1, "ComboBox1")->setGeometry(34, 42, 128, 22);
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setCompleter(nullptr);
-    // The hint is set but not shown.
-    ComboBox1->setProperty("hint", QStringLiteral("Detected *.001 file list."));
-    Label2 = new QLabel(QStringLiteral("+  Name of first part 001 "), GroupBox4);
-    named(Label2, "Label2")->setGeometry(166, 45, 144, 16);
-    Label1 = new QLabel(GroupBox4);
-    named(Label1, "Label1")->setGeometry(8, 66, 300, 16);
-
-    GroupBox5 = new QGroupBox(QStringLiteral(" 2. Restoration Unit / Path : "), this);
-    named(GroupBox5, "GroupBox5")->setGeometry(4, 128, 315, 44);
-    Bttn3DDelComboPath = new THemisphereButton(QStringLiteral("-"), GroupBox5);
-    named(Bttn3DDelComboPath, "Bttn3DDelComboPath")->setGeometry(8, 16, 22, 22);
-    setHint(Bttn3DDelComboPath, QStringLiteral("|Del history."));
-    RestoreDest = new QComboBox(GroupBox5);
-    named(RestoreDest, "RestoreDest")->setGeometry(34, 16, 274, 22);
-    RestoreDest->setEditable(true);
-    RestoreDest->setInsertPolicy(QComboBox::NoInsert);
     RestoreDest->completer()->setCompletionMode(QCompleter::InlineCompletion);
-    RestoreDest->setEditText(QStringLiteral("C:\\"));
-
-    CBCutAutoClose = new QCheckBox(QStringLiteral("AutoClose after restitution."), this);
-    named(CBCutAutoClose, "CBCutAutoClose")->setGeometry(8, 175, 196, 18);
-    CBCutAutoClose->setChecked(true);
-    CBRunAfterRestore = new QCheckBox(QStringLiteral("Run the file after restitution."), this);
-    named(CBRunAfterRestore, "CBRunAfterRestore")->setGeometry(8, 193, 196, 18);
-    CBRunAfterRestore->setChecked(true);
-    BttnRestore = new QPushButton(QStringLiteral("Restore"), this);
-    named(BttnRestore, "BttnRestore")->setGeometry(207, 176, 54, 24);
-    BttnQuit = new QPushButton(QStringLiteral("Quit"), this);
-    named(BttnQuit, "BttnQuit")->setGeometry(265, 176, 54, 24);
-
-    Label4 = new QLabel(QStringLiteral("Restoration % "), this);
-    named(Label4, "Label4")->setGeometry(8, 208, 120, 16);
-    ProgressBar1 = new QProgressBar(this);
-    named(ProgressBar1, "ProgressBar1")->setGeometry(132, 209, 187, 14);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setVisible(false);
-
-    for (QPushButton* b : {BttnBrowse001, static_cast<QPushButton*>(Bttn3dDelHist),
-                           static_cast<QPushButton*>(Bttn3DDelComboPath), BttnRestore, BttnQuit}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
 
     BackupFile1->setRestoreMode(archive::rmAll);
     BackupFile1->setRestoreFullPath(false);
@@ -185,6 +102,13 @@ void TFormRest::buildForm()
     connect(BttnRestore, &QPushButton::clicked, this, &TFormRest::BttnRestoreClick);
     connect(BttnQuit, &QPushButton::clicked, this, &TFormRest::BttnQuitClick);
     ComboBoxPath001->lineEdit()->installEventFilter(this);
+    FormCreate();
+}
+
+TFormRest::~TFormRest()
+{
+    if (mainprog::FormRest == this)
+        mainprog::FormRest = nullptr;
 }
 
 QStringList TFormRest::FirstVolumes() { return unit().firstVolumes; }

@@ -5,52 +5,24 @@
 
 #include "archive/BackupFile.h"
 
+#include "ui_FormRest.h"
+
 #include <QDialog>
 #include <QStringList>
 
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QProgressBar;
-class QPushButton;
-
-namespace kvr {
-class THemisphereButton;
-} // namespace kvr
-
 namespace kvr::mainprog {
 
 class TForm1;
 
-class TFormRest : public QDialog {
+class TFormRest : public QDialog, public Ui::FormRest {
     Q_OBJECT
 public:
     // Form1: the main window that receives the log lines (may be null).
     explicit TFormRest(TForm1* Form1, QWidget* parent = nullptr);
     ~TFormRest() override;
 
-    // ---- components ----
-    QGroupBox* GroupBox3;
-    QLabel* LbInfoSpan;
-    QGroupBox* GroupBox4;
-    QLabel* Label1;
-    QLabel* Label2;
-    THemisphereButton* Bttn3dDelHist;
-    QComboBox* ComboBoxPath001;
-    QComboBox* ComboBox1;
-    QPushButton* BttnBrowse001;
-    QGroupBox* GroupBox5;
-    THemisphereButton* Bttn3DDelComboPath;
-    QComboBox* RestoreDest;
-    QCheckBox* CBCutAutoClose;
-    QCheckBox* CBRunAfterRestore;
-    QPushButton* BttnRestore;
-    QPushButton* BttnQuit;
-    QLabel* Label4;
-    QProgressBar* ProgressBar1;
     std::unique_ptr<archive::TBackupFile> BackupFile1;
 
     // ---- handlers ----
@@ -87,7 +59,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void buildForm();
     void log(const QString& line);
     void showSelection(const QString& path);
 

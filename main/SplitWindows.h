@@ -11,6 +11,8 @@
 
 #include <QDialog>
 #include <QProgressBar>
+#include <QRadioButton>
+#include <QStyle>
 #include <QString>
 #include <QWidget>
 
@@ -19,21 +21,22 @@ namespace kvr::mainprog::splitwindows {
 inline QString iniPath() { return CheminProg() + QLatin1String(settings::ProductIniName); }
 
 // Both windows are fixed-size dialogs with a title and a close box, as their forms were drawn.
-inline void setUpFixedDialog(QDialog* dialog, const char* name, const QString& caption, int width, int height)
+inline void fixFrame(QDialog* dialog)
 {
-    dialog->setObjectName(QLatin1String(name));
-    dialog->setWindowTitle(caption);
     dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                            | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    dialog->setFixedSize(width, height);
 }
 
-// Gives a control its component name (what scripted answers and tests find it by).
-template <typename W>
-W* named(W* widget, const char* name)
+// Lays an edit over the text of a radio item (from its first character, as wide as sample), so
+// a value is typed into the item: where the text starts depends on the style.
+inline void placeOverItemText(QWidget* edit, const QRadioButton* item, const QString& sample)
 {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
+    const QStyle* st = item->style();
+    const int indicator = st->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, item)
+        + st->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, item);
+    edit->setGeometry(item->x() + indicator, item->y(), item->fontMetrics().horizontalAdvance(sample) + 6,
+                      item->height());
+    edit->raise();
 }
 
 inline platform::MsgResult ask(QWidget* owner, const QString& text, platform::MsgType type,

@@ -10,20 +10,8 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QVBoxLayout>
 
 namespace kvr {
-
-namespace {
-constexpr int kMaxPassword = 80;
-} // namespace
 
 QString pswIniFileName()
 {
@@ -34,65 +22,9 @@ QString pswIniFileName()
 
 TFormPswIni::TFormPswIni(QWidget* owner) : QDialog(owner)
 {
-    setObjectName(QStringLiteral("FormPswIni"));
-    setWindowTitle(QStringLiteral("Type in Zip Password / AutoClose delay"));
-    setModal(true);
-    auto* layout = new QVBoxLayout(this);
-
-    GroupBox1 = new QGroupBox(QStringLiteral(" Permament Zip PassWord  "), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    auto* passLayout = new QGridLayout(GroupBox1);
-    lbInfoPssword = new QLabel(GroupBox1);
-    lbInfoPssword->setObjectName(QStringLiteral("lbInfoPssword"));
-    lbInfoPssword->setWordWrap(true);
-    LbPass1 = new QLabel(GroupBox1);
-    LbPass1->setObjectName(QStringLiteral("LbPass1"));
-    LbPass2 = new QLabel(GroupBox1);
-    LbPass2->setObjectName(QStringLiteral("LbPass2"));
-    MaskEdit1 = new QLineEdit(GroupBox1);
-    MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
-    MaskEdit2 = new QLineEdit(GroupBox1);
-    MaskEdit2->setObjectName(QStringLiteral("MaskEdit2"));
-    for (QLineEdit* edit : {MaskEdit1, MaskEdit2}) {
-        edit->setMaxLength(kMaxPassword);
-        edit->setEchoMode(QLineEdit::Password);
-    }
-    passLayout->addWidget(lbInfoPssword, 0, 0, 1, 2);
-    passLayout->addWidget(LbPass1, 1, 0);
-    passLayout->addWidget(MaskEdit1, 1, 1);
-    passLayout->addWidget(LbPass2, 2, 0);
-    passLayout->addWidget(MaskEdit2, 2, 1);
-    layout->addWidget(GroupBox1);
-
-    GroupBox2 = new QGroupBox(QStringLiteral(" Time before Autoclose of KELVARIS  "), this);
-    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    auto* timeLayout = new QGridLayout(GroupBox2);
-    LbInfoTimeOut = new QLabel(GroupBox2);
-    LbInfoTimeOut->setObjectName(QStringLiteral("LbInfoTimeOut"));
-    LbInfoTimeOut->setWordWrap(true);
-    edTimeOut = new QSpinBox(GroupBox2);
-    edTimeOut->setObjectName(QStringLiteral("edTimeOut"));
-    edTimeOut->setRange(1, 60);
-    edTimeOut->setWrapping(false);
-    Label1 = new QLabel(QStringLiteral("Secondes"), GroupBox2);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    timeLayout->addWidget(LbInfoTimeOut, 0, 0, 1, 2);
-    timeLayout->addWidget(edTimeOut, 1, 0);
-    timeLayout->addWidget(Label1, 1, 1);
-    layout->addWidget(GroupBox2);
-
-    auto* buttons = new QHBoxLayout;
-    BttnOk = new QPushButton(QStringLiteral("Ok"), this);
-    BttnOk->setObjectName(QStringLiteral("BttnOk"));
-    BttnCancel = new QPushButton(QStringLiteral("Esc"), this);
-    BttnCancel->setObjectName(QStringLiteral("BttnCancel"));
-    buttons->addStretch();
-    buttons->addWidget(BttnOk);
-    buttons->addWidget(BttnCancel);
-    layout->addLayout(buttons);
+    setupUi(this);
     connect(BttnOk, &QPushButton::clicked, this, &TFormPswIni::BttnOkClick);
     connect(BttnCancel, &QPushButton::clicked, this, &TFormPswIni::BttnCancelClick);
-    setFixedWidth(360);
 
     iniFileName = pswIniFileName();
     FIni = std::make_unique<platform::TIniFile>(iniFileName);

@@ -3,15 +3,11 @@
 // program's auto-close delay ([general] timeoutsec). One instance serves one showing: the
 // settings file is opened at creation and released at close.
 
+#include "ui_FormPswIni.h"
+
 #include <QDialog>
 
 #include <memory>
-
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSpinBox;
 
 namespace kvr {
 namespace platform {
@@ -22,24 +18,12 @@ class TIniFile;
 // else KVR_EXPL.INI there.
 QString pswIniFileName();
 
-class TFormPswIni : public QDialog {
+// The edit with its up-down is edTimeOut, a spin box of 1 to 60 seconds.
+class TFormPswIni : public QDialog, public Ui::FormPswIni {
     Q_OBJECT
 public:
     explicit TFormPswIni(QWidget* owner = nullptr);
     ~TFormPswIni() override;
-
-    QGroupBox* GroupBox1;
-    QLabel* lbInfoPssword;
-    QLabel* LbPass1;
-    QLabel* LbPass2;
-    QLineEdit* MaskEdit1;
-    QLineEdit* MaskEdit2;
-    QGroupBox* GroupBox2;
-    QLabel* LbInfoTimeOut;
-    QSpinBox* edTimeOut;  // the edit with its up-down: 1 to 60 seconds
-    QLabel* Label1;
-    QPushButton* BttnOk;
-    QPushButton* BttnCancel;
 
     QString iniFileName;
 

@@ -11,6 +11,8 @@ namespace kvr::settings {
 // when the product INI is absent.
 inline constexpr char ProductIniName[] = "kelvaris.ini";
 inline constexpr char ExplorerIniName[] = "KVR_EXPL.INI";
+// The icon library beside the programs.
+inline constexpr char IconLibraryName[] = "icones.dll";
 
 // [div]: the permanent zip password in the hex-string cipher's form; empty means none.
 namespace div {

@@ -112,6 +112,33 @@ protected:
 
 // ---- cut window ----
 
+TEST_F(CutRestoreTest, BothWindowsOpenFromTheirFormsWithEveryComponentName)
+{
+    TFormCut cut(form.get());
+    EXPECT_EQ(cut.objectName(), QStringLiteral("FormCut"));
+    for (const char* name : {"GroupBox3", "LbInfoSpan", "GroupBox1", "FileLabel1", "BttnBrowse", "rgDiskSize", "edtFreeSize",
+                             "GroupBox2", "ComboDestCut", "Bttn3DDelComboPath", "CBSetup", "CBCutAutoClose", "Cut", "Cancel",
+                             "Label2", "Label1", "ProgressBar1", "EdSourceFile", "ListBox1"})
+        EXPECT_NE(cut.findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
+    EXPECT_NE(cut.findChild<kvr::TFileLabel*>(QStringLiteral("FileLabel1")), nullptr);
+    EXPECT_NE(cut.findChild<kvr::THemisphereButton*>(QStringLiteral("Bttn3DDelComboPath")), nullptr);
+    EXPECT_EQ(cut.edtFreeSize->focusPolicy(), Qt::ClickFocus);
+    EXPECT_TRUE(cut.ListBox1->isHidden());
+    EXPECT_TRUE(cut.ProgressBar1->isHidden());
+
+    TFormRest rest(form.get());
+    EXPECT_EQ(rest.objectName(), QStringLiteral("FormRest"));
+    EXPECT_EQ(rest.windowTitle(), QStringLiteral("Splitted file(s) restoration"));
+    EXPECT_EQ(rest.size(), QSize(323, 226));
+    for (const char* name : {"GroupBox3", "LbInfoSpan", "GroupBox4", "Label1", "Label2", "Bttn3dDelHist", "ComboBoxPath001",
+                             "ComboBox1", "BttnBrowse001", "GroupBox5", "Bttn3DDelComboPath", "RestoreDest", "CBCutAutoClose",
+                             "CBRunAfterRestore", "BttnRestore", "BttnQuit", "Label4", "ProgressBar1"})
+        EXPECT_NE(rest.findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
+    // Its hint is kept but not shown.
+    EXPECT_EQ(hintOf(rest.ComboBox1), QStringLiteral("Detected *.001 file list."));
+    EXPECT_TRUE(rest.ComboBox1->toolTip().isEmpty());
+}
+
 TEST_F(CutRestoreTest, CutWindowShowsItsComponentsAsCreated)
 {
     TFormCut w(form.get());

@@ -1,16 +1,19 @@
-// The permanent zip password and auto-close delay dialog.
+// The permanent zip password and auto-close delay dialog, on a program folder of a throw-away
+// machine; questions are answered through the dialog service.
 #include "package/Encryp.h"
 #include "package/FormPswIni.h"
-#include "tests/support/TestMachine.h"
+#include "tests/support/FormTest.h"
 
 #include "platform/IniFile.h"
 #include "platform/gui/Dialogs.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 
 using kvr::TFormPswIni;
@@ -19,26 +22,9 @@ using kvr::platform::TIniFile;
 
 namespace {
 
-class PswIni : public ::testing::Test {
+class PswIni : public kvr::test::FormTest {
 protected:
-    kvr::test::TestMachine machine;
-    QString prog;
-
-    void SetUp() override
-    {
-        prog = machine.driveFolder(u'C') + QStringLiteral("/Kelvaris");
-        QDir().mkpath(prog);
-        QFile::copy(QStringLiteral(KVR_PROGRAM_DIR "/kvrkeys.ini"), prog + QStringLiteral("/kvrkeys.ini"));
-        qputenv("KVR_PROGRAM_DIR", QFile::encodeName(prog));
-    }
-    void TearDown() override { qunsetenv("KVR_PROGRAM_DIR"); }
-
-    void ini(const QString& text)
-    {
-        QFile f(prog + QStringLiteral("/kelvaris.ini"));
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(text.toUtf8());
-    }
+    void ini(const QString& text) { writeIni(text.toUtf8()); }
     QString read(const QString& section, const QString& key, const QString& file = QStringLiteral("C:\\Kelvaris\\kelvaris.ini"))
     {
         return TIniFile(file).ReadString(section, key, QStringLiteral("<none>"));
@@ -46,6 +32,46 @@ protected:
 };
 
 } // namespace
+
+TEST_F(PswIni, OpensWithItsComponentsAndTheStoredValues)
+{
+    QString cipher;
+    kvr::Encryption(QStringLiteral("secret"), QString(), true, cipher);
+    ini(QStringLiteral("[general]\r\ntimeoutsec=35\r\n[div]\r\ndateinstall=") + cipher + QStringLiteral("\r\n"));
+    TFormPswIni dialog;
+    EXPECT_EQ(dialog.objectName(), QStringLiteral("FormPswIni"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Type in Zip Password / AutoClose delay"));
+    EXPECT_EQ(dialog.GroupBox1->title(), QStringLiteral(" Permament Zip PassWord  "));
+    EXPECT_EQ(dialog.GroupBox2->title(), QStringLiteral(" Time before Autoclose of KELVARIS  "));
+    EXPECT_EQ(dialog.LbPass1->text(), QStringLiteral("Password : "));
+    EXPECT_EQ(dialog.LbPass2->text(), QStringLiteral("Checking : "));
+    EXPECT_TRUE(dialog.lbInfoPssword->text().startsWith(QStringLiteral("You can store in a crypted format")));
+    EXPECT_TRUE(dialog.LbInfoTimeOut->text().startsWith(QStringLiteral("KELVARIS will close itself")));
+    EXPECT_EQ(dialog.Label1->text(), QStringLiteral("Secondes"));
+    EXPECT_EQ(dialog.BttnOk->text(), QStringLiteral("Ok"));
+    EXPECT_EQ(dialog.BttnCancel->text(), QStringLiteral("Esc"));
+    EXPECT_EQ(dialog.MaskEdit1->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.MaskEdit2->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.edTimeOut->minimum(), 1);
+    EXPECT_EQ(dialog.edTimeOut->maximum(), 60);
+    EXPECT_FALSE(dialog.edTimeOut->wrapping());
+    EXPECT_EQ(dialog.MaskEdit1->text(), QStringLiteral("secret"));
+    EXPECT_EQ(dialog.MaskEdit2->text(), QStringLiteral("secret"));
+    EXPECT_EQ(dialog.edTimeOut->value(), 35);
+    dialog.show();
+    saveScreenshot(dialog, QStringLiteral("password_dialog.png"));
+}
+
+TEST_F(PswIni, ScriptedAnswersFillItByComponentName)
+{
+    ini(QStringLiteral("[general]\r\n"));
+    TFormPswIni dialog;
+    answer({QStringLiteral("set:MaskEdit1=pw"), QStringLiteral("set:MaskEdit2=pw"), QStringLiteral("set:edTimeOut=12"),
+            QStringLiteral("click:BttnOk")});
+    EXPECT_EQ(Dialogs::execModal(&dialog), QDialog::Accepted);
+    EXPECT_EQ(read(QStringLiteral("general"), QStringLiteral("timeoutsec")), QStringLiteral("12"));
+    EXPECT_NE(read(QStringLiteral("div"), QStringLiteral("dateinstall")), QStringLiteral("<none>"));
+}
 
 TEST_F(PswIni, NoDivSectionOpensEmptyAndOkWritesAnEmptyPasswordAndTheDefaultDelay)
 {
@@ -120,6 +146,6 @@ TEST_F(PswIni, WithoutKelvarisIniTheExplorerSettingsFileIsUsed)
     TFormPswIni dialog;
     EXPECT_EQ(dialog.iniFileName, QStringLiteral("C:\\Kelvaris\\KVR_EXPL.INI"));
     dialog.BttnOkClick();
-    EXPECT_TRUE(QFile::exists(prog + QStringLiteral("/KVR_EXPL.INI")));
-    EXPECT_FALSE(QFile::exists(prog + QStringLiteral("/kelvaris.ini")));
+    EXPECT_TRUE(QFile::exists(programFolder() + QStringLiteral("/KVR_EXPL.INI")));
+    EXPECT_FALSE(QFile::exists(programFolder() + QStringLiteral("/kelvaris.ini")));
 }

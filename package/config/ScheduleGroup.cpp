@@ -38,6 +38,8 @@ TScheduleGroup::TScheduleGroup(QWidget* parent) : QGroupBox(parent), ui(std::mak
     connect(ui->RBttnEachTime, &QRadioButton::clicked, this, [this] { RbttnTimeOnceAtClick(int(TimeRule::Each)); });
     // Also when a load checks the group: a scheduled query's time rule can be changed at once.
     connect(this, &QGroupBox::toggled, this, &TScheduleGroup::GbScheduleClickChecked);
+    // An interval of whole hours is kept; only 00:00, which would never end, is not offered.
+    connect(ui->EdHour4, &QSpinBox::valueChanged, this, [this](int hours) { ui->EdMinu4->setMinimum(hours == 0 ? 1 : 0); });
 
     // Every edit of the user counts as a change of the query; loads go through setControls.
     for (QAbstractButton* box : findChildren<QAbstractButton*>())
@@ -118,8 +120,10 @@ void TScheduleGroup::RbttnTimeOnceAtClick(int tag) { applyTimeRule(TimeRule(tag)
 
 void TScheduleGroup::GbScheduleClickChecked()
 {
-    ui->RbttnTimeOnceAt->setEnabled(isChecked());
-    ui->RBttnEachTime->setEnabled(isChecked());
+    // The form starts with these disabled; the group's check box enables them with the rest.
+    for (QAbstractButton* box : std::initializer_list<QAbstractButton*>{ui->RbttnTimeOnceAt, ui->RBttnEachTime, ui->CheckBox8,
+                                                                       ui->CbMini, ui->CheckBox9})
+        box->setEnabled(isChecked());
     // The box enabled every control inside it: the rules' own controls follow their radios again.
     if (isChecked()) {
         const ScheduleControls c = controls();

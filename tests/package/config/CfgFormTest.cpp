@@ -282,10 +282,15 @@ TEST_F(CfgForm, AStoredScheduleComesBackUnchangedAndAMalformedOneIsReported)
         "A S J= L   V   P 23:05             RW 6",
         "A M J= 44 mois R 00:01 23:59 00:15 NN 6",
         "  M J= 01 mois R 06:00 18:00 02:30 RN 6",
+        "A T J= LMMJVSD R 08:00 18:00 02:00 NN 6",  // an interval of whole hours
     };
     for (const char* schedule : schedules) {
         writeIni(QByteArray("[general]\r\nbstartsav=0\r\n[6]\r\ndata=C:\\Data\r\narch=Six\r\n[RunService]\r\n6=") + schedule + "\r\n");
         Window w({QStringLiteral("6")});
+        // A loaded schedule can be changed at once: the group's controls follow its check box.
+        EXPECT_TRUE(w.get<QCheckBox>("CheckBox8")->isEnabled()) << schedule;
+        EXPECT_TRUE(w.get<QCheckBox>("CheckBox9")->isEnabled()) << schedule;
+        EXPECT_TRUE(w.get<QRadioButton>("RBttnEachTime")->isEnabled()) << schedule;
         w.run({QStringLiteral("click:Bttn3DModifCmd"), QStringLiteral("ok"), QStringLiteral("click:Quitter")});
         EXPECT_TRUE(readIni().contains(QByteArray("\r\n6=") + schedule + "\r\n")) << schedule;
         EXPECT_EQ(readQuerySchedule(platform::TIniFile(iniPath()), 6), QString::fromLatin1(schedule));

@@ -549,9 +549,12 @@ void QueryJob::SpanFile()
 {
     const QString archiveName = platform::dosFileName(run.finalArchive);
     const QString copyPath = QStringLiteral("C:\\") + archiveName;
-    const int code = zip.ZipMaster1.CopyFile(run.workArchive, copyPath);
-    if (code < 0)
-        out.error(QStringLiteral("Erreur Span File") + QString::number(code));
+    // The launcher's F7 has no archive of a job to hand over: the cut window starts empty.
+    if (!run.workArchive.isEmpty()) {
+        const int code = zip.ZipMaster1.CopyFile(run.workArchive, copyPath);
+        if (code < 0)
+            out.error(QStringLiteral("Erreur Span File") + QString::number(code));
+    }
     if (const std::optional<QString> destination = m_report.cutIntoVolumes(copyPath, run.destination))
         run.destination = *destination;
     if (platform::fileExists(copyPath))

@@ -439,6 +439,8 @@ bool TForm1::ComboPathAcceptsChar(QChar c)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (commandEvent(watched, event))
+        return true;
     // A user at the desk keeps the window open: the countdown starts again.
     if (event->type() == QEvent::MouseMove && watched->isWidgetType()
         && static_cast<QWidget*>(watched)->window() == this)

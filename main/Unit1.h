@@ -256,6 +256,34 @@ public:
     // Shows the restore window modally.
     void Restore();
 
+    // ---- the window's commands (Unit1Commands.cpp) ----
+    // The keys, seen before the control that has the focus; true when the key was a command.
+    bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    void ResetTimeOut();
+    void SpanFileKey();          // F7
+    void RestoreKey();           // F8
+    void OpenLogFile();          // Alt+F9
+    void EmptyWorkDirectory();   // Alt+F10
+    void OpenSettingsFile();     // Alt+F11
+    void Bttn3dAboutClick();
+    void aboutClick();
+    void Bttn3dPopMnuClick();
+    // Button3DRequete, Label3Requete and the menu's queries item: the settings program or,
+    // for a query file, the query-file manager.
+    void Button3DRequeteClick(QObject* control);
+    void adminiClick();
+    void Label3DNoticeClick();
+    void Button3DNoticeClick();
+    void AffichageHintClick();
+    void Voirleprocessusdesauvegarde1Click();
+    void DskTurnClick();
+    void GifClick();
+    void SaveLogClick();
+    void DelLogClick();
+    void ViewLogClick();
+    void CbAutoCloseClick(bool checked);
+    void CbAutomationClick(bool checked);
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -264,6 +292,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Connects the commands' controls and menu items; called once, while the window is made.
+    void setUpCommands();
+    // The key preview, the menu shortcuts over the path field and the hover bevels.
+    bool commandEvent(QObject* watched, QEvent* event);
+    // Starts an outside program, normal window, not waited for; says so when nothing started.
+    void startProgram(const QString& commandLine);
+    void openHelp();
+    void writeGeneral(const settings::FlagKey& key, bool value);
     void buildInfoGroup(QWidget* central);
     void buildZipGroup(QWidget* central);
     void buildExploPanel(QWidget* central);

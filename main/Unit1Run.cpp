@@ -58,6 +58,7 @@ void TForm1::setUpRun()
     connect(CloseTimer, &QTimer::timeout, this, &TForm1::CloseTimerTimer);
     connect(BtQuitter3D, &QPushButton::clicked, this, &TForm1::BtQuitter3DClick);
     connect(PswTime, &QAction::triggered, this, &TForm1::PswTimeClick);
+    setUpCommands();
 }
 
 void TForm1::prepareJob()

@@ -1,12 +1,9 @@
 // The main backup program: the program block.
-#include "main/FormatDialog.h"
-#include "main/GestionDisks.h"
-#include "package/LancerDesExe.h"
 #include "main/MainUnit.h"
+#include "main/ProgramServices.h"
 #include "main/Unit1.h"
 
 #include "platform/gui/Application.h"
-#include "platform/gui/Dialogs.h"
 
 #include <QApplication>
 
@@ -27,14 +24,7 @@ int main(int argc, char** argv)
         app->showApplicationWindow(unit.showMode);
 
     TForm1 form;  // hidden until a runner or the launcher shows it
-    form.askUser = [&form](const QString& text, platform::MsgType type, platform::MsgButtons buttons) {
-        return platform::Dialogs::messageBox(text, QString(), type, buttons, form.isVisible() ? &form : nullptr);
-    };
-    form.WinExecAndWait32 = [](const QString& commandLine, int showMode, bool wait) {
-        return kvr::WinExecAndWait32(commandLine, showMode, wait);
-    };
-    form.FormatDisk = [](const QString& caption, QChar drive) { return mainprog::FormatDisk(caption, drive); };
-    form.FindZip100Drive = [] { return mainprog::FindZip100Drive(); };
+    connectProgramServices(form);
     app->setMainForm(&form);
 
     if (!form.StartUp()) {

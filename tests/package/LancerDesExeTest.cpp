@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Shell.h"
 #include "tests/support/TestMachine.h"
+#include "tests/support/TextEditorDesktop.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,34 +26,6 @@ const QString kChild = QStringLiteral(KVR_TEST_CHILD);
 // documents and no association from the real system.
 class Launch : public ::testing::Test {
 protected:
-    Launch()
-    {
-        m_savedDataDirs = qgetenv("XDG_DATA_DIRS");
-        // The system's MIME database, but none of its applications.
-        const QString systemData = machine.root() + QStringLiteral("/sysdata");
-        QDir().mkpath(systemData);
-        QFile::link(QStringLiteral("/usr/share/mime"), systemData + QStringLiteral("/mime"));
-        qputenv("XDG_DATA_DIRS", QFile::encodeName(systemData));
-        qputenv("KVR_TEST_REPORT", QFile::encodeName(reportFile()));
-        QDir().mkpath(machine.root() + QStringLiteral("/data/applications"));
-        QFile desktop(machine.root() + QStringLiteral("/data/applications/kvrtest-editor.desktop"));
-        EXPECT_TRUE(desktop.open(QIODevice::WriteOnly));
-        desktop.write("[Desktop Entry]\nType=Application\nName=Editor\nMimeType=text/plain;\nExec=" + QFile::encodeName(kChild)
-                      + " --editor %f\n");
-        desktop.close();
-        QFile list(machine.root() + QStringLiteral("/config/mimeapps.list"));
-        EXPECT_TRUE(list.open(QIODevice::WriteOnly));
-        list.write("[Default Applications]\ntext/plain=kvrtest-editor.desktop\n");
-    }
-    ~Launch() override
-    {
-        qunsetenv("KVR_TEST_REPORT");
-        if (m_savedDataDirs.isEmpty())
-            qunsetenv("XDG_DATA_DIRS");
-        else
-            qputenv("XDG_DATA_DIRS", m_savedDataDirs);
-    }
-
     QString reportFile() const { return machine.root() + QStringLiteral("/report.txt"); }
     QStringList report() const
     {
@@ -67,7 +40,7 @@ protected:
     }
 
     test::TestMachine machine;
-    QByteArray m_savedDataDirs;
+    test::TextEditorDesktop desktop{machine, kChild, "--editor %f", reportFile()};
 };
 
 TEST_F(Launch, LeadingBlanksStillStartTheProgram)

@@ -1,5 +1,5 @@
-// A child program for the process tests: reports what it received (the show mode handed over,
-// its arguments and working folder) as lines appended to the file named by KVR_TEST_REPORT, then
+// A child program for the process tests: reports what it received (its program name, the show
+// mode handed over, its arguments and working folder) as lines appended to the file named by KVR_TEST_REPORT, then
 // sleeps and exits as its arguments "--sleep=<ms>" and "--exit=<code>" ask. KVR_TEST_CHILD_SLEEP_MS
 // makes it sleep that long too, for callers that hand it arguments of their own.
 #include <chrono>
@@ -15,6 +15,9 @@ int main(int argc, char** argv)
     const char* sleepVar = std::getenv("KVR_TEST_CHILD_SLEEP_MS");
     int sleepMs = sleepVar ? std::atoi(sleepVar) : 0;
     std::string report;
+    // Copies of this program stand in for several programs: the name tells which was started.
+    const std::string self = argv[0];
+    report += "program=" + self.substr(self.find_last_of('/') + 1) + "\n";
     const char* showMode = std::getenv("KVR_SHOWMODE");
     report += std::string("showmode=") + (showMode ? showMode : "none") + "\n";
     char cwd[4096] = {};

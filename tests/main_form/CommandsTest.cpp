@@ -1,0 +1,541 @@
+// The main window's commands driven as a person would: real key presses, clicks on the popup
+// menu's items, the buttons and labels, on the launcher started the way the program starts it.
+// The outside programs are copies of the test child in the program folder, which report their
+// name and arguments; a text editor (the test child again) is the desktop's program for text
+// files, so opened documents show up there too.
+#include "main/MainUnit.h"
+#include "main/ProgramServices.h"
+#include "main/Unit1.h"
+#include "package/FonctionsUtiles.h"
+#include "package/controls/FormControls.h"
+#include "package/controls/Hint.h"
+#include "platform/Drives.h"
+#include "platform/IniFile.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/WindowCaptions.h"
+#include "tests/support/FormTest.h"
+#include "tests/support/TextEditorDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+namespace kvr::test {
+namespace {
+
+using mainprog::TForm1;
+using platform::Dialogs;
+
+const QString kChild = QStringLiteral(KVR_TEST_CHILD);
+const QString kDeactivated = QStringLiteral("Feature DEactivated by your administrator.");
+
+struct Started {
+    QString program;
+    QStringList arguments;
+};
+
+class Commands : public FormTest {
+protected:
+    Commands()
+    {
+        for (const char* program : {"configkvr", "kvr_pro", "kvr_admin", "kvr_run"})
+            EXPECT_TRUE(QFile::copy(kChild, programFolder() + u'/' + QLatin1String(program)));
+        // A floppy drive with a disk, and a ZIP-100 drive right after C:.
+        machine.addDrive(u'A', QStringLiteral("removable"), 1457664);
+        machine.addDrive(u'D', QStringLiteral("removable"), 100000000);
+        machine.writeFile(QStringLiteral("A:\\old.txt"), "old");
+    }
+    ~Commands() override { form.reset(); }
+
+    static void writeFile(const QString& path, const QByteArray& text)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    QString reportFile() const { return machine.root() + QStringLiteral("/report.txt"); }
+    QString nativeProgramFile(const QString& name) const { return programFolder() + u'/' + name; }
+
+    // The launcher as `kelvaris [arguments]` starts it.
+    TForm1& launcher(const QByteArray& ini = {}, const QStringList& arguments = {})
+    {
+        writeIni(ini);
+        mainprog::initialiseMainUnit();
+        form = std::make_unique<TForm1>();
+        mainprog::connectProgramServices(*form);
+        form->arguments = QStringList{nativeProgramFile(QStringLiteral("kelvaris"))} + arguments;
+        EXPECT_TRUE(form->StartUp());
+        QApplication::setActiveWindow(form.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        return *form;
+    }
+
+    // A key pressed where the focus is, as the user types it.
+    void press(Qt::Key key, Qt::KeyboardModifiers shift = Qt::NoModifier)
+    {
+        QWidget* target = QApplication::focusWidget();
+        QTest::keyClick(target && target->window() == form.get() ? target : form.get(), key, shift);
+    }
+
+    // Opens the popup menu as the options button does and clicks the item (through its
+    // submenu for the log items).
+    void clickMenuItem(QAction* item)
+    {
+        QMenu* menu = form->PopupMenu1;
+        menu->popup(form->mapToGlobal(QPoint(40, 40)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        if (form->LOG->actions().contains(item)) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(form->LOG->menuAction()).center());
+            ASSERT_TRUE(QTest::qWaitFor([this] { return form->LOG->isVisible(); }));
+            menu = form->LOG;
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        QTest::qWait(0);
+        EXPECT_FALSE(form->PopupMenu1->isVisible());
+        // The offscreen platform leaves a closed submenu the active window.
+        QApplication::setActiveWindow(form.get());
+    }
+
+    // The programs started so far, once `count` of them have ended.
+    QList<Started> started(int count)
+    {
+        QList<Started> out;
+        QTest::qWaitFor(
+            [&] {
+                out.clear();
+                int ended = 0;
+                QFile f(reportFile());
+                if (f.open(QIODevice::ReadOnly))
+                    for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+                        if (line.startsWith(QLatin1String("program=")))
+                            out.append({line.mid(8), {}});
+                        else if (line.startsWith(QLatin1String("arg=")) && !out.isEmpty())
+                            out.last().arguments.append(line.mid(4));
+                        else if (line == QLatin1String("end"))
+                            ++ended;
+                    }
+                return ended >= count;
+            },
+            10000);
+        return out;
+    }
+    QString iniValue(const char* section, const char* key) const
+    {
+        return platform::TIniFile(iniPath()).ReadString(QLatin1String(section), QLatin1String(key), QStringLiteral("<none>"));
+    }
+    QStringList log() const { return form->logLines(); }
+
+    TextEditorDesktop desktop{machine, kChild, "%f", reportFile()};
+    std::unique_ptr<TForm1> form;
+};
+
+// ---- the outside programs ----
+
+TEST_F(Commands, QueriesStartTheSettingsProgramFromKeyMenuButtonAndLabel)
+{
+    TForm1& w = launcher();
+    press(Qt::Key_R, Qt::ControlModifier);
+    clickMenuItem(w.Editerlefichierinidesparamtrages1);
+    QTest::mouseClick(w.Button3DRequete, Qt::LeftButton);
+    QTest::mouseClick(w.Label3Requete, Qt::LeftButton);
+    const QList<Started> programs = started(4);
+    ASSERT_EQ(programs.size(), 4);
+    for (const Started& s : programs) {
+        EXPECT_EQ(s.program, QStringLiteral("configkvr"));
+        EXPECT_EQ(s.arguments, QStringList());
+    }
+    const QStringList lines = log();
+    EXPECT_EQ(lines.count(QStringLiteral("-Open Add/Modify query : ")), 4);
+    EXPECT_EQ(lines.count(QStringLiteral("  C:\\Kelvaris\\configkvr.exe ")), 4);
+}
+
+TEST_F(Commands, QueriesOfAQueryFileStartTheQueryFileManagerWithIt)
+{
+    machine.writeFile(QStringLiteral("C:\\Kvr\\Daily backup.kvr"), "[divers]\r\narch=daily\r\n");
+    writeIni({});
+    mainprog::initialiseMainUnit();
+    // The window a query-file run leaves open: its commands work there too.
+    form = std::make_unique<TForm1>();
+    mainprog::connectProgramServices(*form);
+    form->arguments = {nativeProgramFile(QStringLiteral("kelvaris")), QStringLiteral("C:\\Kvr\\Daily backup.kvr")};
+    form->FormCreate();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    press(Qt::Key_R, Qt::ControlModifier);
+    const QList<Started> programs = started(1);
+    ASSERT_EQ(programs.size(), 1);
+    EXPECT_EQ(programs.first().program, QStringLiteral("kvr_pro"));
+    EXPECT_EQ(programs.first().arguments, QStringList{QStringLiteral("C:\\Kvr\\Daily backup.kvr")});
+    EXPECT_TRUE(log().contains(QStringLiteral("  C:\\Kelvaris\\kvr_pro.exe \"C:\\Kvr\\Daily backup.kvr\"")));
+
+    // Alt+F11 opens that query file in the desktop's editor.
+    press(Qt::Key_F11, Qt::AltModifier);
+    const QList<Started> opened = started(2);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.last().arguments, QStringList{machine.driveFolder(u'C') + QStringLiteral("/Kvr/Daily backup.kvr")});
+}
+
+TEST_F(Commands, AdministratorProgramFromKeyAndMenu)
+{
+    TForm1& w = launcher();
+    press(Qt::Key_A, Qt::ControlModifier);  // the path field has the focus: its select-all gives way
+    clickMenuItem(w.admini);
+    const QList<Started> programs = started(2);
+    ASSERT_EQ(programs.size(), 2);
+    for (const Started& s : programs) {
+        EXPECT_EQ(s.program, QStringLiteral("kvr_admin"));
+        EXPECT_TRUE(s.arguments.isEmpty());
+    }
+    EXPECT_EQ(log().count(QStringLiteral("-Open personnalization/limitation module.C:\\Kelvaris\\KVR_ADMIN.EXE")), 2);
+}
+
+TEST_F(Commands, AutomationBoxWritesItsKeyClosesTheSchedulerAndStartsIt)
+{
+    TForm1& w = launcher("[general]\r\nautomate=0\r\n");
+    ASSERT_FALSE(w.CbAutomation->isChecked());
+    answer({QStringLiteral("ok")});
+    QTest::mouseClick(w.CbAutomation, Qt::LeftButton);
+    EXPECT_EQ(iniValue("general", "automate"), QStringLiteral("1"));
+    ASSERT_EQ(started(1).size(), 1);
+    EXPECT_EQ(started(1).first().program, QStringLiteral("kvr_run"));
+
+    // A scheduler window is running: switching off closes it, then starts the scheduler, which
+    // ends at once.
+    bool closed = false;
+    const int scheduler = platform::WindowCaptions::registerCaption(QStringLiteral("KVR_RUN"), [&] { closed = true; });
+    answer({QStringLiteral("ok")});
+    QTest::mouseClick(w.CbAutomation, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }));
+    platform::WindowCaptions::unregisterCaption(scheduler);
+    EXPECT_EQ(iniValue("general", "automate"), QStringLiteral("0"));
+    const QList<Started> programs = started(2);
+    ASSERT_EQ(programs.size(), 2);
+    EXPECT_EQ(programs.last().program, QStringLiteral("kvr_run"));
+}
+
+TEST_F(Commands, AProgramThatCannotBeStartedIsSaid)
+{
+    TForm1& w = launcher();
+    QFile::remove(nativeProgramFile(QStringLiteral("configkvr")));
+    answer({QStringLiteral("ok")});
+    QTest::mouseClick(w.Button3DRequete, Qt::LeftButton);
+    EXPECT_TRUE(Dialogs::pendingAnswers().isEmpty());
+}
+
+// ---- the popup menu's toggles ----
+
+struct Toggle {
+    const char* item;
+    const char* key;
+    Qt::Key shortcut;  // Qt::Key_unknown: none
+};
+
+TEST_F(Commands, TogglesWriteTheirKeyAtOnceFromMenuAndShortcut)
+{
+    const Toggle toggles[] = {
+        {"Voirleprocessusdesauvegarde1", "voirzip", Qt::Key_S},
+        {"DskTurn", "DskTurnGame", Qt::Key_J},
+        {"SaveLog", "log", Qt::Key_unknown},
+        {"Gif", "gif", Qt::Key_unknown},
+        {"AffichageHint", "vhint", Qt::Key_unknown},
+    };
+    TForm1& w = launcher();
+    for (const Toggle& t : toggles) {
+        SCOPED_TRACE(t.item);
+        auto* item = w.findChild<QAction*>(QLatin1String(t.item));
+        const bool before = item->isChecked();
+        clickMenuItem(item);
+        EXPECT_EQ(item->isChecked(), !before);
+        EXPECT_EQ(iniValue("general", t.key), before ? QStringLiteral("0") : QStringLiteral("1"));
+        if (t.shortcut != Qt::Key_unknown) {
+            press(t.shortcut, Qt::ControlModifier);
+            EXPECT_EQ(item->isChecked(), before);
+            EXPECT_EQ(iniValue("general", t.key), before ? QStringLiteral("1") : QStringLiteral("0"));
+        }
+    }
+    // Their effects: the hints of the application, the zipped-files group or the process list,
+    // the job's disk set.
+    EXPECT_FALSE(platform::Application::instance()->showHint());
+    clickMenuItem(w.Voirleprocessusdesauvegarde1);
+    EXPECT_FALSE(w.VisuZippage->isVisible());
+    EXPECT_TRUE(w.ListBox3->isVisible());
+    clickMenuItem(w.DskTurn);
+    EXPECT_TRUE(w.queryJob->settings.diskSet);
+    clickMenuItem(w.AffichageHint);
+    EXPECT_TRUE(platform::Application::instance()->showHint());
+}
+
+// ---- the log menu ----
+
+TEST_F(Commands, ResetLogLeavesTheSystemLineAndShowLogOpensTheSavedFile)
+{
+    TForm1& w = launcher();
+    w.Log(QStringLiteral("a line of the view"));
+    clickMenuItem(w.DelLog);
+    QFile file(programFolder() + QStringLiteral("/KVRLogrun.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), QString(GetSysPhysDetails() + QStringLiteral("\r\n")));
+    file.close();
+
+    w.Log(QStringLiteral("seen in the editor"));
+    press(Qt::Key_L, Qt::ControlModifier);
+    ASSERT_EQ(started(1).size(), 1);
+    clickMenuItem(w.ViewLog);
+    const QList<Started> opened = started(2);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.first().arguments, QStringList{file.fileName()});
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().endsWith("seen in the editor\r\n"));
+}
+
+TEST_F(Commands, AltF9OpensTheLogFileWithoutSavingTheView)
+{
+    launcher();
+    // No log file yet: nothing could be opened, which is said.
+    answer({QStringLiteral("ok")});
+    press(Qt::Key_F9, Qt::AltModifier);
+    EXPECT_TRUE(Dialogs::pendingAnswers().isEmpty());
+
+    form->Log(QStringLiteral("kept in the view"));
+    writeFile(programFolder() + QStringLiteral("/KVRLogrun.txt"), "on disk\r\n");
+    press(Qt::Key_F9, Qt::AltModifier);
+    const QList<Started> opened = started(1);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().arguments, QStringList{programFolder() + QStringLiteral("/KVRLogrun.txt")});
+    QFile file(programFolder() + QStringLiteral("/KVRLogrun.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("on disk\r\n"));
+}
+
+// ---- keys ----
+
+TEST_F(Commands, F9TogglesTheWidthWithAnyShiftStateButAltAlone)
+{
+    TForm1& w = launcher();
+    EXPECT_EQ(w.width(), 573);
+    press(Qt::Key_F9);
+    EXPECT_EQ(w.width(), 400);
+    EXPECT_GE(w.PlRequete->x(), w.width());  // the right-hand column is cut off
+    press(Qt::Key_F9, Qt::ShiftModifier);
+    EXPECT_EQ(w.width(), 573);
+    press(Qt::Key_F9, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(w.width(), 400);
+    press(Qt::Key_F9, Qt::ControlModifier);
+    EXPECT_EQ(w.width(), 573);
+    EXPECT_TRUE(w.PlRequete->isVisible());
+}
+
+TEST_F(Commands, FormatKeysFormatTheFloppyAndTheZipDisk)
+{
+    TForm1& w = launcher();
+    answer({QStringLiteral("ok")});
+    press(Qt::Key_F5, Qt::ControlModifier);
+    EXPECT_FALSE(QFile::exists(machine.driveFolder(u'A') + QStringLiteral("/old.txt")));
+    EXPECT_EQ(w.ComboPath->currentText(), QStringLiteral("A:\\"));
+    EXPECT_EQ(log().last(), QStringLiteral("-Format a disk ---> OK "));
+    // Alt alone: nothing.
+    press(Qt::Key_F5, Qt::AltModifier);
+    EXPECT_EQ(log().count(QStringLiteral("-Format a disk ---> OK ")), 1);
+
+    machine.writeFile(QStringLiteral("D:\\zip.txt"), "on the zip disk");
+    answer({QStringLiteral("ok")});
+    QTest::mouseClick(w.Bttn3dForZip, Qt::LeftButton);
+    EXPECT_FALSE(QFile::exists(machine.driveFolder(u'D') + QStringLiteral("/zip.txt")));
+    EXPECT_EQ(w.ComboPath->currentText(), QStringLiteral("D:\\"));
+    EXPECT_EQ(w.Bttn3dForZip->text(), QStringLiteral("D:"));
+    // Cancelled: the error line.
+    answer({QStringLiteral("cancel")});
+    press(Qt::Key_F6);
+    EXPECT_EQ(log().last(), QStringLiteral("-Format a disk ---> ERRORS !"));
+}
+
+TEST_F(Commands, F12OpensTheFileManagerWithoutALogLine)
+{
+    TForm1& w = launcher();
+    QDir().mkpath(machine.driveFolder(u'C') + QStringLiteral("/Backups"));
+    w.ComboPath->setEditText(QStringLiteral("C:\\Backups"));
+    const QStringList before = log();
+    press(Qt::Key_F12);
+    EXPECT_EQ(machine.journal(), QStringLiteral("open-folder ") + machine.driveFolder(u'C') + QStringLiteral("/Backups\n"));
+    EXPECT_EQ(log(), before);
+}
+
+TEST_F(Commands, F7OpensTheCutWindowAndF8TheRestoreWindow)
+{
+    launcher();
+    answer({QStringLiteral("click:Cancel")});
+    press(Qt::Key_F7);
+    EXPECT_TRUE(Dialogs::pendingAnswers().isEmpty());
+    EXPECT_EQ(form->ListBox1->count(), 0);  // no archive of a job to copy: no error
+    answer({QStringLiteral("click:BttnQuit")});
+    press(Qt::Key_F8, Qt::ShiftModifier);
+    EXPECT_TRUE(Dialogs::pendingAnswers().isEmpty());
+}
+
+TEST_F(Commands, AltF10EmptiesTheWorkFolderAfterYesAndKeepsItAfterNo)
+{
+    launcher();
+    machine.writeFile(QStringLiteral("C:\\Kelvaris\\Sas_Zip\\left.zip"), "zip");
+    answer({QStringLiteral("no")});
+    press(Qt::Key_F10, Qt::AltModifier);
+    EXPECT_TRUE(QFile::exists(programFolder() + QStringLiteral("/Sas_Zip/left.zip")));
+    answer({QStringLiteral("yes")});
+    press(Qt::Key_F10, Qt::AltModifier);
+    EXPECT_FALSE(QDir(programFolder() + QStringLiteral("/Sas_Zip")).exists());
+    EXPECT_TRUE(log().last().endsWith(QStringLiteral(" Erasure of SAS archives directory on hard disk :  ---> OK ")));
+    // F10 with another shift state is no command.
+    press(Qt::Key_F10, Qt::ControlModifier);
+}
+
+TEST_F(Commands, AltF11OpensTheProductIni)
+{
+    launcher("[general]\r\nwav=0\r\n");
+    press(Qt::Key_F11, Qt::AltModifier);
+    const QList<Started> opened = started(1);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().arguments, QStringList{programFolder() + QStringLiteral("/kelvaris.ini")});
+}
+
+// ---- buttons, labels, help, about ----
+
+TEST_F(Commands, AboutBoxFromButtonAndMenuAndTheOptionsButtonOpensTheMenu)
+{
+    TForm1& w = launcher();
+    answer({QStringLiteral("click:OKButton")});
+    QTest::mouseClick(w.Bttn3dAbout, Qt::LeftButton);
+    answer({QStringLiteral("click:OKButton")});
+    clickMenuItem(w.about);
+    EXPECT_TRUE(Dialogs::pendingAnswers().isEmpty());
+
+    QTest::mouseClick(w.Bttn3dPopMnu, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.PopupMenu1));
+    saveScreenshot(*w.PopupMenu1, QStringLiteral("launcher_popup_menu.png"));
+    w.PopupMenu1->hide();
+}
+
+TEST_F(Commands, PasswordMenuOpensItsDialog)
+{
+    TForm1& w = launcher();
+    answer({QStringLiteral("click:BttnCancel")});
+    press(Qt::Key_P, Qt::ControlModifier);
+    answer({QStringLiteral("click:BttnCancel")});
+    clickMenuItem(w.PswTime);
+    EXPECT_TRUE(Dialogs::pendingAnswers().isEmpty());
+}
+
+TEST_F(Commands, HelpOpensTheHelpDocumentOrSaysItIsMissing)
+{
+    TForm1& w = launcher();
+    QTest::mouseClick(w.Label3DNotice, Qt::LeftButton);
+    QTest::mouseClick(w.Button3DNotice, Qt::LeftButton);
+    const QString help = QStringLiteral("open-document ") + programFolder() + QStringLiteral("/kelvaris-help.html\n");
+    EXPECT_EQ(machine.journal(), help + help);
+
+    // KELVARIS.HLP beside the programs comes first.
+    writeFile(programFolder() + QStringLiteral("/KELVARIS.HLP"), "help");
+    QTest::mouseClick(w.Button3DNotice, Qt::LeftButton);
+    EXPECT_TRUE(machine.journal().endsWith(QStringLiteral("/KELVARIS.HLP\n")));
+
+    QFile::remove(programFolder() + QStringLiteral("/KELVARIS.HLP"));
+    QFile::remove(programFolder() + QStringLiteral("/kelvaris-help.html"));
+    answer({QStringLiteral("ok")});
+    QTest::mouseClick(w.Label3DNotice, Qt::LeftButton);
+    EXPECT_TRUE(Dialogs::pendingAnswers().isEmpty());
+}
+
+TEST_F(Commands, AutoCloseBoxStartsAndStopsTheCountdown)
+{
+    TForm1& w = launcher();
+    EXPECT_FALSE(w.CloseTimer->isActive());
+    QTest::mouseClick(w.CbAutoClose, Qt::LeftButton);
+    EXPECT_TRUE(w.CloseTimer->isActive());
+    QTest::mouseClick(w.CbAutoClose, Qt::LeftButton);
+    EXPECT_FALSE(w.CloseTimer->isActive());
+}
+
+// ---- the administrator's gates ----
+
+TEST_F(Commands, RefusedCommandsOnlySetTheirHint)
+{
+    TForm1& w = launcher("[admini]\r\ne=0\r\nf=0\r\nc=0\r\na=0\r\nz=0\r\nr=0\r\nl=0\r\n");
+    const QStringList before = log();
+    // Controls that the settings disable.
+    for (QAction* item : {w.Editerlefichierinidesparamtrages1, w.PswTime, w.LOG->menuAction()})
+        EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
+    for (QWidget* control : {static_cast<QWidget*>(w.Label3Requete), static_cast<QWidget*>(w.CbAutomation),
+                             static_cast<QWidget*>(w.Lb3dFormat), static_cast<QWidget*>(w.Lb3dExplo)})
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+
+    // Commands tested when used: the control used gets the hint, nothing else happens.
+    press(Qt::Key_F7);
+    EXPECT_EQ(hintOf(&w), kDeactivated);
+    setHint(&w, QString());
+    press(Qt::Key_F8);
+    EXPECT_EQ(hintOf(&w), kDeactivated);
+    press(Qt::Key_F5);
+    EXPECT_EQ(hintOf(w.Bttn3DForDsk), kDeactivated);
+    QTest::mouseClick(w.Bttn3dForZip, Qt::LeftButton);
+    EXPECT_EQ(hintOf(w.Bttn3dForZip), kDeactivated);
+    press(Qt::Key_F12);
+    EXPECT_EQ(hintOf(w.Lb3dExplo), kDeactivated);
+    QTest::mouseClick(w.Button3DRequete, Qt::LeftButton);
+    EXPECT_EQ(hintOf(w.Button3DRequete), kDeactivated);
+    press(Qt::Key_R, Qt::ControlModifier);  // the menu item is disabled
+    w.PswTimeClick();
+    EXPECT_EQ(hintOf(w.PswTime), kDeactivated);
+
+    EXPECT_EQ(log(), before);
+    EXPECT_TRUE(machine.journal().isEmpty());
+    EXPECT_TRUE(started(0).isEmpty());
+    EXPECT_TRUE(QFile::exists(machine.driveFolder(u'A') + QStringLiteral("/old.txt")));
+}
+
+TEST_F(Commands, RightAdministratorPasswordOpensTheGatesItLifts)
+{
+    const QByteArray boss = settings::admini::administratorDigest(QStringLiteral("boss")).toLatin1();
+    answer({QStringLiteral("set:MaskEdit1=boss"), QStringLiteral("click:Ok"), QStringLiteral("ok")});
+    TForm1& w = launcher("[admini]\r\nr=0\r\nc=0\r\npassw=" + boss + "\r\n");
+    EXPECT_TRUE(w.Editerlefichierinidesparamtrages1->isEnabled());
+    answer({QStringLiteral("click:Cancel")});
+    press(Qt::Key_F7);
+    EXPECT_TRUE(Dialogs::pendingAnswers().isEmpty());
+    EXPECT_TRUE(hintOf(&w).isEmpty());
+}
+
+// ---- screenshots and quit (last: the quit ends the application object's run) ----
+
+TEST_F(Commands, ScreenshotsAtBothWidths)
+{
+    TForm1& w = launcher();
+    saveScreenshot(w, QStringLiteral("launcher_wide.png"));
+    press(Qt::Key_F9);
+    saveScreenshot(w, QStringLiteral("launcher_narrow.png"));
+}
+
+TEST_F(Commands, EscQuitsWithAnyShiftStateButAltAlone)
+{
+    TForm1& w = launcher();
+    press(Qt::Key_Escape, Qt::AltModifier);
+    EXPECT_TRUE(w.isVisible());
+    press(Qt::Key_Escape, Qt::ControlModifier);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(log().last().contains(QStringLiteral("CLose KELVARIS")));
+    EXPECT_TRUE(platform::Application::instance()->terminated());
+}
+
+} // namespace
+} // namespace kvr::test

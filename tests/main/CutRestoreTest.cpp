@@ -13,7 +13,7 @@
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
-#include "tests/support/TestMachine.h"
+#include "tests/support/FormTest.h"
 #include "platform/gui/Dialogs.h"
 
 #include <gtest/gtest.h>
@@ -42,13 +42,10 @@ namespace {
 
 QByteArray readDos(const QString& path) { return kvr::test::readAll(fs::nativePath(path)); }
 
-class CutRestoreTest : public ::testing::Test {
+class CutRestoreTest : public kvr::test::FormTest {
 protected:
     void SetUp() override
     {
-        m_savedProgramDir = qgetenv("KVR_PROGRAM_DIR");
-        QDir().mkpath(machine.driveFolder(u'C') + QStringLiteral("/Prog"));
-        qputenv("KVR_PROGRAM_DIR", QFile::encodeName(machine.driveFolder(u'C') + QStringLiteral("/Prog")));
         TFormCut::ResetUnitState();
         TFormRest::ResetUnitState();
         form = std::make_unique<TForm1>();
@@ -57,7 +54,7 @@ protected:
     void TearDown() override
     {
         form.reset();
-        qputenv("KVR_PROGRAM_DIR", m_savedProgramDir);
+        FormTest::TearDown();
     }
 
     QStringList logLines() const { return form->memolog->toPlainText().split(u'\n', Qt::SkipEmptyParts); }
@@ -105,9 +102,7 @@ protected:
         QApplication::sendEvent(w, &press);
     }
 
-    kvr::test::TestMachine machine;
     std::unique_ptr<TForm1> form;
-    QByteArray m_savedProgramDir;
 };
 
 // ---- cut window ----
@@ -307,7 +302,7 @@ TEST_F(CutRestoreTest, CancelSavesTheHistoryAndReportsARunningJob)
     EXPECT_NE(w->ComboDestCut->findText(QStringLiteral("C:\\Vols\\")), -1);
     w->Cancel->click();
     EXPECT_EQ(errors(), QStringList{QStringLiteral("Split rejection or cancel by user.")});
-    fs::TIniFile ini(QStringLiteral("C:\\Prog\\kelvaris.ini"));
+    fs::TIniFile ini(QStringLiteral("C:\\Kelvaris\\kelvaris.ini"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("cutdir"), QStringLiteral("last"), QString()), QStringLiteral("C:\\Vols\\"));
 }
 
@@ -346,7 +341,7 @@ TEST_F(CutRestoreTest, EscClosesTheCutWindowAsCancelDoes)
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(w.get(), &esc);
     EXPECT_FALSE(w->isVisible());
-    fs::TIniFile ini(QStringLiteral("C:\\Prog\\kelvaris.ini"));
+    fs::TIniFile ini(QStringLiteral("C:\\Kelvaris\\kelvaris.ini"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("cutdir"), QStringLiteral("last"), QString()), QStringLiteral("C:\\Esc\\"));
 }
 
@@ -474,7 +469,7 @@ TEST_F(CutRestoreTest, QuitSavesBothHistories)
     w.ComboBoxPath001KeyPress();
     w.RestoreDest->setEditText(QStringLiteral("C:\\Out\\"));
     w.BttnQuit->click();
-    fs::TIniFile ini(QStringLiteral("C:\\Prog\\kelvaris.ini"));
+    fs::TIniFile ini(QStringLiteral("C:\\Kelvaris\\kelvaris.ini"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("001dir"), QStringLiteral("last"), QString()), QStringLiteral("C:\\Vols\\"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("restoredir"), QStringLiteral("last"), QString()), QStringLiteral("C:\\Out\\"));
 }
@@ -484,9 +479,9 @@ TEST_F(CutRestoreTest, QuitSavesBothHistories)
 TEST_F(CutRestoreTest, SpanFileCutsTheArchiveWhereTheWindowSaysAndMovesTheFinalArchiveThere)
 {
     const QByteArray data = noise(2500000, 10);
-    machine.writeFile(QStringLiteral("C:\\Prog\\Sas_Zip\\0412Backup.zip"), data);
+    machine.writeFile(QStringLiteral("C:\\Kelvaris\\Sas_Zip\\0412Backup.zip"), data);
     form->arguments << QStringLiteral("1");
-    form->queryJob->run.workArchive = QStringLiteral("C:\\Prog\\Sas_Zip\\0412Backup.zip");
+    form->queryJob->run.workArchive = QStringLiteral("C:\\Kelvaris\\Sas_Zip\\0412Backup.zip");
     form->queryJob->run.finalArchive = QStringLiteral("A:\\0412Backup.zip");
     form->queryJob->run.destination = QStringLiteral("C:\\Vols\\");
     Dialogs::pushAnswers({QStringLiteral("check:rgDiskSizeItem1=1"), QStringLiteral("set:edtFreeSize=1000"),
@@ -504,7 +499,7 @@ TEST_F(CutRestoreTest, SpanFileCutsTheArchiveWhereTheWindowSaysAndMovesTheFinalA
 
 TEST_F(CutRestoreTest, SpanFileReportsAMissingWorkArchive)
 {
-    form->queryJob->run.workArchive = QStringLiteral("C:\\Prog\\Sas_Zip\\gone.zip");
+    form->queryJob->run.workArchive = QStringLiteral("C:\\Kelvaris\\Sas_Zip\\gone.zip");
     form->queryJob->run.finalArchive = QStringLiteral("A:\\gone.zip");
     Dialogs::pushAnswer(QStringLiteral("click:Cancel"));
     form->queryJob->SpanFile();

@@ -7,7 +7,7 @@
 #include "package/settings/Admini.h"
 #include "package/controls/FormControls.h"
 #include "main/MainUnit.h"
-#include "tests/support/TestMachine.h"
+#include "tests/support/FormTest.h"
 #include "main/Unit1.h"
 
 #include "platform/Drives.h"
@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -40,44 +41,21 @@ using kvr::platform::MsgType;
 
 namespace {
 
-QString screenshotPath(const QString& name)
-{
-    const QString folder = QStringLiteral(KVR_PROGRAM_DIR) + QStringLiteral("/../tests/screenshots");
-    QDir().mkpath(folder);
-    return QDir(folder).absoluteFilePath(name);
-}
-
-class RoadForm : public ::testing::Test {
+class RoadForm : public kvr::test::FormTest {
 protected:
-    kvr::test::TestMachine machine;
-    QString prog;
+    QString prog = programFolder();
     std::unique_ptr<TForm1> form;
     QStringList asked;
     QList<MsgResult> answers;
-
-    void SetUp() override
-    {
-        prog = machine.driveFolder(u'C') + QStringLiteral("/Kelvaris");
-        QDir().mkpath(prog);
-        for (const QFileInfo& f : QDir(QStringLiteral(KVR_PROGRAM_DIR)).entryInfoList(QDir::Files))
-            if (f.suffix() != QString() || f.fileName() == QStringLiteral("ZipSFX.bin"))
-                QFile::copy(f.absoluteFilePath(), prog + u'/' + f.fileName());
-        qputenv("KVR_PROGRAM_DIR", QFile::encodeName(prog));
-    }
 
     void TearDown() override
     {
         form.reset();
         kvr::setClock({});
-        qunsetenv("KVR_PROGRAM_DIR");
+        FormTest::TearDown();
     }
 
-    void ini(const QString& text)
-    {
-        QFile f(prog + QStringLiteral("/kelvaris.ini"));
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(text.toUtf8());
-    }
+    void ini(const QString& text) { writeIni(text.toUtf8()); }
 
     TForm1& make(const QStringList& arguments)
     {
@@ -268,10 +246,7 @@ TEST_F(RoadForm, ScreenshotsOfTheLauncherARunningJobAndBothReports)
     for (int i = 0; i < 40; ++i)
         machine.writeFile(QStringLiteral("C:\\Data\\Docs\\many\\f%1.txt").arg(i), QByteArray("line\n").repeated(2000));
     auto save = [](QWidget& w, const QString& name) {
-        QApplication::processEvents();
-        const QPixmap picture = w.grab();
-        ASSERT_TRUE(picture.save(screenshotPath(name))) << name.toStdString();
-        EXPECT_EQ(picture.size(), w.size());
+        EXPECT_EQ(QPixmap(saveScreenshot(w, name)).size(), w.size()) << name.toStdString();
     };
 
     ini(QStringLiteral("[general]\r\nwav=0\r\n"));
@@ -306,6 +281,15 @@ TEST_F(RoadForm, ScreenshotsOfTheLauncherARunningJobAndBothReports)
     EXPECT_GT(failed.ListBox1->count(), 0);
     EXPECT_TRUE(failed.memolog->toPlainText().contains(QStringLiteral("-DATA Saving uncomplet : Error(s) detected")));
     save(failed, QStringLiteral("road-failure.png"));
+
+    // With voirzip off the process list stands where the zipped files are shown.
+    ini(query(QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"), QStringLiteral("voirzip=0\r\n")));
+    TForm1& listed = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+    ASSERT_TRUE(listed.StartUp());
+    EXPECT_TRUE(listed.VisuZippage->isHidden());
+    EXPECT_FALSE(listed.ListBox3->isHidden());
+    EXPECT_GT(listed.ListBox3->count(), 0);
+    save(listed, QStringLiteral("road-process-list.png"));
 }
 
 TEST_F(RoadForm, LogLinesKeepTheirEmptyLines)

@@ -67,11 +67,16 @@ void FormTest::installProgram(const QString& name) const
 
 void FormTest::answer(const QStringList& answers) { Dialogs::pushAnswers(answers); }
 
+QString FormTest::screenshotPath(const QString& name)
+{
+    QDir().mkpath(QStringLiteral(KVR_SCREENSHOT_DIR));
+    return QDir(QStringLiteral(KVR_SCREENSHOT_DIR)).filePath(name);
+}
+
 QString FormTest::saveScreenshot(QWidget& window, const QString& name)
 {
     QApplication::processEvents();
-    QDir().mkpath(QStringLiteral(KVR_SCREENSHOT_DIR));
-    const QString path = QDir(QStringLiteral(KVR_SCREENSHOT_DIR)).filePath(name);
+    const QString path = screenshotPath(name);
     const QPixmap picture = window.grab();
     EXPECT_TRUE(picture.save(path)) << path.toStdString();
     return path;

@@ -34,8 +34,9 @@ protected:
     // Answers the next questions and windows, in order (KVR_ANSWERS's forms).
     static void answer(const QStringList& answers);
 
-    // Saves the window's picture as test output (build/tests/screenshots/<name>) for a person to
-    // look at; returns its path.
+    // Where a picture for a person to look at goes: build/tests/screenshots/<name>.
+    static QString screenshotPath(const QString& name);
+    // Saves the window's picture there; returns its path.
     static QString saveScreenshot(QWidget& window, const QString& name);
 
     TestMachine machine;

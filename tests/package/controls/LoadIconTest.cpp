@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
 
 using namespace kvr;
 
@@ -115,6 +116,29 @@ TEST_F(LoadCustomIconTest, TextFileShowsNothing)
     LoadCustomIcon(QStringLiteral("C:\\notes.txt"), 0, &image);
     EXPECT_TRUE(image.pixmap().isNull());
     EXPECT_TRUE(imageIcon(&image).isNull());
+}
+
+// A sheet of every icon of the library, for a person to look at.
+TEST_F(IconLibrary, SheetOfEveryIcon)
+{
+    constexpr int kColumns = 10;
+    constexpr int kCell = 48;
+    QPixmap sheet(kColumns * kCell, 8 * kCell);
+    sheet.fill(QColor(0xef, 0xef, 0xef));
+    QPainter painter(&sheet);
+    int count = 0;
+    for (int index = 0;; ++index) {
+        const QIcon icon = ExtractIcon(library(), index);
+        if (icon.isNull())
+            break;
+        const QPoint cell((index % kColumns) * kCell, (index / kColumns) * kCell);
+        painter.drawPixmap(cell + QPoint(8, 2), icon.pixmap(32, 32));
+        painter.drawText(QRect(cell + QPoint(0, 34), QSize(kCell, 14)), Qt::AlignCenter, QString::number(index));
+        ++count;
+    }
+    painter.end();
+    EXPECT_EQ(count, 73);
+    EXPECT_TRUE(sheet.save(screenshotPath(QStringLiteral("icon_library.png"))));
 }
 
 } // namespace

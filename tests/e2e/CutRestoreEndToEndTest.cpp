@@ -9,7 +9,7 @@
 #include "platform/Drives.h"
 #include "tests/support/FileBytes.h"
 #include "platform/FileSystem.h"
-#include "tests/support/TestMachine.h"
+#include "tests/support/FormTest.h"
 #include "platform/gui/Dialogs.h"
 
 #include <gtest/gtest.h>
@@ -38,20 +38,6 @@ namespace {
 constexpr qint64 kFloppy = 1457664;
 const QString kArchive = QStringLiteral("0412Backup");
 
-QString screenshotPath(const QString& name)
-{
-    QDir().mkpath(QStringLiteral(KVR_SCREENSHOT_DIR));
-    return QDir(QStringLiteral(KVR_SCREENSHOT_DIR)).filePath(name);
-}
-
-void saveScreenshot(QWidget* window, const QString& name)
-{
-    QApplication::processEvents();
-    const QPixmap picture = window->grab();
-    EXPECT_EQ(picture.size(), window->size());
-    EXPECT_TRUE(picture.save(screenshotPath(name))) << name.toStdString();
-}
-
 // True when the process holds a file open whose path ends so.
 bool holdsOpen(qint64 pid, const QString& suffix)
 {
@@ -74,16 +60,12 @@ qint64 openFileSize(qint64 pid, const QString& folder)
     return -1;
 }
 
-class CutRestoreEndToEnd : public ::testing::Test {
+class CutRestoreEndToEnd : public kvr::test::FormTest {
 protected:
     void SetUp() override
     {
-        m_savedProgramDir = qgetenv("KVR_PROGRAM_DIR");
-        programDir = machine.driveFolder(u'C') + QStringLiteral("/Prog");
-        QDir().mkpath(programDir);
         // Our restore program as the build makes it.
-        ASSERT_TRUE(QFile::copy(QStringLiteral(KVR_SETUP), programDir + QStringLiteral("/setup")));
-        qputenv("KVR_PROGRAM_DIR", QFile::encodeName(programDir));
+        installProgram(QStringLiteral("setup"));
         TFormCut::ResetUnitState();
         TFormRest::ResetUnitState();
 
@@ -93,7 +75,7 @@ protected:
         shelf = machine.root() + QStringLiteral("/shelf");
         QDir().mkpath(shelf);
         archive = noise(3000000, 412);
-        workArchive = QStringLiteral("C:\\Prog\\Sas_Zip\\") + kArchive + QStringLiteral(".zip");
+        workArchive = QStringLiteral("C:\\Kelvaris\\Sas_Zip\\") + kArchive + QStringLiteral(".zip");
         machine.writeFile(workArchive, archive);
 
         form = std::make_unique<TForm1>();
@@ -102,7 +84,7 @@ protected:
     void TearDown() override
     {
         form.reset();
-        qputenv("KVR_PROGRAM_DIR", m_savedProgramDir);
+        FormTest::TearDown();
     }
 
     // ---- the person at the drive ----
@@ -150,13 +132,13 @@ protected:
         w.EdSourceFile->setText(workArchive);
         w.ComboDestCut->setEditText(QStringLiteral("A:\\"));
         w.show();
-        saveScreenshot(&w, QStringLiteral("cut_window_ready.png"));
+        saveScreenshot(w, QStringLiteral("cut_window_ready.png"));
         w.hide();  // shown again, modally, below
         const auto askForDisk = w.BackupFile1->OnNeedDisk;
         w.BackupFile1->OnNeedDisk = [&](kvr::archive::TBackupFile* sender, quint16 n, bool& carryOn) {
             swapTo(n);
             if (n == 3)
-                saveScreenshot(&w, QStringLiteral("cut_window_cutting.png"));
+                saveScreenshot(w, QStringLiteral("cut_window_cutting.png"));
             askForDisk(sender, n, carryOn);
         };
         // Cut; disk 1 is full: OK, erase it; disk 2 is full: OK, erase it; disk 3 has room.
@@ -167,15 +149,13 @@ protected:
         eject(3);
     }
 
-    kvr::test::TestMachine machine;
     std::unique_ptr<TForm1> form;
-    QString programDir;
+    QString programDir = programFolder();
     QString floppy;
     QString shelf;
     QByteArray archive;
     QString workArchive;
     int inDrive = 0;
-    QByteArray m_savedProgramDir;
 };
 
 TEST_F(CutRestoreEndToEnd, AnArchiveTooBigForAFloppyIsCutOntoThreeWithSetupOnTheFirst)
@@ -209,7 +189,7 @@ TEST_F(CutRestoreEndToEnd, TheFloppiesRestoreThroughTheRestoreWindow)
     r.BackupFile1->OnNeedDisk = [&](kvr::archive::TBackupFile* sender, quint16 n, bool& carryOn) {
         swapTo(n);
         if (n == 3) {
-            saveScreenshot(&r, QStringLiteral("restore_window_restoring.png"));
+            saveScreenshot(r, QStringLiteral("restore_window_restoring.png"));
             shownDuringRestore = r.Label1->text();
         }
         askForDisk(sender, n, carryOn);
@@ -235,7 +215,7 @@ TEST_F(CutRestoreEndToEnd, RestoreWindowScreenshotWithTheFirstDiskChosen)
     r.ComboBoxPath001Change();
     r.RestoreDest->setEditText(QStringLiteral("C:\\Restored\\"));
     r.show();
-    saveScreenshot(&r, QStringLiteral("restore_window_ready.png"));
+    saveScreenshot(r, QStringLiteral("restore_window_ready.png"));
     EXPECT_EQ(r.ComboBox1->currentText(), QStringLiteral("0412Backup.001"));
 }
 

@@ -1,5 +1,4 @@
 // The data files shipped beside the programs are readable in the forms the programs expect.
-#include "tests/main_form/ProgramFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +9,12 @@
 
 namespace {
 
+// The build's program folder, where the data files are copied beside the programs.
+QString resourceFile(const QString& name) { return QStringLiteral(KVR_PROGRAM_DIR) + u'/' + name; }
+
 QByteArray readAll(const QString& name)
 {
-    QFile f(kvr::test::resourceFile(name));
+    QFile f(resourceFile(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
@@ -70,7 +72,7 @@ TEST(Resources, AnimationsAreLoopingGifs)
         const QByteArray data = readAll(QLatin1String(name));
         EXPECT_TRUE(data.startsWith("GIF89a")) << name;
         EXPECT_TRUE(data.contains("NETSCAPE2.0")) << name;
-        QMovie movie(kvr::test::resourceFile(QLatin1String(name)));
+        QMovie movie(resourceFile(QLatin1String(name)));
         ASSERT_TRUE(movie.isValid()) << name;
         EXPECT_GT(movie.frameCount(), 1) << name;
         for (int i = 0; i < movie.frameCount(); ++i) {
@@ -82,7 +84,7 @@ TEST(Resources, AnimationsAreLoopingGifs)
 
 TEST(Resources, DefaultIconIsAnIcoFile)
 {
-    QImageReader reader(kvr::test::resourceFile(QStringLiteral("default.ico")));
+    QImageReader reader(resourceFile(QStringLiteral("default.ico")));
     EXPECT_EQ(reader.format(), QByteArray("ico"));
     EXPECT_EQ(reader.imageCount(), 2);
     EXPECT_FALSE(reader.read().isNull());

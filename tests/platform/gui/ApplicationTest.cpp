@@ -1,7 +1,7 @@
 #include "platform/gui/Application.h"
 
 #include "platform/gui/Dialogs.h"
-#include "tests/platform_gui/HelperProcess.h"
+#include "tests/platform/gui/HelperProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/gui/Dialogs.h"
 
-#include "tests/platform_gui/HelperProcess.h"
+#include "tests/platform/gui/HelperProcess.h"
 #include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>

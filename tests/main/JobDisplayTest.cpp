@@ -2,9 +2,8 @@
 #include "package/controls/FormControls.h"
 #include "package/controls/LoadIcon.h"
 #include "main/MainUnit.h"
-#include "tests/main_form/ProgramFolder.h"
 #include "main/SplitIt.h"
-#include "tests/support/TestMachine.h"
+#include "tests/support/FormTest.h"
 #include "main/Unit1.h"
 
 #include "platform/Drives.h"
@@ -37,9 +36,8 @@ struct Question {
     MsgButtons buttons;
 };
 
-class JobDisplay : public ::testing::Test {
+class JobDisplay : public kvr::test::FormTest {
 protected:
-    kvr::test::TestMachine machine;
     TForm1 form;
     QList<Question> questions;
     QList<MsgResult> answers;
@@ -56,7 +54,12 @@ protected:
             return 0;
         };
     }
-    void TearDown() override { EXPECT_TRUE(answers.isEmpty()) << "answers left over"; }
+    void TearDown() override
+    {
+        EXPECT_TRUE(answers.isEmpty()) << "answers left over";
+        FormTest::TearDown();
+    }
+    QString resourceFile(const QString& name) const { return programFolder() + u'/' + name; }
 
     void setPath(const QString& text) { form.ComboPath->setEditText(text); }
     QString logText() const { return form.memolog->toPlainText(); }
@@ -396,7 +399,7 @@ TEST_F(JobDisplay, GifShownOnlyWithTheMenuItemChecked)
     EXPECT_TRUE(form.Image1->pictureFile().isEmpty());
     form.Gif->setChecked(true);
     form.GifImageShow(QStringLiteral("ZipRun.gif"), true);
-    EXPECT_EQ(form.Image1->pictureFile(), kvr::test::resourceFile(QStringLiteral("ZipRun.gif")));
+    EXPECT_EQ(form.Image1->pictureFile(), resourceFile(QStringLiteral("ZipRun.gif")));
     EXPECT_TRUE(form.Image1->animating());
     EXPECT_TRUE(form.gifAnimate);
     form.GifImageShow(QStringLiteral("ZipRun.gif"), false);
@@ -410,7 +413,7 @@ TEST_F(JobDisplay, MissingGifChangesNothing)
     form.Gif->setChecked(true);
     form.GifImageShow(QStringLiteral("ZipErr.gif"), true);
     form.GifImageShow(QStringLiteral("Nowhere.gif"), false);
-    EXPECT_EQ(form.Image1->pictureFile(), kvr::test::resourceFile(QStringLiteral("ZipErr.gif")));
+    EXPECT_EQ(form.Image1->pictureFile(), resourceFile(QStringLiteral("ZipErr.gif")));
     EXPECT_TRUE(form.Image1->animating());
     EXPECT_TRUE(form.gifAnimate);
 }
@@ -420,7 +423,7 @@ TEST_F(JobDisplay, ShippedAnimationsRun)
     form.Gif->setChecked(true);
     for (const QString& name : {QStringLiteral("ZipRun.gif"), QStringLiteral("ZipErr.gif")}) {
         form.GifImageShow(name, true);
-        ASSERT_EQ(form.Image1->pictureFile(), kvr::test::resourceFile(name));
+        ASSERT_EQ(form.Image1->pictureFile(), resourceFile(name));
         EXPECT_GT(form.Image1->movie()->frameCount(), 1) << name.toStdString();
         EXPECT_EQ(form.Image1->movie()->currentPixmap().size(), QSize(40, 40));
     }
@@ -431,14 +434,14 @@ TEST_F(JobDisplay, FormShowPicksTheSelfExtractorIcon)
     form.queryJob->run.options.sfx = true;
     form.FormShow();
     EXPECT_EQ(form.job.iconIndex, QStringLiteral("1"));
-    const QIcon one = ExtractIcon(kvr::test::resourceFile(QStringLiteral("icones.dll")), 1);
+    const QIcon one = ExtractIcon(resourceFile(QStringLiteral("icones.dll")), 1);
     EXPECT_EQ(imageIcon(form.Image2).pixmap(32, 32).toImage(), one.pixmap(32, 32).toImage());
 
     form.job.iconIndex = QStringLiteral("9999");
     form.queryJob->run.options.sfx = false;
     form.FormShow();
     EXPECT_EQ(form.job.iconIndex, QStringLiteral("0"));
-    const QIcon zero = ExtractIcon(kvr::test::resourceFile(QStringLiteral("icones.dll")), 0);
+    const QIcon zero = ExtractIcon(resourceFile(QStringLiteral("icones.dll")), 0);
     EXPECT_EQ(imageIcon(form.Image2).pixmap(32, 32).toImage(), zero.pixmap(32, 32).toImage());
 }
 
@@ -448,7 +451,7 @@ TEST_F(JobDisplay, FormShowWithAChosenIconAndANonNumberIndex)
     form.job.iconIndex = QStringLiteral("abc");
     form.FormShow();
     EXPECT_EQ(form.job.iconIndex, QStringLiteral("abc"));
-    const QIcon ico = ExtractIcon(kvr::test::resourceFile(QStringLiteral("default.ico")), 0);
+    const QIcon ico = ExtractIcon(resourceFile(QStringLiteral("default.ico")), 0);
     EXPECT_EQ(imageIcon(form.Image2).pixmap(32, 32).toImage(), ico.pixmap(32, 32).toImage());
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Runs the GUI test helper (tests/platform_gui/helpers) as a second process.
+// Runs the GUI test helper (tests/platform/gui/helpers) as a second process.
 
 #include <QProcess>
 #include <QProcessEnvironment>

@@ -2,6 +2,7 @@
 #include "package/controls/FormControls.h"
 #include "main/SplitIt.h"
 #include "main/Unit1.h"
+#include "tests/support/FormTest.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,9 @@ using namespace kvr::mainprog;
 
 namespace {
 
+// Each window is built on a throw-away machine with its own program folder.
+using MainForm = kvr::test::FormTest;
+
 QString captionOf(const QObject* o)
 {
     if (auto* b = qobject_cast<const QAbstractButton*>(o))
@@ -46,7 +50,7 @@ T* find(const TForm1& form, const char* name)
     return form.findChild<T*>(QLatin1String(name));
 }
 
-TEST(MainForm, EveryComponentExistsUnderItsName)
+TEST_F(MainForm, EveryComponentExistsUnderItsName)
 {
     TForm1 form;
     const char* widgets[] = {
@@ -74,7 +78,7 @@ TEST(MainForm, EveryComponentExistsUnderItsName)
     EXPECT_TRUE(form.Lb3dExplo->blinking());
 }
 
-TEST(MainForm, HiddenOptionHoldersAreNotVisible)
+TEST_F(MainForm, HiddenOptionHoldersAreNotVisible)
 {
     TForm1 form;
     form.show();
@@ -93,7 +97,7 @@ struct Caption {
     const char* caption;
 };
 
-TEST(MainForm, CaptionsAsTheFormGivesThem)
+TEST_F(MainForm, CaptionsAsTheFormGivesThem)
 {
     TForm1 form;
     const Caption captions[] = {
@@ -136,7 +140,7 @@ TEST(MainForm, CaptionsAsTheFormGivesThem)
     }
 }
 
-TEST(MainForm, PopupMenuOrderShortcutsAndChecks)
+TEST_F(MainForm, PopupMenuOrderShortcutsAndChecks)
 {
     TForm1 form;
     QStringList order;
@@ -171,7 +175,7 @@ struct Hint {
     const char* status;
 };
 
-TEST(MainForm, HintsSplitIntoTooltipAndStatusLine)
+TEST_F(MainForm, HintsSplitIntoTooltipAndStatusLine)
 {
     TForm1 form;
     const Hint hints[] = {
@@ -206,7 +210,7 @@ TEST(MainForm, HintsSplitIntoTooltipAndStatusLine)
     }
 }
 
-TEST(MainForm, HintHelpersFollowTheTwoPartForm)
+TEST_F(MainForm, HintHelpersFollowTheTwoPartForm)
 {
     EXPECT_EQ(GetShortHint(QStringLiteral("a|b")), QStringLiteral("a"));
     EXPECT_EQ(GetLongHint(QStringLiteral("a|b")), QStringLiteral("b"));
@@ -216,7 +220,7 @@ TEST(MainForm, HintHelpersFollowTheTwoPartForm)
     EXPECT_EQ(GetLongHint(QStringLiteral("|b|c")), QStringLiteral("b|c"));
 }
 
-TEST(MainForm, HoveringShowsTheLongHintInTheStatusBar)
+TEST_F(MainForm, HoveringShowsTheLongHintInTheStatusBar)
 {
     TForm1 form;
     form.show();
@@ -229,7 +233,7 @@ TEST(MainForm, HoveringShowsTheLongHintInTheStatusBar)
     EXPECT_EQ(form.StatusBar1->currentMessage(), QStringLiteral("long part"));
 }
 
-TEST(MainForm, ChangedHintReachesTooltipAndStatusLine)
+TEST_F(MainForm, ChangedHintReachesTooltipAndStatusLine)
 {
     TForm1 form;
     setHint(form.Bttn3DForDsk, kFeatureDeactivated);
@@ -237,7 +241,7 @@ TEST(MainForm, ChangedHintReachesTooltipAndStatusLine)
     EXPECT_EQ(form.Bttn3DForDsk->statusTip(), kFeatureDeactivated);
 }
 
-TEST(MainForm, FormCreateGivesTheNarrowWindowWithItsCaption)
+TEST_F(MainForm, FormCreateGivesTheNarrowWindowWithItsCaption)
 {
     TForm1 form;
     form.FormCreate();
@@ -253,7 +257,7 @@ TEST(MainForm, FormCreateGivesTheNarrowWindowWithItsCaption)
     EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_FallAsleepDelay), 1000);
 }
 
-TEST(MainForm, LauncherLayout)
+TEST_F(MainForm, LauncherLayout)
 {
     TForm1 form;
     form.FormCreate();
@@ -269,7 +273,7 @@ TEST(MainForm, LauncherLayout)
     EXPECT_FALSE(form.Image3->pixmap().isNull());
 }
 
-TEST(MainForm, ShownCentredOnTheScreenInItsStartWidth)
+TEST_F(MainForm, ShownCentredOnTheScreenInItsStartWidth)
 {
     TForm1 form;
     form.FormCreate();
@@ -279,7 +283,7 @@ TEST(MainForm, ShownCentredOnTheScreenInItsStartWidth)
     EXPECT_LE((form.pos() + QPoint(form.width() / 2, form.height() / 2) - screenCentre).manhattanLength(), 2);
 }
 
-TEST(MainForm, LargeFormTwiceReturnsToTheFirstWidth)
+TEST_F(MainForm, LargeFormTwiceReturnsToTheFirstWidth)
 {
     TForm1 form;
     form.FormCreate();
@@ -291,7 +295,7 @@ TEST(MainForm, LargeFormTwiceReturnsToTheFirstWidth)
     EXPECT_EQ(form.width(), 573);
 }
 
-TEST(MainForm, ControlsOfTheNarrowPartStayInsideIt)
+TEST_F(MainForm, ControlsOfTheNarrowPartStayInsideIt)
 {
     TForm1 form;
     form.FormCreate();
@@ -308,6 +312,16 @@ TEST(MainForm, ControlsOfTheNarrowPartStayInsideIt)
             EXPECT_LE(w->geometry().bottom(), clientBottom) << w->objectName().toStdString();
         }
     }
+}
+
+TEST_F(MainForm, PopupMenuPicture)
+{
+    TForm1 form;
+    form.show();
+    form.PopupMenu1->popup(form.mapToGlobal(QPoint(20, 20)));
+    QApplication::processEvents();
+    saveScreenshot(*form.PopupMenu1, QStringLiteral("popup_menu.png"));
+    form.PopupMenu1->hide();
 }
 
 } // namespace

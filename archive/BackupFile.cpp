@@ -473,27 +473,30 @@ bool TBackupFile::Backup(const QStringList& FileList, const QString& ArchiveName
     }
     const int level = zlibLevel(m_compressionLevel);
 
+    QStringList natives;
+    natives.reserve(files.size());
+    for (const QString& path : std::as_const(files))
+        natives.append(nativePath(path.trimmed()));
+    // Level 0 stores full chunks as they are: nothing to hand to the workers.
+    BlockPipeline blocks(natives, level, level == 0 ? nullptr : pool.get(), threads * 2);
     for (qsizetype i = 0; i < files.size() && m_continue; ++i) {
         const QString path = files.at(i).trimmed();
         const bool isFileList = m_saveFileID && i == 0 && path == fileIdsName;
-        if (!fileExists(path))
+        const PipelineFile source = blocks.nextFile();
+        if (source.state == PipelineFile::Missing)
             continue;
-        QFile source(nativePath(path));
         const QByteArray storedName = isFileList ? kFileListName : storedNameBytes(path);
-        if (!source.open(QIODevice::ReadOnly) || !writeText(*volume.device(), storedName)
-            || !writeInt32(*volume.device(), qint32(fileDosDateTime(path).value_or(0)))) {
+        if (source.state != PipelineFile::Opened || !writeText(*volume.device(), storedName)
+            || !writeInt32(*volume.device(), qint32(source.dosDateTime))) {
             SetError(1);
             break;
         }
-        qint64 remaining = source.size();
-        // Level 0 stores full chunks as they are: nothing to hand to the workers.
-        BlockPipeline blocks(source, remaining, level, level == 0 ? nullptr : pool.get(), threads * 2);
+        qint64 remaining = source.size;
         bool complete = true;
         do {
             complete = WriteSegment(volume, remaining, path, blocks);
         } while (complete && remaining > 0 && m_continue);
         complete = complete && remaining == 0;
-        source.close();
         // A file cut short stays marked, so the next incremental run takes it again.
         if (m_setArchiveFlag && complete)
             setArchiveBit(path, false);
@@ -625,6 +628,7 @@ void TBackupFile::FinishEntry(RestoreTarget& entry)
         SetError(1);
         return;
     }
+    noteCreated(file->fileName());
     setFileDosDateTime(entry.name, quint32(entry.dateTime));
 }
 

@@ -1,13 +1,21 @@
 #include "archive/BlockPipeline.h"
 
 #include "archive/BlockCodec.h"
+#include "platform/FileSystem.h"
 
-#include <QIODevice>
+#include <QFile>
 #include <QThreadPool>
+
+#include <atomic>
+#include <future>
+
+#include <sys/stat.h>
 
 namespace kvr::archive {
 
 namespace {
+// Chunks travel to the workers in batches: one hand-over per 16 KB block would cost about as
+// much as compressing it.
 constexpr std::size_t kBatch = 8;
 
 void compress(CompressedBlock& block, int level)
@@ -15,85 +23,167 @@ void compress(CompressedBlock& block, int level)
     block.output.resize(kBlockSize);
     block.result = compressBlock(block.chunk.constData(), int(block.chunk.size()), level, block.output.data());
 }
+
 } // namespace
 
-BlockPipeline::BlockPipeline(QIODevice& source, qint64 size, int level, QThreadPool* pool, int depth)
-    : m_source(source), m_unread(size), m_level(level), m_pool(pool), m_depth(std::size_t(depth < 1 ? 1 : depth))
+// A batch is compressed by whoever claims it first: a worker, or the writer when it needs the
+// batch before any worker took it up, so that the writer never sleeps on work nobody started.
+struct BlockPipeline::Batch {
+    std::vector<std::shared_ptr<CompressedBlock>> blocks;
+    int level = 1;
+    std::atomic<bool> claimed{false};
+    std::promise<void> promise;
+    std::shared_future<void> done = promise.get_future().share();
+
+    // True when this caller compressed it.
+    bool run()
+    {
+        if (claimed.exchange(true))
+            return false;
+        for (const auto& block : blocks)
+            compress(*block, level);
+        promise.set_value();
+        return true;
+    }
+    void wait()
+    {
+        if (!run())
+            done.wait();
+    }
+};
+
+namespace {
+
+bool isPlainFile(const QString& native)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(native).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+} // namespace
+
+BlockPipeline::BlockPipeline(const QStringList& files, int level, QThreadPool* pool, int depth)
+    : m_files(files), m_level(level), m_pool(pool), m_maxBlocksAhead(std::size_t(depth < 1 ? 1 : depth) * kBatch)
 {
 }
 
 BlockPipeline::~BlockPipeline()
 {
     // Workers still hold their blocks; wait so none outlives the run that started it.
-    for (Pending& p : m_pending) {
-        if (p.done.valid())
-            p.done.wait();
+    for (const Item& item : m_items) {
+        if (item.batch)
+            item.batch->wait();
     }
 }
 
-std::shared_ptr<CompressedBlock> BlockPipeline::readChunk()
+bool BlockPipeline::readItem(std::vector<std::shared_ptr<CompressedBlock>>& batch)
 {
+    if (!m_open) {
+        if (m_nextFile >= m_files.size())
+            return false;
+        Item item;
+        item.isFile = true;
+        const QString native = m_files.at(m_nextFile++);
+        auto file = std::make_unique<QFile>(native);
+        struct stat st {};
+        if (!isPlainFile(native)) {
+            item.file.state = PipelineFile::Missing;
+        } else if (!file->open(QIODevice::ReadOnly) || ::fstat(file->handle(), &st) != 0) {
+            item.file.state = isPlainFile(native) ? PipelineFile::Unreadable : PipelineFile::Missing;
+        } else {
+            item.file.state = PipelineFile::Opened;
+            item.file.size = qint64(st.st_size);
+            item.file.dosDateTime = platform::dosDateTimeOf(st.st_mtim.tv_sec);
+            m_unread = item.file.size;
+            if (m_unread > 0)
+                m_open = std::move(file);
+        }
+        m_items.push_back(std::move(item));
+        return true;
+    }
     auto block = std::make_shared<CompressedBlock>();
     const qint64 want = std::min<qint64>(kBlockSize, m_unread);
     block->chunk.resize(want);
-    const qint64 got = want > 0 ? m_source.read(block->chunk.data(), want) : 0;
-    if (got < 0) {
-        block->readFailed = true;
+    const qint64 got = m_open->read(block->chunk.data(), want);
+    if (got <= 0) {
+        block->readFailed = got < 0;
         block->chunk.clear();
-        m_ended = true;
-        return block;
+        m_open.reset();  // the file ends here
+    } else {
+        block->chunk.resize(got);
+        m_unread -= got;
+        if (m_unread == 0)
+            m_open.reset();
     }
-    block->chunk.resize(got);
-    m_unread -= got;
-    if (got == 0)
-        m_ended = true;
-    return block;
+    Item item;
+    item.block = block;
+    m_items.push_back(std::move(item));
+    if (!block->chunk.isEmpty()) {
+        batch.push_back(block);
+        ++m_blocksAhead;
+    }
+    return true;
+}
+
+void BlockPipeline::dispatch(std::vector<std::shared_ptr<CompressedBlock>>& blocks)
+{
+    if (blocks.empty())
+        return;
+    auto batch = std::make_shared<Batch>();
+    batch->level = m_level;
+    // The batch's blocks are the last ones read.
+    std::size_t marked = 0;
+    for (auto it = m_items.rbegin(); it != m_items.rend() && marked < blocks.size(); ++it) {
+        if (!it->isFile && !it->block->chunk.isEmpty()) {
+            it->batch = batch;
+            ++marked;
+        }
+    }
+    batch->blocks = std::move(blocks);
+    blocks.clear();
+    m_pool->start([batch] { batch->run(); });
 }
 
 void BlockPipeline::readAhead()
 {
-    while (!m_ended && m_pending.size() < m_depth) {
-        Pending p;
-        while (!m_ended && p.blocks.size() < kBatch) {
-            p.blocks.push_back(readChunk());
-            if (p.blocks.back()->chunk.isEmpty())
-                break;
-        }
-        auto promise = std::make_shared<std::promise<void>>();
-        p.done = promise->get_future();
-        m_pool->start([blocks = p.blocks, level = m_level, promise] {
-            for (const auto& block : blocks) {
-                if (!block->chunk.isEmpty())
-                    compress(*block, level);
-            }
-            promise->set_value();
-        });
-        m_pending.push_back(std::move(p));
+    std::vector<std::shared_ptr<CompressedBlock>> batch;
+    while (m_blocksAhead < m_maxBlocksAhead && readItem(batch)) {
+        if (batch.size() == kBatch)
+            dispatch(batch);
     }
+    dispatch(batch);
+}
+
+BlockPipeline::Item BlockPipeline::take()
+{
+    if (m_pool) {
+        readAhead();
+    } else if (m_items.empty()) {
+        std::vector<std::shared_ptr<CompressedBlock>> none;
+        if (readItem(none) && !m_items.back().isFile && !m_items.back().block->chunk.isEmpty())
+            compress(*m_items.back().block, m_level);
+        m_blocksAhead = 0;
+    }
+    if (m_items.empty())
+        return {};
+    Item item = std::move(m_items.front());
+    m_items.pop_front();
+    if (item.batch)
+        item.batch->wait();
+    if (m_pool && !item.isFile && !item.block->chunk.isEmpty())
+        --m_blocksAhead;
+    return item;
+}
+
+PipelineFile BlockPipeline::nextFile()
+{
+    Item item = take();
+    return item.isFile ? item.file : PipelineFile{};
 }
 
 std::shared_ptr<CompressedBlock> BlockPipeline::next()
 {
-    if (!m_pool) {
-        if (m_ended)
-            return std::make_shared<CompressedBlock>();
-        auto block = readChunk();
-        if (!block->chunk.isEmpty())
-            compress(*block, m_level);
-        return block;
-    }
-    readAhead();
-    if (m_pending.empty())
-        return std::make_shared<CompressedBlock>();
-    Pending& front = m_pending.front();
-    if (front.done.valid())
-        front.done.wait();
-    std::shared_ptr<CompressedBlock> block = front.blocks[front.taken++];
-    if (front.taken == front.blocks.size()) {
-        m_pending.pop_front();
-        readAhead();
-    }
-    return block;
+    Item item = take();
+    return item.block && !item.isFile ? item.block : std::make_shared<CompressedBlock>();
 }
 
 } // namespace kvr::archive

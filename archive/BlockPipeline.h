@@ -1,56 +1,76 @@
 #pragma once
-// Reads a source file chunk by chunk and compresses the chunks ahead on worker threads, handing
-// them back strictly in file order. Blocks are independent zlib streams, so the result of each
-// is the same whichever thread made it.
+// Reads the files of an archive one after another, chunk by chunk, and compresses the chunks
+// ahead on worker threads, handing files and chunks back strictly in list order. The read-ahead
+// runs across file boundaries, so that the workers stay busy on a tree of many small files too.
+// Blocks are independent zlib streams, so the result of each is the same whichever thread made it.
 
 #include <QByteArray>
+#include <QString>
+#include <QStringList>
 
 #include <deque>
-#include <future>
 #include <memory>
 #include <vector>
 
-class QIODevice;
+class QFile;
 class QThreadPool;
 
 namespace kvr::archive {
 
 struct CompressedBlock {
-    QByteArray chunk;      // the bytes read; empty when the source yielded nothing
+    QByteArray chunk;      // the bytes read; empty when the source yielded nothing more
     QByteArray output;     // the zlib stream when result > 0
     int result = 0;        // as compressBlock()
     bool readFailed = false;
 };
 
+// A file of the list, as the pipeline opened it.
+struct PipelineFile {
+    enum State { Opened, Missing, Unreadable };
+    State state = Missing;     // Missing: gone, or no longer a plain file
+    qint64 size = 0;           // when opened; its blocks cover this many bytes at most
+    quint32 dosDateTime = 0;   // its last write
+};
+
 class BlockPipeline {
 public:
-    // pool nullptr: every block is compressed on the calling thread when it is asked for; else
-    // up to depth batches of blocks are read and compressed ahead.
-    BlockPipeline(QIODevice& source, qint64 size, int level, QThreadPool* pool, int depth);
+    // files: Linux paths, in writing order. pool nullptr: every block is read and compressed on
+    // the calling thread when it is asked for; else up to depth batches of blocks are read and
+    // compressed ahead.
+    BlockPipeline(const QStringList& files, int level, QThreadPool* pool, int depth);
     ~BlockPipeline();
     BlockPipeline(const BlockPipeline&) = delete;
     BlockPipeline& operator=(const BlockPipeline&) = delete;
 
+    // The next file of the list. Its blocks follow through next() until its size is covered, or
+    // a block with an empty chunk (it shrank) or readFailed ends it early.
+    PipelineFile nextFile();
     std::shared_ptr<CompressedBlock> next();
 
 private:
-    void readAhead();
-    std::shared_ptr<CompressedBlock> readChunk();
-
-    // Chunks travel to the workers in batches: one hand-over per 16 KB block would cost about as
-    // much as compressing it.
-    struct Pending {
-        std::vector<std::shared_ptr<CompressedBlock>> blocks;
-        std::size_t taken = 0;
-        std::future<void> done;
+    struct Batch;
+    struct Item {
+        bool isFile = false;
+        PipelineFile file;
+        std::shared_ptr<CompressedBlock> block;
+        std::shared_ptr<Batch> batch;  // the batch compressing the block
     };
-    QIODevice& m_source;
-    qint64 m_unread;
+
+    void readAhead();
+    // Reads the next item of the list into m_items: a file's start, or one block of the open file.
+    bool readItem(std::vector<std::shared_ptr<CompressedBlock>>& batch);
+    void dispatch(std::vector<std::shared_ptr<CompressedBlock>>& blocks);
+    Item take();
+
+    QStringList m_files;
+    qsizetype m_nextFile = 0;
+    std::unique_ptr<QFile> m_open;  // the file being read, while it has bytes left
+    qint64 m_unread = 0;
     int m_level;
     QThreadPool* m_pool;
-    std::size_t m_depth;
-    bool m_ended = false;
-    std::deque<Pending> m_pending;
+    std::size_t m_maxBlocksAhead;
+    std::size_t m_blocksAhead = 0;
+    std::deque<Item> m_items;
 };
 
 } // namespace kvr::archive

@@ -207,6 +207,9 @@ TEST_F(BackupTest, SameBytesAndEventsWithAnyNumberOfThreads)
         ASSERT_TRUE(writeDos(QStringLiteral("C:\\mix\\f%1.dat").arg(i), content));
     }
     ASSERT_TRUE(writeDos(QStringLiteral("C:\\mix\\sub\\empty.dat"), QByteArray()));
+    // Batches of blocks handed to the workers span many small files.
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(writeDos(QStringLiteral("C:\\mix\\a-tiny\\t%1.txt").arg(i), prose(50 + i * 37, quint32(100 + i))));
     QStringList firstEvents;
     for (const int threads : {1, 8}) {
         events.clear();

@@ -78,6 +78,19 @@ RunResult ProgramMachine::run(const QStringList& arguments, const QString& answe
     return r;
 }
 
+RunResult ProgramMachine::runProgram(const QString& program, const QStringList& arguments, const QString& answers,
+                                     int waitMs) const
+{
+    QProcess p;
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("KVR_ANSWERS"), answers);
+    RunResult r;
+    if (!startProgram(p, program, arguments, extra))
+        return r;
+    settle(p, r, waitMs, true);
+    return r;
+}
+
 RunResult ProgramMachine::runThenClose(const QStringList& arguments, const QString& answers, int waitMs,
                                        const QString& caption)
 {

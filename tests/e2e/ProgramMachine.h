@@ -38,6 +38,10 @@ public:
     QString floppyFolder() const;
     QString drivesIni() const;
 
+    // Runs another program of the program folder with the scripted answers until it ends.
+    RunResult runProgram(const QString& program, const QStringList& arguments, const QString& answers,
+                         int waitMs = 60000) const;
+
     // Starts a program of the program folder with the arguments and the variables of `extra`,
     // on the offscreen platform, from the program folder.
     bool startProgram(QProcess& p, const QString& program, const QStringList& arguments,

@@ -14,6 +14,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/WindowCaptions.h"
+#include "tests/support/ChildReport.h"
 #include "tests/support/FormTest.h"
 #include "tests/support/TextEditorDesktop.h"
 
@@ -41,11 +42,6 @@ using platform::Dialogs;
 
 const QString kChild = QStringLiteral(KVR_TEST_CHILD);
 const QString kDeactivated = QStringLiteral("Feature DEactivated by your administrator.");
-
-struct Started {
-    QString program;
-    QStringList arguments;
-};
 
 class Commands : public FormTest {
 protected:
@@ -110,28 +106,7 @@ protected:
     }
 
     // The programs started so far, once `count` of them have ended.
-    QList<Started> started(int count)
-    {
-        QList<Started> out;
-        QTest::qWaitFor(
-            [&] {
-                out.clear();
-                int ended = 0;
-                QFile f(reportFile());
-                if (f.open(QIODevice::ReadOnly))
-                    for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
-                        if (line.startsWith(QLatin1String("program=")))
-                            out.append({line.mid(8), {}});
-                        else if (line.startsWith(QLatin1String("arg=")) && !out.isEmpty())
-                            out.last().arguments.append(line.mid(4));
-                        else if (line == QLatin1String("end"))
-                            ++ended;
-                    }
-                return ended >= count;
-            },
-            10000);
-        return out;
-    }
+    QList<StartedProgram> started(int count) const { return waitForChildren(reportFile(), count); }
     QString iniValue(const char* section, const char* key) const
     {
         return platform::TIniFile(iniPath()).ReadString(QLatin1String(section), QLatin1String(key), QStringLiteral("<none>"));
@@ -151,9 +126,9 @@ TEST_F(Commands, QueriesStartTheSettingsProgramFromKeyMenuButtonAndLabel)
     clickMenuItem(w.Editerlefichierinidesparamtrages1);
     QTest::mouseClick(w.Button3DRequete, Qt::LeftButton);
     QTest::mouseClick(w.Label3Requete, Qt::LeftButton);
-    const QList<Started> programs = started(4);
+    const QList<StartedProgram> programs = started(4);
     ASSERT_EQ(programs.size(), 4);
-    for (const Started& s : programs) {
+    for (const StartedProgram& s : programs) {
         EXPECT_EQ(s.program, QStringLiteral("configkvr"));
         EXPECT_EQ(s.arguments, QStringList());
     }
@@ -176,7 +151,7 @@ TEST_F(Commands, QueriesOfAQueryFileStartTheQueryFileManagerWithIt)
     QApplication::setActiveWindow(form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     press(Qt::Key_R, Qt::ControlModifier);
-    const QList<Started> programs = started(1);
+    const QList<StartedProgram> programs = started(1);
     ASSERT_EQ(programs.size(), 1);
     EXPECT_EQ(programs.first().program, QStringLiteral("kvr_pro"));
     EXPECT_EQ(programs.first().arguments, QStringList{QStringLiteral("C:\\Kvr\\Daily backup.kvr")});
@@ -184,7 +159,7 @@ TEST_F(Commands, QueriesOfAQueryFileStartTheQueryFileManagerWithIt)
 
     // Alt+F11 opens that query file in the desktop's editor.
     press(Qt::Key_F11, Qt::AltModifier);
-    const QList<Started> opened = started(2);
+    const QList<StartedProgram> opened = started(2);
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened.last().arguments, QStringList{machine.driveFolder(u'C') + QStringLiteral("/Kvr/Daily backup.kvr")});
 }
@@ -194,9 +169,9 @@ TEST_F(Commands, AdministratorProgramFromKeyAndMenu)
     TForm1& w = launcher();
     press(Qt::Key_A, Qt::ControlModifier);  // the path field has the focus: its select-all gives way
     clickMenuItem(w.admini);
-    const QList<Started> programs = started(2);
+    const QList<StartedProgram> programs = started(2);
     ASSERT_EQ(programs.size(), 2);
-    for (const Started& s : programs) {
+    for (const StartedProgram& s : programs) {
         EXPECT_EQ(s.program, QStringLiteral("kvr_admin"));
         EXPECT_TRUE(s.arguments.isEmpty());
     }
@@ -222,7 +197,7 @@ TEST_F(Commands, AutomationBoxWritesItsKeyClosesTheSchedulerAndStartsIt)
     EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }));
     platform::WindowCaptions::unregisterCaption(scheduler);
     EXPECT_EQ(iniValue("general", "automate"), QStringLiteral("0"));
-    const QList<Started> programs = started(2);
+    const QList<StartedProgram> programs = started(2);
     ASSERT_EQ(programs.size(), 2);
     EXPECT_EQ(programs.last().program, QStringLiteral("kvr_run"));
 }
@@ -295,7 +270,7 @@ TEST_F(Commands, ResetLogLeavesTheSystemLineAndShowLogOpensTheSavedFile)
     press(Qt::Key_L, Qt::ControlModifier);
     ASSERT_EQ(started(1).size(), 1);
     clickMenuItem(w.ViewLog);
-    const QList<Started> opened = started(2);
+    const QList<StartedProgram> opened = started(2);
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened.first().arguments, QStringList{file.fileName()});
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -313,7 +288,7 @@ TEST_F(Commands, AltF9OpensTheLogFileWithoutSavingTheView)
     form->Log(QStringLiteral("kept in the view"));
     writeFile(programFolder() + QStringLiteral("/KVRLogrun.txt"), "on disk\r\n");
     press(Qt::Key_F9, Qt::AltModifier);
-    const QList<Started> opened = started(1);
+    const QList<StartedProgram> opened = started(1);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first().arguments, QStringList{programFolder() + QStringLiteral("/KVRLogrun.txt")});
     QFile file(programFolder() + QStringLiteral("/KVRLogrun.txt"));
@@ -405,7 +380,7 @@ TEST_F(Commands, AltF11OpensTheProductIni)
 {
     launcher("[general]\r\nwav=0\r\n");
     press(Qt::Key_F11, Qt::AltModifier);
-    const QList<Started> opened = started(1);
+    const QList<StartedProgram> opened = started(1);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first().arguments, QStringList{programFolder() + QStringLiteral("/kelvaris.ini")});
 }

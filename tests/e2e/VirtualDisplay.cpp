@@ -1,0 +1,95 @@
+#include "tests/e2e/VirtualDisplay.h"
+
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace kvr::test {
+
+VirtualDisplay::VirtualDisplay()
+{
+    const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (server.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        m_problem = QStringLiteral("Xvfb and xdotool are needed (scripts/bootstrap.sh installs them)");
+        return;
+    }
+    // The server picks a free display number and writes it on its standard output.
+    m_server.setProcessChannelMode(QProcess::SeparateChannels);
+    m_server.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                            QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    while (m_server.waitForReadyRead(10000) || m_server.bytesAvailable() > 0) {
+        if (m_server.canReadLine()) {
+            m_display = u':' + QString::fromLatin1(m_server.readLine()).trimmed();
+            break;
+        }
+    }
+    if (m_display.size() < 2)
+        m_problem = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(m_server.readAllStandardError());
+}
+
+VirtualDisplay::~VirtualDisplay()
+{
+    if (m_server.state() != QProcess::NotRunning) {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000)) {
+            m_server.kill();
+            m_server.waitForFinished(5000);
+        }
+    }
+}
+
+QProcessEnvironment VirtualDisplay::environment() const
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return env;
+}
+
+int VirtualDisplay::xdotool(const QStringList& arguments, QString* output, int ms) const
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("xdotool"), arguments);
+    if (!p.waitForFinished(ms)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return -1;
+    }
+    if (output)
+        *output = QString::fromLocal8Bit(p.readAllStandardOutput());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QString VirtualDisplay::waitForWindow(qint64 pid, const QString& titlePattern, int ms) const
+{
+    QString found;
+    // --sync waits until a window matches; the time limit ends a wait for nothing.
+    if (xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                 QString::number(pid), QStringLiteral("--name"), titlePattern},
+                &found, ms)
+        != 0)
+        return {};
+    return found.split(u'\n', Qt::SkipEmptyParts).value(0);
+}
+
+bool VirtualDisplay::press(const QString& window, const QStringList& keys) const
+{
+    if (xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}) != 0)
+        return false;
+    for (const QString& key : keys)
+        if (xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key}) != 0)
+            return false;
+    return true;
+}
+
+QSize VirtualDisplay::windowSize(const QString& window) const
+{
+    QString text;
+    xdotool({QStringLiteral("getwindowgeometry"), window}, &text);
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(text);
+    return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
+}
+
+} // namespace kvr::test

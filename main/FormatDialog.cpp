@@ -1,11 +1,26 @@
 #include "main/FormatDialog.h"
 
+#include "package/FonctionsUtiles.h"
 #include "platform/Drives.h"
 #include "platform/gui/Dialogs.h"
 
 #include <QDir>
+#include <QStyle>
 
 namespace kvr::mainprog {
+
+FormatDriveDialog::FormatDriveDialog(QChar letter, QWidget* parent) : QDialog(parent)
+{
+    setupUi(this);
+    const QString drive = QString(letter) + u':';
+    setWindowTitle(QStringLiteral("Format ") + drive);
+    LbDrive->setText(drive);
+    const qint64 total = platform::drives().totalBytes(letter);
+    LbCapacity->setText(total >= 0 ? getkb(total) : QStringLiteral(" ? "));
+    LbLabel->setText(platform::drives().volumeLabel(letter).value_or(QString()));
+    const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    LbWarningIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(side, side));
+}
 
 QChar formatTarget(QChar letter)
 {
@@ -43,10 +58,8 @@ int FormatDisk(const QString& text, QChar letter)
     if (!drive || drive->realMount || drive->type != platform::DriveType::Removable
         || platform::drives().mediumState(target) != platform::MediumState::Ready)
         return SHFMT_NOFORMAT;
-    const platform::MsgResult answer = platform::Dialogs::messageBox(
-        QStringLiteral("WARNING: Formatting will erase ALL data on this disk.\r\nTo format the disk, click OK. To quit, click CANCEL."),
-        QStringLiteral("Format ") + target + u':', platform::MsgType::Warning, platform::MsgButtons::OkCancel);
-    if (answer != platform::MsgResult::Ok)
+    FormatDriveDialog dialog(target);
+    if (platform::Dialogs::execModal(&dialog) != QDialog::Accepted)
         return SHFMT_CANCEL;
     return quickFormatSimulatedMedium(target) ? SHFMT_OK : SHFMT_ERROR;
 }

@@ -1,10 +1,13 @@
 #pragma once
 // Formatting a removable medium. Linux has no shell format dialog: for a medium the drive table
-// simulates, the dialog service asks for confirmation and the real effect of a quick format is
-// made (every file and folder of the medium erased, the volume label cleared). A real mounted
-// medium is never formatted from here.
+// simulates, the format window shows the disk and asks for confirmation, and the real effect of
+// a quick format is made (every file and folder of the medium erased, the volume label cleared).
+// A real mounted medium is never formatted from here.
+
+#include "ui_FormatDialog.h"
 
 #include <QChar>
+#include <QDialog>
 #include <QString>
 
 namespace kvr::mainprog {
@@ -15,9 +18,16 @@ constexpr int SHFMT_ERROR = -1;
 constexpr int SHFMT_CANCEL = -2;
 constexpr int SHFMT_NOFORMAT = -3;
 
+// The format window of one drive: its letter, capacity and label over the warning; OK formats.
+class FormatDriveDialog : public QDialog, public Ui::FormatDriveDialog {
+    Q_OBJECT
+public:
+    explicit FormatDriveDialog(QChar letter, QWidget* parent = nullptr);
+};
+
 // text: the class name of the owner window (kept for the callers; no owner is looked up).
 // A letter that is not a removable drive holding a medium falls back to drive A:. A simulated
-// medium is formatted after the dialog service's question is answered OK (SHFMT_OK, or
+// medium is formatted after its format window, shown through the dialog service, is answered OK (SHFMT_OK, or
 // SHFMT_ERROR when something could not be erased; SHFMT_CANCEL otherwise); any other drive
 // gives SHFMT_NOFORMAT without a question.
 int FormatDisk(const QString& text, QChar letter);

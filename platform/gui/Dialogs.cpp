@@ -3,15 +3,15 @@
 #include "platform/gui/Application.h"
 #include "platform/Drives.h"
 
+#include "ui_InputBox.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -23,7 +23,6 @@
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <cctype>
 #include <cstdio>
@@ -424,31 +423,19 @@ void driveWindow(QDialog* d)
 }
 
 // The input box: a prompt over one line edit, OK and Cancel.
-class InputBoxDialog : public QDialog {
+class InputBoxDialog : public QDialog, public Ui::InputBox {
 public:
     InputBoxDialog(const QString& caption, const QString& prompt, const QString& text, bool masked, QWidget* parent)
         : QDialog(parent)
     {
-        setObjectName(QStringLiteral("InputBox"));
+        setupUi(this);
         setWindowTitle(caption.isEmpty() ? applicationTitle() : caption);
-        auto* layout = new QVBoxLayout(this);
-        auto* label = new QLabel(withLineFeeds(prompt), this);
-        label->setTextFormat(Qt::PlainText);
-        edit = new QLineEdit(text, this);
-        edit->setObjectName(QStringLiteral("EdInput"));
+        LbPrompt->setText(withLineFeeds(prompt));
+        EdInput->setText(text);
         if (masked)
-            edit->setEchoMode(QLineEdit::Password);
-        auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        box->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BtnOk"));
-        box->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("BtnCancel"));
-        connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        layout->addWidget(label);
-        layout->addWidget(edit);
-        layout->addWidget(box);
-        edit->selectAll();
+            EdInput->setEchoMode(QLineEdit::Password);
+        EdInput->selectAll();
     }
-    QLineEdit* edit = nullptr;
 };
 
 QString toDosForm(const QString& path)
@@ -503,7 +490,7 @@ std::optional<QString> Dialogs::inputBox(const QString& caption, const QString& 
     if (interactive()) {
         if (runModal(&dialog) != QDialog::Accepted)
             return std::nullopt;
-        return dialog.edit->text();
+        return dialog.EdInput->text();
     }
     const QString question = describe(dialog.windowTitle(), prompt);
     const auto answer = takeAnswer();
@@ -515,20 +502,20 @@ std::optional<QString> Dialogs::inputBox(const QString& caption, const QString& 
     if (answer->startsWith(QLatin1String("text:"))) {
         const QString text = answer->mid(5);
         action = [&dialog, text](QDialog*) {
-            typeInto(dialog.edit, text);
-            dialog.findChild<QAbstractButton*>(QStringLiteral("BtnOk"))->click();
+            typeInto(dialog.EdInput, text);
+            dialog.BtnOk->click();
         };
     } else if (answer->compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0) {
-        action = [&dialog](QDialog*) { dialog.findChild<QAbstractButton*>(QStringLiteral("BtnOk"))->click(); };
+        action = [&dialog](QDialog*) { dialog.BtnOk->click(); };
     } else if (answer->compare(QLatin1String("cancel"), Qt::CaseInsensitive) == 0) {
-        action = [&dialog](QDialog*) { dialog.findChild<QAbstractButton*>(QStringLiteral("BtnCancel"))->click(); };
+        action = [&dialog](QDialog*) { dialog.BtnCancel->click(); };
     } else {
         reportMismatch(*answer, question);
         return std::nullopt;
     }
     if (runModal(&dialog, action) != QDialog::Accepted)
         return std::nullopt;
-    return dialog.edit->text();
+    return dialog.EdInput->text();
 }
 
 std::optional<QString> Dialogs::openFile(const QString& caption, const QString& initialDir, const QString& filter,

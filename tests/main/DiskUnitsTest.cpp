@@ -1,15 +1,19 @@
 #include "main/DiskSpaceKludge.h"
 #include "main/FormatDialog.h"
 #include "main/GestionDisks.h"
+#include "package/FonctionsUtiles.h"
 
 #include "platform/Drives.h"
 #include "platform/gui/Dialogs.h"
+#include "tests/support/FormTest.h"
 #include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 
 using namespace kvr::mainprog;
 namespace pf = kvr::platform;
@@ -138,6 +142,35 @@ TEST(FormatDialog, FormatDiskAsksBeforeErasing)
     EXPECT_TRUE(pf::Dialogs::pendingAnswers().isEmpty());
     EXPECT_FALSE(pf::Dialogs::unexpectedQuestion());
     pf::Dialogs::resetScript();
+}
+
+class FormatWindow : public kvr::test::FormTest {};
+
+TEST_F(FormatWindow, ShowsTheDiskItWillErase)
+{
+    machine.addDrive(u'A', QStringLiteral("removable"), 1457664, QStringLiteral("KVR-1-2"));
+    machine.writeFile(QStringLiteral("A:\\x.zip"), QByteArray(5000, 'x'));
+    FormatDriveDialog window(formatTarget(u' '));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Format A:"));
+    EXPECT_EQ(window.LbDrive->text(), QStringLiteral("A:"));
+    EXPECT_EQ(window.LbCapacity->text(), kvr::getkb(1457664));
+    EXPECT_EQ(window.LbLabel->text(), QStringLiteral("KVR-1-2"));
+    EXPECT_TRUE(window.LbWarning->text().startsWith(QStringLiteral("WARNING: Formatting will erase ALL data on this disk.")));
+    EXPECT_FALSE(window.LbWarningIcon->pixmap().isNull());
+    window.show();
+    saveScreenshot(window, QStringLiteral("format_dialog.png"));
+}
+
+TEST_F(FormatWindow, ItsButtonsDecide)
+{
+    machine.addDrive(u'A', QStringLiteral("removable"), 1457664, QStringLiteral("OLD"));
+    const QString file = machine.writeFile(QStringLiteral("A:\\x.zip"), "x");
+    answer({QStringLiteral("click:BtnCancel")});
+    EXPECT_EQ(FormatDisk(QStringLiteral("kelvaris.exe"), u'A'), SHFMT_CANCEL);
+    EXPECT_TRUE(QFile::exists(file));
+    answer({QStringLiteral("click:BtnOk")});
+    EXPECT_EQ(FormatDisk(QStringLiteral("kelvaris.exe"), u'A'), SHFMT_OK);
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST(FormatDialog, NothingToFormatAsksNothing)

@@ -1,7 +1,7 @@
 #pragma once
-// The base of tests that build windows: a throw-away machine, a program folder C:\Kelvaris\
-// holding the shipped data files (KVR_PROGRAM_DIR points at it), its product INI, and the dialog
-// service's answer queue, which must be empty at the end of each test.
+// The base of tests that build windows: a throw-away machine, a program folder (C:\Kelvaris\ in
+// the system's path form) holding the shipped data files (KVR_PROGRAM_DIR points at it), its
+// product INI, and the dialog service's answer queue, which must be empty at the end of each test.
 
 #include "tests/support/TestMachine.h"
 

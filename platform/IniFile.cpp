@@ -13,8 +13,6 @@ namespace kvr::platform {
 
 using FileStamp = TIniFile::FileStamp;
 
-namespace {
-
 QString decodeProfileText(const QByteArray& bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -26,6 +24,8 @@ QString decodeProfileText(const QByteArray& bytes)
         return ansi.decode(bytes);
     return QString::fromLatin1(bytes);
 }
+
+namespace {
 
 // Every write replaces the file through a rename, so inode, size and the nanosecond write time
 // together tell whether another writer changed it since it was read.

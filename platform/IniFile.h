@@ -20,6 +20,9 @@ public:
     explicit IniWriteError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
+// The text of a profile file's bytes: UTF-8 when they are valid UTF-8, else Windows-1252.
+QString decodeProfileText(const QByteArray& bytes);
+
 class TIniFile {
 public:
     // fileName: a Windows-form path (resolved through the drive table) or a Linux path.

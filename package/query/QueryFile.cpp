@@ -27,7 +27,7 @@ QueryFile readQueryFile(const platform::TIniFile& file, QueryReader reader)
                     {"arch", "dest", "sfx", "date", "pass", "update", "level", "maxfile", "note", "qw95", "autoclose",
                      "eject", "spath", "scmd", "msgsfx", "smsg", "iboxmsg", "stitre", "iconame", "icoIndex", "sow",
                      "endmsg", "autorun", "chglst", "subdir", "storepath"});
-    f.schedule = file.ReadString(querykeys::RunServiceSection, QStringLiteral("1"), QString());
+    f.schedule = scheduleWithLeadingBlanks(file.ReadString(querykeys::RunServiceSection, QStringLiteral("1"), QString()));
     f.add = file.ReadSectionValues(Add);
     f.exc = file.ReadSectionValues(Exc);
     f.nameExeKvr = file.ReadString(Application, QStringLiteral("NameExeKvr"), QString());

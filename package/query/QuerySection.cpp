@@ -63,7 +63,11 @@ void writeQuerySection(platform::TIniFile& ini, int number, const QueryOptions& 
 
 QString readQuerySchedule(const platform::TIniFile& ini, int number)
 {
-    const QString s = ini.ReadString(querykeys::RunServiceSection, querySectionName(number), QString());
+    return scheduleWithLeadingBlanks(ini.ReadString(querykeys::RunServiceSection, querySectionName(number), QString()));
+}
+
+QString scheduleWithLeadingBlanks(const QString& s)
+{
     const bool dayRuleFirst = s.startsWith(QLatin1String("S J= ")) || s.startsWith(QLatin1String("M J= "))
                            || s.startsWith(QLatin1String("T J= "))
                            || (s.startsWith(QLatin1String("P ")) && s.size() > 2 && s.at(2).isDigit());

@@ -83,6 +83,8 @@ void writeQuerySection(platform::TIniFile& ini, int number, const QueryOptions& 
 // The query's [RunService] schedule string; empty when it is not scheduled. A profile value
 // loses its leading blanks, so the two blanks of an inactive schedule are put back.
 QString readQuerySchedule(const platform::TIniFile& ini, int number);
+// A schedule string as a profile value gives it back, with those two blanks put back.
+QString scheduleWithLeadingBlanks(const QString& stored);
 // exclu alone (cut to 100 characters), as the exclusion dialog saves it at once.
 void writeQueryExclusions(platform::TIniFile& ini, int number, const QString& exclu);
 // icoIndex alone with the given default: the settings window reloads it when sfx is switched.

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
@@ -325,6 +326,14 @@ bool setControl(QDialog* dialog, const QString& name, const QString& value)
     if (auto* rich = qobject_cast<QTextEdit*>(w)) {
         rich->setPlainText(value);
         return true;
+    }
+    if (auto* pages = qobject_cast<QTabWidget*>(w)) {
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->widget(i)->objectName() == value || pages->tabText(i) == value) {
+                pages->setCurrentIndex(i);
+                return true;
+            }
+        return false;
     }
     if (auto* list = qobject_cast<QListWidget*>(w)) {
         const QList<QListWidgetItem*> found = list->findItems(value, Qt::MatchExactly);

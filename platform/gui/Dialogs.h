@@ -8,7 +8,8 @@
 //   text:<text>                                    - an input, file or folder box's text
 //   set:<ControlName>=<text>                       - sets a named line edit / combo box / spin box
 //                                                    (or text memo) of the next modal window,
-//                                                    selects the item of that text in a list, or
+//                                                    selects the item of that text in a list, the
+//                                                    page of that name or title of a page control, or
 //                                                    sets a control's user property (a folder tree)
 //   check:<ControlName>=0|1                        - sets a named check box or radio button
 //   click:<ButtonName>                             - presses a named button (or a control with a

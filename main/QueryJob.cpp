@@ -1,7 +1,6 @@
 #include "main/QueryJob.h"
 
 #include "package/Clock.h"
-#include "package/Encryp.h"
 #include "package/FonctionsChaine.h"
 #include "package/FonctionsUtiles.h"
 #include "package/backup/ArchiveRotation.h"
@@ -11,8 +10,6 @@
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
-
-#include <exception>
 
 namespace kvr::mainprog {
 
@@ -385,34 +382,7 @@ void QueryJob::ZippageForKvrFiles()
 
 void QueryJob::AskPassword()
 {
-    zip::TZipMaster& z = zip.ZipMaster1;
-    const QString stored = m_ini ? backup::storedZipPassword(*m_ini) : QString();
-    if (!stored.isEmpty() && !m_report.ctrlHeld()) {
-        QString clear;
-        try {
-            Encryption(stored, QString(), false, clear);
-        } catch (const std::exception& e) {
-            out.ask(QString::fromStdString(e.what()), MsgType::Error, MsgButtons::Ok);
-        }
-        z.AddOptions |= zip::AddEncrypt;
-        z.Password = clear.left(255);
-        return;
-    }
-    if (out.ask(QStringLiteral("Do you want a password for this archive ?"), MsgType::Confirmation, MsgButtons::YesNo)
-        != MsgResult::Yes)
-        return;
-    z.AddOptions |= zip::AddEncrypt;
-    // Masked: a password typed in the clear could be read over the user's shoulder.
-    const std::optional<QString> first = out.askText(QStringLiteral("Enter your password :"), true);
-    const std::optional<QString> second = out.askText(QStringLiteral("Confirm your password :"), true);
-    out.log(QStringLiteral(" Type of a password by user"));
-    if (first && second && !first->isEmpty() && *first == *second) {
-        z.Password = first->left(255);
-        return;
-    }
-    out.ask(QStringLiteral("Input different !! Password securisation canceled..."), MsgType::Information, MsgButtons::Ok);
-    out.log(QStringLiteral(" Wrong password. Abandon..."));
-    z.AddOptions &= ~zip::AddOpts(zip::AddEncrypt);
+    zip.AskPassword(m_ini ? backup::storedZipPassword(*m_ini) : QString(), m_report.ctrlHeld());
 }
 
 QString QueryJob::BuildSfxCommandLine(const QString& command, const QString& dataFolder, bool storedPaths)

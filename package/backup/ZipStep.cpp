@@ -1,6 +1,7 @@
 #include "package/backup/ZipStep.h"
 
 #include "package/Clock.h"
+#include "package/Encryp.h"
 #include "package/FonctionsUtiles.h"
 #include "package/backup/LogRun.h"
 #include "package/settings/Sections.h"
@@ -14,6 +15,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <exception>
 
 namespace kvr::backup {
 
@@ -58,6 +60,40 @@ int ZipStep::add()
 }
 
 void ZipStep::endAdding() { endTicks = GetTickCount(); }
+
+void ZipStep::AskPassword(const QString& stored, bool ctrlHeld)
+{
+    using platform::MsgButtons;
+    using platform::MsgResult;
+    using platform::MsgType;
+    zip::TZipMaster& z = ZipMaster1;
+    if (!stored.isEmpty() && !ctrlHeld) {
+        QString clear;
+        try {
+            Encryption(stored, QString(), false, clear);
+        } catch (const std::exception& e) {
+            m_out.ask(QString::fromStdString(e.what()), MsgType::Error, MsgButtons::Ok);
+        }
+        z.AddOptions |= zip::AddEncrypt;
+        z.Password = clear.left(255);
+        return;
+    }
+    if (m_out.ask(QStringLiteral("Do you want a password for this archive ?"), MsgType::Confirmation, MsgButtons::YesNo)
+        != MsgResult::Yes)
+        return;
+    z.AddOptions |= zip::AddEncrypt;
+    // Masked: a password typed in the clear could be read over the user's shoulder.
+    const std::optional<QString> first = m_out.askText(QStringLiteral("Enter your password :"), true);
+    const std::optional<QString> second = m_out.askText(QStringLiteral("Confirm your password :"), true);
+    m_out.log(QStringLiteral(" Type of a password by user"));
+    if (first && second && !first->isEmpty() && *first == *second) {
+        z.Password = first->left(255);
+        return;
+    }
+    m_out.ask(QStringLiteral("Input different !! Password securisation canceled..."), MsgType::Information, MsgButtons::Ok);
+    m_out.log(QStringLiteral(" Wrong password. Abandon..."));
+    z.AddOptions &= ~zip::AddOpts(zip::AddEncrypt);
+}
 
 void ZipStep::logCreation(const QString& workDirectory, const QString& workArchive, const QString& statistics)
 {

@@ -43,6 +43,10 @@ public:
     int add();
     void endAdding();
 
+    // AskPassword: the permanent password (stored: as [div] keeps it) unless a Ctrl key is held;
+    // else the question whether this archive gets one, and then the password typed twice.
+    void AskPassword(const QString& stored, bool ctrlHeld);
+
     // The creation lines of the log: the work directory, then the archive with the statistics
     // text given (the previous job's: this job's come after the zip).
     void logCreation(const QString& workDirectory, const QString& workArchive, const QString& statistics);

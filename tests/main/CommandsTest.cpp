@@ -10,6 +10,7 @@
 #include "package/controls/FormControls.h"
 #include "package/controls/Hint.h"
 #include "platform/Drives.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
@@ -374,6 +375,14 @@ TEST_F(Commands, AltF10EmptiesTheWorkFolderAfterYesAndKeepsItAfterNo)
     EXPECT_TRUE(log().last().endsWith(QStringLiteral(" Erasure of SAS archives directory on hard disk :  ---> OK ")));
     // F10 with another shift state is no command.
     press(Qt::Key_F10, Qt::ControlModifier);
+
+    // A read-only file stays, and so does its folder: the line says the erasure failed.
+    machine.writeFile(QStringLiteral("C:\\Kelvaris\\Sas_Zip\\kept\\locked.zip"), "zip");
+    ASSERT_TRUE(platform::setReadOnly(QStringLiteral("C:\\Kelvaris\\Sas_Zip\\kept\\locked.zip"), true));
+    answer({QStringLiteral("yes")});
+    press(Qt::Key_F10, Qt::AltModifier);
+    EXPECT_TRUE(QFile::exists(programFolder() + QStringLiteral("/Sas_Zip/kept/locked.zip")));
+    EXPECT_TRUE(log().last().endsWith(QStringLiteral(" Erasure of SAS archives directory on hard disk :  ---> ERRORS !")));
 }
 
 TEST_F(Commands, AltF11OpensTheProductIni)
@@ -440,6 +449,39 @@ TEST_F(Commands, AutoCloseBoxStartsAndStopsTheCountdown)
     EXPECT_TRUE(w.CloseTimer->isActive());
     QTest::mouseClick(w.CbAutoClose, Qt::LeftButton);
     EXPECT_FALSE(w.CloseTimer->isActive());
+}
+
+TEST_F(Commands, EveryKeyRestartsTheAutoCloseCountdown)
+{
+    launcher();
+    for (const Qt::Key key : {Qt::Key_F1, Qt::Key_F9, Qt::Key_X}) {
+        mainprog::mainUnit().autoCloseCounter = 7;
+        press(key);
+        EXPECT_EQ(mainprog::mainUnit().autoCloseCounter, 0) << key;
+    }
+}
+
+TEST_F(Commands, ButtonsSinkUnderThePointerAndTheFormatPanelLooksForTheZipDrive)
+{
+    TForm1& w = launcher();
+    // Away from them all: a corner of the information group.
+    const auto away = [&] { QTest::mouseMove(w.InfoProcessus, QPoint(3, 3)); };
+    for (THemisphereButton* button : {w.BtQuitter3D, w.Button3DNotice, w.Bttn3DForDsk, w.Bttn3dForZip, w.Button3DRequete}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        QTest::mouseMove(button);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return button->InnerBevel() == THemisphereButton::hbLowered; }));
+        away();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return button->InnerBevel() == THemisphereButton::hbNone; }));
+    }
+    QTest::mouseMove(w.Lb3dExplo);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.BvlExplo->frameShadow() == QFrame::Sunken; }));
+    away();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.BvlExplo->frameShadow() == QFrame::Raised; }));
+
+    // A ZIP-100 disk drive found since the start gives its button a caption.
+    w.Bttn3dForZip->setText(QString());
+    QTest::mouseMove(w.PnFormat, QPoint(w.PnFormat->width() / 2, 2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.Bttn3dForZip->text() == QStringLiteral("D:"); }));
 }
 
 // ---- the administrator's gates ----

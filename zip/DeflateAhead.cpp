@@ -134,6 +134,31 @@ qint64 DeflateStream::read(char* out, qint64 max)
     return n;
 }
 
+namespace {
+// One deflate state and read buffer per worker thread, reset for every file: setting them up
+// costs more than deflating a small file.
+struct ThreadDeflater {
+    z_stream zs{};
+    int level = -1;
+    QByteArray in{kChunk, Qt::Uninitialized};
+    ~ThreadDeflater()
+    {
+        if (level >= 0)
+            deflateEnd(&zs);
+    }
+    z_stream* start(int wanted)
+    {
+        if (level == wanted)
+            return deflateReset(&zs) == Z_OK ? &zs : nullptr;
+        if (level >= 0)
+            deflateEnd(&zs);
+        zs = z_stream{};
+        level = deflateInit2(&zs, wanted, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK ? wanted : -1;
+        return level >= 0 ? &zs : nullptr;
+    }
+};
+} // namespace
+
 Deflated deflateFile(const QByteArray& path, qint64 size, int level)
 {
     Deflated d;
@@ -141,13 +166,15 @@ Deflated deflateFile(const QByteArray& path, qint64 size, int level)
     if (!openNative(f, path))
         return d;
     d.opened = true;
-    z_stream zs{};
-    if (deflateInit2(&zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    thread_local ThreadDeflater deflater;
+    z_stream* stream = deflater.start(level);
+    if (!stream) {
         d.readError = true;
         return d;
     }
+    z_stream& zs = *stream;
     d.data.reserve(static_cast<qsizetype>(deflateBound(&zs, static_cast<uLong>(size))));
-    QByteArray in(kChunk, Qt::Uninitialized);
+    QByteArray& in = deflater.in;
     uLong crc = crc32(0, nullptr, 0);
     char out[64 * 1024];
     qint64 remaining = size;
@@ -178,7 +205,6 @@ Deflated deflateFile(const QByteArray& path, qint64 size, int level)
         } while (zs.avail_out == 0 || (last && rc != Z_STREAM_END));
         finished = last;
     }
-    deflateEnd(&zs);
     d.size = size - remaining;
     d.crc = static_cast<quint32>(crc);
     if (!d.readError && !d.changed && !f.atEnd() && !f.read(1).isEmpty())
@@ -190,7 +216,7 @@ DeflateAhead::DeflateAhead()
 {
     const int cores = std::max(1, QThread::idealThreadCount());
     m_pool.setMaxThreadCount(cores);
-    m_maxAhead = cores * 3;
+    m_maxAhead = cores * 3 * kBatchFiles;
 }
 
 DeflateAhead::~DeflateAhead() { m_pool.waitForDone(); }
@@ -209,21 +235,45 @@ int DeflateAhead::add(const QByteArray& path, qint64 size, int level)
 
 void DeflateAhead::startFrom(int job)
 {
+    // Small files go to the workers in batches: one hand-over per file would cost more than
+    // deflating it. Each file still has its own result, ready as soon as it is done.
+    struct Work {
+        std::shared_ptr<std::promise<Deflated>> result;
+        QByteArray path;
+        qint64 size;
+        int level;
+    };
+    std::vector<Work> batch;
+    qint64 batchBytes = 0;
+    const auto handOver = [&] {
+        if (batch.empty())
+            return;
+        m_pool.start([work = std::move(batch)] {
+            for (const Work& w : work)
+                w.result->set_value(w.size > kMaxFileSize ? checksumFile(w.path, w.size) : deflateFile(w.path, w.size, w.level));
+        });
+        batch.clear();
+        batchBytes = 0;
+    };
     m_next = std::max(m_next, job);
+    if (m_next > job && m_maxAhead - (m_next - job) < kBatchFiles)
+        return;  // refilled a batch at a time
     while (m_next < static_cast<int>(m_jobs.size())
            && (m_next == job || (m_next - job < m_maxAhead && m_bytesAhead < kMaxBytesAhead))) {
         Job& j = m_jobs[static_cast<size_t>(m_next)];
         if (!j.started && !j.released) {
-            auto task = std::make_shared<std::packaged_task<Deflated()>>([path = j.path, size = j.size, level = j.level] {
-                return size > kMaxFileSize ? checksumFile(path, size) : deflateFile(path, size, level);
-            });
-            j.future = task->get_future();
+            auto result = std::make_shared<std::promise<Deflated>>();
+            j.future = result->get_future();
             j.started = true;
             m_bytesAhead += heldBytes(j.size);
-            m_pool.start([task] { (*task)(); });
+            batch.push_back({std::move(result), j.path, j.size, j.level});
+            batchBytes += std::min(j.size, kMaxFileSize);
+            if (batchBytes >= kBatchBytes || static_cast<int>(batch.size()) >= kBatchFiles)
+                handOver();
         }
         ++m_next;
     }
+    handOver();
 }
 
 std::shared_ptr<const Deflated> DeflateAhead::take(int job)

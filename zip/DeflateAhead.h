@@ -83,6 +83,10 @@ public:
     QThreadPool* pool() { return &m_pool; }
 
 private:
+    // A worker takes files in batches of this many, or of this many bytes.
+    static constexpr int kBatchFiles = 32;
+    static constexpr qint64 kBatchBytes = 512 * 1024;
+
     void startFrom(int job);
 
     struct Job {

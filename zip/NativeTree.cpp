@@ -108,16 +108,36 @@ QByteArray joinNative(const QByteArray& folder, const QByteArray& name)
     return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
 
-bool openNative(QFile& file, const QByteArray& path)
+namespace {
+// A descriptor of the regular file at path, or -1.
+int openRegular(const QByteArray& path)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return false;
+        return -1;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return false;
+        return -1;
     }
+    return fd;
+}
+} // namespace
+
+bool canOpenNative(const QByteArray& path)
+{
+    const int fd = openRegular(path);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool openNative(QFile& file, const QByteArray& path)
+{
+    const int fd = openRegular(path);
+    if (fd < 0)
+        return false;
     // Regular files never block; the flag only kept the open itself from waiting on a pipe.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);

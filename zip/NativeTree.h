@@ -32,6 +32,8 @@ bool isValidUtf8(const QByteArray& bytes);
 
 // Opens a file by its byte path for reading (never blocking on a pipe).
 bool openNative(QFile& file, const QByteArray& path);
+// Whether openNative would open it, at the cost of an open and a close.
+bool canOpenNative(const QByteArray& path);
 
 // The target of a symbolic link as stored in it; nullopt when it cannot be read.
 std::optional<QByteArray> readLink(const QByteArray& path);

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <QThread>
 
 #include <zip.h>
 
@@ -25,6 +26,7 @@
 #include <sys/stat.h>
 
 #include <deque>
+#include <future>
 
 namespace kvr::zip {
 
@@ -108,7 +110,7 @@ QString localName(const LocalEntry& e)
     return (e.flags & 0x0800) ? QString::fromUtf8(e.rawName) : QString::fromLatin1(e.rawName);
 }
 
-quint32 dosTimeOf(time_t t) { return toDosDateTime(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(t))); }
+quint32 dosTimeOf(time_t t) { return dosDateTimeOf(static_cast<qint64>(t)); }
 
 quint32 le32(const zip_uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | quint32(p[3]) << 24; }
 
@@ -316,6 +318,28 @@ public:
 
     static void closeProgress(zip_t*, double, void* state) { static_cast<TZipMaster*>(state)->pump(); }
 
+    // Whether each file opens, tried on every core: an open and a close per file on this thread
+    // would be a large part of an add of many small files.
+    template<typename Files>
+    static std::vector<char> openable(const Files& files)
+    {
+        std::vector<char> opens(files.size(), 1);
+        const size_t n = files.size();
+        const size_t workers = std::clamp<size_t>(n / 256, 1, static_cast<size_t>(std::max(1, QThread::idealThreadCount())));
+        std::vector<std::future<void>> parts;
+        const size_t share = (n + workers - 1) / workers;
+        for (size_t from = 0; from < n; from += share) {
+            parts.push_back(std::async(std::launch::async, [&, from] {
+                for (size_t i = from; i < std::min(n, from + share); ++i)
+                    if (!files[i].first->link)
+                        opens[i] = canOpenNative(files[i].first->native) ? 1 : 0;
+            }));
+        }
+        for (auto& part : parts)
+            part.wait();
+        return opens;
+    }
+
     // The entries any of the specs names, in directory order; a spec naming none is reported
     // with the message `unmatched`.
     static QList<ZipDirEntry> chosenEntries(TZipMaster* z, const QStringList& specs, int unmatched)
@@ -477,16 +501,27 @@ void TZipMaster::SetFileName(const QString& dosPath)
 void TZipMaster::ReadDirectory() { readDirectory(true); }
 
 // Operations read the directory again quietly: an unreadable one was reported when it was opened.
+std::optional<TZipMaster::FileStamp> TZipMaster::stampOf(const QString& native)
+{
+    struct stat st {};
+    if (native.isEmpty() || ::stat(QFile::encodeName(native).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return FileStamp{native, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+}
+
 void TZipMaster::readDirectory(bool report)
 {
+    const std::optional<FileStamp> stamp = m_zipFileName.isEmpty() ? std::nullopt : stampOf(nativePath(m_zipFileName));
+    if (stamp && stamp == m_readStamp)
+        return;
+    m_readStamp.reset();
     m_entries.clear();
     m_comment.clear();
     m_local.reset();
-    if (m_zipFileName.isEmpty())
+    if (!stamp)
         return;
-    const QString native = nativePath(m_zipFileName);
-    if (native.isEmpty() || !QFileInfo(native).isFile())
-        return;
+    const QString native = stamp->native;
     int ze = 0;
     zip_t* za = zip_open(QFile::encodeName(native).constData(), ZIP_RDONLY, &ze);
     if (!za) {
@@ -522,6 +557,7 @@ void TZipMaster::readDirectory(bool report)
         m_entries.append(e);
     }
     zip_discard(za);
+    m_readStamp = stamp;
 }
 
 // The entries of an archive whose directory libzip refuses, from their local headers.
@@ -731,7 +767,7 @@ int TZipMaster::Add()
             c.mode = (st.st_mode & 0111) ? 0755 : 0644;
         }
         c.mtime = st.st_mtim.tv_sec;
-        c.dosTime = toDosDateTime(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(st.st_mtim.tv_sec)));
+        c.dosTime = dosDateTimeOf(static_cast<qint64>(st.st_mtim.tv_sec));
         seenNative.insert(native);
         storedTaken.insert(stored, dos);
         files.append(c);
@@ -859,6 +895,9 @@ int TZipMaster::Add()
         }
         return idx;
     };
+    // The files to write, with the entry each one replaces (or -1).
+    std::vector<std::pair<const Candidate*, zip_int64_t>> toWrite;
+    toWrite.reserve(static_cast<size_t>(files.size()));
     for (const Candidate& c : files) {
         // Names that differ only in case are different files here.
         const zip_int64_t existing = zip_name_locate(za, c.stored.constData(), ZIP_FL_ENC_RAW);
@@ -870,6 +909,12 @@ int TZipMaster::Add()
                 continue;
             }
         }
+        toWrite.emplace_back(&c, existing);
+    }
+    const std::vector<char> opens = Impl::openable(toWrite);
+    for (size_t i = 0; i < toWrite.size(); ++i) {
+        const Candidate& c = *toWrite[i].first;
+        const zip_int64_t existing = toWrite[i].second;
         if (c.link) {
             const zip_int64_t idx = place(zip_source_buffer(za, c.linkTarget.constData(), static_cast<zip_uint64_t>(c.linkTarget.size()), 0), c, existing);
             if (idx < 0)
@@ -884,12 +929,9 @@ int TZipMaster::Add()
             ++links;
             continue;
         }
-        {
-            QFile probe;
-            if (!openNative(probe, c.native)) {
-                error(msg::CannotOpenFile, c.dos);
-                continue;
-            }
+        if (!opens[i]) {
+            error(msg::CannotOpenFile, c.dos);
+            continue;
         }
         sources.emplace_back();
         AddSource& s = sources.back();

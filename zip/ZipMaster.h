@@ -204,10 +204,21 @@ private:
     void readDirectory(bool report);
     void readLocalHeaders(const QString& native);
 
+    // What identifies the archive file whose directory m_entries holds: it is read again only
+    // when it changed (a directory of many entries costs more than the job's other steps).
+    struct FileStamp {
+        QString native;
+        quint64 device = 0, inode = 0;
+        qint64 size = 0, modified = 0, changed = 0;  // times in nanoseconds
+        bool operator==(const FileStamp&) const = default;
+    };
+    static std::optional<FileStamp> stampOf(const QString& native);
+
     QString m_zipFileName;
     QList<ZipDirEntry> m_entries;
     std::shared_ptr<const QList<LocalEntry>> m_local;  // set when libzip refuses the directory
     QString m_comment;
+    std::optional<FileStamp> m_readStamp;  // the archive as it was when m_entries was read
     int m_successCnt = 0;
     int m_errCode = 0;
     bool m_busy = false;

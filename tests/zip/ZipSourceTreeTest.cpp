@@ -199,4 +199,31 @@ TEST_F(ZipSourceTree, AFileThatCannotBeStoredIsNamedAndTheRestIsKept)
     EXPECT_EQ(z.DirEntry(0).FileName, QStringLiteral("Src\\ok.txt"));
 }
 
+TEST_F(ZipSourceTree, ManySmallFilesComeBackWhole)
+{
+    // Several batches of the deflate workers, of sizes from empty to a few kilobytes.
+    for (int i = 0; i < 300; ++i)
+        writeNative(at("f" + QByteArray::number(i) + ".txt"), QByteArray("line ").append(QByteArray::number(i)).append('\n').repeated(i % 97));
+    z.AddCompLevel = 1;
+    ASSERT_EQ(z.Add(), 0);
+    EXPECT_EQ(z.Count(), 300);
+    expectPeersAccept();
+    expectPeerRestoresTheTree(QStringLiteral("unzip"));
+}
+
+TEST_F(ZipSourceTree, TheListingIsReadAgainWhenTheArchiveChangedOutside)
+{
+    writeNative(at("a.txt"), "first");
+    ASSERT_EQ(z.Add(), 0);
+    ASSERT_EQ(z.Count(), 1);
+    writeNative(at("b.txt"), "second");
+    ASSERT_EQ(runTool(QStringLiteral("zip"), {QStringLiteral("-q"), archive(), QStringLiteral("Src/b.txt")},
+                      QFileInfo(QFile::decodeName(source)).absolutePath())
+                  .exitCode,
+              0);
+    z.SetFileName(QStringLiteral("C:\\Work\\arch.zip"));
+    ASSERT_EQ(z.Count(), 2);
+    EXPECT_EQ(z.DirEntry(1).FileName, QStringLiteral("Src\\b.txt"));
+}
+
 } // namespace

@@ -315,10 +315,21 @@ private:
     void prepareJob();
     void showAllQueriesSummary(const backup::JobResult& result);
 
+    // The zip's file, count and bar as last reported; drawn at most every kZipShowMs, so that a
+    // job of many small files spends its time on the files, not on drawing each name.
+    static constexpr int kZipShowMs = 50;
+    void zipShown(const backup::JobProgress& p);
+    void drawZipProgress();
+    void dropZipProgress();
+
     bool m_centreOnShow = false;
     bool m_logStarted = false;
     bool m_quitting = false;
     QElapsedTimer m_titleShown;  // since the application's title last showed the file count
+    backup::JobProgress m_zipProgress;
+    bool m_zipProgressDrawn = true;
+    QElapsedTimer m_zipProgressShown;
+    QTimer* m_zipProgressTimer = nullptr;  // draws a report held back once the zip pauses on a file
 };
 
 } // namespace kvr::mainprog

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QTimer>
 
 namespace kvr::mainprog {
 
@@ -66,23 +67,19 @@ void TForm1::progress(const backup::JobProgress& p)
     case JobStep::ZipTotals:
         LbFileNbProcess->show();
         break;
-    case JobStep::ZipFile: {
-        const QString count = QString::number(p.filesDone) + u'/' + QString::number(p.filesToDo);
-        LbFileNbProcess->setText(count);
-        // Other programs read the title from a file: it is rewritten ten times a second at
-        // most, and for the last file.
-        if (!m_titleShown.isValid() || m_titleShown.elapsed() >= 100 || p.filesDone >= p.filesToDo) {
-            platform::Application::instance()->setTitle(count);
-            m_titleShown.start();
-        }
-        LbFileBgZipd->setFileName(p.text);
-        ProgressBar1->setValue(p.percent);
+    case JobStep::ZipFile:
+        zipShown(p);
         break;
-    }
     case JobStep::ZipBar:
-        ProgressBar1->setValue(p.percent);
+        if (!m_zipProgressDrawn) {
+            m_zipProgress.percent = p.percent;
+            zipShown(m_zipProgress);
+        } else {
+            ProgressBar1->setValue(p.percent);
+        }
         break;
     case JobStep::ZipBatchEnd:
+        dropZipProgress();
         LbFileBgZipd->setFileName(QStringLiteral(" "));
         ProgressBar1->setValue(0);
         break;
@@ -90,6 +87,7 @@ void TForm1::progress(const backup::JobProgress& p)
         ListBox3->addItem(QStringLiteral(" ERROR ! with ") + p.text);
         break;
     case JobStep::Zipped:
+        dropZipProgress();
         ProgressBar1->hide();
         LbFileNbProcess->hide();
         LabelInfo->setText(QStringLiteral("End of Compression. Copy on medium..."));
@@ -119,6 +117,51 @@ void TForm1::progress(const backup::JobProgress& p)
             GifImageShow(QStringLiteral("ZipRun.gif"), false);
         break;
     }
+}
+
+void TForm1::zipShown(const backup::JobProgress& p)
+{
+    m_zipProgress = p;
+    m_zipProgressDrawn = false;
+    const bool last = p.step == JobStep::ZipFile && p.filesDone >= p.filesToDo;
+    if (last || !m_zipProgressShown.isValid() || m_zipProgressShown.elapsed() >= kZipShowMs) {
+        drawZipProgress();
+        return;
+    }
+    if (!m_zipProgressTimer) {
+        m_zipProgressTimer = new QTimer(this);
+        m_zipProgressTimer->setSingleShot(true);
+        connect(m_zipProgressTimer, &QTimer::timeout, this, &TForm1::drawZipProgress);
+    }
+    if (!m_zipProgressTimer->isActive())
+        m_zipProgressTimer->start(kZipShowMs);
+}
+
+void TForm1::drawZipProgress()
+{
+    if (m_zipProgressDrawn)
+        return;
+    m_zipProgressDrawn = true;
+    m_zipProgressShown.start();
+    const backup::JobProgress& p = m_zipProgress;
+    const QString count = QString::number(p.filesDone) + u'/' + QString::number(p.filesToDo);
+    LbFileNbProcess->setText(count);
+    // Other programs read the title from a file: it is rewritten ten times a second at most,
+    // and for the last file.
+    if (!m_titleShown.isValid() || m_titleShown.elapsed() >= 100 || p.filesDone >= p.filesToDo) {
+        platform::Application::instance()->setTitle(count);
+        m_titleShown.start();
+    }
+    LbFileBgZipd->setFileName(p.text);
+    ProgressBar1->setValue(p.percent);
+}
+
+// The batch is over: what was held back is no longer true.
+void TForm1::dropZipProgress()
+{
+    m_zipProgressDrawn = true;
+    if (m_zipProgressTimer)
+        m_zipProgressTimer->stop();
 }
 
 backup::Answer TForm1::question(const backup::Question& q)

@@ -91,11 +91,15 @@ void TAdminForm::BtnSaveClick()
     for (const PermissionBox& b : Boxes)
         permissions.*b.flag = (ui.get()->*b.box)->isChecked();
     try {
+        // Permissions and password land together or not at all: restrictions without their
+        // password would lock nobody out, a password without them would guard nothing.
+        platform::TIniFile::Update update(m_ini);
         admini::writePermissions(m_ini, permissions);
         if (ui->CbNoPassword->isChecked())
             settings::write(m_ini, admini::passw, QString());
         else if (!ui->EdPassword->text().isEmpty())
             settings::write(m_ini, admini::passw, admini::administratorDigest(ui->EdPassword->text()));
+        update.commit();
     } catch (const platform::IniWriteError& e) {
         Dialogs::messageBox(QString::fromStdString(e.what()), windowTitle(), MsgType::Error, MsgButtons::Ok, this);
         return;

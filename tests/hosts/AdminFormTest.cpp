@@ -3,6 +3,7 @@
 #include "hosts/AdminForm.h"
 
 #include "package/settings/Admini.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/gui/Dialogs.h"
 #include "tests/support/TestMachine.h"
@@ -156,6 +157,19 @@ TEST_F(AdminForm, RefusedNewPasswordsKeepTheWindowOpenAndWriteNothing)
                   0);
         EXPECT_EQ(iniBytes(), QByteArray("[admini]\r\n"));
     }
+}
+
+TEST_F(AdminForm, AnUnwritableFileIsSaidAndKeepsTheWindowOpen)
+{
+    writeIni("[admini]\r\n");
+    ASSERT_TRUE(platform::setReadOnly(iniPath, true));
+    // The error is answered, the window stays; Cancel then ends the program.
+    EXPECT_EQ(run({QStringLiteral("set:EdPassword=s3cret"), QStringLiteral("set:EdConfirm=s3cret"),
+                   QStringLiteral("check:CbCutRestore=0"), QStringLiteral("click:BtnSave"), QStringLiteral("ok"),
+                   QStringLiteral("click:BtnCancel")}),
+              0);
+    EXPECT_TRUE(Dialogs::pendingAnswers().isEmpty());
+    EXPECT_EQ(iniBytes(), QByteArray("[admini]\r\n"));
 }
 
 TEST_F(AdminForm, NoPasswordBoxEmptiesAndLocksTheFields)

@@ -1,6 +1,6 @@
 #include "main/FormRest.h"
 
-#include "main/SplitWindows.h"
+#include "package/cut/SplitWindows.h"
 #include "main/Unit1.h"
 #include "package/controls/Hint.h"
 

@@ -3,6 +3,7 @@
 // Components carry the names the rest of the program uses (objectName = member name).
 
 #include "main/QueryJob.h"
+#include "package/cut/CutOwner.h"
 #include "package/controls/Hint.h"
 #include "package/settings/Admini.h"
 #include "platform/gui/Dialogs.h"
@@ -49,7 +50,7 @@ struct FormJob {
     QString patchExeKvr;   // the folder clicked in the list of a query file's application search
 };
 
-class TForm1 : public QMainWindow, public QueryJobReport {
+class TForm1 : public QMainWindow, public QueryJobReport, public CutOwner {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -195,7 +196,7 @@ public:
     void ListBox1Click();
 
     // Appends a line to the log view (saved whole at quit).
-    void Log(const QString& line);
+    void Log(const QString& line) override;
 
     // ---- run state (Unit1Run.cpp, Unit1Zip.cpp, Unit1Report.cpp) ----
     bool soundFlag = true;
@@ -237,7 +238,9 @@ public:
     void fileInUse(const QString& path) override;
     void result(const backup::JobResult& result) override;
     // A line of the error list from the cut window: it counts for the running job's verdict.
-    void addError(const QString& line);
+    void addError(const QString& line) override;
+    // The program was started with a job to run.
+    bool jobRunning() const override { return arguments.size() > 1; }
 
     // ---- report, countdown and quit (Unit1Report.cpp) ----
     void InfosErreurs(const backup::JobResult& result);

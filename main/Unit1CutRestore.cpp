@@ -1,7 +1,7 @@
 // The main window's hand-over to the cut and restore windows.
 #include "main/Unit1.h"
 
-#include "main/FormCut.h"
+#include "package/cut/FormCut.h"
 #include "main/FormRest.h"
 
 #include <QComboBox>

@@ -289,7 +289,7 @@ void typeInto(QLineEdit* edit, const QString& text)
     edit->insert(text);
 }
 
-bool setControl(QDialog* dialog, const QString& name, const QString& value)
+bool setControl(QWidget* dialog, const QString& name, const QString& value)
 {
     QWidget* w = dialog->findChild<QWidget*>(name);
     if (!w || !w->isEnabled())
@@ -353,7 +353,7 @@ bool setControl(QDialog* dialog, const QString& name, const QString& value)
     return false;
 }
 
-bool checkControl(QDialog* dialog, const QString& name, const QString& value)
+bool checkControl(QWidget* dialog, const QString& name, const QString& value)
 {
     if (value != QLatin1String("0") && value != QLatin1String("1"))
         return false;
@@ -386,6 +386,32 @@ QString describeWindow(QDialog* dialog)
     return QStringLiteral("modal window \"%1\" (%2)").arg(dialog->windowTitle(), dialog->objectName());
 }
 
+// Sets, checks or clicks a control of the window as a set:, check: or click: answer says; false
+// when the answer is of another form or names no control that takes it.
+bool applyControlAnswer(QWidget* window, const QString& a)
+{
+    if (a.startsWith(QLatin1String("set:")) || a.startsWith(QLatin1String("check:"))) {
+        const bool isSet = a.startsWith(QLatin1String("set:"));
+        const QString body = a.mid(isSet ? 4 : 6);
+        const qsizetype eq = body.indexOf(u'=');
+        return eq > 0 && (isSet ? setControl(window, body.left(eq), body.mid(eq + 1))
+                                : checkControl(window, body.left(eq), body.mid(eq + 1)));
+    }
+    if (a.startsWith(QLatin1String("click:"))) {
+        // A button, or another control that clicks through its click() slot (a clickable label).
+        QWidget* control = window->findChild<QWidget*>(a.mid(6));
+        auto* button = qobject_cast<QAbstractButton*>(control);
+        const bool fits = control && control->isEnabled()
+            && (button || control->metaObject()->indexOfMethod("click()") >= 0);
+        if (fits && button)
+            button->click();
+        else if (fits)
+            QMetaObject::invokeMethod(control, "click");
+        return fits;
+    }
+    return false;
+}
+
 // Feeds answers to a shown modal window until it closes.
 void driveWindow(QDialog* d)
 {
@@ -399,29 +425,12 @@ void driveWindow(QDialog* d)
         }
         const QString& a = *answer;
         bool fits = true;
-        if (a.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0) {
+        if (a.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0)
             dialog->accept();
-        } else if (a.compare(QLatin1String("cancel"), Qt::CaseInsensitive) == 0) {
+        else if (a.compare(QLatin1String("cancel"), Qt::CaseInsensitive) == 0)
             dialog->reject();
-        } else if (a.startsWith(QLatin1String("set:")) || a.startsWith(QLatin1String("check:"))) {
-            const bool isSet = a.startsWith(QLatin1String("set:"));
-            const QString body = a.mid(isSet ? 4 : 6);
-            const qsizetype eq = body.indexOf(u'=');
-            fits = eq > 0 && (isSet ? setControl(dialog, body.left(eq), body.mid(eq + 1))
-                                    : checkControl(dialog, body.left(eq), body.mid(eq + 1)));
-        } else if (a.startsWith(QLatin1String("click:"))) {
-            // A button, or another control that clicks through its click() slot (a clickable label).
-            QWidget* control = dialog->findChild<QWidget*>(a.mid(6));
-            auto* button = qobject_cast<QAbstractButton*>(control);
-            fits = control && control->isEnabled()
-                && (button || control->metaObject()->indexOfMethod("click()") >= 0);
-            if (fits && button)
-                button->click();
-            else if (fits)
-                QMetaObject::invokeMethod(control, "click");
-        } else {
-            fits = false;
-        }
+        else
+            fits = applyControlAnswer(dialog, a);
         if (!fits) {
             reportMismatch(a, describeWindow(dialog));
             if (dialog)
@@ -429,6 +438,24 @@ void driveWindow(QDialog* d)
             return;
         }
     }
+}
+
+// One answer for a program's main window, then the next once the event loop is back.
+void driveMainWindowStep(const QPointer<QWidget>& window)
+{
+    if (!window || !window->isVisible())
+        return;
+    const auto answer = takeAnswer();
+    const QString description = QStringLiteral("window \"%1\" (%2)").arg(window->windowTitle(), window->objectName());
+    if (!answer) {
+        reportUnexpected(description);
+        return;
+    }
+    if (!applyControlAnswer(window, *answer)) {
+        reportMismatch(*answer, description);
+        return;
+    }
+    QTimer::singleShot(0, window, [window] { driveMainWindowStep(window); });
 }
 
 // The input box: a prompt over one line edit, OK and Cancel.
@@ -566,6 +593,14 @@ int Dialogs::execModal(QDialog* dialog)
     if (interactive())
         return runModal(dialog);
     return runModal(dialog, driveWindow);
+}
+
+void Dialogs::driveMainWindow(QWidget* window)
+{
+    if (interactive() || !script().scripted)
+        return;
+    QPointer<QWidget> target(window);
+    QTimer::singleShot(0, window, [target] { driveMainWindowStep(target); });
 }
 
 void Dialogs::pushAnswer(const QString& answer)

@@ -86,6 +86,11 @@ public:
     static bool interactive();
 
     // Scripting.
+    // A program's main window under a script: once its event loop runs, the answers set, check
+    // and click its controls one after the other (questions its commands ask take theirs in
+    // turn); when they run out while the window is still open, the program ends as for an
+    // unexpected question. Nothing happens when nothing is scripted.
+    static void driveMainWindow(QWidget* window);
     static void pushAnswer(const QString& answer);
     static void pushAnswers(const QStringList& answers);
     static QStringList pendingAnswers();

@@ -2,7 +2,7 @@
 // the floppy is cut onto three disks with SETUP.EXE on the first, then restored from those disks
 // through the restore window and through `setup` run as a process. The test is the person at the
 // drive: when a next disk is asked for, it puts the disk in before the question is answered.
-#include "main/FormCut.h"
+#include "package/cut/FormCut.h"
 #include "main/FormRest.h"
 #include "main/Unit1.h"
 
@@ -29,6 +29,7 @@
 #include <QRadioButton>
 
 using namespace kvr::mainprog;
+using kvr::TFormCut;
 using kvr::platform::Dialogs;
 namespace fs = kvr::platform;
 using kvr::test::noise;

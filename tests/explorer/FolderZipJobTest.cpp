@@ -5,6 +5,7 @@
 
 #include "package/Clock.h"
 #include "package/backup/LogRun.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/FormTest.h"
 #include "tests/support/RecordingReport.h"
 #include "tests/zip/ZipTestSupport.h"
@@ -42,17 +43,6 @@ QStringList filesBelow(const QString& folder)
         out << QDir(folder).relativeFilePath(it.next());
     out.sort();
     return out;
-}
-
-// Bytes that do not compress, so an archive of them is as large as they are.
-QByteArray noise(int size, quint32 seed)
-{
-    QByteArray bytes(size, '\0');
-    for (char& b : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        b = char(seed >> 24);
-    }
-    return bytes;
 }
 
 class FolderZipJobTest : public test::FormTest {
@@ -313,7 +303,7 @@ TEST_P(FolderZipJobSpan, AFloppyTooSmallGoesToKvrSpan)
 {
     const SpanCase c = GetParam();
     machine.addDrive(u'A', QStringLiteral("removable"), 200000);
-    machine.writeFile(QStringLiteral("C:\\Big\\noise.bin"), noise(400000, 12345));
+    machine.writeFile(QStringLiteral("C:\\Big\\noise.bin"), test::noise(400000, 12345));
     if (c.installed)
         installSpanStandIn(c.fails);
     Report report;
@@ -362,7 +352,7 @@ TEST_F(FolderZipJobTest, ADestinationThatCannotBeWrittenIsAnErrorAndNothingIsLef
 TEST_F(FolderZipJobTest, ADestinationFillingUpMidCopyLeavesNoHalfArchive)
 {
     machine.addDrive(u'D', QStringLiteral("fixed"), 600000);
-    machine.writeFile(QStringLiteral("C:\\Big\\noise.bin"), noise(300000, 99));
+    machine.writeFile(QStringLiteral("C:\\Big\\noise.bin"), test::noise(300000, 99));
     // Something else fills the drive once the copy is under way.
     struct FillingReport : Report {
         test::TestMachine* m = nullptr;
@@ -385,7 +375,7 @@ TEST_F(FolderZipJobTest, ADestinationFillingUpMidCopyLeavesNoHalfArchive)
 TEST_F(FolderZipJobTest, TooLittleRoomOnAFixedDriveIsReportedNotCalledASuccess)
 {
     machine.addDrive(u'D', QStringLiteral("fixed"), 100000);
-    machine.writeFile(QStringLiteral("C:\\Big\\noise.bin"), noise(300000, 7));
+    machine.writeFile(QStringLiteral("C:\\Big\\noise.bin"), test::noise(300000, 7));
     Report report;
     FolderZipJob job(report, programDosFolder(), workDirectory(), nullptr);
     const backup::JobResult result = run(job, request(QStringLiteral("C:\\Big"), QStringLiteral("D:\\")), report);

@@ -4,7 +4,7 @@
 #include "tests/support/FileBytes.h"
 #include "package/controls/FileLabel.h"
 #include "package/controls/FormControls.h"
-#include "main/FormCut.h"
+#include "package/cut/FormCut.h"
 #include "main/FormRest.h"
 #include "main/Unit1.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 // Shared helpers of the zip component's tests: reading results, running peers and recording events.
 
+#include "tests/support/FileBytes.h"
 #include "zip/ZipMaster.h"
 
 #include <QFile>
@@ -11,12 +12,6 @@
 #include <utility>
 
 namespace kvr::test {
-
-inline QByteArray readAll(const QString& native)
-{
-    QFile f(native);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 struct Run {
     int exitCode = -1;

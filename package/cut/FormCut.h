@@ -1,8 +1,10 @@
 #pragma once
 // The cut-into-volumes window: cuts one file (as a rule a finished archive) into volumes of the
-// split-archive format, on floppies or in a folder, and reports into the main window.
+// split-archive format, on floppies or in a folder, and reports to the window or program that
+// opened it: the main program's window, or kvr_span for the file-manager companion.
 
 #include "archive/BackupFile.h"
+#include "package/cut/CutOwner.h"
 
 #include "ui_FormCut.h"
 
@@ -10,17 +12,15 @@
 
 #include <memory>
 
-namespace kvr::mainprog {
-
-class TForm1;
+namespace kvr {
 
 // rgDiskSizeItem0 is the "1,44 Mo" item, rgDiskSizeItem1 the KB item whose digits edtFreeSize
 // covers.
 class TFormCut : public QDialog, public Ui::FormCut {
     Q_OBJECT
 public:
-    // Form1: the main window that receives the log lines and the error list entries (may be null).
-    explicit TFormCut(TForm1* Form1, QWidget* parent = nullptr);
+    // owner: receives the log lines and the error list entries (may be null).
+    explicit TFormCut(CutOwner* owner, QWidget* parent = nullptr);
     ~TFormCut() override;
 
     std::unique_ptr<archive::TBackupFile> BackupFile1;
@@ -56,6 +56,8 @@ public:
     static quint16 LastVolumeAsked();
     static bool DiskReady();
     static QString ArchivePath();
+    // The last cut of the program run ended well.
+    static bool Result();
     // Back to the state of a fresh program run.
     static void ResetUnitState();
 
@@ -67,10 +69,10 @@ private:
     void log(const QString& line);
     void addError(const QString& line);
 
-    TForm1* m_form1;
+    CutOwner* m_owner;
 };
 
 // The form variable: the last cut window created.
 extern TFormCut* FormCut;
 
-} // namespace kvr::mainprog
+} // namespace kvr

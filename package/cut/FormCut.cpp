@@ -1,7 +1,6 @@
-#include "main/FormCut.h"
+#include "package/cut/FormCut.h"
 
-#include "main/SplitWindows.h"
-#include "main/Unit1.h"
+#include "package/cut/SplitWindows.h"
 #include "package/controls/FileLabel.h"
 #include "package/controls/Hint.h"
 
@@ -21,7 +20,7 @@
 
 #include <algorithm>
 
-namespace kvr::mainprog {
+namespace kvr {
 
 using platform::Dialogs;
 using platform::MsgButtons;
@@ -79,10 +78,10 @@ std::optional<qint32> kilobytesOf(const QLineEdit* edit)
 
 } // namespace
 
-TFormCut::TFormCut(TForm1* Form1, QWidget* parent)
-    : QDialog(parent), BackupFile1(std::make_unique<archive::TBackupFile>()), m_form1(Form1)
+TFormCut::TFormCut(CutOwner* owner, QWidget* parent)
+    : QDialog(parent), BackupFile1(std::make_unique<archive::TBackupFile>()), m_owner(owner)
 {
-    mainprog::FormCut = this;
+    kvr::FormCut = this;
     setupUi(this);
     applyHints(this);
     splitwindows::fixFrame(this);
@@ -116,8 +115,8 @@ TFormCut::TFormCut(TForm1* Form1, QWidget* parent)
 
 TFormCut::~TFormCut()
 {
-    if (mainprog::FormCut == this)
-        mainprog::FormCut = nullptr;
+    if (kvr::FormCut == this)
+        kvr::FormCut = nullptr;
 }
 
 int TFormCut::ItemIndex() const { return rgDiskSizeItem1->isChecked() ? 1 : 0; }
@@ -129,16 +128,18 @@ QString TFormCut::ArchivePath() { return unit().archivePath; }
 
 void TFormCut::ResetUnitState() { unit() = CutUnit{}; }
 
+bool TFormCut::Result() { return unit().result; }
+
 void TFormCut::log(const QString& line)
 {
-    if (m_form1)
-        m_form1->Log(line);
+    if (m_owner)
+        m_owner->Log(line);
 }
 
 void TFormCut::addError(const QString& line)
 {
-    if (m_form1)
-        m_form1->addError(line);
+    if (m_owner)
+        m_owner->addError(line);
 }
 
 void TFormCut::FormCreate()
@@ -388,7 +389,7 @@ void TFormCut::CancelClick()
         log(kCancelledByUser);
         addError(kCancelledByUser);
     }
-    if (m_form1 && m_form1->arguments.size() > 1)
+    if (m_owner && m_owner->jobRunning())
         addError(kCancelledByUser);
     SaveCombo(ComboDestCut, unit().iniPath, settings::history::cutdir);
     close();
@@ -433,4 +434,4 @@ bool TFormCut::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-} // namespace kvr::mainprog
+} // namespace kvr

@@ -16,7 +16,7 @@
 #include <QString>
 #include <QWidget>
 
-namespace kvr::mainprog::splitwindows {
+namespace kvr::splitwindows {
 
 inline QString iniPath() { return CheminProg() + QLatin1String(settings::ProductIniName); }
 
@@ -75,4 +75,4 @@ inline void showPercent(QProgressBar* bar, archive::TPercentage percent)
     bar->setVisible(true);
 }
 
-} // namespace kvr::mainprog::splitwindows
+} // namespace kvr::splitwindows

@@ -100,18 +100,18 @@ ExtractOutcome ArchiveJob::Extract(const ExtractRequest& request)
     if (!directoryExists(folder) && folder.size() > 3) {
         const QString question = QStringLiteral("[ ") + folder + QStringLiteral(" ] \r\nCreate this directory ?");
         if (m_report.ask(question, {}, MsgType::Warning, MsgButtons::YesNo) != MsgResult::Yes || !forceDirectories(folder)) {
-            m_report.show(QStringLiteral("Invalid or nonexistent unit/target path."), QStringLiteral("ATTENTION !"));
+            m_report.tell(QStringLiteral("Invalid or nonexistent unit/target path."), QStringLiteral("ATTENTION !"));
             return outcome;
         }
     }
     if (!fileExists(m_zip.ZipFileName())) {
-        m_report.show(QStringLiteral("Error: file not found: ") + m_zip.ZipFileName());
+        m_report.tell(QStringLiteral("Error: file not found: ") + m_zip.ZipFileName());
         return outcome;
     }
     if (folder.isEmpty())
         return outcome;
     if (m_zip.Count() == 0) {
-        m_report.show(QStringLiteral("Error - no files to extract"));
+        m_report.tell(QStringLiteral("Error - no files to extract"));
         return outcome;
     }
     m_zip.FSpecArgs.clear();
@@ -119,7 +119,7 @@ ExtractOutcome ArchiveJob::Extract(const ExtractRequest& request)
     if (!request.allFiles) {
         m_zip.FSpecArgs = request.selected;
         if (m_zip.FSpecArgs.isEmpty()) {
-            m_report.show(QStringLiteral("Error - no files selected"));
+            m_report.tell(QStringLiteral("Error - no files selected"));
             return outcome;
         }
     }
@@ -133,11 +133,11 @@ ExtractOutcome ArchiveJob::Extract(const ExtractRequest& request)
     try {
         m_zip.Extract();
     } catch (const std::exception&) {
-        m_report.show(QStringLiteral("Error in Extract; Fatal DLL Exception"));
+        m_report.tell(QStringLiteral("Error in Extract; Fatal DLL Exception"));
     }
     outcome.extracted = m_zip.SuccessCnt();
     if (request.endMessage)
-        m_report.show(QString::number(outcome.extracted) + QStringLiteral(" files extracted."));
+        m_report.tell(QString::number(outcome.extracted) + QStringLiteral(" files extracted."));
     if (request.openFolder) {
         WinExecAndWait32(QStringLiteral("explorer.exe /e,/idlist,/root,") + folder, kShowMaximized, false);
         outcome.openedFolder = true;
@@ -149,7 +149,7 @@ ExtractOutcome ArchiveJob::Extract(const ExtractRequest& request)
 bool ArchiveJob::ZipAdd(const QString& spec, const AddRequest& request)
 {
     if (m_zip.ZipFileName().isEmpty()) {
-        m_report.show(QStringLiteral("Error - open a zip file first"));
+        m_report.tell(QStringLiteral("Error - open a zip file first"));
         return false;
     }
     if (request.confirm && !yes(QStringLiteral("Compress selected files ?[ ") + spec + QStringLiteral(" ]")))
@@ -167,7 +167,7 @@ bool ArchiveJob::ZipAdd(const QString& spec, const AddRequest& request)
     try {
         m_zip.Add();
     } catch (const std::exception&) {
-        m_report.show(QStringLiteral("Error in Add; Fatal DLL Exception in mainunit"));
+        m_report.tell(QStringLiteral("Error in Add; Fatal DLL Exception in mainunit"));
     }
     return true;
 }
@@ -175,7 +175,7 @@ bool ArchiveJob::ZipAdd(const QString& spec, const AddRequest& request)
 void ArchiveJob::Delete(const QStringList& selected, bool confirm)
 {
     if (m_zip.Count() == 0) {
-        m_report.show(QStringLiteral("Error - no files to delete"));
+        m_report.tell(QStringLiteral("Error - no files to delete"));
         return;
     }
     if (confirm && !yes(QStringLiteral("Delete selected file(s) ?")))
@@ -183,23 +183,23 @@ void ArchiveJob::Delete(const QStringList& selected, bool confirm)
     m_zip.FSpecArgs = selected;
     m_zip.FSpecExactNames = true;
     if (m_zip.FSpecArgs.isEmpty()) {
-        m_report.show(QStringLiteral("Error - no files selected"));
+        m_report.tell(QStringLiteral("Error - no files selected"));
         return;
     }
     const qint64 start = GetTickCount();
     try {
         m_zip.Delete();
     } catch (const std::exception&) {
-        m_report.show(QStringLiteral("Fatal error trying to delete"));
+        m_report.tell(QStringLiteral("Fatal error trying to delete"));
     }
     const qint64 stop = GetTickCount();
-    m_report.show(QString::number(m_zip.SuccessCnt()) + QStringLiteral(" files deleted. Process time : ") + ShowLTime(start, stop));
+    m_report.tell(QString::number(m_zip.SuccessCnt()) + QStringLiteral(" files deleted. Process time : ") + ShowLTime(start, stop));
 }
 
 void ArchiveJob::Test()
 {
     if (m_zip.Count() == 0) {
-        m_report.show(QStringLiteral("Error - nothing to Test"));
+        m_report.tell(QStringLiteral("Error - nothing to Test"));
         return;
     }
     if (m_zip.ZipFileName().isEmpty())
@@ -210,9 +210,9 @@ void ArchiveJob::Test()
     m_zip.Test();
     const qint64 stop = GetTickCount();
     if (m_zip.SuccessCnt() == m_zip.Count())
-        m_report.show(QStringLiteral("ALL files are ckecked and good. Test time : ") + ShowLTime(start, stop));
+        m_report.tell(QStringLiteral("ALL files are ckecked and good. Test time : ") + ShowLTime(start, stop));
     else
-        m_report.show(QStringLiteral("ERRORS !! Number of corrupted files or not tested : ")
+        m_report.tell(QStringLiteral("ERRORS !! Number of corrupted files or not tested : ")
              + QString::number(m_zip.Count() - m_zip.SuccessCnt()));
 }
 
@@ -294,7 +294,7 @@ bool ArchiveJob::ClicBtn3dZIP()
         return false;
     }
     m_zip.SetZipFileName(dosChangeExtension(m_archivePath, QStringLiteral(".ZIP")));
-    m_report.show(QStringLiteral(" ZIP format restauration done."));
+    m_report.tell(QStringLiteral(" ZIP format restauration done."));
     return true;
 }
 

@@ -25,7 +25,7 @@ public:
     virtual platform::MsgResult ask(const QString& text, const QString& caption, platform::MsgType type,
                                     platform::MsgButtons buttons) = 0;
     // The plain box: no icon, an OK button, the application's title unless a caption is given.
-    virtual void show(const QString& text, const QString& caption = {}) = 0;
+    virtual void tell(const QString& text, const QString& caption = {}) = 0;
     virtual std::optional<QString> password(const QString& caption, const QString& prompt) = 0;
     // The bar's position 0 to 100 while a command of the component runs; hidden at its end.
     virtual void progress(bool visible, int position) = 0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the main program's data files: the icon library icones.dll, default.ico, the
-animations ZipRun.gif and ZipErr.gif and the sounds sonar.wav and error.wav.
+"""Draws the programs' data files: the icon library icones.dll, default.ico, the main program's
+animations ZipRun.gif and ZipErr.gif, the file-manager companion's Zip2Files.gif and Zip2Exe.gif
+and the sounds sonar.wav and error.wav.
 
 Standard library only. Run from anywhere; the files land in resources/ beside this folder:
     python3 resources/tools/make_resources.py
@@ -391,6 +392,53 @@ def zip_err_frames():
     return frames
 
 
+def closed_zip(c, x, y, s):
+    """A closed zip box of width s at (x, y)."""
+    c.rect(x, y, x + s, y + s * 0.7, darker(rgb("#e0b040"), 0.55), s * 0.06)
+    c.rect(x + s * 0.04, y + s * 0.04, x + s * 0.96, y + s * 0.66, rgb("#e0b040"), s * 0.04)
+    c.rect(x + s * 0.46, y + s * 0.04, x + s * 0.54, y + s * 0.66, rgb("#3a3a3a"))
+
+
+def zip2files_frames():
+    """Pages leave the zip box one after the other (extraction)."""
+    frames = []
+    steps = 10
+    for f in range(steps):
+        c = Canvas(64)
+        closed_zip(c, 6, 34, 26)
+        for k in range(3):
+            t = (f - k * 3) / 6
+            if t <= 0:
+                continue
+            t = min(t, 1)
+            x, y = 12 + 36 * t, 36 - 26 * math.sin(math.pi * t * 0.9)
+            c.poly([(x, y), (x + 9, y), (x + 13, y + 4), (x + 13, y + 16), (x, y + 16)], rgb("#5f6b7a"))
+            c.poly([(x + 1, y + 1), (x + 8.5, y + 1), (x + 12, y + 4.5), (x + 12, y + 15), (x + 1, y + 15)], rgb("#ffffff"))
+            for r in (6, 9, 12):
+                c.rect(x + 3, y + r, x + 10, y + r + 1, hue(0.08 * k + 0.55))
+        frames.append(c.pixels())
+    return frames
+
+
+def zip2exe_frames():
+    """The zip box and a program window turn into each other (conversion)."""
+    frames = []
+    steps = 10
+    for f in range(steps):
+        c = Canvas(64)
+        t = 0.5 - 0.5 * math.cos(2 * math.pi * f / steps)
+        closed_zip(c, 4 + 2 * t, 30, 24 - 6 * t)
+        c.line(30, 40, 36, 40, 2.5, rgb("#2c5aa0"))
+        c.poly([(36, 36), (41, 40), (36, 44)], rgb("#2c5aa0"))
+        w = 16 + 6 * t
+        c.rect(42, 31, 42 + w * 0.95, 31 + w, darker(rgb("#3c78d8"), 0.6), 1)
+        c.rect(43, 32, 42 + w * 0.95 - 1, 36, rgb("#3c78d8"))
+        c.rect(43, 36, 42 + w * 0.95 - 1, 30 + w, rgb("#f4f4f4"))
+        c.circle(42 + w * 0.47, 37 + (w - 6) / 2, 2.5 + 1.5 * t, rgb("#e0b040"))
+        frames.append(c.pixels())
+    return frames
+
+
 def write_wave(name, samples, rate=22050):
     with wave.open(os.path.join(OUT, name), "wb") as w:
         w.setnchannels(1)
@@ -422,6 +470,13 @@ def error_tone(rate=22050):
     return out
 
 
+def write_explorer_animations():
+    with open(os.path.join(OUT, "Zip2Files.gif"), "wb") as f:
+        f.write(gif(64, zip2files_frames(), 12))
+    with open(os.path.join(OUT, "Zip2Exe.gif"), "wb") as f:
+        f.write(gif(64, zip2exe_frames(), 12))
+
+
 def main():
     pictures = [icon_picture(i) for i in range(73)]
     with open(os.path.join(OUT, "icones.dll"), "wb") as f:
@@ -446,6 +501,7 @@ def main():
         f.write(gif(40, zip_run_frames(), 12))
     with open(os.path.join(OUT, "ZipErr.gif"), "wb") as f:
         f.write(gif(40, zip_err_frames(), 45))
+    write_explorer_animations()
     write_wave("sonar.wav", sonar())
     write_wave("error.wav", error_tone())
 

@@ -52,7 +52,7 @@ bool ProgramMachine::start(QProcess& p, const QStringList& arguments, const QStr
 {
     QProcessEnvironment extra;
     extra.insert(QStringLiteral("KVR_ANSWERS"), answers);
-    return startProgram(p, QStringLiteral("kelvaris"), arguments, extra);
+    return startProgram(p, m_program, arguments, extra);
 }
 
 bool ProgramMachine::startProgram(QProcess& p, const QString& program, const QStringList& arguments,

@@ -24,12 +24,14 @@ public:
     explicit ProgramMachine(qint64 floppyCapacity = FloppyBytes, bool floppyMedium = true, const QString& floppyLabel = {});
 
     QString programFolder() const;  // Linux path of C:\Kelvaris
+    // The program run() and runThenClose() start (kelvaris unless set).
+    void setProgram(const QString& name) { m_program = name; }
     void writeIni(const QString& text);
-    // Runs kelvaris with the arguments and the scripted answers. With expectEnd false the
+    // Runs the program with the arguments and the scripted answers. With expectEnd false the
     // program is left waiting for the user: after waitMs it is checked to be still running and
     // then killed.
     RunResult run(const QStringList& arguments, const QString& answers = {}, int waitMs = 60000, bool expectEnd = true);
-    // Runs kelvaris until waitMs have passed (it must still be running then), then closes its
+    // Runs the program until waitMs have passed (it must still be running then), then closes its
     // application window, found by its caption, as another program would.
     RunResult runThenClose(const QStringList& arguments, const QString& answers, int waitMs, const QString& caption);
     QString log() const;     // KVRLogrun.txt
@@ -51,8 +53,10 @@ public:
     static int tool(const QString& program, const QStringList& arguments, QString* output = nullptr);
 
 private:
-    // Starts kelvaris from the program folder with the answers, on the offscreen platform.
+    // Starts the program from the program folder with the answers, on the offscreen platform.
     bool start(QProcess& p, const QStringList& arguments, const QString& answers) const;
+
+    QString m_program = QStringLiteral("kelvaris");
 };
 
 // Today's date prefix (day before month).

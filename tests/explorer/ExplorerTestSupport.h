@@ -54,7 +54,7 @@ public:
         const QString a = answers.takeFirst();
         return a == QStringLiteral("yes") ? platform::MsgResult::Yes : platform::MsgResult::No;
     }
-    void show(const QString& text, const QString& caption) override { boxes.append({text, caption, true}); }
+    void tell(const QString& text, const QString& caption) override { boxes.append({text, caption, true}); }
     std::optional<QString> password(const QString&, const QString& prompt) override
     {
         ++passwordPrompts;
@@ -85,6 +85,15 @@ public:
 };
 
 inline QString corpusFolder() { return QStringLiteral(KVR_CORPUS_DIR "/zip"); }
+
+#ifdef KVR_SCREENSHOT_DIR
+// Where a test saves a picture of a window (test output, looked at by a person).
+inline QString screenshotFile(const QString& name)
+{
+    QDir().mkpath(QStringLiteral(KVR_SCREENSHOT_DIR));
+    return QStringLiteral(KVR_SCREENSHOT_DIR "/") + name;
+}
+#endif
 
 // Runs a peer with a UTF-8 locale, so names beyond ASCII are listed as they are.
 inline Run peer(const QString& program, const QStringList& args, const QString& workDir = {})
@@ -140,6 +149,7 @@ inline QString makeRealTree(const QString& dest, int maxFiles = 250, qint64 maxB
         QFile f(p);
         f.open(QIODevice::WriteOnly);
         f.write(data);
+        f.flush();
         f.setFileTime(when, QFileDevice::FileModificationTime);
     };
     const QDateTime odd(QDate(2021, 3, 4), QTime(5, 6, 7));

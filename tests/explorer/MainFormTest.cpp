@@ -1,0 +1,301 @@
+// The archive window as a real widget: the grid sorts by value and keeps its totals row last,
+// stays alive while a large archive fills it, takes dropped files, runs the operations of its
+// pages with scripted answers, and keeps its settings. Screenshots of each page.
+#include "explorer/ArchiveModel.h"
+#include "explorer/MainForm.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/IniFile.h"
+#include "tests/explorer/ExplorerTestSupport.h"
+#include "tests/support/TestMachine.h"
+
+#include "ui_MainForm.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+using namespace kvr;
+using namespace kvr::explorer;
+using platform::Dialogs;
+
+namespace {
+
+class MainFormTest : public ::testing::Test {
+protected:
+    test::TestMachine machine;
+    QString c = machine.driveFolder(u'C');
+    QString prog = machine.root() + QStringLiteral("/prog");
+    QByteArray savedProgramDir = qgetenv("KVR_PROGRAM_DIR");
+
+    // A program folder of its own: the stub, the default icon and the animations.
+    void SetUp() override
+    {
+        QDir().mkpath(prog);
+        for (const char* name : {"ZipSFX.bin", "default.ico", "Zip2Files.gif", "Zip2Exe.gif"})
+            QFile::copy(QStringLiteral(KVR_PROGRAM_DIR "/") + QLatin1String(name), prog + u'/' + QLatin1String(name));
+        qputenv("KVR_PROGRAM_DIR", QFile::encodeName(prog));
+    }
+    void TearDown() override
+    {
+        if (savedProgramDir.isNull())
+            qunsetenv("KVR_PROGRAM_DIR");
+        else
+            qputenv("KVR_PROGRAM_DIR", savedProgramDir);
+    }
+    QString ini() const { return prog + QStringLiteral("/KVR_EXPL.INI"); }
+
+    // Files of distinct sizes, times and letter cases, zipped by Info-ZIP into C:\grid.zip.
+    void gridArchive()
+    {
+        const QDateTime base(QDate(2023, 6, 1), QTime(12, 0));
+        const struct {
+            const char* name;
+            int size;
+            int daysOld;
+        } files[] = {{"b.txt", 100, 3}, {"A.txt", 9, 1}, {"c.TXT", 10, 4}, {"sub/D.bin", 2000, 2}, {"e.dat", 0, 5}};
+        for (const auto& f : files) {
+            const QString path = c + QStringLiteral("/g/") + QLatin1String(f.name);
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(f.size, 'x'));
+            file.flush();
+            file.setFileTime(base.addDays(-f.daysOld), QFileDevice::FileModificationTime);
+        }
+        ASSERT_EQ(test::peer(QStringLiteral("zip"), {QStringLiteral("-qr"), QStringLiteral("../grid.zip"), QStringLiteral(".")},
+                             c + QStringLiteral("/g")).exitCode, 0);
+    }
+    static QStringList column(const TMainForm& form, int col)
+    {
+        QStringList out;
+        const QAbstractItemModel* m = form.sortModel();
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->index(r, col).data().toString();
+        return out;
+    }
+    static void clickHeader(TMainForm& form, int col)
+    {
+        QHeaderView* h = form.form()->StringGrid1->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(col) + 4, h->height() / 2));
+    }
+    static void showForm(TMainForm& form)
+    {
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+};
+
+TEST_F(MainFormTest, GridSortsByValueAndKeepsTheTotalsRowLast)
+{
+    gridArchive();
+    TMainForm form(QStringLiteral("-!C:\\grid.zip"));
+    showForm(form);
+    EXPECT_EQ(form.form()->PageControl1->currentWidget(), form.form()->TabExtract);
+    EXPECT_EQ(form.form()->lb3dZipFileName->text(), QStringLiteral("C:\\grid.zip"));
+    // Opened sorted by name, letter case ignored.
+    EXPECT_EQ(column(form, ColFiles), (QStringList{QStringLiteral("A.txt"), QStringLiteral("b.txt"), QStringLiteral("c.TXT"),
+                                                   QStringLiteral("D.bin"), QStringLiteral("e.dat"), QStringLiteral("Total")}));
+    EXPECT_EQ(column(form, ColBefore).last(), QStringLiteral("2119"));
+    const QModelIndex total = form.sortModel()->index(5, ColFiles);
+    EXPECT_TRUE(total.data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(total.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+    EXPECT_EQ(column(form, ColRate).at(4), QStringLiteral("0% "));
+
+    // The first click flips the direction: sizes descending, as numbers; the next click ascending.
+    clickHeader(form, ColBefore);
+    EXPECT_EQ(column(form, ColBefore), (QStringList{QStringLiteral("2000"), QStringLiteral("100"), QStringLiteral("10"),
+                                                    QStringLiteral("9"), QStringLiteral("0"), QStringLiteral("2119")}));
+    clickHeader(form, ColBefore);
+    EXPECT_EQ(column(form, ColBefore), (QStringList{QStringLiteral("0"), QStringLiteral("9"), QStringLiteral("10"),
+                                                    QStringLiteral("100"), QStringLiteral("2000"), QStringLiteral("2119")}));
+    EXPECT_EQ(form.form()->StringGrid1->horizontalHeader()->sortIndicatorSection(), ColBefore);
+    // Dates as dates: newest first when descending.
+    clickHeader(form, ColDate);
+    EXPECT_EQ(column(form, ColFiles), (QStringList{QStringLiteral("A.txt"), QStringLiteral("D.bin"), QStringLiteral("b.txt"),
+                                                   QStringLiteral("c.TXT"), QStringLiteral("e.dat"), QStringLiteral("Total")}));
+    clickHeader(form, ColType);
+    EXPECT_EQ(column(form, ColType), (QStringList{QStringLiteral(".bin"), QStringLiteral(".dat"), QStringLiteral(".txt"),
+                                                  QStringLiteral(".txt"), QStringLiteral(".txt"), QString()}));
+    // The grid's hint in the status bar.
+    EXPECT_TRUE(form.form()->StringGrid1->statusTip().contains(QStringLiteral(" / 5 File(s) / Reduction : ")))
+        << form.form()->StringGrid1->statusTip().toStdString();
+}
+
+TEST_F(MainFormTest, EmptyArchiveShowsOneEmptyRow)
+{
+    TMainForm form(QStringLiteral("C:\\nothing.zip"));
+    EXPECT_EQ(form.sortModel()->rowCount(), 1);
+    EXPECT_EQ(column(form, ColFiles), QStringList{QString()});
+    form.StringGrid1ClickSort(ColDate);
+    EXPECT_EQ(form.sortModel()->rowCount(), 1);
+}
+
+// A large archive fills the grid in slices: the events in between are handled (a header click
+// made meanwhile takes effect), and the grid ends complete and sorted.
+TEST_F(MainFormTest, LargeArchiveFillsWithoutBlockingTheWindow)
+{
+    int ze = 0;
+    zip_t* za = zip_open(QFile::encodeName(c + QStringLiteral("/large.zip")).constData(), ZIP_CREATE | ZIP_TRUNCATE, &ze);
+    ASSERT_NE(za, nullptr);
+    constexpr int kEntries = 100000;
+    for (int i = 0; i < kEntries; ++i) {
+        const QByteArray name = QStringLiteral("dir%1/file%2.txt").arg(i % 97).arg(i, 6, 10, QLatin1Char('0')).toUtf8();
+        zip_source_t* src = zip_source_buffer(za, nullptr, 0, 0);
+        ASSERT_GE(zip_file_add(za, name.constData(), src, 0), 0);
+    }
+    ASSERT_EQ(zip_close(za), 0);
+
+    TMainForm form(QStringLiteral("C:\\large.zip"));
+    QSignalSpy listed(&form, &TMainForm::listed);
+    EXPECT_TRUE(form.model()->filling());
+    int turns = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start();
+    // A click on the "Files" header while the rows arrive: descending once complete.
+    QMetaObject::invokeMethod(&form, [&] { form.StringGrid1ClickSort(ColFiles); }, Qt::QueuedConnection);
+    showForm(form);
+    ASSERT_TRUE(listed.wait(120000));
+    EXPECT_GT(turns, 10);
+    EXPECT_EQ(form.sortModel()->rowCount(), kEntries + 1);
+    EXPECT_EQ(form.sortModel()->index(0, ColFiles).data().toString(), QStringLiteral("file099999.txt"));
+    EXPECT_EQ(form.sortModel()->index(kEntries, ColFiles).data().toString(), QStringLiteral("Total"));
+}
+
+TEST_F(MainFormTest, DroppedFilesAndFoldersAreAdded)
+{
+    gridArchive();
+    machine.writeFile(QStringLiteral("C:\\drop\\one.txt"), "1");
+    machine.writeFile(QStringLiteral("C:\\drop\\Folder\\two.txt"), "22");
+    machine.writeFile(QStringLiteral("C:\\drop\\Folder\\Deeper\\three.txt"), "333");
+    TMainForm form(QStringLiteral("C:\\grid.zip"));
+    showForm(form);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(c + QStringLiteral("/drop/one.txt")), QUrl::fromLocalFile(c + QStringLiteral("/drop/Folder"))});
+    const QPoint at = form.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &drop);
+    QStringList names;
+    for (const zip::ZipDirEntry& e : form.job().entries())
+        names << e.FileName;
+    for (const char* n : {"drop\\one.txt", "drop\\Folder\\two.txt", "drop\\Folder\\Deeper\\three.txt"})
+        EXPECT_TRUE(names.contains(QLatin1String(n))) << n << ": " << names.join(u' ').toStdString();
+    EXPECT_EQ(form.sortModel()->rowCount(), 9);
+    EXPECT_EQ(test::peer(QStringLiteral("unzip"), {QStringLiteral("-tq"), c + QStringLiteral("/grid.zip")}).exitCode, 0);
+}
+
+TEST_F(MainFormTest, PagesRunTheOperationsWithScriptedAnswers)
+{
+    gridArchive();
+    TMainForm form(QStringLiteral("-!C:\\grid.zip"));
+    showForm(form);
+    Ui::TMainForm* ui = form.form();
+
+    // Extract everything into a new folder: created after yes, counted at the end.
+    ui->ComboExtractPath->setEditText(QStringLiteral("C:\\Out\\New"));
+    EXPECT_EQ(form.extractionFolder(), QStringLiteral("C:\\Out\\New\\"));
+    Dialogs::pushAnswers({QStringLiteral("yes"), QStringLiteral("ok")});
+    QTest::mouseClick(ui->Bttn3dExtr, Qt::LeftButton);
+    EXPECT_EQ(test::filesBelow(c + QStringLiteral("/Out/New")).size(), 5);
+    EXPECT_TRUE(ui->Bttn3dExtr->isChecked());
+
+    // Delete the selected rows with the keypad's minus key, from whichever control has the focus.
+    ui->CbAskDel->setChecked(true);
+    ui->StringGrid1->selectRow(1);  // b.txt
+    ui->StringGrid1->setFocus();
+    Dialogs::pushAnswers({QStringLiteral("yes"), QStringLiteral("ok")});
+    QTest::keyClick(ui->StringGrid1, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(form.job().entries().size(), 4);
+    EXPECT_EQ(column(form, ColFiles).first(), QStringLiteral("A.txt"));
+    EXPECT_FALSE(column(form, ColFiles).contains(QStringLiteral("b.txt")));
+
+    // Test, then the round trip through a self-extracting program.
+    Dialogs::pushAnswers({QStringLiteral("ok")});
+    QTest::mouseClick(ui->Btn3DTEST, Qt::LeftButton);
+    ui->PageControl1->setCurrentWidget(ui->TABZipExe);
+    Dialogs::pushAnswers({QStringLiteral("no")});
+    QTest::mouseClick(ui->Bttn3dEXE, Qt::LeftButton);
+    EXPECT_EQ(ui->lb3dZipFileName->text(), QStringLiteral("C:\\grid.EXE"));
+    EXPECT_EQ(form.sortModel()->rowCount(), 5);
+    EXPECT_EQ(test::peer(QStringLiteral("unzip"), {QStringLiteral("-tq"), c + QStringLiteral("/grid.exe")}).exitCode, 0);
+    Dialogs::pushAnswers({QStringLiteral("ok")});
+    QTest::mouseClick(ui->Bttn3dZIP, Qt::LeftButton);
+    EXPECT_EQ(ui->lb3dZipFileName->text(), QStringLiteral("C:\\grid.ZIP"));
+    EXPECT_EQ(test::peer(QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-bso0"), c + QStringLiteral("/grid.zip")}).exitCode, 0);
+}
+
+TEST_F(MainFormTest, SettingsAreKeptAtQuitAndAtEachToggleOnly)
+{
+    gridArchive();
+    {
+        // Closed by the title bar: nothing written.
+        TMainForm form(QStringLiteral("C:\\grid.zip"));
+        showForm(form);
+        form.close();
+        EXPECT_FALSE(QFileInfo::exists(ini()));
+    }
+    {
+        TMainForm form(QStringLiteral("C:\\grid.zip"));
+        showForm(form);
+        EXPECT_TRUE(form.form()->formTop->isChecked());  // on top unless the user said otherwise
+        form.form()->MasquerTxComp1->trigger();
+        EXPECT_TRUE(form.form()->StringGrid1->isColumnHidden(ColRate));
+        EXPECT_TRUE(platform::TIniFile(ini()).ReadBool(QStringLiteral("explo"), QStringLiteral("mt"), false));
+        form.form()->UpTxComp->setValue(7);
+        form.form()->ComboExtractPath->setEditText(QStringLiteral("C:\\Kept"));
+        QTest::keyClick(&form, Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible());
+    }
+    const platform::TIniFile settings(ini());
+    EXPECT_EQ(settings.ReadInteger(QStringLiteral("explo"), QStringLiteral("level"), 0), 7);
+    EXPECT_TRUE(settings.ValueExists(QStringLiteral("explo"), QStringLiteral("width")));
+    EXPECT_EQ(settings.ReadString(QStringLiteral("HistoryExtrDir"), QStringLiteral("last"), {}), QStringLiteral("C:\\Kept"));
+    TMainForm again(QStringLiteral("C:\\grid.zip"));
+    EXPECT_TRUE(again.form()->StringGrid1->isColumnHidden(ColRate));
+    EXPECT_EQ(again.form()->UpTxComp->value(), 7);
+    EXPECT_EQ(again.extractionFolder(), QStringLiteral("C:\\Kept"));
+}
+
+TEST_F(MainFormTest, DestinationBoxRefusesOtherKeys)
+{
+    TMainForm form(QStringLiteral("C:\\x.zip"));
+    QLineEdit* edit = form.form()->ComboExtractPath->lineEdit();
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("C:\\My.Dir,\"x\"_~1"));
+    QKeyEvent accented(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("é"));
+    QApplication::sendEvent(edit, &accented);
+    EXPECT_EQ(edit->text(), QStringLiteral("C:\\MyDirx_~1"));
+}
+
+// One picture of the window on each page and of the grid sorted by size, driven by real jobs.
+TEST_F(MainFormTest, Screenshots)
+{
+    gridArchive();
+    TMainForm form(QStringLiteral("-&C:\\grid.zip"));
+    form.resize(640, 480);
+    showForm(form);
+    Ui::TMainForm* ui = form.form();
+    const char* const names[] = {"explorer_page_add.png", "explorer_page_extract.png", "explorer_page_delete.png",
+                                 "explorer_page_zip_exe.png", "explorer_page_headers.png"};
+    for (int page = 0; page < 5; ++page) {
+        ui->PageControl1->setCurrentIndex(page);
+        QTest::qWait(50);
+        EXPECT_TRUE(form.grab().save(test::screenshotFile(QLatin1String(names[page]))));
+    }
+    clickHeader(form, ColBefore);
+    ui->StringGrid1->selectRow(0);
+    EXPECT_TRUE(form.grab().save(test::screenshotFile(QStringLiteral("explorer_grid_by_size.png"))));
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "zip/ZipMaster.h"
 
 #include "zip/DeflateAhead.h"
+#include "zip/ExtractWorkers.h"
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
@@ -9,7 +10,6 @@
 #include "zip/SfxLayout.h"
 #include "zip/ZipMessages.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 #include <QSet>
 #include <QThread>
 
@@ -1083,14 +1084,14 @@ bool makeLink(const QByteArray& target, const QString& path)
     return !target.isEmpty() && !target.contains('\0') && ::symlink(target.constData(), p.constData()) == 0;
 }
 
-void setLinkTime(const QString& path, qint64 modTime)
+bool setLinkTime(const QString& path, qint64 modTime)
 {
     if (modTime == 0)
-        return;
+        return false;
     struct timespec times[2];
     times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(modTime);
     times[0].tv_nsec = times[1].tv_nsec = 0;
-    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 int failureMessage(ReadOutcome o)
@@ -1163,26 +1164,103 @@ int TZipMaster::Extract()
     progress(TotalFiles2Process, QString(), chosen.size());
     progress(TotalSize2Process, QString(), total);
 
+    // What the loop needs of each entry's directory record, read before the workers share the
+    // archive.
+    struct EntryFacts {
+        QString raw;
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        int method = -1;
+    };
+    std::vector<EntryFacts> factsOf(static_cast<size_t>(chosen.size()));
+    for (qsizetype i = 0; i < chosen.size(); ++i) {
+        const ZipDirEntry& e = chosen.at(i);
+        EntryFacts& f = factsOf[static_cast<size_t>(i)];
+        if (local) {
+            f.raw = localName(local->at(static_cast<qsizetype>(e.Index)));
+            continue;
+        }
+        if (zip_get_name(za, e.Index, ZIP_FL_ENC_RAW))
+            f.raw = QString::fromUtf8(zip_get_name(za, e.Index, ZIP_FL_ENC_GUESS));
+        zip_file_get_external_attributes(za, e.Index, 0, &f.opsys, &f.attributes);
+        zip_stat_t st;
+        if (zip_stat_index(za, e.Index, 0, &st) == 0 && (st.valid & ZIP_STAT_COMP_METHOD))
+            f.method = st.comp_method;
+    }
+
     int errors = 0;
+    QSet<QString> readyFolders;  // folders below the base checked or made during this run
+    const auto finish = [&](const ZipDirEntry& e, const QString& target, const ReadResult& rr, bool timeSet) {
+        switch (rr.outcome) {
+        case ReadOutcome::Ok:
+            if (!test) {
+                if (!timeSet)
+                    info(msg::DateNotSet, dosPathOrNative(target));
+            } else {
+                info(msg::EntryOk, e.FileName);
+            }
+            ++m_successCnt;
+            break;
+        case ReadOutcome::Sink:
+            message(msg::WriteError, msg::WriteError, rr.detail);
+            ++errors;
+            break;
+        case ReadOutcome::Cancelled:
+            break;
+        default:
+            error(failureMessage(rr.outcome), e.FileName, rr.detail);
+            ++errors;
+            break;
+        }
+    };
+
+    // Plain entries are inflated and written on every core; encrypted ones (their passwords are
+    // asked here) and archives read by their local headers stay on this thread.
+    std::unique_ptr<ExtractWorkers> workers;
+    QList<QPair<const ZipDirEntry*, QString>> handed;  // entry and target, by job number
+    const auto collect = [&](int waitMs) {
+        for (const ExtractWorkers::Result& r : workers->takeFinished(waitMs)) {
+            const auto& [entry, target] = handed.at(r.order);
+            ReadResult rr;
+            switch (r.outcome) {
+            case ExtractWorkers::Outcome::Ok:
+                break;
+            case ExtractWorkers::Outcome::ReadFailed:
+                rr = classify(r.zipError, false, r.detail);
+                break;
+            case ExtractWorkers::Outcome::CannotCreate:
+                rr = {ReadOutcome::Sink, messageText(msg::CannotCreateFile).arg(dosPathOrNative(target))};
+                break;
+            case ExtractWorkers::Outcome::WriteFailed:
+                rr = {ReadOutcome::Sink, messageText(msg::WriteError).arg(dosPathOrNative(target))};
+                break;
+            case ExtractWorkers::Outcome::Cancelled:
+                rr = {ReadOutcome::Cancelled, {}};
+                break;
+            }
+            finish(*entry, target, rr, r.timeSet);
+        }
+        if (const qint64 bytes = workers->takeBytes(); bytes > 0)
+            progress(ProgressUpdate, QString(), bytes);
+        if (Cancel)
+            workers->cancel();
+    };
+
     for (const ZipDirEntry& e : std::as_const(chosen)) {
         if (Cancel)
             break;
         progress(NewFile, e.FileName, e.UncompressedSize);
         info(test ? msg::Testing : msg::Extracting, e.FileName);
-        QString raw;
-        if (local)
-            raw = localName(local->at(static_cast<qsizetype>(e.Index)));
-        else if (zip_get_name(za, e.Index, ZIP_FL_ENC_RAW))
-            raw = QString::fromUtf8(zip_get_name(za, e.Index, ZIP_FL_ENC_GUESS));
+        const EntryFacts& facts = factsOf.at(&e - chosen.constData());
+        const QString& raw = facts.raw;
+        const zip_uint8_t opsys = facts.opsys;
+        const zip_uint32_t attributes = facts.attributes;
+        const int method = facts.method;
         if (!test && unsafeName(raw)) {
             error(msg::UnsafeName, e.FileName);
             ++errors;
             continue;
         }
-        zip_uint8_t opsys = 0;
-        zip_uint32_t attributes = 0;
-        if (za)
-            zip_file_get_external_attributes(za, e.Index, 0, &opsys, &attributes);
         const quint32 unixMode = attributes >> 16;
         // A link comes back as a link; nothing is ever written through one.
         const bool isLink = opsys == ZIP_OPSYS_UNIX && (unixMode & S_IFMT) == S_IFLNK;
@@ -1199,12 +1277,16 @@ int TZipMaster::Extract()
                 if (rel.at(i) == QStringLiteral("."))
                     continue;
                 dir += u'/' + rel.at(i);
+                if (readyFolders.contains(dir))
+                    continue;
                 const QFileInfo di(dir);
                 throughLink = di.isSymLink();
                 if (throughLink || (di.exists() && !di.isDir()))
                     ok = false;
                 else if (!di.exists() && !QDir().mkdir(dir))
                     ok = false;
+                else
+                    readyFolders.insert(dir);
             }
             if (!ok) {
                 if (throughLink)
@@ -1215,18 +1297,19 @@ int TZipMaster::Extract()
                 continue;
             }
             target = dir + u'/' + rel.last();
-            const QFileInfo ti(target);
-            if (ti.isSymLink()) {
+            struct stat ts {};
+            const bool targetExists = ::lstat(QFile::encodeName(target).constData(), &ts) == 0;
+            if (targetExists && S_ISLNK(ts.st_mode)) {
                 error(msg::SymlinkRefused, e.FileName);
                 ++errors;
                 continue;
             }
-            if (ti.isDir()) {
+            if (targetExists && S_ISDIR(ts.st_mode)) {
                 error(msg::UnsafeName, e.FileName);
                 ++errors;
                 continue;
             }
-            if (ti.exists() && !ExtrOptions.testFlag(ExtrOverWrite)) {
+            if (targetExists && !ExtrOptions.testFlag(ExtrOverWrite)) {
                 const bool yes = !Unattended && prompts.confirm
                                  && prompts.confirm(messageText(msg::AskOverwrite).arg(dosPathOrNative(target)));
                 if (!yes) {
@@ -1236,25 +1319,46 @@ int TZipMaster::Extract()
             }
         }
 
+        if (za && !e.Encrypted && !isLink && ExtractWorkers::canTake(method)) {
+            if (!workers)
+                workers = std::make_unique<ExtractWorkers>(za, test, std::clamp(QThread::idealThreadCount(), 1, 8));
+            handed.append({&e, target});
+            const bool executable = opsys == ZIP_OPSYS_UNIX && (unixMode & 0111);
+            workers->submit({handed.size() - 1, e.Index, target, e.ModTime, executable, method, e.CRC32, e.UncompressedSize});
+            collect(0);
+            continue;
+        }
+        // This thread reads the archive itself: the workers finish theirs first.
+        while (workers && !workers->idle()) {
+            collect(40);
+            pump();
+        }
+
         ReadResult rr;
         QString password = Password;
         QByteArray linkTarget;
+        bool timeSet = false;
         for (int attempt = 0;; ++attempt) {
-            std::unique_ptr<QSaveFile> file;
-            QBuffer linkData(&linkTarget);
-            QIODevice* out = nullptr;
-            if (!test && isLink) {
-                linkTarget.clear();
-                linkData.open(QIODevice::WriteOnly);
-                out = &linkData;
-            } else if (!test) {
-                file = std::make_unique<QSaveFile>(target);
-                if (!file->open(QIODevice::WriteOnly)) {
+            // A link's target is gathered to make the link; a file is written under a
+            // temporary name.
+            std::unique_ptr<PendingFile> file;
+            linkTarget.clear();
+            if (!test && !isLink) {
+                file = std::make_unique<PendingFile>(target);
+                if (!file->open()) {
                     rr = {ReadOutcome::Sink, messageText(msg::CannotCreateFile).arg(dosPathOrNative(target))};
                     break;
                 }
-                out = file.get();
             }
+            const auto write = [&](const char* data, qint64 size) {
+                if (test)
+                    return true;
+                if (isLink) {
+                    linkTarget.append(data, size);
+                    return linkTarget.size() <= kMaxLinkTarget;
+                }
+                return file->write(data, size) == size;
+            };
             const QByteArray pw = passwordBytes(password);
             zip_file_t* zf = nullptr;
             std::unique_ptr<LocalEntryReader> lr;
@@ -1293,7 +1397,7 @@ int TZipMaster::Extract()
                     }
                     if (n == 0)
                         break;
-                    if (out && (out->write(buf.constData(), n) != n || linkTarget.size() > kMaxLinkTarget)) {
+                    if (!write(buf.constData(), n)) {
                         rr = {ReadOutcome::Sink, messageText(msg::WriteError).arg(dosPathOrNative(target))};
                         break;
                     }
@@ -1303,12 +1407,16 @@ int TZipMaster::Extract()
                     zip_fclose(zf);
             }
             if (rr.outcome == ReadOutcome::Ok) {
-                if ((file && !file->commit()) || (isLink && !test && !makeLink(linkTarget, target)))
+                const bool executable = opsys == ZIP_OPSYS_UNIX && (unixMode & 0111);
+                if (file && !file->commit(e.ModTime, newFilePermissions(executable), &timeSet))
                     rr = {ReadOutcome::Sink, messageText(msg::WriteError).arg(dosPathOrNative(target))};
+                else if (isLink && !test && !makeLink(linkTarget, target))
+                    rr = {ReadOutcome::Sink, messageText(msg::WriteError).arg(dosPathOrNative(target))};
+                else if (isLink && !test)
+                    timeSet = setLinkTime(target, e.ModTime);
                 break;
             }
-            if (file)
-                file->cancelWriting();
+            file.reset();  // its temporary file goes
             const bool passwordProblem = rr.outcome == ReadOutcome::WrongPassword || rr.outcome == ReadOutcome::NeedPassword;
             if (!passwordProblem || attempt >= kPasswordTries || Unattended || !prompts.password)
                 break;
@@ -1319,39 +1427,15 @@ int TZipMaster::Extract()
             password = *answer;
         }
 
-        switch (rr.outcome) {
-        case ReadOutcome::Ok:
-            if (!password.isEmpty() && e.Encrypted)
-                Password = password;  // the next entries most likely share it
-            if (!test && isLink) {
-                setLinkTime(target, e.ModTime);
-            } else if (!test) {
-                QFile f(target);
-                const QDateTime when = QDateTime::fromSecsSinceEpoch(e.ModTime);
-                if (f.open(QIODevice::ReadWrite)) {
-                    if (e.ModTime == 0 || !f.setFileTime(when, QFileDevice::FileModificationTime))
-                        info(msg::DateNotSet, dosPathOrNative(target));
-                    f.close();
-                }
-                if (opsys == ZIP_OPSYS_UNIX && (unixMode & 0111))
-                    f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeUser);
-            } else {
-                info(msg::EntryOk, e.FileName);
-            }
-            ++m_successCnt;
-            break;
-        case ReadOutcome::Sink:
-            message(msg::WriteError, msg::WriteError, rr.detail);
-            ++errors;
-            break;
-        case ReadOutcome::Cancelled:
-            break;
-        default:
-            error(failureMessage(rr.outcome), e.FileName, rr.detail);
-            ++errors;
-            break;
-        }
+        if (rr.outcome == ReadOutcome::Ok && !password.isEmpty() && e.Encrypted)
+            Password = password;  // the next entries most likely share it
+        finish(e, target, rr, timeSet);
     }
+    while (workers && !workers->idle()) {
+        collect(40);
+        pump();
+    }
+    workers.reset();
     if (za)
         zip_discard(za);
     if (Cancel)

@@ -8,6 +8,9 @@
 #include "explorer/ExplHelp.h"
 #include "explorer/ExplSettings.h"
 #include "package/ComboIniStock.h"
+#include "package/controls/CheckGroupBox.h"
+#include "package/controls/FormControls.h"
+#include "package/controls/Hint.h"
 #include "package/FonctionsUtiles.h"
 #include "package/settings/Sections.h"
 #include "platform/DosPath.h"
@@ -28,7 +31,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QMovie>
 #include <QRegularExpressionValidator>
 #include <QUrl>
 
@@ -71,20 +73,7 @@ void pairOpposite(QCheckBox* a, QCheckBox* b)
 }
 
 // A run-time button shows itself pressed once its command has returned, and stays so.
-void showPressed(QPushButton* button) { button->setChecked(true); }
-
-// The round push buttons of the pages: a raised hemisphere, sunk while pressed.
-void makeHemisphere(QPushButton* button)
-{
-    const int radius = std::min(button->minimumWidth(), button->minimumHeight()) / 2;
-    button->setFixedSize(button->minimumSize());
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { border: 2px outset #7f8a99; border-radius: %1px;"
-        " background: qradialgradient(cx:0.4, cy:0.35, radius:0.8, fx:0.35, fy:0.3, stop:0 #ffffff, stop:1 #aebbd0); }"
-        "QPushButton:checked, QPushButton:pressed { border-style: inset;"
-        " background: qradialgradient(cx:0.6, cy:0.65, radius:0.8, fx:0.65, fy:0.7, stop:0 #e8edf4, stop:1 #8d9db6); }")
-                              .arg(radius));
-}
+void showPressed(THemisphereButton* button) { button->setInnerBevel(THemisphereButton::hbLowered); }
 
 QByteArray icoBytes(const QIcon& icon)
 {
@@ -105,9 +94,11 @@ TMainForm::TMainForm(const QString& argument, QWidget* parent)
     , m_ini(m_iniPath)
 {
     ui->setupUi(this);
+    applyHints(this);
+    // The boxes' controls exist only now: they take the state of their box's caption.
+    for (TCheckGroupBox* box : {ui->GbMsgSfx, ui->CbRunAFile})
+        box->setChecked(box->Checked());
     ui->ProgressBar1->hide();
-    for (QPushButton* button : {ui->Bttn3dAdd, ui->Bttn3dExtr, ui->Bttn3dDel, ui->Bttn3dEXE, ui->Bttn3dZIP})
-        makeHemisphere(button);
     m_model = new ArchiveModel(this);
     m_sort = new ArchiveSortModel(this);
     m_sort->setSourceModel(m_model);
@@ -181,11 +172,11 @@ void TMainForm::connectControls()
     connect(ui->Bttn3dExtr, &QPushButton::clicked, this, &TMainForm::CliCBtn3dExtr);
     connect(ui->Bttn3dEXE, &QPushButton::clicked, this, &TMainForm::ClicBtn3dEXE);
     connect(ui->Bttn3dZIP, &QPushButton::clicked, this, &TMainForm::ClicBtn3dZIP);
-    connect(ui->Lb3dTest, &QPushButton::clicked, this, &TMainForm::Btn3DTESTClick);
+    connect(ui->Lb3dTest, &TDRLabel::clicked, this, &TMainForm::Btn3DTESTClick);
     connect(ui->Btn3DTEST, &QToolButton::clicked, this, &TMainForm::Btn3DTESTClick);
-    connect(ui->Lb3Quit, &QPushButton::clicked, this, &TMainForm::Lb3QuitClick);
+    connect(ui->Lb3Quit, &TDRLabel::clicked, this, &TMainForm::Lb3QuitClick);
     connect(ui->Btt3DQuitter, &QToolButton::clicked, this, &TMainForm::Lb3QuitClick);
-    connect(ui->Lb3dAIDE, &QPushButton::clicked, this, &TMainForm::Lb3dAIDEClick);
+    connect(ui->Lb3dAIDE, &TDRLabel::clicked, this, &TMainForm::Lb3dAIDEClick);
     connect(ui->Btt3DAide, &QToolButton::clicked, this, &TMainForm::Lb3dAIDEClick);
 
     pairOpposite(ui->CBAllFiles, ui->CBSelectedFiles);
@@ -256,7 +247,7 @@ void TMainForm::connectControls()
     connect(ui->BrowseIco, &QToolButton::clicked, this, &TMainForm::BrowseIcoClick);
     connect(ui->IconIndexEdit, &QSpinBox::valueChanged, this,
             [this](int index) { loadIcon(ui->IconEdit->text(), index); });
-    connect(ui->Lb3dDefautIco, &QPushButton::clicked, this, &TMainForm::loadDefaultIcon);
+    connect(ui->Lb3dDefautIco, &TDRLabel::clicked, this, &TMainForm::loadDefaultIcon);
     ui->IconEdit->installEventFilter(this);
 }
 
@@ -294,11 +285,9 @@ void TMainForm::minimizeApplication() { showMinimized(); }
 
 void TMainForm::showArchiveName()
 {
-    ui->lb3dZipFileName->setText(m_job.ZipFileName());
+    ui->lb3dZipFileName->setFileName(m_job.ZipFileName());
     const QString comment = m_job.comment();
-    const QString hint = comment.size() < 2 ? QStringLiteral("NO comment in this archive.") : comment;
-    ui->lb3dZipFileName->setToolTip(hint);
-    ui->lb3dZipFileName->setStatusTip(hint);
+    setHint(ui->lb3dZipFileName, comment.size() < 2 ? QStringLiteral("NO comment in this archive.") : comment);
 }
 
 void TMainForm::listArchive()
@@ -318,7 +307,7 @@ void TMainForm::onListed()
     ui->StringGrid1->setCurrentIndex(m_sort->index(0, 0));
     fitColumns();
     const QString hint = listingHint(m_model->totals(), QDate::currentDate(), fileSize(m_job.ZipFileName()));
-    ui->StringGrid1->setStatusTip(longHint(hint));
+    setHint(ui->StringGrid1, hint);
     Q_EMIT listed();
 }
 
@@ -377,12 +366,8 @@ void TMainForm::setTopmost(bool topmost)
 
 void TMainForm::showPicture(const QString& fileName)
 {
-    const QString file = platform::programFolder() + u'/' + fileName;
-    if (!QFileInfo::exists(file))
-        return;
-    m_picture = new QMovie(file, QByteArray(), this);
-    ui->Image1->setMovie(m_picture);
-    m_picture->start();
+    // A missing picture leaves the image empty.
+    ui->Image1->loadPicture(platform::programFolder() + u'/' + fileName, true);
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event)
@@ -481,10 +466,8 @@ void TMainForm::CliCBtn3dAdd()
         return;
     }
     const auto folder = Dialogs::browseFolder(QString(), QString(), this);
-    if (!folder) {
-        ui->Bttn3dAdd->setChecked(false);
+    if (!folder)
         return;
-    }
     ZipAdd(AppendSlash(*folder) + QStringLiteral("*.*"));
     showPressed(ui->Bttn3dAdd);
 }
@@ -528,10 +511,10 @@ SfxRequest TMainForm::sfxRequest() const
     r.overwrite = ui->CBForceOverWrite->isChecked();
     r.successMessage = ui->CbSuccesMsg->isChecked();
     r.autoRun = ui->CbAutoRun->isChecked();
-    r.runAFile = ui->CbRunAFile->isChecked();
+    r.runAFile = ui->CbRunAFile->Checked();
     r.commandToRun = m_commandToRun;
     r.icon = m_sfxIcon;
-    r.message = ui->GbMsgSfx->isChecked();
+    r.message = ui->GbMsgSfx->Checked();
     r.messageText = ui->EdMsgSfx->text();
     r.okCancel = ui->CbOkEsc->isChecked();
     r.yesNo = ui->CbYesNo->isChecked();

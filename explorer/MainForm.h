@@ -13,7 +13,6 @@
 #include <memory>
 
 class QMenu;
-class QMovie;
 
 namespace Ui {
 class TMainForm;
@@ -101,7 +100,6 @@ private:
     ArchiveModel* m_model = nullptr;
     ArchiveSortModel* m_sort = nullptr;
     QMenu* m_popGridMenu = nullptr;
-    QMovie* m_picture = nullptr;
     QString m_extractionFolder;
     QString m_commandToRun;
     int m_sortColumn = 0;

@@ -86,15 +86,6 @@ public:
 
 inline QString corpusFolder() { return QStringLiteral(KVR_CORPUS_DIR "/zip"); }
 
-#ifdef KVR_SCREENSHOT_DIR
-// Where a test saves a picture of a window (test output, looked at by a person).
-inline QString screenshotFile(const QString& name)
-{
-    QDir().mkpath(QStringLiteral(KVR_SCREENSHOT_DIR));
-    return QStringLiteral(KVR_SCREENSHOT_DIR "/") + name;
-}
-#endif
-
 // Runs a peer with a UTF-8 locale, so names beyond ASCII are listed as they are.
 inline Run peer(const QString& program, const QStringList& args, const QString& workDir = {})
 {

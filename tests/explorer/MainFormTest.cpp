@@ -2,12 +2,14 @@
 // stays alive while a large archive fills it, takes dropped files, runs the operations of its
 // pages with scripted answers, and keeps its settings. Screenshots of each page.
 #include "explorer/ArchiveModel.h"
+#include "explorer/ExplAboutBox.h"
 #include "explorer/MainForm.h"
-#include "platform/gui/Dialogs.h"
+#include "package/controls/FormControls.h"
 #include "platform/IniFile.h"
 #include "tests/explorer/ExplorerTestSupport.h"
-#include "tests/support/TestMachine.h"
+#include "tests/support/FormTest.h"
 
+#include "ui_ExplAboutBox.h"
 #include "ui_MainForm.h"
 
 #include <QApplication>
@@ -23,33 +25,15 @@
 
 using namespace kvr;
 using namespace kvr::explorer;
-using platform::Dialogs;
+using kvr::THemisphereButton;
 
 namespace {
 
-class MainFormTest : public ::testing::Test {
+class MainFormTest : public test::FormTest {
 protected:
-    test::TestMachine machine;
     QString c = machine.driveFolder(u'C');
-    QString prog = machine.root() + QStringLiteral("/prog");
-    QByteArray savedProgramDir = qgetenv("KVR_PROGRAM_DIR");
 
-    // A program folder of its own: the stub, the default icon and the animations.
-    void SetUp() override
-    {
-        QDir().mkpath(prog);
-        for (const char* name : {"ZipSFX.bin", "default.ico", "Zip2Files.gif", "Zip2Exe.gif"})
-            QFile::copy(QStringLiteral(KVR_PROGRAM_DIR "/") + QLatin1String(name), prog + u'/' + QLatin1String(name));
-        qputenv("KVR_PROGRAM_DIR", QFile::encodeName(prog));
-    }
-    void TearDown() override
-    {
-        if (savedProgramDir.isNull())
-            qunsetenv("KVR_PROGRAM_DIR");
-        else
-            qputenv("KVR_PROGRAM_DIR", savedProgramDir);
-    }
-    QString ini() const { return prog + QStringLiteral("/KVR_EXPL.INI"); }
+    QString ini() const { return programFolder() + QStringLiteral("/KVR_EXPL.INI"); }
 
     // Files of distinct sizes, times and letter cases, zipped by Info-ZIP into C:\grid.zip.
     void gridArchive()
@@ -205,31 +189,31 @@ TEST_F(MainFormTest, PagesRunTheOperationsWithScriptedAnswers)
     // Extract everything into a new folder: created after yes, counted at the end.
     ui->ComboExtractPath->setEditText(QStringLiteral("C:\\Out\\New"));
     EXPECT_EQ(form.extractionFolder(), QStringLiteral("C:\\Out\\New\\"));
-    Dialogs::pushAnswers({QStringLiteral("yes"), QStringLiteral("ok")});
+    answer({QStringLiteral("yes"), QStringLiteral("ok")});
     QTest::mouseClick(ui->Bttn3dExtr, Qt::LeftButton);
     EXPECT_EQ(test::filesBelow(c + QStringLiteral("/Out/New")).size(), 5);
-    EXPECT_TRUE(ui->Bttn3dExtr->isChecked());
+    EXPECT_EQ(ui->Bttn3dExtr->InnerBevel(), THemisphereButton::hbLowered);
 
     // Delete the selected rows with the keypad's minus key, from whichever control has the focus.
     ui->CbAskDel->setChecked(true);
     ui->StringGrid1->selectRow(1);  // b.txt
     ui->StringGrid1->setFocus();
-    Dialogs::pushAnswers({QStringLiteral("yes"), QStringLiteral("ok")});
+    answer({QStringLiteral("yes"), QStringLiteral("ok")});
     QTest::keyClick(ui->StringGrid1, Qt::Key_Minus, Qt::KeypadModifier);
     EXPECT_EQ(form.job().entries().size(), 4);
     EXPECT_EQ(column(form, ColFiles).first(), QStringLiteral("A.txt"));
     EXPECT_FALSE(column(form, ColFiles).contains(QStringLiteral("b.txt")));
 
     // Test, then the round trip through a self-extracting program.
-    Dialogs::pushAnswers({QStringLiteral("ok")});
+    answer({QStringLiteral("ok")});
     QTest::mouseClick(ui->Btn3DTEST, Qt::LeftButton);
     ui->PageControl1->setCurrentWidget(ui->TABZipExe);
-    Dialogs::pushAnswers({QStringLiteral("no")});
+    answer({QStringLiteral("no")});
     QTest::mouseClick(ui->Bttn3dEXE, Qt::LeftButton);
     EXPECT_EQ(ui->lb3dZipFileName->text(), QStringLiteral("C:\\grid.EXE"));
     EXPECT_EQ(form.sortModel()->rowCount(), 5);
     EXPECT_EQ(test::peer(QStringLiteral("unzip"), {QStringLiteral("-tq"), c + QStringLiteral("/grid.exe")}).exitCode, 0);
-    Dialogs::pushAnswers({QStringLiteral("ok")});
+    answer({QStringLiteral("ok")});
     QTest::mouseClick(ui->Bttn3dZIP, Qt::LeftButton);
     EXPECT_EQ(ui->lb3dZipFileName->text(), QStringLiteral("C:\\grid.ZIP"));
     EXPECT_EQ(test::peer(QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-bso0"), c + QStringLiteral("/grid.zip")}).exitCode, 0);
@@ -291,11 +275,28 @@ TEST_F(MainFormTest, Screenshots)
     for (int page = 0; page < 5; ++page) {
         ui->PageControl1->setCurrentIndex(page);
         QTest::qWait(50);
-        EXPECT_TRUE(form.grab().save(test::screenshotFile(QLatin1String(names[page]))));
+        saveScreenshot(form, QLatin1String(names[page]));
     }
     clickHeader(form, ColBefore);
     ui->StringGrid1->selectRow(0);
-    EXPECT_TRUE(form.grab().save(test::screenshotFile(QStringLiteral("explorer_grid_by_size.png"))));
+    saveScreenshot(form, QStringLiteral("explorer_grid_by_size.png"));
+}
+
+// The about box: the program's version from its version block, closed by its button.
+TEST_F(MainFormTest, AboutBoxShowsTheVersion)
+{
+    TEXPL_AboutBox about;
+    EXPECT_EQ(about.form()->ProductName->text(), QStringLiteral("KVR_EXPLO 1.5.0.0"));
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About"));
+    EXPECT_FALSE(about.form()->ProgramIcon->pixmap().isNull());
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    saveScreenshot(about, QStringLiteral("explorer_about.png"));
+    QTest::mouseClick(about.form()->OKButton, Qt::LeftButton);
+    EXPECT_EQ(about.result(), QDialog::Accepted);
+    // The web page opens through the desktop (journaled here).
+    about.LbWebClick();
+    EXPECT_TRUE(machine.journal().contains(QStringLiteral("open-url https://"))) << machine.journal().toStdString();
 }
 
 } // namespace

@@ -65,29 +65,25 @@ void ArchiveJob::onProgress(zip::TProgressType type, qint64 size)
     case zip::TotalFiles2Process:
         m_batchFiles = static_cast<int>(size);
         m_batchDone = 0;
-        m_report.progress(true, 1);
         break;
     case zip::TotalSize2Process:
         m_batchSize = size;
         m_batchDone = 0;
-        m_report.progress(true, 1);
         break;
     case zip::NewFile:
-        m_report.progress(true, 1);
         break;
-    case zip::ProgressUpdate: {
-        // The bytes of the batch done so far against its announced size.
+    case zip::ProgressUpdate:
         m_batchDone += size;
-        const int position = m_batchSize > 0 ? static_cast<int>(std::min<qint64>(100, m_batchDone * 100 / m_batchSize)) : 1;
-        m_report.progress(true, std::max(1, position));
         break;
-    }
     case zip::EndOfBatch:
         m_batchSize = 0;
         m_batchDone = 0;
         m_report.progress(false, 0);
-        break;
+        return;
     }
+    // The bytes of the batch done so far against its announced size, from 1 while it runs.
+    const qint64 percent = m_batchSize > 0 ? std::min<qint64>(100, m_batchDone * 100 / m_batchSize) : 0;
+    m_report.progress(true, std::max<int>(1, static_cast<int>(percent)));
 }
 
 // ---------------------------------------------------------------------------------------------

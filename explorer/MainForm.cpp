@@ -11,6 +11,7 @@
 #include "package/controls/CheckGroupBox.h"
 #include "package/controls/FormControls.h"
 #include "package/controls/Hint.h"
+#include "package/controls/LoadIcon.h"
 #include "package/FonctionsUtiles.h"
 #include "package/settings/Sections.h"
 #include "platform/DosPath.h"
@@ -545,23 +546,18 @@ void TMainForm::loadIcon(const QString& file, int index)
     const QString native = nativePath(file);
     if (native.isEmpty() || !QFileInfo(native).isFile())
         return;
-    if (dosExtension(file).compare(QStringLiteral(".ico"), Qt::CaseInsensitive) == 0 && index == 0) {
-        QFile f(native);
-        if (!f.open(QIODevice::ReadOnly))
-            return;
-        m_sfxIcon = f.readAll();
-        const QIcon icon(native);
-        if (!icon.isNull())
-            ui->Image2->setPixmap(icon.pixmap(32, 32));
-        else
-            m_sfxIcon.clear();
-        return;
-    }
-    const QIcon icon(native);
+    const QIcon icon = ExtractIcon(file, index);
     if (icon.isNull())
         return;
     ui->Image2->setPixmap(icon.pixmap(32, 32));
-    m_sfxIcon = icoBytes(icon);
+    // An icon file goes into the program as it is; an icon from a library as the sizes it holds.
+    if (dosExtension(file).compare(QStringLiteral(".ico"), Qt::CaseInsensitive) == 0) {
+        QFile f(native);
+        if (f.open(QIODevice::ReadOnly))
+            m_sfxIcon = f.readAll();
+    } else {
+        m_sfxIcon = icoBytes(icon);
+    }
 }
 
 void TMainForm::loadDefaultIcon()

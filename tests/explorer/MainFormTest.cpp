@@ -267,7 +267,6 @@ TEST_F(MainFormTest, Screenshots)
 {
     gridArchive();
     TMainForm form(QStringLiteral("-&C:\\grid.zip"));
-    form.resize(640, 480);
     showForm(form);
     Ui::TMainForm* ui = form.form();
     const char* const names[] = {"explorer_page_add.png", "explorer_page_extract.png", "explorer_page_delete.png",

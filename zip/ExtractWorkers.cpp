@@ -83,6 +83,15 @@ QFile::Permissions newFilePermissions(bool executable)
     return p;
 }
 
+QString zipErrorText(int code)
+{
+    zip_error_t e;
+    zip_error_init_with_code(&e, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&e));
+    zip_error_fini(&e);
+    return text;
+}
+
 bool ExtractWorkers::canTake(int method) { return method == ZIP_CM_STORE || method == ZIP_CM_DEFLATE; }
 
 ExtractWorkers::ExtractWorkers(void* archive, bool test, int threads)
@@ -162,19 +171,6 @@ void ExtractWorkers::work()
             m_resultReady.notify_all();
     }
 }
-
-namespace {
-
-QString zipErrorText(int code)
-{
-    zip_error_t e;
-    zip_error_init_with_code(&e, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&e));
-    zip_error_fini(&e);
-    return text;
-}
-
-} // namespace
 
 ExtractWorkers::Result ExtractWorkers::run(const Job& job, QByteArray& in, QByteArray& out)
 {

@@ -42,6 +42,9 @@ private:
 // The permissions a new file gets from the process's umask, with the execute bits when asked.
 QFile::Permissions newFilePermissions(bool executable);
 
+// libzip's text for one of its error codes.
+QString zipErrorText(int code);
+
 class ExtractWorkers {
 public:
     struct Job {

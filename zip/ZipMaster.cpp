@@ -43,15 +43,6 @@ constexpr QFile::Permissions kExecutePermissions =
 
 QByteArray passwordBytes(const QString& password) { return password.toUtf8(); }
 
-QString zipErrorText(int ze)
-{
-    zip_error_t e;
-    zip_error_init_with_code(&e, ze);
-    const QString text = QString::fromUtf8(zip_error_strerror(&e));
-    zip_error_fini(&e);
-    return text;
-}
-
 QString archiveErrorText(zip_t* za) { return QString::fromUtf8(zip_strerror(za)); }
 
 bool isExe(const QString& dosPath) { return dosExtension(dosPath).compare(QStringLiteral(".exe"), Qt::CaseInsensitive) == 0; }

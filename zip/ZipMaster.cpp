@@ -135,7 +135,7 @@ struct AddSource {
     QString display;
     qint64 size = 0;
     time_t mtime = 0;
-    QFile file;
+    std::unique_ptr<QFile> file;  // only while libzip reads a file it compresses itself
     qint64 remaining = 0;
     zip_int64_t index = -1;
     bool replaced = false;
@@ -190,7 +190,9 @@ public:
                 s->owner->progress(NewFile, s->display, s->size);
                 return 0;
             }
-            if (!openNative(s->file, s->native)) {
+            s->file = std::make_unique<QFile>();
+            if (!openNative(*s->file, s->native)) {
+                s->file.reset();
                 s->openFailed = true;
                 zip_error_set(&s->error, ZIP_ER_OPEN, 0);
                 return -1;
@@ -230,11 +232,11 @@ public:
             // The file is read up to the size announced; growing or shrinking is noted and reported.
             const qint64 want = std::min<qint64>(static_cast<qint64>(len), s->remaining);
             if (want <= 0) {
-                if (s->remaining == 0 && !s->file.atEnd() && !s->file.read(1).isEmpty())
+                if (s->remaining == 0 && !s->file->atEnd() && !s->file->read(1).isEmpty())
                     s->changed = true;
                 return 0;
             }
-            const qint64 got = s->file.read(static_cast<char*>(data), want);
+            const qint64 got = s->file->read(static_cast<char*>(data), want);
             if (got < 0) {
                 zip_error_set(&s->error, ZIP_ER_READ, 0);
                 return -1;
@@ -246,7 +248,7 @@ public:
             return got;
         }
         case ZIP_SOURCE_CLOSE:
-            s->file.close();
+            s->file.reset();
             s->stream.reset();
             if (s->deflated) {
                 // libzip may still ask for the entry's figures, which stay; the data goes.
@@ -844,6 +846,10 @@ int TZipMaster::Add()
         walk(folder, QFile::encodeName(nativePath(folder)), storedPrefix, mask, visited);
     }
 
+    // Only the walk needed these.
+    seenNative = {};
+    storedTaken = {};
+
     if (files.isEmpty()) {
         info(msg::NothingToAdd);
         if (!existed)
@@ -908,7 +914,13 @@ int TZipMaster::Add()
         const Candidate& c = *toWrite[i].first;
         const zip_int64_t existing = toWrite[i].second;
         if (c.link) {
-            const zip_int64_t idx = place(zip_source_buffer(za, c.linkTarget.constData(), static_cast<zip_uint64_t>(c.linkTarget.size()), 0), c, existing);
+            // libzip owns a copy of the target: the candidates go before the archive is written.
+            const auto size = static_cast<size_t>(c.linkTarget.size());
+            void* target = ::malloc(size);
+            zip_source_t* src = target ? zip_source_buffer(za, ::memcpy(target, c.linkTarget.constData(), size), size, 1) : nullptr;
+            if (!src)
+                ::free(target);
+            const zip_int64_t idx = place(src, c, existing);
             if (idx < 0)
                 continue;
             const auto uidx = static_cast<zip_uint64_t>(idx);
@@ -971,6 +983,8 @@ int TZipMaster::Add()
 
     // Files that vanished or locked up between the scan and the write are dropped, and the
     // archive written again without them.
+    toWrite = {};
+    files = {};  // the sources hold what the write needs
     closing = true;
     bool closed = false;
     for (int attempt = 0; attempt < 8 && !closed; ++attempt) {
@@ -1025,6 +1039,8 @@ int TZipMaster::Add()
         result = code::NoArchiveCreated;
     }
     progress(EndOfBatch, QString(), 0);
+    // What the add kept per file goes before the archive's listing is read.
+    sources.clear();
     readDirectory(false);
     return result;
 }

@@ -3,7 +3,7 @@
 // /work/shared/bench/make-tree.py; then an update run of the unchanged tree against `zip -u`.
 //
 //   build/bench/job_bench [--work /tmp/kvr-job-bench] [--files 25000,50000,100000,200000]
-//                         [--mixed-mb 500] [--no-mixed] [--level 1] [--check]
+//                         [--mixed-mb 500] [--no-mixed] [--level 1] [--check] [--make-only]
 //
 // Generated trees are kept in the work folder and made again only when missing. Every contender
 // reads a page-cached tree. kelvaris runs on its own throw-away machine (C: is the work folder);
@@ -196,6 +196,7 @@ int main(int argc, char** argv)
     int mixedMb = 500;
     int level = 1;
     bool check = false;
+    bool makeOnly = false;
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args.at(i);
         const bool hasValue = i + 1 < args.size();
@@ -213,8 +214,10 @@ int main(int argc, char** argv)
             level = args.at(++i).toInt();
         } else if (a == QStringLiteral("--check")) {
             check = true;
+        } else if (a == QStringLiteral("--make-only")) {
+            makeOnly = true;
         } else {
-            std::fprintf(stderr, "usage: job_bench [--work DIR] [--files N,N,...] [--mixed-mb MB] [--no-mixed] [--level L] [--check]\n");
+            std::fprintf(stderr, "usage: job_bench [--work DIR] [--files N,N,...] [--mixed-mb MB] [--no-mixed] [--level L] [--check] [--make-only]\n");
             return 2;
         }
     }
@@ -255,6 +258,8 @@ int main(int argc, char** argv)
         }
     }
 
+    if (makeOnly)
+        return 0;
     std::printf("work folder %s, %d cores, load %s\n", qPrintable(work), QThread::idealThreadCount(),
                 qPrintable(shellOutput(QStringLiteral("cut -d' ' -f1-3 /proc/loadavg"))));
     Bench bench(work, level, check);

@@ -75,25 +75,13 @@ TCfgForm1::TCfgForm1(TCfgSFX* sfx, TCfgExcluFilter* exclu, TChoixRepDlg* chooser
     ui->setupUi(this);
     applyHints(this);
     BFolder1 = new TBrowseForFolderDialog(this);
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->addAction(ui->timeoutcfg);
-    PopupMenu1->addAction(ui->StorePassword);
-    QMenu* formats = PopupMenu1->addMenu(ui->FormatDate->text());
-    formats->setObjectName(QStringLiteral("FormatDate"));
-    formats->addAction(ui->JJMM);
-    formats->addAction(ui->MMJJ);
-    PopupMenu1->addAction(ui->AffichageHint);
-    addAction(ui->StorePassword);
-    connect(formats, &QMenu::aboutToShow, this, &TCfgForm1::FormatDateClick);
+    PopupMenu1 = ui->PopupMenu1;
+    connect(ui->FormatDate, &QMenu::aboutToShow, this, &TCfgForm1::FormatDateClick);
 
     iniFileName = CheminProg() + QLatin1String(settings::ProductIniName);
     IconeDefautName = CheminProg() + QStringLiteral("icones.dll");
     FIni = std::make_unique<platform::TIniFile>(iniFileName);
 
-    // The clickable labels look like the raised panels they are.
-    for (QLabel* label : {static_cast<QLabel*>(ui->Lb3dTMP), static_cast<QLabel*>(ui->Lb3dExeOptions)})
-        label->setFrameStyle(QFrame::Panel | QFrame::Raised);
     allowTypedCharacters(ui->EdArchiveName, nameCharacters());
     allowTypedCharacters(ui->ComboPath->lineEdit(), nameCharacters());
     // Key preview: the window's keys work whatever control has the focus.

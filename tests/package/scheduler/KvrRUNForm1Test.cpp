@@ -4,14 +4,13 @@
 
 #include "package/Clock.h"
 #include "package/LancerDesExe.h"
-#include "tests/support/TestMachine.h"
+#include "tests/support/FormTest.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPlainTextEdit>
 
 namespace kvr::scheduler {
@@ -32,27 +31,19 @@ const QString kKelvaris = QStringLiteral("\"C:\\Kelvaris\\kelvaris.exe\" ");
 // Monday 2024-03-04.
 const QDate kMonday(2024, 3, 4);
 
-class SchedulerWindow : public ::testing::Test {
+class SchedulerWindow : public test::FormTest {
 protected:
-    test::TestMachine machine;
-    QString prog;
     QDateTime now;
     QList<Launch> launches;
     int launchResult = 0;
     std::unique_ptr<TKvrRUNForm1> form;
 
-    void SetUp() override
-    {
-        prog = machine.driveFolder(u'C') + QStringLiteral("/Kelvaris");
-        QDir().mkpath(prog);
-        qputenv("KVR_PROGRAM_DIR", QFile::encodeName(prog));
-        setClock([this] { return now; });
-    }
+    void SetUp() override { setClock([this] { return now; }); }
     void TearDown() override
     {
         form.reset();
         setClock({});
-        qunsetenv("KVR_PROGRAM_DIR");
+        FormTest::TearDown();
     }
 
     void writeIni(const QString& general, const QStringList& queries, const QStringList& files = {})
@@ -64,9 +55,7 @@ protected:
             text += QStringLiteral("[RunServiceKvr]\r\n");
         for (int i = 0; i < files.size(); ++i)
             text += QStringLiteral("n%1=%2\r\n").arg(i).arg(files.at(i));
-        QFile f(prog + QStringLiteral("/kelvaris.ini"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text.toUtf8());
+        FormTest::writeIni(text.toUtf8());
     }
 
     void open(const QTime& at)
@@ -240,9 +229,7 @@ TEST_F(SchedulerWindow, TestModeShowsAndLogsWithoutStarting)
     checkAt(QTime(12, 30, 30));
     EXPECT_EQ(memo().size(), 4);  // 12:30 of entry 2
 
-    const QString shots = QStringLiteral(KVR_PROGRAM_DIR) + QStringLiteral("/../tests/screenshots");
-    QDir().mkpath(shots);
-    EXPECT_TRUE(form->grab().save(shots + QStringLiteral("/scheduler-test-mode.png")));
+    EXPECT_FALSE(QPixmap(saveScreenshot(*form, QStringLiteral("scheduler-test-mode.png"))).isNull());
 }
 
 TEST_F(SchedulerWindow, LaunchLogIsEmptiedPastFiftyThousandCharacters)

@@ -71,23 +71,13 @@ TKvrProForm1::TKvrProForm1(config::TCfgSFX* sfx, TAddForm* picker, QWidget* pare
     ui->setupUi(this);
     applyHints(this);
     BFolder1 = new TBrowseForFolderDialog(this);
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->addAction(ui->timeoutcfg);
-    PopupMenu1->addAction(ui->StorePassword);
-    QMenu* formats = PopupMenu1->addMenu(ui->FormatDate->text());
-    formats->setObjectName(QStringLiteral("FormatDate"));
-    formats->addAction(ui->JJMM);
-    formats->addAction(ui->MMJJ);
-    PopupMenu1->addAction(ui->AffichageHint);
-    addAction(ui->StorePassword);
-    connect(formats, &QMenu::aboutToShow, this, &TKvrProForm1::FormatDateClick);
+    PopupMenu1 = ui->PopupMenu1;
+    connect(ui->FormatDate, &QMenu::aboutToShow, this, &TKvrProForm1::FormatDateClick);
 
     iniFileName = CheminProg() + QLatin1String(settings::ProductIniName);
     IconeDefautName = CheminProg() + QLatin1String(settings::IconLibraryName);
     FIni = std::make_unique<platform::TIniFile>(iniFileName);
 
-    ui->Lb3dExeOptions->setFrameStyle(QFrame::Panel | QFrame::Raised);
     ui->Lb3dNewFileKvr->setBlink(QColor(Qt::darkBlue), QColor(Qt::red));
     config::allowTypedCharacters(ui->EdArchiveName, config::nameCharacters());
     config::allowTypedCharacters(ui->ComboPath->lineEdit(), config::nameCharacters());

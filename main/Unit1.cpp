@@ -26,13 +26,11 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStatusBar>
@@ -46,12 +44,10 @@
 namespace kvr::mainprog {
 
 namespace {
-// Layout of the form: the narrow part ends where the format panel begins.
+// The form's width while the right-hand column is hidden (where the format panel begins), its
+// height, and where the path field's splitter starts, as Unit1.ui draws them.
 constexpr int kNarrowWidth = 400;
 constexpr int kFormHeight = 217;
-constexpr int kStatusHeight = 20;
-constexpr int kColumnLeft = 400;
-constexpr int kColumnWidth = 158;
 constexpr int kSplitStart = 197;
 
 // Hint timing of the application: a tooltip comes after 1000 ms, and again after 1000 ms once
@@ -73,289 +69,44 @@ public:
     }
 };
 
-const QColor kTitleBlue(0x1f, 0x3f, 0x8f);
-const QColor kNavy(0x00, 0x00, 0x80);
-const QColor kBlue(0x00, 0x00, 0xff);
-
-QFrame* makePanel(QWidget* parent, const char* name, const QRect& geometry, QFrame::Shadow shadow = QFrame::Raised)
-{
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(QLatin1String(name));
-    panel->setFrameStyle(QFrame::Panel | shadow);
-    panel->setGeometry(geometry);
-    return panel;
-}
-
-template <typename W>
-W* named(W* widget, const char* name, const QRect& geometry)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)
-{
-    return named(new QLabel(caption, parent), name, geometry);
-}
-
-QCheckBox* makeCheck(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)
-{
-    return named(new QCheckBox(caption, parent), name, geometry);
-}
-
-void setTextColor(QWidget* w, const QColor& color)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::WindowText, color);
-    w->setPalette(pal);
-}
-
-void setBold(QWidget* w)
-{
-    QFont f = w->font();
-    f.setBold(true);
-    w->setFont(f);
-}
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 {
-    setObjectName(QStringLiteral("Form1"));
+    // The form's font has a half point size, which a .ui file cannot hold.
     QFont formFont(QStringLiteral("DejaVu Sans"));
     formFont.setPointSizeF(7.5);
     setFont(formFont);
+    setupUi(this);
+    applyHints(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
-
-    auto* central = new QWidget(this);
-    central->setObjectName(QStringLiteral("ClientArea"));
-    setCentralWidget(central);
-
-    buildInfoGroup(central);
-    buildZipGroup(central);
-    buildExploPanel(central);
-    buildRightColumn(central);
-    buildHiddenHolders(central);
-    buildMenu();
-
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    StatusBar1->setFixedHeight(kStatusHeight);
-    setStatusBar(StatusBar1);
+    LOG->menuAction()->setObjectName(QStringLiteral("LOGItem"));
 
     CloseTimer = new QTimer(this);
     CloseTimer->setObjectName(QStringLiteral("CloseTimer"));
     CloseTimer->setInterval(1000);
 
-    arguments = QCoreApplication::arguments();
-    setUpRun();
-    setFixedSize(kNarrowWidth, kFormHeight);
-    SplitIt1Split(kSplitStart);
-}
-
-TForm1::~TForm1() = default;
-
-void TForm1::buildInfoGroup(QWidget* central)
-{
-    InfoProcessus = named(new QGroupBox(central), "InfoProcessus", QRect(4, 2, 392, 84));
-    Lb3dRep = makeLabel(InfoProcessus, "Lb3dRep", QStringLiteral("- Datas path  : "), QRect(8, 14, 92, 16));
-    Lb3dDest = makeLabel(InfoProcessus, "Lb3dDest", QStringLiteral("- Target file   : "), QRect(8, 32, 92, 16));
-    for (QLabel* l : {Lb3dRep, Lb3dDest}) {
-        setBold(l);
-        setTextColor(l, kTitleBlue);
-    }
-    LbFileRep2Sav = named(new TFileLabel(InfoProcessus), "LbFileRep2Sav", QRect(100, 14, 284, 16));
-    LbFileDest = named(new TFileLabel(InfoProcessus), "LbFileDest", QRect(100, 32, 284, 16));
-
-    Panel1 = makePanel(InfoProcessus, "Panel1", QRect(6, 52, 380, 28), QFrame::Sunken);
-    Bttn3dAbout = named(new THemisphereButton(QStringLiteral("i"), Panel1), "Bttn3dAbout", QRect(3, 2, 24, 24));
-    setHint(Bttn3dAbout, QStringLiteral("About..."));
-    LabelInfo = makeLabel(Panel1, "LabelInfo", QString(), QRect(30, 2, 320, 24));
-    LabelInfo->setAlignment(Qt::AlignCenter);
-    setBold(LabelInfo);
-    Bttn3dPopMnu = named(new THemisphereButton(QStringLiteral("..."), Panel1), "Bttn3dPopMnu", QRect(353, 2, 24, 24));
-    setHint(Bttn3dPopMnu, QStringLiteral("Options..."));
-}
-
-void TForm1::buildZipGroup(QWidget* central)
-{
-    const QRect area(4, 88, 392, 66);
-    VisuZippage = named(new QGroupBox(QStringLiteral(" Zipped Files "), central), "VisuZippage", area);
-    Image1 = named(new TImage(VisuZippage), "Image1", QRect(8, 18, 40, 40));
-    LbFileBgZipd = named(new TFileLabel(VisuZippage), "LbFileBgZipd", QRect(54, 16, 330, 15));
-    LbFileNbProcess = makeLabel(VisuZippage, "LbFileNbProcess", QStringLiteral("Wait..."), QRect(54, 32, 70, 14));
-    ProgressBar1 = named(new QProgressBar(VisuZippage), "ProgressBar1", QRect(128, 33, 256, 12));
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->hide();
-    Lb3dFinalInfos = makeLabel(VisuZippage, "Lb3dFinalInfos", QString(), QRect(54, 47, 330, 15));
-    setBold(Lb3dFinalInfos);
-    setTextColor(Lb3dFinalInfos, kNavy);
-    memolog = named(new QPlainTextEdit(VisuZippage), "memolog", QRect(0, 0, 10, 10));
-    memolog->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memolog->hide();
-
-    ListBox3 = named(new QListWidget(central), "ListBox3", area);
-    ListBox3->setFocusPolicy(Qt::NoFocus);
-    ListBox3->hide();
-}
-
-void TForm1::buildExploPanel(QWidget* central)
-{
-    PnExplo = makePanel(central, "PnExplo", QRect(4, 158, 340, 28));
-    BvlExplo = named(new QFrame(PnExplo), "BvlExplo", QRect(2, 3, 177, 22));
-    BvlExplo->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    setHint(BvlExplo, QStringLiteral("| F12 key open explorer."));
-    Lb3dExplo = named(new TDRLabel(QStringLiteral("Free space on "), PnExplo), "Lb3dExplo", QRect(2, 3, 177, 22));
-    Lb3dExplo->setAlignment(Qt::AlignCenter);
-    setBold(Lb3dExplo);
-    Lb3dExplo->setBlink(kBlue, kNavy);
-    setHint(Lb3dExplo, QStringLiteral("| F12 Key open explorer ( Archive check )."));
-    Bttn3DDelComboPath = named(new THemisphereButton(QStringLiteral("-"), PnExplo), "Bttn3DDelComboPath", QRect(202, 6, 14, 16));
-    setHint(Bttn3DDelComboPath, QStringLiteral("|Del history."));
-    SplitIt1 = named(new TSplitIt(PnExplo), "SplitIt1", QRect(kSplitStart, 4, 1, 20));
-    SplitIt1->setSplitDirection(TSplitIt::sdHorizontal);
-    SplitIt1->setColor(kBlue);
-    setHint(SplitIt1, QStringLiteral("| Adjust combo size for easy long directory creation."));
-    ComboPath = named(new QComboBox(PnExplo), "ComboPath", QRect(217, 3, 113, 22));
-    ComboPath->setEditable(true);
-    ComboPath->setInsertPolicy(QComboBox::NoInsert);
+    Lb3dExplo->setBlink(QColor(0x00, 0x00, 0xff), QColor(0x00, 0x00, 0x80));
     ComboPath->completer()->setCompletionMode(QCompleter::InlineCompletion);
     ComboPath->completer()->setCaseSensitivity(Qt::CaseInsensitive);
-    setHint(ComboPath, QStringLiteral("| Make Quickly a directory for your data. Press F12 to open with explorer. "));
     ComboPath->lineEdit()->installEventFilter(this);
-
     connect(SplitIt1, &TSplitIt::OnSplit, this, &TForm1::SplitIt1Split);
     connect(ComboPath->lineEdit(), &QLineEdit::textEdited, this, &TForm1::ComboPathChange);
     connect(ComboPath, &QComboBox::textActivated, this, &TForm1::ComboPathChange);
     connect(Bttn3DDelComboPath, &QPushButton::clicked, this, &TForm1::Bttn3DDelComboPathClick);
     connect(Lb3dExplo, &TDRLabel::clicked, this, &TForm1::Lb3dExploClick);
-
-    BtQuitter3D = named(new THemisphereButton(QStringLiteral("ESC"), central), "BtQuitter3D", QRect(352, 155, 38, 38));
-    BtQuitter3D->setFaceColor(QColor(0xb0, 0x30, 0x30));
-    setHint(BtQuitter3D, QStringLiteral("|Quit with Esc key "));
-}
-
-void TForm1::buildRightColumn(QWidget* central)
-{
-    const int x = kColumnLeft + 4;
-    const int w = kColumnWidth - 8;
-    LbError = makeLabel(central, "LbError", QStringLiteral("Error (s) :"), QRect(x, 2, w, 14));
-    ListBox1 = named(new QListWidget(central), "ListBox1", QRect(x, 16, w, 44));
-    LbFileInUse = makeLabel(central, "LbFileInUse", QStringLiteral("File(s) currently in use : "), QRect(x, 62, w, 14));
-    ListBox2 = named(new QListWidget(central), "ListBox2", QRect(x, 76, w, 32));
-    for (QLabel* l : {LbError, LbFileInUse})
-        setTextColor(l, QColor(0xa0, 0x10, 0x10));
     connect(ListBox1, &QListWidget::itemClicked, this, &TForm1::ListBox1Click);
-
-    PlRequete = makePanel(central, "PlRequete", QRect(kColumnLeft, 4, kColumnWidth, 28));
-    setHint(PlRequete, QStringLiteral("Define / Change a query."));
-    Button3DRequete = named(new THemisphereButton(QStringLiteral("+/-"), PlRequete), "Button3DRequete", QRect(4, 2, 24, 24));
-    Label3Requete = named(new TDRLabel(QStringLiteral("Queries"), PlRequete), "Label3Requete", QRect(34, 2, 118, 24));
-    PlNotice = makePanel(central, "PlNotice", QRect(kColumnLeft, 36, kColumnWidth, 28));
-    Label3DNotice = named(new TDRLabel(QStringLiteral("Help"), PlNotice), "Label3DNotice", QRect(6, 2, 118, 24));
-    setHint(Label3DNotice, QStringLiteral("HELP File"));
-    Button3DNotice = named(new THemisphereButton(QStringLiteral("?"), PlNotice), "Button3DNotice", QRect(130, 2, 24, 24));
-    setHint(Button3DNotice, QStringLiteral("ShortCut keys"));
-    for (TDRLabel* l : {Label3Requete, Label3DNotice}) {
-        setBold(l);
-        setTextColor(l, kTitleBlue);
-        l->setAlignment(Qt::AlignCenter);
-    }
-    Image3 = named(new TImage(central), "Image3", QRect(kColumnLeft, 66, kColumnWidth, 42));
-    for (QWidget* launcherOnly : {static_cast<QWidget*>(PlRequete), static_cast<QWidget*>(PlNotice),
-                                  static_cast<QWidget*>(Image3)})
-        launcherOnly->hide();
-
-    Label1 = makeLabel(central, "Label1", QStringLiteral("Two copies, one peace of mind."), QRect(kColumnLeft + 2, 110, kColumnWidth - 4, 14));
-    Label1->setAlignment(Qt::AlignCenter);
-    QFont maxim = Label1->font();
-    maxim.setItalic(true);
-    Label1->setFont(maxim);
-    setTextColor(Label1, QColor(0x55, 0x55, 0x55));
-
-    PnFormat = makePanel(central, "PnFormat", QRect(kColumnLeft, 126, kColumnWidth, 25));
-    setHint(PnFormat, QStringLiteral("Quick formatting of 1.44 Mo or Zip 100."));
-    Bttn3DForDsk = named(new THemisphereButton(QStringLiteral("A:"), PnFormat), "Bttn3DForDsk", QRect(3, 1, 23, 23));
-    setHint(Bttn3DForDsk, QStringLiteral("|Format 1.44 Mo floppy disk"));
-    Lb3dFormat = named(new TDRLabel(QStringLiteral("<- Format ->"), PnFormat), "Lb3dFormat", QRect(28, 1, 102, 23));
-    Lb3dFormat->setAlignment(Qt::AlignCenter);
-    setBold(Lb3dFormat);
-    setTextColor(Lb3dFormat, kTitleBlue);
-    Bttn3dForZip = named(new THemisphereButton(QString(), PnFormat), "Bttn3dForZip", QRect(132, 1, 23, 23));
-    setHint(Bttn3dForZip, QStringLiteral("|Format ZIP 100 Mo disk ( blank if undetected )"));
-
-    CbAutomation = makeCheck(central, "CbAutomation", QStringLiteral("&Automatic launch "), QRect(x, 152, w, 15));
-    setHint(CbAutomation, QStringLiteral("|ACTIVE / DESACTIVE temporaly automatic launch."));
-    CbEject = makeCheck(central, "CbEject", QStringLiteral("Disk &ejection "), QRect(x, 167, w, 15));
-    setHint(CbEject, QStringLiteral("|Medium ejection at the end of the archiving process."));
-    CbAutoClose = makeCheck(central, "CbAutoClose", QStringLiteral("Auto close"), QRect(x, 182, w, 15));
-    setHint(CbAutoClose, QStringLiteral("|Auto close of KELVARIS program."));
-}
-
-void TForm1::buildHiddenHolders(QWidget* central)
-{
-    const struct {
-        QCheckBox** box;
-        const char* name;
-    } options[] = {{&CbPath, "CbPath"},           {&CbSubDir, "CbSubDir"},       {&CBDatePrefix, "CBDatePrefix"},
-                   {&CBExe, "CBExe"},             {&CbUpdateZip, "CbUpdateZip"}, {&CBPassWord, "CBPassWord"},
-                   {&JJMM, "JJMM"},               {&CbQuitOS, "CbQuitOS"},       {&CbSuccesMsg, "CbSuccesMsg"},
-                   {&CbAutoRun, "CbAutoRun"},     {&CbAskFiles, "CbAskFiles"}};
-    for (const auto& o : options) {
-        *o.box = makeCheck(central, o.name, QLatin1String(o.name), QRect(0, 0, 80, 15));
-        (*o.box)->hide();
-    }
-    GroupBox1 = named(new QGroupBox(central), "GroupBox1", QRect(0, 0, 200, 120));
-    GroupBox1->hide();
-    CbOk = makeCheck(GroupBox1, "CbOk", QStringLiteral("OK"), QRect(4, 4, 90, 15));
-    CbOkEsc = makeCheck(GroupBox1, "CbOkEsc", QStringLiteral("OK / Cancel"), QRect(4, 20, 90, 15));
-    CbYesNo = makeCheck(GroupBox1, "CbYesNo", QStringLiteral("Yes / No"), QRect(4, 36, 90, 15));
-    CbSFXMsg = makeCheck(GroupBox1, "CbSFXMsg", QStringLiteral("Message"), QRect(4, 52, 90, 15));
-    EdMsgSfx = named(new QLineEdit(GroupBox1), "EdMsgSfx", QRect(100, 4, 90, 18));
-    edTypeboiteInt = named(new QLineEdit(GroupBox1), "edTypeboiteInt", QRect(100, 24, 90, 18));
-    Image2 = named(new TImage(GroupBox1), "Image2", QRect(100, 50, 32, 32));
     connect(edTypeboiteInt, &QLineEdit::textChanged, this, &TForm1::edTypeboiteIntChange);
-}
-
-void TForm1::buildMenu()
-{
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    auto item = [this](QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut = {}) {
-        QAction* a = menu->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        a->setShortcut(shortcut);
-        a->setShortcutContext(Qt::WindowShortcut);
-        addAction(a);  // shortcuts work while the menu is closed
-        return a;
-    };
-    Editerlefichierinidesparamtrages1 = item(PopupMenu1, "Editerlefichierinidesparamtrages1",
-                                             QStringLiteral("Define / Delete / Modify Queries."), QKeySequence(QStringLiteral("Ctrl+R")));
-    Voirleprocessusdesauvegarde1 = item(PopupMenu1, "Voirleprocessusdesauvegarde1", QStringLiteral("&Show Data Saving process"),
-                                        QKeySequence(QStringLiteral("Ctrl+S")));
-    DskTurn = item(PopupMenu1, "DskTurn", QStringLiteral("Rotating Floppy Disk Set"), QKeySequence(QStringLiteral("Ctrl+J")));
-    PswTime = item(PopupMenu1, "PswTime", QStringLiteral("&Permanent Zip Password / AutoClose"), QKeySequence(QStringLiteral("Ctrl+P")));
-    admini = item(PopupMenu1, "admini", QStringLiteral("Personalization / Limitation(s)"), QKeySequence(QStringLiteral("Ctrl+A")));
-    LOG = PopupMenu1->addMenu(QStringLiteral("LOG file report"));
-    LOG->setObjectName(QStringLiteral("LOG"));
-    LOG->menuAction()->setObjectName(QStringLiteral("LOGItem"));
-    SaveLog = item(LOG, "SaveLog", QStringLiteral("Save main events"));
-    DelLog = item(LOG, "DelLog", QStringLiteral("Reset LOG file"));
-    ViewLog = item(LOG, "ViewLog", QStringLiteral("Show LOG file"), QKeySequence(QStringLiteral("Ctrl+L")));
-    Gif = item(PopupMenu1, "Gif", QStringLiteral("Show &ZIP animations."));
-    AffichageHint = item(PopupMenu1, "AffichageHint", QStringLiteral("Show Hints."));
-    about = item(PopupMenu1, "about", QStringLiteral("About..."));
-    for (QAction* toggle : {Voirleprocessusdesauvegarde1, DskTurn, SaveLog, Gif, AffichageHint})
-        toggle->setCheckable(true);
-    AffichageHint->setChecked(true);
-
-    setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(mapToGlobal(at)); });
+
+    arguments = QCoreApplication::arguments();
+    setUpRun();
+    SplitIt1Split(kSplitStart);
 }
+
+TForm1::~TForm1() = default;
 
 // ---- start-up and layout ----
 

@@ -1,12 +1,14 @@
 #pragma once
-// The main window of the backup program: the launcher and the display of a running job.
-// Components carry the names the rest of the program uses (objectName = member name).
+// The main window of the backup program: the launcher and the display of a running job. Its
+// layout, captions and hints are the Designer form Unit1.ui.
 
 #include "main/QueryJob.h"
 #include "package/cut/CutOwner.h"
 #include "package/controls/Hint.h"
 #include "package/settings/Admini.h"
 #include "platform/gui/Dialogs.h"
+
+#include "ui_Unit1.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -15,30 +17,9 @@
 #include <functional>
 #include <memory>
 
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QMenu;
-class QPlainTextEdit;
-class QProgressBar;
-class QStatusBar;
 class QTimer;
 
-namespace kvr {
-class TDRLabel;
-class TFileLabel;
-class THemisphereButton;
-class TImage;
-} // namespace kvr
-
 namespace kvr::mainprog {
-
-class TSplitIt;
 
 inline const QString kFeatureDeactivated = QLatin1String(settings::admini::FeatureDeactivatedHint);
 
@@ -50,99 +31,16 @@ struct FormJob {
     QString patchExeKvr;   // the folder clicked in the list of a query file's application search
 };
 
-class TForm1 : public QMainWindow, public QueryJobReport, public CutOwner {
+class TForm1 : public QMainWindow, public Ui::Form1, public QueryJobReport, public CutOwner {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // ---- components ----
-    QGroupBox* InfoProcessus;
-    QLabel* Lb3dRep;
-    QLabel* Lb3dDest;
-    TFileLabel* LbFileRep2Sav;
-    TFileLabel* LbFileDest;
-    QFrame* Panel1;
-    QLabel* LabelInfo;
-    THemisphereButton* Bttn3dAbout;
-    THemisphereButton* Bttn3dPopMnu;
-
-    QGroupBox* VisuZippage;
-    TImage* Image1;
-    TFileLabel* LbFileBgZipd;
-    QLabel* Lb3dFinalInfos;
-    QLabel* LbFileNbProcess;
-    QProgressBar* ProgressBar1;
-    QPlainTextEdit* memolog;
-    QListWidget* ListBox3;
-
-    QFrame* PnExplo;
-    QFrame* BvlExplo;
-    TDRLabel* Lb3dExplo;
-    THemisphereButton* Bttn3DDelComboPath;
-    TSplitIt* SplitIt1;
-    QComboBox* ComboPath;
-
-    THemisphereButton* BtQuitter3D;
-
-    QLabel* LbError;
-    QListWidget* ListBox1;
-    QLabel* LbFileInUse;
-    QListWidget* ListBox2;
-    QFrame* PlRequete;
-    THemisphereButton* Button3DRequete;
-    TDRLabel* Label3Requete;
-    QFrame* PlNotice;
-    TDRLabel* Label3DNotice;
-    THemisphereButton* Button3DNotice;
-    TImage* Image3;
-    QLabel* Label1;
-    QFrame* PnFormat;
-    THemisphereButton* Bttn3DForDsk;
-    TDRLabel* Lb3dFormat;
-    THemisphereButton* Bttn3dForZip;
-    QCheckBox* CbAutomation;
-    QCheckBox* CbEject;
-    QCheckBox* CbAutoClose;
-
-    QStatusBar* StatusBar1;
+    // The form's components are those of Unit1.ui (objectName = member name), its hidden option
+    // boxes among them: the running query's options live in the job (QueryJob::run). The timer
+    // is the one component that is not a widget.
     QTimer* CloseTimer;
-
-    // Hidden components of the form; the running query's options live in the job (QueryJob::run).
-    QCheckBox* CbPath;
-    QCheckBox* CbSubDir;
-    QCheckBox* CBDatePrefix;
-    QCheckBox* CBExe;
-    QCheckBox* CbUpdateZip;
-    QCheckBox* CBPassWord;
-    QCheckBox* JJMM;
-    QCheckBox* CbQuitOS;
-    QCheckBox* CbSuccesMsg;
-    QCheckBox* CbAutoRun;
-    QCheckBox* CbAskFiles;
-    QGroupBox* GroupBox1;
-    QCheckBox* CbOk;
-    QCheckBox* CbOkEsc;
-    QCheckBox* CbYesNo;
-    QCheckBox* CbSFXMsg;
-    QLineEdit* EdMsgSfx;
-    QLineEdit* edTypeboiteInt;
-    TImage* Image2;
-
-    // Popup menu.
-    QMenu* PopupMenu1;
-    QAction* Editerlefichierinidesparamtrages1;
-    QAction* Voirleprocessusdesauvegarde1;
-    QAction* DskTurn;
-    QAction* PswTime;
-    QAction* admini;
-    QMenu* LOG;
-    QAction* SaveLog;
-    QAction* DelLog;
-    QAction* ViewLog;
-    QAction* Gif;
-    QAction* AffichageHint;
-    QAction* about;
 
     // ---- state the other units fill ----
     // The administrator's permissions as the settings grant them (all allowed until read).
@@ -303,12 +201,6 @@ private:
     void startProgram(const QString& commandLine);
     void openHelp();
     void writeGeneral(const settings::FlagKey& key, bool value);
-    void buildInfoGroup(QWidget* central);
-    void buildZipGroup(QWidget* central);
-    void buildExploPanel(QWidget* central);
-    void buildRightColumn(QWidget* central);
-    void buildHiddenHolders(QWidget* central);
-    void buildMenu();
     platform::MsgResult ask(const QString& text, platform::MsgType type, platform::MsgButtons buttons);
     QString firstArgument() const;
     void comboPathEnter();

@@ -24,10 +24,7 @@ Start dispatch(const QStringList& arguments)
     return {StartAction::FolderWindow, first.mid(2)};
 }
 
-namespace {
-
-// The Windows form of a path given on the command line.
-QString windowsForm(const QString& path)
+QString commandLinePath(const QString& path)
 {
     if (path.isEmpty() || !driveLetterOf(path).isNull() || path.startsWith(u'\\'))
         return path;
@@ -35,8 +32,6 @@ QString windowsForm(const QString& path)
     const QString dos = dosPath(native);
     return dos.isEmpty() ? path : dos;
 }
-
-} // namespace
 
 QString longPathForm(const QString& path)
 {
@@ -61,7 +56,7 @@ ArchiveOpening archiveOpening(const QString& argument)
         o.picture = QStringLiteral("Zip2Exe.gif");
     }
     if (extract || convert) {
-        QString path = longPathForm(windowsForm(argument.mid(2)));
+        QString path = longPathForm(commandLinePath(argument.mid(2)));
         if (!path.contains(u'.')) {
             path += QStringLiteral(".ZIP");
             if (!fileExists(path))
@@ -71,7 +66,7 @@ ArchiveOpening archiveOpening(const QString& argument)
     } else if (argument.isEmpty()) {
         o.archivePath = QStringLiteral("C:\\") + NameZipFileDefault + QStringLiteral(".ZIP");
     } else {
-        o.archivePath = dosChangeExtension(longPathForm(windowsForm(argument)), QStringLiteral(".ZIP"));
+        o.archivePath = dosChangeExtension(longPathForm(commandLinePath(argument)), QStringLiteral(".ZIP"));
     }
     return o;
 }

@@ -37,6 +37,10 @@ struct ArchiveOpening {
 // from the current folder.
 ArchiveOpening archiveOpening(const QString& argument);
 
+// The Windows form of a path given on the command line: a Linux path (absolute, or relative to
+// the current folder) through the drive table; a Windows one as it is.
+QString commandLinePath(const QString& path);
+
 // The name as the listing shows it where the file or folder exists (Windows form), else as given.
 QString longPathForm(const QString& path);
 

@@ -155,10 +155,14 @@ TEST_F(ExplProgram, ArchiveFormsOpenTheArchiveWindow)
 
 TEST_F(ExplProgram, FolderIsHandedToTheFolderWindow)
 {
-    machine.writeFile(QStringLiteral("C:\\docs\\x.txt"), "x");
-    const test::RunResult r = machine.run({QStringLiteral("-#C:\\docs")}, QStringLiteral("ok"));
-    EXPECT_TRUE(r.ended);
-    EXPECT_EQ(r.exitCode, 4);
+    // A folder that is not there: the window says so and the program ends.
+    const test::RunResult missing = machine.run({QStringLiteral("-#C:\\nowhere")}, QStringLiteral("ok"));
+    EXPECT_TRUE(missing.ended);
+    EXPECT_EQ(missing.exitCode, 1);
+    // A drive root: the folder window refuses it.
+    const test::RunResult root = machine.run({QStringLiteral("-#C:\\")}, QStringLiteral("ok"));
+    EXPECT_TRUE(root.ended);
+    EXPECT_EQ(root.exitCode, 0);
     EXPECT_TRUE(QDir(c).entryList({QStringLiteral("*.zip")}, QDir::Files).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(machine.programFolder() + QStringLiteral("/KVR_EXPL.INI")));
 }

@@ -1,0 +1,137 @@
+// The file manager's "Files To Zip" end to end: kvr_expl -#<folder> as a process on a throw-away
+// machine, its window driven by scripted answers (the destination typed, Zip, Quit), the archive
+// checked by the peers and compared with the folder, kvr_span started for a floppy too small.
+#include "tests/e2e/ProgramMachine.h"
+#include "tests/support/FileBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace kvr::test {
+namespace {
+
+class FolderZipEndToEnd : public ::testing::Test {
+protected:
+    FolderZipEndToEnd()
+    {
+        machine.addDrive(u'D', QStringLiteral("fixed"));
+        c = machine.driveFolder(u'C');
+    }
+
+    // A copy of real documentation, with names that trouble archivers.
+    QString makeFolder(const QString& name)
+    {
+        const QString folder = c + u'/' + name;
+        QDir().mkpath(folder);
+        const QString docs = QStringLiteral("/usr/share/doc/zlib1g-dev");
+        if (QFileInfo(docs).isDir())
+            tool(QStringLiteral("cp"), {QStringLiteral("-rL"), docs, folder + QStringLiteral("/zlib docs")});
+        machine.writeFile(QStringLiteral("C:\\") + name + QStringLiteral("\\\u00c9t\u00e9 \"quoted\".txt"), QByteArray("accents\n").repeated(40));
+        machine.writeFile(QStringLiteral("C:\\") + name + QStringLiteral("\\sub\\\u65e5\u672c.txt"), QByteArray("kanji\n").repeated(40));
+        return folder;
+    }
+
+    // Runs kvr_expl with its own answers and kvr_span's.
+    RunResult runExpl(const QStringList& arguments, const QString& answers, const QString& spanAnswers = {})
+    {
+        QProcess p;
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("KVR_ANSWERS_KVR_EXPL"), answers);
+        extra.insert(QStringLiteral("KVR_ANSWERS_KVR_SPAN"), spanAnswers);
+        RunResult r;
+        if (!machine.startProgram(p, QStringLiteral("kvr_expl"), arguments, extra))
+            return r;
+        r.ended = p.waitForFinished(120000);
+        if (!r.ended)
+            p.kill();
+        r.exitCode = p.exitCode();
+        r.stderrText = QString::fromLocal8Bit(p.readAllStandardError());
+        return r;
+    }
+
+    static int tool(const QString& program, const QStringList& arguments, QString* output = nullptr)
+    {
+        return ProgramMachine::tool(program, arguments, output);
+    }
+
+    // The archive's peers agree it is sound, and its extraction is the folder.
+    void expectArchiveHoldsFolder(const QString& archive, const QString& folder, const QString& stored)
+    {
+        QString out;
+        EXPECT_EQ(tool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive}, &out), 0) << out.toStdString();
+        EXPECT_EQ(tool(QStringLiteral("7z"), {QStringLiteral("t"), archive}, &out), 0) << out.toStdString();
+        QTemporaryDir x;
+        EXPECT_EQ(tool(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), x.path()}, &out), 0)
+            << out.toStdString();
+        EXPECT_EQ(tool(QStringLiteral("diff"), {QStringLiteral("-r"), folder, x.path() + u'/' + stored}, &out), 0) << out.toStdString();
+    }
+
+    QStringList workFiles() const { return QDir(machine.programFolder() + QStringLiteral("/Sas_Zip")).entryList(QDir::Files); }
+
+    ProgramMachine machine;
+    QString c;
+};
+
+TEST_F(FolderZipEndToEnd, AFolderZippedOntoAFixedDriveAndKeptForUpdate)
+{
+    const QString folder = makeFolder(QStringLiteral("My Docs"));
+    const RunResult r = runExpl({QStringLiteral("-#") + folder},
+                                QStringLiteral("set:ComboPath=D:\\Backup\\,click:ZipButton,click:Lb3Quit"));
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    const QString archive = machine.driveFolder(u'D') + QStringLiteral("/Backup/") + todayPrefix() + QStringLiteral("My Docs.Zip");
+    ASSERT_TRUE(QFileInfo::exists(archive));
+    expectArchiveHoldsFolder(archive, folder, QStringLiteral("My Docs"));
+    EXPECT_TRUE(workFiles().isEmpty());
+    const QStringList log = machine.logLines();
+    EXPECT_TRUE(log.contains(QStringLiteral("  Inclusion filter : C:\\My Docs\\*.*"))) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("-DATA saving finished : Ok")));
+    const QStringList written = log.filter(QRegularExpression(QStringLiteral("\\S")));
+    ASSERT_FALSE(written.isEmpty());
+    EXPECT_TRUE(written.last().contains(QStringLiteral("Close KVR_EXPLO"))) << log.join(u'\n').toStdString();
+
+    // Update ticked, no date prefix, a self-extracting program: the work archive stays.
+    const RunResult again = runExpl({QStringLiteral("-#") + folder},
+                                    QStringLiteral("set:ComboPath=D:\\Backup\\,check:CbUpdateZip=1,check:CBDatePrefix=0,check:CBExe=1,"
+                                                   "click:ZipButton,click:Lb3Quit"));
+    EXPECT_EQ(again.exitCode, 0) << again.stderrText.toStdString();
+    const QString program = machine.driveFolder(u'D') + QStringLiteral("/Backup/My Docs.Exe");
+    ASSERT_TRUE(QFileInfo::exists(program));
+    EXPECT_EQ(tool(QStringLiteral("7z"), {QStringLiteral("t"), program}), 0);
+    EXPECT_EQ(workFiles(), QStringList{QStringLiteral("My Docs.exe")});
+}
+
+TEST_F(FolderZipEndToEnd, AFloppyTooSmallGoesToKvrSpanAndACancelledDiskIsAFailure)
+{
+    machine.writeFile(QStringLiteral("C:\\Big\\a.bin"), noise(2000000, 5));
+    // kvr_span's cut window: Cut, and the second disk is refused.
+    const RunResult r = runExpl({QStringLiteral("-#C:\\Big")}, QStringLiteral("set:ComboPath=A:\\,click:ZipButton,click:Lb3Quit"),
+                                QStringLiteral("click:Cut,cancel"));
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(machine.programFolder() + QStringLiteral("/SpanFileError.txt")));
+    EXPECT_TRUE(workFiles().isEmpty());
+    const QStringList log = machine.logLines();
+    EXPECT_FALSE(log.contains(QStringLiteral("-DATA saving finished : Ok"))) << log.join(u'\n').toStdString();
+    // The first disk holds the restore program and the first volume.
+    EXPECT_TRUE(QFileInfo::exists(machine.floppyFolder() + QStringLiteral("/SETUP.EXE")));
+    EXPECT_TRUE(QFileInfo::exists(machine.floppyFolder() + u'/' + todayPrefix() + QStringLiteral("Big.001")));
+}
+
+TEST_F(FolderZipEndToEnd, WithoutKvrSpanTheMessageIsShownAndTheJobGoesOn)
+{
+    machine.writeFile(QStringLiteral("C:\\Big\\a.bin"), noise(2000000, 5));
+    QFile::remove(machine.programFolder() + QStringLiteral("/kvr_span"));
+    const RunResult r = runExpl({QStringLiteral("-#C:\\Big")}, QStringLiteral("set:ComboPath=A:\\,click:ZipButton,ok,click:Lb3Quit"));
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    EXPECT_TRUE(workFiles().isEmpty());
+    EXPECT_FALSE(machine.logLines().contains(QStringLiteral("-DATA saving finished : Ok")));
+}
+
+} // namespace
+} // namespace kvr::test

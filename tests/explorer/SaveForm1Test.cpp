@@ -172,3 +172,29 @@ TEST_F(SaveForm1, AFailureWidensTheWindowAndStaysOpen)
     EXPECT_EQ(items(w.form()->ListBox1), QStringList{QStringLiteral("Multi-diskette archiving process avalaible only with KELVARIS 4.x")});
     EXPECT_TRUE(workFiles().isEmpty());
 }
+
+TEST_F(SaveForm1, EscWhileZippingOffersToCancelAndTheJobReportsIt)
+{
+    writeIni("[HistoryShelDir]\r\nn0=D:\\Backup\\\r\nlast=D:\\Backup\\\r\n");
+    TSaveForm1 w(QStringLiteral("C:\\Data\\Letters"));
+    bool pressed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &w, [&] {
+        if (!pressed && w.form()->ListBox3->count() >= 3) {
+            pressed = true;
+            // Yes to the question; the zip component shows its own two messages of the stop.
+            answer({QStringLiteral("yes"), QStringLiteral("ok"), QStringLiteral("ok")});
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&w, &esc);
+        }
+    });
+    watch.start(0);
+    w.form()->ZipButton->click();
+    watch.stop();
+    ASSERT_TRUE(pressed);
+    // The window stays, and the job is not called a success.
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Data saving : Failure or Warning message(s)"));
+    EXPECT_GT(w.form()->ListBox1->count(), 0);
+    EXPECT_TRUE(workFiles().isEmpty());
+}

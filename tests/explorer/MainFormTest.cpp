@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QProgressBar>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -279,6 +281,45 @@ TEST_F(MainFormTest, Screenshots)
     clickHeader(form, ColBefore);
     ui->StringGrid1->selectRow(0);
     saveScreenshot(form, QStringLiteral("explorer_grid_by_size.png"));
+}
+
+// Adding a folder from the Add page: the bar follows the batch's bytes while the component works
+// (pictured midway), is hidden at the end, and the grid lists the new entries.
+TEST_F(MainFormTest, AddShowsItsProgressWhileTheComponentWorks)
+{
+    gridArchive();
+    // Incompressible parts, so that each one moves the bar.
+    QRandomGenerator random(7);
+    for (int i = 0; i < 8; ++i) {
+        QByteArray data(256 * 1024, Qt::Uninitialized);
+        random.fillRange(reinterpret_cast<quint32*>(data.data()), data.size() / 4);
+        machine.writeFile(QStringLiteral("C:\\big\\part%1.bin").arg(i), data);
+    }
+    TMainForm form(QStringLiteral("C:\\grid.zip"));
+    showForm(form);
+    Ui::TMainForm* ui = form.form();
+    ui->CBFolderAdd->setChecked(true);
+    QList<int> positions;
+    QString midway;
+    QObject::connect(ui->ProgressBar1, &QProgressBar::valueChanged, &form, [&](int value) {
+        if (!ui->ProgressBar1->isVisible())
+            return;
+        positions << value;
+        if (midway.isEmpty() && value >= 25 && value <= 75)
+            midway = saveScreenshot(form, QStringLiteral("explorer_add_progress.png"));
+    });
+    answer({QStringLiteral("text:C:\\big")});
+    QTest::mouseClick(ui->Bttn3dAdd, Qt::LeftButton);
+
+    QStringList shown;
+    for (const int p : std::as_const(positions))
+        shown << QString::number(p);
+    EXPECT_FALSE(midway.isEmpty()) << "positions: " << shown.join(u' ').toStdString();
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_FALSE(ui->ProgressBar1->isVisible());
+    EXPECT_EQ(form.sortModel()->rowCount(), 5 + 8 + 1);
+    EXPECT_EQ(ui->Bttn3dAdd->InnerBevel(), THemisphereButton::hbLowered);
+    EXPECT_EQ(test::peer(QStringLiteral("unzip"), {QStringLiteral("-tq"), c + QStringLiteral("/grid.zip")}).exitCode, 0);
 }
 
 // The about box: the program's version from its version block, closed by its button.

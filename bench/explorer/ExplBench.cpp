@@ -3,20 +3,24 @@
 //   build/bench/expl_bench [--dir /tmp/kvr-expl-bench] [--tree FOLDER] [--entries 100000] [--rounds 3]
 //
 // Listing: an archive of --entries small entries, listed by the job (the directory read and every
-// cell of the grid formatted) against `unzip -l`. Extraction: the archive `zip -r -q` makes of
+// cell of the grid formatted) and by the archive window (offscreen, until its grid holds every row
+// sorted, with the longest time its event loop went without a turn) against `unzip -l`. Extraction: the archive `zip -r -q` makes of
 // --tree (a tree from /work/shared/bench/make-tree.py; without it the listing alone is measured),
 // extracted by the job against `unzip -q` and `7z x`. Each run is a child process; the peers run
 // in turn within each round, and the median of the rounds is reported with its ratio.
 #include "explorer/ArchiveJob.h"
 #include "explorer/ArchiveListing.h"
+#include "explorer/ArchiveModel.h"
+#include "explorer/MainForm.h"
 #include "platform/Drives.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 
 #include <zip.h>
 
@@ -54,6 +58,32 @@ int listChild(const QString& archive)
     std::printf("%lld entries, %lld characters\n", static_cast<long long>(job.entries().size()),
                 static_cast<long long>(characters));
     return job.entries().isEmpty() ? 1 : 0;
+}
+
+// The window's listing: the directory read in its creation, then the rows in slices. Prints how
+// long the opening took and the longest stretch without an event-loop turn after it, in ms.
+int windowChild(int argc, char** argv, const QString& archive)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QElapsedTimer sinceTurn;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTurn.restart());
+    });
+    sinceTurn.start();
+    ticker.start();
+    explorer::TMainForm form(platform::dosPath(archive));
+    const qint64 opening = sinceTurn.restart();
+    QObject::connect(&form, &explorer::TMainForm::listed, &app, &QCoreApplication::quit);
+    form.show();
+    app.exec();
+    std::printf("window: %lld rows, opening (directory read) %lld ms, then longest pause %lld ms\n",
+                static_cast<long long>(form.sortModel()->rowCount()), static_cast<long long>(opening),
+                static_cast<long long>(longest));
+    return form.sortModel()->rowCount() > 1 ? 0 : 1;
 }
 
 int extractChild(const QString& archive, const QString& folder)
@@ -122,6 +152,8 @@ void report(const char* what, double ours, const QList<QPair<QString, double>>& 
 
 int main(int argc, char** argv)
 {
+    if (argc > 2 && qstrcmp(argv[1], "--window-child") == 0)
+        return windowChild(argc, argv, QString::fromLocal8Bit(argv[2]));
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.value(1) == QStringLiteral("--list-child"))
@@ -151,15 +183,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(many));
         return 1;
     }
-    QList<double> oursList, unzipList;
+    QList<double> oursList, windowList, unzipList;
     for (int r = 0; r < rounds; ++r) {
-        QString listed;
+        QString listed, shown;
         oursList << run(self, {QStringLiteral("--list-child"), many}, &listed);
+        windowList << run(self, {QStringLiteral("--window-child"), many}, &shown);
         unzipList << run(QStringLiteral("unzip"), {QStringLiteral("-l"), many});
-        if (r == 0)
-            std::printf("listing: %s", qPrintable(listed));
+        std::printf("listing: %s%s", qPrintable(listed), qPrintable(shown));
     }
     report("list 100,000-entry archive", median(oursList), {{QStringLiteral("unzip -l"), median(unzipList)}});
+    report("window lists it", median(windowList), {{QStringLiteral("unzip -l"), median(unzipList)}});
 
     if (tree.isEmpty())
         return 0;

@@ -127,42 +127,39 @@ void TAddForm::addIncludeEntry(const QString& entry) { insertInclude(entryWithou
 
 void TAddForm::addExcludeEntry(const QString& entry) { ui->ExcludeList->addItem(entry); }
 
-void TAddForm::AddFileButClick()
+QStringList TAddForm::pickedEntries(bool& folderEntry)
 {
     const QString folder = currentFolder();
     if (folder.isEmpty())
-        return;
+        return {};
     const QStringList files = ui->FileListBox1->selectedFileNames();
-    if (files.isEmpty()) {
-        const QString entry = folder + ui->ComboWildCar->currentText();
+    folderEntry = files.isEmpty();
+    if (folderEntry)
+        return {folder + ui->ComboWildCar->currentText()};
+    QStringList entries;
+    for (const QString& name : files)
+        entries << folder + name;
+    ui->FileListBox1->clearSelection();
+    return entries;
+}
+
+void TAddForm::AddFileButClick()
+{
+    bool folderEntry = false;
+    for (const QString& entry : pickedEntries(folderEntry))
         if (!holds(ui->SelectedList, entry))
-            insertInclude(entry, entry + BuildEntryFlags());
-    } else {
-        for (const QString& name : files)
-            if (!holds(ui->SelectedList, folder + name))
-                insertInclude(folder + name, folder + name);
-        ui->FileListBox1->clearSelection();
-    }
+            insertInclude(entry, folderEntry ? entry + BuildEntryFlags() : entry);
     showEnd(ui->SelectedList);
 }
 
 void TAddForm::ExcluBttnClick()
 {
-    const QString folder = currentFolder();
-    if (folder.isEmpty())
-        return;
-    const QStringList files = ui->FileListBox1->selectedFileNames();
-    if (files.isEmpty()) {
-        const QString entry = folder + ui->ComboWildCar->currentText();
+    bool folderEntry = false;
+    for (const QString& entry : pickedEntries(folderEntry))
         if (!holds(ui->ExcludeList, entry))
             ui->ExcludeList->addItem(entry);
+    if (folderEntry)
         showEnd(ui->ExcludeList);
-    } else {
-        for (const QString& name : files)
-            if (!holds(ui->ExcludeList, folder + name))
-                ui->ExcludeList->addItem(folder + name);
-        ui->FileListBox1->clearSelection();
-    }
 }
 
 void TAddForm::RemoveButClick()

@@ -71,6 +71,9 @@ private:
     // Inserts a pair at its place: the end, or its sorted place once the list was sorted.
     void insertInclude(const QString& visible, const QString& saved);
     bool holds(const QListWidget* list, const QString& text) const;
+    // What "Save =>" and "Ignore =>" add: the selected files of the current folder (then
+    // deselected), or without a selection the folder with the mask (folderEntry).
+    QStringList pickedEntries(bool& folderEntry);
 
     std::unique_ptr<Ui::TAddForm> ui;
     bool m_sorted = false;

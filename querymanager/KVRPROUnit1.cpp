@@ -6,11 +6,10 @@
 #include "package/FonctionsUtiles.h"
 #include "package/FormPswIni.h"
 #include "package/LancerDesExe.h"
-#include "package/Link.h"
-#include "package/PassAdminiUnit.h"
 #include "package/TestTouche.h"
 #include "package/config/CfgSFXUnit.h"
 #include "package/config/KeyFilter.h"
+#include "package/config/QueriesWindow.h"
 #include "package/controls/FolderDialog.h"
 #include "package/controls/Hint.h"
 #include "package/query/QueryFile.h"
@@ -23,13 +22,11 @@
 #include "platform/IniFile.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
-#include "platform/gui/WindowCaptions.h"
 #include "querymanager/Addunit.h"
 #include "querymanager/KvrSchedules.h"
 #include "querymanager/QueryFileCheck.h"
 
 #include <QContextMenuEvent>
-#include <QDate>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -45,11 +42,6 @@ namespace general = settings::general;
 namespace history = settings::history;
 
 namespace {
-
-const QString kSavedText = QStringLiteral(
-    "Your current query ( and options ) is saved.\r\rIf you specify automation parameters, this data saving\r"
-    "will be automatically runned.\r\rYou always have ability to run a backup manually.\r\r"
-    "Hand-operated Data Saving : \r- clic [ Start ] then [Data Saving].\r- Choose your query.");
 
 MsgResult ask(QWidget* parent, const QString& text, MsgType type, MsgButtons buttons)
 {
@@ -140,15 +132,7 @@ void TKvrProForm1::FormCreate()
     app->setHintHidePause(5000);
     platform::setHint(ui->PnlReset, QStringLiteral("|Reset canvas and prepare for a new query."));
 
-    const general::ShortcutFolders folders = general::readShortcutFolders(*FIni, DossierDemarrer(), DossierBureau());
-    CheminLnk = AppendSlash(folders.start);
-    CheminOther = AppendSlash(folders.other);
-    bLnkStart = folders.keepStart;
-    bLnkOther = folders.keepOther;
-    if (bLnkStart && !platform::directoryExists(CheminLnk))
-        platform::forceDirectories(CheminLnk);
-    if (bLnkOther && !platform::directoryExists(CheminOther))
-        platform::forceDirectories(CheminOther);
+    m_shortcuts = config::prepareShortcutFolders(*FIni);
 
     const bool dayFirst = settings::read(*FIni, general::kvrpro::dm);
     ui->JJMM->setChecked(dayFirst);
@@ -174,19 +158,7 @@ void TKvrProForm1::FormCreate()
 
 void TKvrProForm1::AskPassAdmini()
 {
-    // The main program runs: its administrator lock already applies.
-    if (platform::WindowCaptions::windowExists(QStringLiteral("KELVARIS")))
-        return;
-    const auto result = settings::admini::administratorLock(*FIni, [this] {
-        TPassAdmini dialog(this);
-        Dialogs::execModal(&dialog);
-        return dialog.MaskEdit1->text();
-    });
-    if (result == settings::admini::LockResult::Forbidden) {
-        Dialogs::showMessage(QLatin1String(settings::admini::ForbiddenUseMessage), this);
-        m_forbidden = true;
-        platform::Application::instance()->terminate();
-    }
+    m_forbidden = config::askAdministratorLock(this, *FIni) == settings::admini::LockResult::Forbidden;
 }
 
 void TKvrProForm1::openArgument(const QStringList& arguments)
@@ -201,7 +173,8 @@ void TKvrProForm1::openArgument(const QStringList& arguments)
 
 QString TKvrProForm1::queryFile() const { return ui->ComboKvrFile->currentText(); }
 
-bool TKvrProForm1::onNewPage() const { return ui->PageControl1->currentWidget() == ui->TabAdd; }
+// The page the query on screen belongs to: during a page change, the one being left.
+bool TKvrProForm1::onNewPage() const { return ui->PageControl1->widget(m_page) == ui->TabAdd; }
 
 void TKvrProForm1::changed()
 {
@@ -339,30 +312,13 @@ QueryOptions TKvrProForm1::controlsQuery() const
 
 bool TKvrProForm1::writeToIni(const std::function<void()>& write, const QString& what)
 {
-    try {
-        write();
-        return true;
-    } catch (const platform::IniWriteError& e) {
-        ask(this,
-            QStringLiteral("%1 could not be saved: %2. Your entries are kept in the window.")
-                .arg(what, QString::fromStdString(e.what())),
-            MsgType::Error, MsgButtons::Ok);
-        return false;
-    }
+    return config::writeOrSay(this, write, what);
 }
 
 bool TKvrProForm1::Enregistrer()
 {
-    const QString target = ui->ComboPath->currentText();
-    if (!platform::directoryExists(target) && target.size() > 3
-        && ask(this, QStringLiteral("[ ") + target + QStringLiteral(" ] \r\nCreate this directory ?"), MsgType::Warning,
-               MsgButtons::YesNo)
-               == MsgResult::Yes)
-        platform::forceDirectories(target);
-    if (ui->EdArchiveName->text().isEmpty()) {
-        ask(this, QStringLiteral("You did not specify a name for your archive !!!"), MsgType::Error, MsgButtons::Ok);
+    if (!config::saveChecks(this, ui->ComboPath->currentText(), ui->EdArchiveName->text()))
         return false;
-    }
     const QString file = queryFile();
     const QueryOptions q = controlsQuery();
     const bool scheduled = ui->GbSchedule->isChecked();
@@ -380,11 +336,8 @@ bool TKvrProForm1::Enregistrer()
         return false;
     writeToIni([&] { rewriteKvrSchedules(*FIni, file, ui->Edit1->text(), scheduled); },
                QStringLiteral("The schedule of ") + file);
-    if (bLnkStart)
-        CreerIconesDemarrer2(iniFileName, CheminLnk);
-    if (bLnkOther)
-        CreerIconesDemarrer2(iniFileName, CheminOther);
-    ask(this, kSavedText, MsgType::Information, MsgButtons::Ok);
+    config::rebuildShortcutFolders(iniFileName, m_shortcuts);
+    config::sayQuerySaved(this);
     ChgInRq = false;
     return true;
 }
@@ -430,13 +383,8 @@ bool TKvrProForm1::Bttn3DModifCmdClick()
         ask(this, QStringLiteral("You must choose an existing queries file KVR !"), MsgType::Information, MsgButtons::Ok);
         return false;
     }
-    if (!IsStringGoodForDirectory(ui->EdArchiveName->text())) {
-        ask(this,
-            QStringLiteral("Error in archive name : those characters forbidden.\r") + QString(28, u' ')
-                + QStringLiteral("/ \\ :* ? \" < > |  "),
-            MsgType::Error, MsgButtons::Ok);
+    if (!config::archiveNameAccepted(this, ui->EdArchiveName->text()))
         return false;
-    }
     return saveInto(queryFile());
 }
 
@@ -466,10 +414,7 @@ void TKvrProForm1::Bttn3dDelCmdClick()
     }
     // The scheduler must not go on starting a file that is gone, nor its shortcut stay.
     writeToIni([&] { rewriteKvrSchedules(*FIni, file, QString(), false); }, QStringLiteral("The schedule of ") + file);
-    if (bLnkStart)
-        CreerIconesDemarrer2(iniFileName, CheminLnk);
-    if (bLnkOther)
-        CreerIconesDemarrer2(iniFileName, CheminOther);
+    config::rebuildShortcutFolders(iniFileName, m_shortcuts);
     const int index = ui->ComboKvrFile->findText(file, Qt::MatchFixedString);
     if (index >= 0)
         ui->ComboKvrFile->removeItem(index);
@@ -503,10 +448,9 @@ void TKvrProForm1::BttnBrowseClick()
 
 void TKvrProForm1::ComboKvrFileChange()
 {
-    if (!AskSaveChange())
-        return;
-    QString text = queryFile();
-    if (text.isEmpty())
+    // An emptied box loads nothing, so nothing is asked yet.
+    const QString text = queryFile();
+    if (text.isEmpty() || !AskSaveChange())
         return;
     if (!text.contains(u'.')) {
         // The extension follows the typed name; the user goes on typing the name.
@@ -605,10 +549,7 @@ void TKvrProForm1::CBDatePrefixClick(bool checked)
 void TKvrProForm1::done(int result)
 {
     if (!m_closing && !m_forbidden) {
-        if (!AskSaveChange()
-            && ask(this, QStringLiteral("Your changes are not saved. Close all the same and lose them ?"),
-                   MsgType::Warning, MsgButtons::YesNo)
-                   != MsgResult::Yes)
+        if (!AskSaveChange() && !config::closeLosingChanges(this))
             return;
         m_closing = true;
         // Quoted: a program folder may hold blanks. Started whatever the schedules: it reads them.
@@ -626,21 +567,11 @@ void TKvrProForm1::StorePasswordClick()
     Dialogs::execModal(&dialog);
 }
 
-void TKvrProForm1::FormatDateClick()
-{
-    const QDate today = QDate::currentDate();
-    const QString day = QStringLiteral("%1").arg(today.day(), 2, 10, QChar(u'0'));
-    const QString month = QStringLiteral("%1").arg(today.month(), 2, 10, QChar(u'0'));
-    ui->JJMM->setText(QStringLiteral("DayMonthArchive.zip -> ") + day + month + QStringLiteral("MyDatas.zip"));
-    ui->MMJJ->setText(QStringLiteral("MonthDayArchive.zip -> ") + month + day + QStringLiteral("MyDatas.zip"));
-}
+void TKvrProForm1::FormatDateClick() { config::captionDateFormats(ui->JJMM, ui->MMJJ); }
 
 void TKvrProForm1::JJMMClick()
 {
-    // Either item swaps the choice.
-    const bool dayFirst = !ui->MMJJ->isChecked();
-    ui->JJMM->setChecked(!dayFirst);
-    ui->MMJJ->setChecked(dayFirst);
+    config::swapDateFormat(ui->JJMM, ui->MMJJ);
     writeToIni([this] { settings::write(*FIni, general::kvrpro::dm, ui->JJMM->isChecked()); },
                QStringLiteral("The date-prefix format"));
     ui->LbDateZip->setText(Jour(ui->JJMM->isChecked(), ui->CBDatePrefix->isChecked()));
@@ -702,17 +633,8 @@ bool TKvrProForm1::eventFilter(QObject* watched, QEvent* event)
             Bttn3dAddFormClick();
         break;
     case QEvent::Enter:
-        // Mouse-over: "SFX Options..." sinks, the "Esc" button is lowered.
-        if (watched == ui->Lb3dExeOptions)
-            ui->Lb3dExeOptions->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        else if (watched == ui->Quitter)
-            ui->Quitter->setInnerBevel(THemisphereButton::hbLowered);
-        break;
     case QEvent::Leave:
-        if (watched == ui->Lb3dExeOptions)
-            ui->Lb3dExeOptions->setFrameStyle(QFrame::Panel | QFrame::Raised);
-        else if (watched == ui->Quitter)
-            ui->Quitter->setInnerBevel(THemisphereButton::hbNone);
+        config::hoverEffect(watched, event, {ui->Lb3dExeOptions}, ui->Quitter);
         break;
     default:
         break;

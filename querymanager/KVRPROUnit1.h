@@ -5,6 +5,7 @@
 // program creates the picker and the options dialog first and hands them over.
 
 #include "package/query/QuerySection.h"
+#include "package/settings/General.h"
 
 #include <QDialog>
 
@@ -50,10 +51,6 @@ public:
     // Unit state.
     QString iniFileName;
     QString IconeDefautName;
-    QString CheminLnk;
-    QString CheminOther;
-    bool bLnkStart = true;
-    bool bLnkOther = false;
     bool ChgInRq = false;  // the modified flag
 
     // Loading and saving a query file (the one ComboKvrFile names).
@@ -118,6 +115,7 @@ private:
     TAddForm* AddForm;
     TBrowseForFolderDialog* BFolder1;
     QMenu* PopupMenu1;
+    settings::general::ShortcutFolders m_shortcuts;
     bool m_forbidden = false;
     bool m_loading = false;
     bool m_closing = false;

@@ -13,6 +13,7 @@
 #include "package/config/CfgSFXUnit.h"
 #include "package/config/ChoixRep.h"
 #include "package/config/KeyFilter.h"
+#include "package/config/QueriesWindow.h"
 #include "package/controls/FolderDialog.h"
 #include "package/controls/Hint.h"
 #include "package/settings/Admini.h"
@@ -43,11 +44,6 @@ namespace history = settings::history;
 namespace {
 
 const QString kSchedulerValue = QStringLiteral("KVR Scheduler");
-
-const QString kSavedText = QStringLiteral(
-    "Your current query ( and options ) is saved.\r\rIf you specify automation parameters, this data saving\r"
-    "will be automatically runned.\r\rYou always have ability to run a backup manually.\r\r"
-    "Hand-operated Data Saving : \r- clic [ Start ] then [Data Saving].\r- Choose your query.");
 
 MsgResult ask(QWidget* parent, const QString& text, MsgType type, MsgButtons buttons)
 {
@@ -170,15 +166,11 @@ void TCfgForm1::FormCreate(const QStringList& arguments)
     app->setHintShortPause(1000);
     app->setHintHidePause(5000);
 
-    const general::ShortcutFolders folders = general::readShortcutFolders(*FIni, DossierDemarrer(), DossierBureau());
-    CheminLnk = AppendSlash(folders.start);
-    CheminOther = AppendSlash(folders.other);
+    const general::ShortcutFolders folders = prepareShortcutFolders(*FIni);
+    CheminLnk = folders.start;
+    CheminOther = folders.other;
     bLnkStart = folders.keepStart;
     bLnkOther = folders.keepOther;
-    if (bLnkStart && !platform::directoryExists(CheminLnk))
-        platform::forceDirectories(CheminLnk);
-    if (bLnkOther && !platform::directoryExists(CheminOther))
-        platform::forceDirectories(CheminOther);
 
     const bool dayFirst = settings::read(*FIni, general::cfg::dm);
     ui->JJMM->setChecked(dayFirst);
@@ -234,22 +226,8 @@ void TCfgForm1::FormCreate(const QStringList& arguments)
 
 void TCfgForm1::AskPassAdmini()
 {
-    // The main program runs: its administrator lock already applies.
-    if (platform::WindowCaptions::windowExists(QStringLiteral("KELVARIS")))
-        return;
     sPassCryptLu = settings::read(*FIni, settings::admini::passw);
-    const auto result = settings::admini::administratorLock(*FIni, [this] {
-        TPassAdmini dialog(this);
-        Dialogs::execModal(&dialog);
-        const QString typed = dialog.MaskEdit1->text();
-        sPassCryptCalc = settings::admini::administratorDigest(typed);
-        return typed;
-    });
-    if (result == settings::admini::LockResult::Forbidden) {
-        Dialogs::showMessage(QLatin1String(settings::admini::ForbiddenUseMessage), this);
-        m_forbidden = true;
-        platform::Application::instance()->terminate();
-    }
+    m_forbidden = askAdministratorLock(this, *FIni, &sPassCryptCalc) == settings::admini::LockResult::Forbidden;
 }
 
 int TCfgForm1::currentNumber() const { return ui->NumeroSection->value(); }
@@ -482,30 +460,12 @@ QueryOptions TCfgForm1::controlsQuery() const
     return q;
 }
 
-bool TCfgForm1::writeToIni(const std::function<void()>& write, const QString& what)
-{
-    try {
-        write();
-        return true;
-    } catch (const platform::IniWriteError& e) {
-        ask(this, QStringLiteral("%1 could not be saved: %2. Your entries are kept in the window.").arg(what, QString::fromStdString(e.what())),
-            MsgType::Error, MsgButtons::Ok);
-        return false;
-    }
-}
+bool TCfgForm1::writeToIni(const std::function<void()>& write, const QString& what) { return writeOrSay(this, write, what); }
 
 bool TCfgForm1::Enregistrer()
 {
-    const QString target = ui->ComboPath->currentText();
-    if (!platform::directoryExists(target) && target.size() > 3
-        && ask(this, QStringLiteral("[ ") + target + QStringLiteral(" ] \r\nCreate this directory ?"), MsgType::Warning,
-               MsgButtons::YesNo)
-               == MsgResult::Yes)
-        platform::forceDirectories(target);
-    if (ui->EdArchiveName->text().isEmpty()) {
-        ask(this, QStringLiteral("You did not specify a name for your archive !!!"), MsgType::Error, MsgButtons::Ok);
+    if (!saveChecks(this, ui->ComboPath->currentText(), ui->EdArchiveName->text()))
         return false;
-    }
     const QueryOptions q = controlsQuery();
     const std::optional<QString> schedule =
         ui->GbSchedule->isChecked() ? std::optional<QString>(ui->Edit1->text()) : std::nullopt;
@@ -518,11 +478,8 @@ bool TCfgForm1::Enregistrer()
             },
             QStringLiteral("The query")))
         return false;
-    if (bLnkStart)
-        CreerIconesDemarrer2(iniFileName, CheminLnk);
-    if (bLnkOther)
-        CreerIconesDemarrer2(iniFileName, CheminOther);
-    ask(this, kSavedText, MsgType::Information, MsgButtons::Ok);
+    rebuildShortcutFolders(iniFileName, {CheminLnk, CheminOther, bLnkStart, bLnkOther});
+    sayQuerySaved(this);
     ChgInRq = false;
     return true;
 }
@@ -540,13 +497,8 @@ bool TCfgForm1::Bttn3dAddClick()
 
 bool TCfgForm1::Bttn3DModifCmdClick()
 {
-    if (!IsStringGoodForDirectory(ui->EdArchiveName->text())) {
-        ask(this,
-            QStringLiteral("Error in archive name : those characters forbidden.\r") + QString(28, u' ')
-                + QStringLiteral("/ \\ :* ? \" < > |  "),
-            MsgType::Error, MsgButtons::Ok);
+    if (!archiveNameAccepted(this, ui->EdArchiveName->text()))
         return false;
-    }
     return Bttn3dAddClick();
 }
 
@@ -582,10 +534,7 @@ void TCfgForm1::QuitterClick() { close(); }
 void TCfgForm1::done(int result)
 {
     if (!m_closing && !m_forbidden) {
-        if (!AskSaveChange()
-            && ask(this, QStringLiteral("Your changes are not saved. Close all the same and lose them ?"),
-                   MsgType::Warning, MsgButtons::YesNo)
-                   != MsgResult::Yes)
+        if (!AskSaveChange() && !closeLosingChanges(this))
             return;
         m_closing = true;
         SaveCombo(ui->ComboPath, iniFileName, history::HistoryCfgDir);
@@ -610,21 +559,11 @@ void TCfgForm1::StorePasswordClick()
     Dialogs::execModal(&dialog);
 }
 
-void TCfgForm1::FormatDateClick()
-{
-    const QDate today = QDate::currentDate();
-    const QString day = QStringLiteral("%1").arg(today.day(), 2, 10, QChar(u'0'));
-    const QString month = QStringLiteral("%1").arg(today.month(), 2, 10, QChar(u'0'));
-    ui->JJMM->setText(QStringLiteral("DayMonthArchive.zip -> ") + day + month + QStringLiteral("MyDatas.zip"));
-    ui->MMJJ->setText(QStringLiteral("MonthDayArchive.zip -> ") + month + day + QStringLiteral("MyDatas.zip"));
-}
+void TCfgForm1::FormatDateClick() { captionDateFormats(ui->JJMM, ui->MMJJ); }
 
 void TCfgForm1::JJMMClick()
 {
-    // Either item swaps the choice.
-    const bool dayFirst = !ui->MMJJ->isChecked();
-    ui->JJMM->setChecked(!dayFirst);
-    ui->MMJJ->setChecked(dayFirst);
+    swapDateFormat(ui->JJMM, ui->MMJJ);
     writeToIni([this] { settings::write(*FIni, general::cfg::dm, ui->JJMM->isChecked()); },
                QStringLiteral("The date-prefix format"));
     ui->LbDateZip->setText(Jour(ui->JJMM->isChecked(), ui->CBDatePrefix->isChecked()));
@@ -686,17 +625,8 @@ bool TCfgForm1::eventFilter(QObject* watched, QEvent* event)
             Bttn3dDelCmdClick();
         break;
     case QEvent::Enter:
-        // Mouse-over: the clickable labels sink, the "Esc" button is lowered.
-        if (watched == ui->Lb3dTMP || watched == ui->Lb3dExeOptions)
-            static_cast<QFrame*>(watched)->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        else if (watched == ui->Quitter)
-            ui->Quitter->setInnerBevel(THemisphereButton::hbLowered);
-        break;
     case QEvent::Leave:
-        if (watched == ui->Lb3dTMP || watched == ui->Lb3dExeOptions)
-            static_cast<QFrame*>(watched)->setFrameStyle(QFrame::Panel | QFrame::Raised);
-        else if (watched == ui->Quitter)
-            ui->Quitter->setInnerBevel(THemisphereButton::hbNone);
+        hoverEffect(watched, event, {ui->Lb3dTMP, ui->Lb3dExeOptions}, ui->Quitter);
         break;
     default:
         break;

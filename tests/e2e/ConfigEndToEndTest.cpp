@@ -19,19 +19,7 @@ namespace {
 // Runs configkvr with the arguments and the scripted answers until it ends by itself.
 RunResult runConfig(ProgramMachine& m, const QStringList& arguments, const QStringList& answers)
 {
-    QProcess p;
-    QProcessEnvironment extra;
-    extra.insert(QStringLiteral("KVR_ANSWERS"), answers.join(u','));
-    RunResult r;
-    if (!m.startProgram(p, QStringLiteral("configkvr"), arguments, extra))
-        return r;
-    r.ended = p.waitForFinished(60000);
-    if (!r.ended)
-        p.kill();
-    p.waitForFinished(5000);
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.stderrText = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
+    return m.runProgram(QStringLiteral("configkvr"), arguments, answers.join(u','));
 }
 
 QString sectionText(const QString& ini, const QString& name)

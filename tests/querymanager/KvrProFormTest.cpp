@@ -7,6 +7,7 @@
 #include "querymanager/Addunit.h"
 #include "querymanager/KVRPROUnit1.h"
 #include "tests/support/FileBytes.h"
+#include "tests/querymanager/KvrProWindow.h"
 #include "tests/support/FormTest.h"
 
 #include <QCheckBox>
@@ -27,39 +28,9 @@ namespace {
 using platform::Dialogs;
 
 // The window with its dialogs, created as its program creates them.
-struct Window {
-    explicit Window(const QStringList& arguments = {}) : form(std::make_unique<TKvrProForm1>(&sfx, &picker))
-    {
-        if (!form->forbidden())
-            form->openArgument(arguments);
-    }
-    template <typename T>
-    T* get(const char* name) const
-    {
-        T* found = form->findChild<T*>(QLatin1String(name));
-        EXPECT_TRUE(found) << name;
-        return found;
-    }
-    QString text(const char* name) const { return get<QLineEdit>(name)->text(); }
-    QStringList list(const QListWidget* l) const
-    {
-        QStringList out;
-        for (int i = 0; i < l->count(); ++i)
-            out << l->item(i)->text();
-        return out;
-    }
-    int run(const QStringList& answers)
-    {
-        Dialogs::pushAnswers(answers);
-        return Dialogs::execModal(form.get());
-    }
+using test::Window;
 
-    TAddForm picker;
-    config::TCfgSFX sfx;
-    std::unique_ptr<TKvrProForm1> form;
-};
-
-class KvrProForm : public test::FormTest {
+class KvrProForm : public kvr::test::FormTest {
 protected:
     KvrProForm()
     {
@@ -72,7 +43,7 @@ protected:
     {
         machine.writeFile(programDosFolder() + QStringLiteral("Kvr\\") + name, text);
     }
-    QByteArray readKvr(const QString& name) const { return test::readAll(kvrFolder() + u'/' + name); }
+    QByteArray readKvr(const QString& name) const { return kvr::test::readAll(kvrFolder() + u'/' + name); }
 };
 
 const QByteArray kDaily = "[divers]\r\narch=Daily\r\ndest=C:\\Out\\\r\nsfx=1\r\nlevel=6\r\nmaxfile=3\r\nnote=every day\r\n"

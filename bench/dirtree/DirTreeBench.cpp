@@ -1,38 +1,17 @@
 // The directory chooser's tree on a folder of many sub-folders: how long opening it keeps the
 // window from answering, against the time `find` takes to list the same folders.
 //   dirtree_bench [--folders 100000] [--dir /tmp/kvr-dirtree-bench]
+#include "bench/BigFolderBench.h"
 #include "package/config/ChoixRep.h"
 #include "package/controls/DirTree.h"
-#include "platform/Drives.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QTimer>
 
 #include <cstdio>
 
-namespace {
-
-QString argument(const QStringList& args, const QString& name, const QString& def)
-{
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : def;
-}
-
-double findSeconds(const QString& folder)
-{
-    QElapsedTimer t;
-    t.start();
-    QProcess find;
-    find.start(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                      QStringLiteral("find \"%1\" -mindepth 1 -maxdepth 1 -type d | wc -l").arg(folder)});
-    find.waitForFinished(-1);
-    return t.nsecsElapsed() / 1e9;
-}
-
-} // namespace
+using kvr::bench::argument;
 
 int main(int argc, char** argv)
 {
@@ -49,25 +28,13 @@ int main(int argc, char** argv)
         for (int i = 0; i < folders; ++i)
             QDir().mkdir(big + QStringLiteral("/folder %1").arg(i, 6, 10, QChar(u'0')));
     }
-    kvr::platform::DriveTable table;
-    kvr::platform::Drive d;
-    d.letter = u'D';
-    d.folder = work + QStringLiteral("/drive");
-    table.add(d);
-    kvr::platform::setDrives(table);
-
-    const double find = findSeconds(big);
+    kvr::bench::useDriveD(work);
+    const double find = kvr::bench::findSeconds(big, QStringLiteral("d"));
 
     // The longest time the event loop went without turning while the tree filled.
     kvr::TDirTree tree;
     tree.show();
-    QElapsedTimer sinceTurn;
-    qint64 longestStall = 0;
-    QTimer turn;
-    QObject::connect(&turn, &QTimer::timeout, [&] {
-        longestStall = std::max(longestStall, sinceTurn.nsecsElapsed());
-        sinceTurn.restart();
-    });
+    kvr::bench::StallWatch stalls;
     bool done = false;
     QObject::connect(&tree, &kvr::TDirTree::filled, [&](QTreeWidgetItem* item) {
         if (kvr::TDirTree::pathOf(item).endsWith(QLatin1String("big\\")))
@@ -78,8 +45,7 @@ int main(int argc, char** argv)
     QTreeWidgetItem* folder = tree.itemOf(QStringLiteral("D:\\big"));
     QElapsedTimer total;
     total.start();
-    sinceTurn.start();
-    turn.start(0);
+    stalls.start();
     folder->setExpanded(true);  // opening the folder: its names are read, then shown, in slices
     while (folder->childCount() == 0 && !done)
         app.processEvents();
@@ -87,7 +53,7 @@ int main(int argc, char** argv)
     while (!done)
         app.processEvents();
     const double filled = total.nsecsElapsed() / 1e9;
-    turn.stop();
+    stalls.stop();
 
     // The statistics of the folder, scanned behind the window.
     QElapsedTimer scan;
@@ -99,7 +65,7 @@ int main(int argc, char** argv)
     std::printf("find | wc -l                  %.3f s\n", find);
     std::printf("open until first slice shown  %.3f s  (%.2fx find)\n", firstSlice, firstSlice / find);
     std::printf("open until all listed         %.3f s  (%.2fx find)\n", filled, filled / find);
-    std::printf("longest stall of the window   %.3f s\n", longestStall / 1e9);
+    std::printf("longest stall of the window   %.3f s\n", stalls.longestSeconds());
     std::printf("statistics scan (background)  %.3f s  (%lld folders)\n", scanSeconds, static_cast<long long>(s.folders));
     return 0;
 }

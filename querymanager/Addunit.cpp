@@ -9,6 +9,8 @@
 #include "package/settings/Sections.h"
 #include "platform/gui/Application.h"
 
+#include <QLayout>
+
 #include <algorithm>
 
 namespace kvr::querymanager {
@@ -19,6 +21,7 @@ TAddForm::TAddForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::T
 {
     ui->setupUi(this);
     applyHints(this);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     iniFileName = CheminProg() + QLatin1String(settings::ProductIniName);
 
     ui->DirTree1->setDirectory(QStringLiteral("C:\\"));

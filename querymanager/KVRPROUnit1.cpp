@@ -28,9 +28,11 @@
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 
 namespace kvr::querymanager {
 
@@ -62,6 +64,10 @@ TKvrProForm1::TKvrProForm1(config::TCfgSFX* sfx, TAddForm* picker, QWidget* pare
 {
     ui->setupUi(this);
     applyHints(this);
+    // Fixed-size, with the system menu and minimise only.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
     BFolder1 = new TBrowseForFolderDialog(this);
     PopupMenu1 = ui->PopupMenu1;
     connect(ui->FormatDate, &QMenu::aboutToShow, this, &TKvrProForm1::FormatDateClick);
@@ -117,7 +123,6 @@ void TKvrProForm1::connectHandlers()
     connect(ui->Bttn3dBrowseFolder, &QPushButton::clicked, this, &TKvrProForm1::Bttn3dBrowseFolderClick);
     connect(ui->Bttn3DDelComboPath, &QPushButton::clicked, this, &TKvrProForm1::Bttn3DDelComboPathClick);
 
-    connect(ui->timeoutcfg, &QAction::triggered, this, [] {});
     connect(ui->StorePassword, &QAction::triggered, this, &TKvrProForm1::StorePasswordClick);
     connect(ui->JJMM, &QAction::triggered, this, &TKvrProForm1::JJMMClick);
     connect(ui->MMJJ, &QAction::triggered, this, &TKvrProForm1::MMJJClick);
@@ -185,15 +190,18 @@ void TKvrProForm1::changed()
 void TKvrProForm1::ListKvrFile(const QString& folder, const QString& mask)
 {
     QStringList found;
-    const std::function<void(const QString&)> search = [&](const QString& dir) {
+    // Folders whose names match the mask are searched too; a linked folder that leads back
+    // into itself stops at a depth no real tree of query files reaches.
+    constexpr int MaxDepth = 32;
+    const std::function<void(const QString&, int)> search = [&](const QString& dir, int depth) {
         for (const platform::FileEntry& entry : platform::findFiles(AppendSlash(dir) + mask).entries) {
-            if (entry.attributes & platform::attr::Directory)
-                search(AppendSlash(dir) + entry.name);
-            else
+            if (!(entry.attributes & platform::attr::Directory))
                 found << AppendSlash(dir) + entry.name;
+            else if (depth < MaxDepth)
+                search(AppendSlash(dir) + entry.name, depth + 1);
         }
     };
-    search(folder);
+    search(folder, 0);
     ui->ComboKvrFile->clear();
     ui->ComboKvrFile->setEditText(QString());
     // Keys beyond the list keep what earlier runs left there.
@@ -462,9 +470,9 @@ void TKvrProForm1::ComboKvrFileChange()
     EdNumSectionChange();
 }
 
-void TKvrProForm1::ComboKvrFileClick()
+void TKvrProForm1::ComboKvrFileClick(bool ctrlHeld)
 {
-    if (TestCTRL_LR()) {
+    if (ctrlHeld) {
         const QString text = queryFile();
         ui->ComboKvrFile->clear();
         ui->ComboKvrFile->setEditText(text);
@@ -569,9 +577,13 @@ void TKvrProForm1::StorePasswordClick()
 
 void TKvrProForm1::FormatDateClick() { config::captionDateFormats(ui->JJMM, ui->MMJJ); }
 
-void TKvrProForm1::JJMMClick()
+void TKvrProForm1::JJMMClick() { dateFormatChosen(ui->JJMM); }
+
+void TKvrProForm1::MMJJClick() { dateFormatChosen(ui->MMJJ); }
+
+void TKvrProForm1::dateFormatChosen(QAction* clicked)
 {
-    config::swapDateFormat(ui->JJMM, ui->MMJJ);
+    config::swapDateFormat(clicked, ui->JJMM, ui->MMJJ);
     writeToIni([this] { settings::write(*FIni, general::kvrpro::dm, ui->JJMM->isChecked()); },
                QStringLiteral("The date-prefix format"));
     ui->LbDateZip->setText(Jour(ui->JJMM->isChecked(), ui->CBDatePrefix->isChecked()));
@@ -579,8 +591,6 @@ void TKvrProForm1::JJMMClick()
         ui->Lb3dNewFileKvr->setText(Jour(ui->JJMM->isChecked(), true) + QStringLiteral("NoName.kvr"));
     UpdateTop();
 }
-
-void TKvrProForm1::MMJJClick() { JJMMClick(); }
 
 void TKvrProForm1::AffichageHintClick()
 {
@@ -617,7 +627,7 @@ bool TKvrProForm1::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseButtonPress:
         if (watched == ui->ComboKvrFile || watched == ui->ComboKvrFile->lineEdit())
-            ComboKvrFileClick();
+            ComboKvrFileClick(static_cast<QMouseEvent*>(event)->modifiers().testFlag(Qt::ControlModifier) || TestCTRL_LR());
         break;
     case QEvent::MouseButtonRelease:
         // The panels behind the buttons and labels act as they do.

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QMenu;
 
 namespace Ui {
@@ -67,7 +68,8 @@ public:
     void Bttn3dDelCmdClick();
     void BttnBrowseClick();
     void ComboKvrFileChange();
-    void ComboKvrFileClick();
+    // A click with a Ctrl key held empties the list (the text stays).
+    void ComboKvrFileClick(bool ctrlHeld);
     void PageControl1Change(int page);
     void Bttn3dAddFormClick();
     void Lb3dExeOptionsClick();
@@ -85,6 +87,8 @@ public:
     void JJMMClick();
     void MMJJClick();
     void AffichageHintClick();
+    // After either date-format item was triggered.
+    void dateFormatChosen(QAction* clicked);
 
     // The schedule of the controls into Edit1 (with the query file as target), and back.
     void relitcomClick();

@@ -561,16 +561,18 @@ void TCfgForm1::StorePasswordClick()
 
 void TCfgForm1::FormatDateClick() { captionDateFormats(ui->JJMM, ui->MMJJ); }
 
-void TCfgForm1::JJMMClick()
+void TCfgForm1::JJMMClick() { dateFormatChosen(ui->JJMM); }
+
+void TCfgForm1::MMJJClick() { dateFormatChosen(ui->MMJJ); }
+
+void TCfgForm1::dateFormatChosen(QAction* clicked)
 {
-    swapDateFormat(ui->JJMM, ui->MMJJ);
+    swapDateFormat(clicked, ui->JJMM, ui->MMJJ);
     writeToIni([this] { settings::write(*FIni, general::cfg::dm, ui->JJMM->isChecked()); },
                QStringLiteral("The date-prefix format"));
     ui->LbDateZip->setText(Jour(ui->JJMM->isChecked(), ui->CBDatePrefix->isChecked()));
     UpdateTop();
 }
-
-void TCfgForm1::MMJJClick() { JJMMClick(); }
 
 void TCfgForm1::AffichageHintClick()
 {

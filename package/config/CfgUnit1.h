@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class QAction;
 class QMenu;
 
 namespace Ui {
@@ -98,6 +99,8 @@ public:
     void JJMMClick();
     void MMJJClick();
     void AffichageHintClick();
+    // After either date-format item was triggered.
+    void dateFormatChosen(QAction* clicked);
 
     // The schedule of the controls into Edit1, for the query being saved.
     void relitcomClick();

@@ -40,12 +40,13 @@ void captionDateFormats(QAction* JJMM, QAction* MMJJ)
     MMJJ->setText(QStringLiteral("MonthDayArchive.zip -> ") + month + day + QStringLiteral("MyDatas.zip"));
 }
 
-bool swapDateFormat(QAction* JJMM, QAction* MMJJ)
+bool swapDateFormat(QAction* clicked, QAction* JJMM, QAction* MMJJ)
 {
-    const bool dayFirst = !MMJJ->isChecked();
-    JJMM->setChecked(!dayFirst);
-    MMJJ->setChecked(dayFirst);
-    return JJMM->isChecked();
+    // The item not clicked still shows the choice before the click.
+    const bool dayFirst = clicked == JJMM ? MMJJ->isChecked() : !JJMM->isChecked();
+    JJMM->setChecked(dayFirst);
+    MMJJ->setChecked(!dayFirst);
+    return dayFirst;
 }
 
 settings::admini::LockResult askAdministratorLock(QWidget* window, const platform::TIniFile& ini, QString* typedDigest)

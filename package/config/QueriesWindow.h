@@ -29,8 +29,9 @@ namespace kvr::config {
 
 // The two sub-items: "DayMonthArchive.zip -> " + DD + MM + "MyDatas.zip" and the other order.
 void captionDateFormats(QAction* JJMM, QAction* MMJJ);
-// Either sub-item swaps the two check marks; returns whether the day now comes first.
-bool swapDateFormat(QAction* JJMM, QAction* MMJJ);
+// Either sub-item swaps the choice; called when `clicked` was triggered, which has already
+// toggled its own check mark. Returns whether the day now comes first.
+bool swapDateFormat(QAction* clicked, QAction* JJMM, QAction* MMJJ);
 
 // The administrator lock at a window's creation, skipped while the main program runs. A wrong
 // password with the settings forbidden shows "Forbidden use by your administrator" and asks the

@@ -113,5 +113,23 @@ TEST_F(KvrProForm, SavingKeepsWhatTheWindowDoesNotShowAndListsTheSchedule)
     EXPECT_FALSE(w.form->ChgInRq);
 }
 
+TEST_F(KvrProForm, RelativeEntriesAreSavedResolvedAndAnEqualSignInAPathIsKept)
+{
+    writeKvr(QStringLiteral("Tool.kvr"), "[divers]\r\narch=Tool\r\ndest=C:\\Out\\\r\n"
+                                         "[add]\r\n1=(app)\\data\\*.*<>10\r\n2=\\conf.ini\r\n3=C:\\a=b\\x.txt\r\n"
+                                         "[exc]\r\n1=(app)\\data\\*.log\r\n"
+                                         "[application]\r\nNameExeKvr=tool.exe\r\nPatchExeKvr=C:\\Apps\\Tool\r\n");
+    Window w({programDosFolder() + QStringLiteral("Kvr\\Tool.kvr")});
+    EXPECT_EQ(w.picker.EdPatchExe()->text(), QStringLiteral("C:\\Apps\\Tool"));
+    EXPECT_EQ(w.picker.EdNameExe()->text(), QStringLiteral("tool.exe"));
+    w.run({QStringLiteral("click:Bttn3DModifCmd"), QStringLiteral("ok"), QStringLiteral("click:Quitter")});
+    const platform::TIniFile file(programDosFolder() + QStringLiteral("Kvr\\Tool.kvr"));
+    EXPECT_EQ(file.ReadSectionValues(QStringLiteral("add")),
+              (QStringList{"1=C:\\Apps\\Tool\\data\\*.*<>10", "2=C:\\Apps\\Tool\\conf.ini", "3=C:\\a=b\\x.txt"}));
+    EXPECT_EQ(file.ReadSectionValues(QStringLiteral("exc")), QStringList{"1=C:\\Apps\\Tool\\data\\*.log"});
+    EXPECT_EQ(file.ReadSectionValues(QStringLiteral("application")),
+              (QStringList{"NameExeKvr=tool.exe", "PatchExeKvr=C:\\Apps\\Tool"}));
+}
+
 } // namespace
 } // namespace kvr::querymanager

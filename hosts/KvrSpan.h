@@ -21,7 +21,7 @@ struct SpanRequest {
     bool valid = false;   // the command line named both
 };
 
-// The program's arguments joined with blanks (an unquoted path with blanks arrives in pieces),
+// The program's arguments joined with blanks (an unquoted path with blanks arrives split up),
 // split at the last "<>".
 SpanRequest spanRequest(const QStringList& arguments);
 

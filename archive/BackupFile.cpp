@@ -4,7 +4,9 @@
 #include "archive/BlockPipeline.h"
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
+#include "platform/EventPump.h"
 #include "platform/FileSystem.h"
+#include "platform/MediumFile.h"
 #include "archive/Lzrw1KH.h"
 #include "archive/StoredName.h"
 
@@ -163,7 +165,9 @@ private:
 
 } // namespace
 
-// The current volume: a file the component opened, or the caller's stream.
+// The current volume: a file the component opened, or the caller's stream. A volume being written
+// goes through a MediumFile: it appears under its name only once finished, and a full medium
+// fails its writes.
 class TBackupFile::Volume {
 public:
     explicit Volume(QString name) : m_name(std::move(name)) {}
@@ -171,27 +175,46 @@ public:
     void useStream(QIODevice* stream) { m_device = stream; }
     bool create(const QString& name)
     {
+        close();
         m_name = name;
-        return open(QIODevice::WriteOnly | QIODevice::Truncate);
+        const QString native = nativePath(m_name);
+        if (native.isEmpty())
+            return false;
+        auto file = std::make_unique<MediumFile>(native);
+        if (!file->open(QIODevice::WriteOnly))
+            return false;
+        m_writing = file.get();
+        m_file = std::move(file);
+        m_device = m_file.get();
+        return true;
     }
     bool openForReading(const QString& name)
     {
+        close();
         m_name = name;
-        return open(QIODevice::ReadOnly);
+        const QString native = nativePath(m_name);
+        if (native.isEmpty())
+            return false;
+        m_file = std::make_unique<QFile>(native);
+        if (!m_file->open(QIODevice::ReadOnly)) {
+            m_file.reset();
+            return false;
+        }
+        m_device = m_file.get();
+        return true;
     }
+    // A volume being written that was not finished is dropped.
     void close()
     {
-        if (m_file)
-            m_file->close();
+        m_writing = nullptr;
         m_file.reset();
         m_device = nullptr;
     }
-    // Flushes and closes; false when buffered bytes could not be written.
+    // Puts the volume written under its name, or flushes the caller's stream; false when its
+    // bytes could not all be written.
     bool finish()
     {
-        bool ok = true;
-        if (m_file)
-            ok = m_file->flush();
+        const bool ok = m_writing ? m_writing->commit() : (!m_file || m_file->flush());
         close();
         return ok;
     }
@@ -200,23 +223,9 @@ public:
     bool awaitingFirstBlock = false;
 
 private:
-    bool open(QIODevice::OpenMode mode)
-    {
-        close();
-        const QString native = nativePath(m_name);
-        if (native.isEmpty())
-            return false;
-        m_file = std::make_unique<QFile>(native);
-        if (!m_file->open(mode)) {
-            m_file.reset();
-            return false;
-        }
-        m_device = m_file.get();
-        return true;
-    }
-
     QString m_name;
     std::unique_ptr<QFile> m_file;
+    MediumFile* m_writing = nullptr;
     QIODevice* m_device = nullptr;
 };
 
@@ -262,14 +271,8 @@ void TBackupFile::ReportError()
     const QString text = ErrorText(m_errorCode);
     if (OnError)
         OnError(this, m_errorCode, text);
-    else if (MessageBox)
-        MessageBox(TMessageKind::Error, text);
-}
-
-void TBackupFile::Pump()
-{
-    if (ProcessMessages)
-        ProcessMessages();
+    else
+        questionsOr(questions).messageBox(text, QString(), MsgType::Error, MsgButtons::Ok);
 }
 
 void TBackupFile::Progress(const QString& fileName, TPercentage percent)
@@ -291,8 +294,9 @@ bool TBackupFile::AskForDisk(quint16 disk)
     if (OnNeedDisk)
         OnNeedDisk(this, disk, carryOn);
     else
-        carryOn = MessageBox && MessageBox(TMessageKind::NeedDisk,
-                                           QStringLiteral("Please insert disk %1 and click OK to continue.").arg(disk));
+        carryOn = questionsOr(questions).messageBox(QStringLiteral("Please insert disk %1 and click OK to continue.").arg(disk),
+                                                    QString(), MsgType::Information, MsgButtons::OkCancel)
+            == MsgResult::Ok;
     if (!carryOn)
         m_continue = false;
     return m_continue;
@@ -397,7 +401,7 @@ bool TBackupFile::WriteSegment(Volume& volume, qint64& remaining, const QString&
         if (!written)
             SetError(4);
         volume.awaitingFirstBlock = false;
-        Pump();
+        pumpEvents();
         Progress(fileName, Percentage());
     }
     if (!writeInt32(out, 0)) {
@@ -549,7 +553,7 @@ void TBackupFile::ReadSegment(QIODevice& archive, QIODevice* target)
             throw EBackupFile(invalidArchiveText());
         if (!target) {
             skipBytes(archive, length);
-            Pump();
+            pumpEvents();
             continue;
         }
         readExact(archive, input.data(), length);
@@ -565,7 +569,7 @@ void TBackupFile::ReadSegment(QIODevice& archive, QIODevice* target)
             SetError(1);
         else
             m_bytesProcessed += produced;
-        Pump();
+        pumpEvents();
         Progress(m_targetFile, Percentage());
     } while (m_continue);
 }
@@ -597,7 +601,7 @@ void TBackupFile::ReadOldSegment(QIODevice& archive, QIODevice* target)
             skipBytes(archive, length);
         }
         byteCount -= length + 4;
-        Pump();
+        pumpEvents();
         Progress(m_targetFile, Percentage());
     }
 }

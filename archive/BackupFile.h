@@ -3,9 +3,11 @@
 // 16384 bytes, spread over numbered volumes (name.001, name.002, ...) of a bounded size.
 //
 // The component has no widgets. It reports through its events, keeps its owner's window alive
-// through ProcessMessages (called after every block), and shows its two message boxes (the disk
-// prompt and the error box, used only when OnNeedDisk or OnError is not bound) through
-// MessageBox, which the owning program supplies.
+// through the platform's event pump (after every block), and asks its two questions (the disk
+// prompt and the error box, used only when OnNeedDisk or OnError is not bound) through the
+// question interface its owner gives it.
+
+#include "platform/Questions.h"
 
 #include <QSet>
 #include <QString>
@@ -34,11 +36,6 @@ using TProgressEvent =
 using TNeedDiskEvent = std::function<void(TBackupFile* Sender, quint16 DiskID, bool& Continue)>;
 using TRestoreFileEvent = std::function<void(TBackupFile* Sender, QString& Filename, qint32 FA, bool& DoRestore)>;
 using TBackupErrorEvent = std::function<void(TBackupFile* Sender, int Error, const QString& ErrString)>;
-
-// The component's own message boxes: the disk prompt (information icon, OK and Cancel; the
-// result is true for OK) and the error box (error icon, OK; the result is ignored).
-enum class TMessageKind { NeedDisk, Error };
-using TMessageBoxHandler = std::function<bool(TMessageKind Kind, const QString& Text)>;
 
 // Thrown out of Backup and Restore where the run cannot go on and no error code applies:
 // "Cannot read archive", "Invalid archive type", "Stream read error", a source that cannot be opened.
@@ -78,8 +75,9 @@ public:
     TRestoreFileEvent OnRestoreFile;
     TBackupErrorEvent OnError;
 
-    std::function<void()> ProcessMessages;
-    TMessageBoxHandler MessageBox;
+    // Where the disk prompt (information, OK and Cancel) and the error box (error, OK) are asked;
+    // nullptr: platform::defaultQuestions().
+    platform::Questions* questions = nullptr;
 
     // The caller's streams for the archive name ":STREAM"; not owned.
     QIODevice* RestoreStream = nullptr;
@@ -115,7 +113,6 @@ private:
     void SetError(int code);
     bool AskForDisk(quint16 disk);
     void Progress(const QString& fileName, TPercentage percent);
-    void Pump();
     TPercentage Percentage() const;
 
     QString m_backupTitle;

@@ -2,8 +2,8 @@
 
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
+#include "platform/EventPump.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace kvr::mainprog {
@@ -89,17 +89,17 @@ void TFileSearch::walk(const QString& folder, const TSearchRec& record, const QS
             OnFileFind(folder, entry);
             m_filesFound << folder + entry.name;
         }
-        pumpMessages();
+        platform::pumpEvents();
     }
 
     for (const TSearchRec& entry : all.entries) {
         if (Stop)
             break;
-        pumpMessages();
+        platform::pumpEvents();
         if (RecurseSubFolders && (entry.attributes & platform::attr::Directory) && !isDotEntry(entry.name)
             && !isLinkedFolder(folder + entry.name))
             walk(folder + entry.name + u'\\', entry, mask);
-        pumpMessages();
+        platform::pumpEvents();
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
+#include "platform/EventPump.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 
@@ -50,8 +51,6 @@ RestUnit& unit()
     return u;
 }
 
-void pump() { platform::Application::instance()->processMessages(); }
-
 // The volume n beside the first one: the extension becomes its three digits.
 QString volumePath(const QString& firstVolume, quint16 n)
 {
@@ -81,7 +80,7 @@ TFormRest::TFormRest(TForm1* Form1, QWidget* parent)
     BackupFile1->OnRestoreFile = [this](archive::TBackupFile* s, QString& name, qint32 date, bool& doRestore) {
         BackupFile1RestoreFile(s, name, date, doRestore);
     };
-    splitwindows::answerThrough(*BackupFile1, this);
+    BackupFile1->questions = &m_questions;
 
     // Only the user's edits and list choices count as changes.
     connect(ComboBoxPath001->lineEdit(), &QLineEdit::textEdited, this, &TFormRest::ComboBoxPath001Change);
@@ -153,13 +152,13 @@ void TFormRest::RechSplit00X(const QString& folder, const QString& mask)
     QDir::setCurrent(platform::nativePath(folder));
     const platform::FindResult found = platform::findFiles(platform::dosJoin(folder, mask));
     for (const platform::FileEntry& entry : found.entries) {
-        pump();
+        platform::pumpEvents();
         // A folder named like a first volume is not one.
         if (entry.name != QLatin1String(".") && entry.name != QLatin1String("..")
             && !(entry.attributes & platform::attr::Directory)
             && !u.firstVolumes.contains(entry.name, Qt::CaseInsensitive))
             u.firstVolumes << entry.name;
-        pump();
+        platform::pumpEvents();
     }
     ComboBox1->clear();
     if (u.firstVolumes.isEmpty()) {

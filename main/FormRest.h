@@ -4,6 +4,7 @@
 // drives, and offers to open the restored file.
 
 #include "archive/BackupFile.h"
+#include "platform/gui/Dialogs.h"
 
 #include "ui_FormRest.h"
 
@@ -63,6 +64,7 @@ private:
     void showSelection(const QString& path);
 
     TForm1* m_form1;
+    platform::DialogQuestions m_questions{this};  // the split component asks over the window
     QString m_searchedFolder;  // the folder text of the last folder change
 };
 

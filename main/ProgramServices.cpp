@@ -4,15 +4,11 @@
 #include "main/GestionDisks.h"
 #include "main/Unit1.h"
 #include "package/LancerDesExe.h"
-#include "platform/gui/Dialogs.h"
 
 namespace kvr::mainprog {
 
 void connectProgramServices(TForm1& form)
 {
-    form.askUser = [&form](const QString& text, platform::MsgType type, platform::MsgButtons buttons) {
-        return platform::Dialogs::messageBox(text, QString(), type, buttons, form.isVisible() ? &form : nullptr);
-    };
     form.WinExecAndWait32 = [](const QString& commandLine, int showMode, bool wait) {
         return kvr::WinExecAndWait32(commandLine, showMode, wait);
     };

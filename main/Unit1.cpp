@@ -458,7 +458,7 @@ QStringList TForm1::logLines() const
 
 platform::MsgResult TForm1::ask(const QString& text, platform::MsgType type, platform::MsgButtons buttons)
 {
-    return askUser ? askUser(text, type, buttons) : platform::MsgResult::Cancel;
+    return m_dialogQuestions.messageBox(text, QString(), type, buttons);
 }
 
 QString TForm1::firstArgument() const

@@ -52,9 +52,8 @@ public:
     QStringList arguments;   // the command line, program name first
     bool gifAnimate = true;  // the GIF pictures' animate option
 
-    // ---- seams: the program block plugs the dialog service, the launch routine and the disk
-    // units in here; unset, questions answer Cancel and nothing is started or formatted ----
-    std::function<platform::MsgResult(const QString& text, platform::MsgType, platform::MsgButtons)> askUser;
+    // ---- seams: the program block plugs the launch routine and the disk units in here; unset,
+    // nothing is started or formatted ----
     std::function<int(const QString& commandLine, int showMode, bool wait)> WinExecAndWait32;
     std::function<int(const QString& caption, QChar drive)> FormatDisk;  // 0 = formatted
     std::function<QChar()> FindZip100Drive;                               // blank when none
@@ -220,6 +219,7 @@ private:
     bool m_centreOnShow = false;
     bool m_logStarted = false;
     bool m_quitting = false;
+    platform::DialogQuestions m_dialogQuestions{this};  // the window's questions, over it
     QElapsedTimer m_titleShown;  // since the application's title last showed the file count
     backup::JobProgress m_zipProgress;
     bool m_zipProgressDrawn = true;

@@ -18,6 +18,7 @@
 
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
+#include "platform/EventPump.h"
 #include "platform/FileSystem.h"
 #include "platform/MachineActions.h"
 #include "platform/gui/Application.h"
@@ -222,7 +223,7 @@ void TForm1::AllArchives()
     LoadGlobalSet();
     if (!minimisedStart())
         show();
-    QApplication::processEvents();
+    platform::waitPumping(0);
     PutMouseOnControl(Lb3dRep);
     GifImageShow(QStringLiteral("ZipRun.gif"), true);
     queryJob->AllArchives();
@@ -287,8 +288,7 @@ void TForm1::applicationSearch(Search step, const QString& folder)
 std::optional<QString> TForm1::chooseApplicationFolder(const QStringList&)
 {
     // The list's click handler takes the user's choice.
-    platform::Application* app = platform::Application::instance();
-    while (!mainUnit().applicationFolderChosen && !app->terminated() && !platform::Dialogs::unexpectedQuestion())
+    while (!mainUnit().applicationFolderChosen && !platform::runEnded())
         delay(50);
     return job.patchExeKvr;
 }

@@ -167,7 +167,7 @@ void TForm1::dropZipProgress()
 backup::Answer TForm1::question(const backup::Question& q)
 {
     if (q.input) {
-        const std::optional<QString> text = platform::Dialogs::inputBox(q.text, QString(), QString(), q.masked, this);
+        const std::optional<QString> text = m_dialogQuestions.inputBox(q.text, QString(), QString(), q.masked);
         return {text ? platform::MsgResult::Ok : platform::MsgResult::Cancel, text.value_or(QString())};
     }
     return {ask(q.text, q.type, q.buttons), QString()};

@@ -4,6 +4,7 @@
 #include "package/Clock.h"
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
+#include "platform/EventPump.h"
 #include "platform/FileSystem.h"
 #include "package/FonctionsChaine.h"
 #include "platform/MachineActions.h"
@@ -13,18 +14,16 @@
 #include "platform/Shell.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSysInfo>
-#include <QThread>
-#include <QTimer>
+
+#include <algorithm>
+#include <climits>
 
 namespace kvr {
 
@@ -185,7 +184,7 @@ qint64 TailleRepertoire(const QString& folder, const QString& mask)
             total += TailleRepertoire(AppendSlash(folder) + entry.name, mask);
         else
             total += entry.size;
-        ProcessMessages();
+        platform::pumpEvents();
     }
     return total;
 }
@@ -254,7 +253,7 @@ void DelAllFile(const QString& folder, const QString& mask)
             DelAllFile(path, mask);
         else
             removeFile(path);
-        ProcessMessages();
+        platform::pumpEvents();
     }
     if (!isDriveRoot(folder))
         removeDirectory(RemoveSlash(folder));
@@ -271,8 +270,8 @@ void copyTree(const QString& from, const QString& to)
         if (isFolder(entry))
             copyTree(source, target);
         else
-            copyFile(source, target, false);
-        ProcessMessages();
+            copyFile(source, target, {.createFolders = true});
+        platform::pumpEvents();
     }
 }
 } // namespace
@@ -293,20 +292,10 @@ void CopyFiles32(const QString& source, const QString& target)
     if (directoryExists(source))
         copyTree(source, destination);
     else if (fileExists(source))
-        copyFile(source, destination, false);
+        copyFile(source, destination, {.createFolders = true});
 }
 
-void CopyFile(const QString& source, const QString& target)
-{
-    QFile in(nativePath(source));
-    if (!in.open(QIODevice::ReadOnly))
-        return;
-    QSaveFile out(nativePath(target));
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    out.write(in.readAll());
-    out.commit();
-}
+void CopyFile(const QString& source, const QString& target) { copyFile(source, target, {.keepAttributes = false}); }
 
 bool RecycleFile(const QString& fileName)
 {
@@ -590,27 +579,7 @@ QString GetSysPhysDetails()
 
 // ---- delay ----
 
-void delay(double milliseconds)
-{
-    const QDeadlineTimer deadline(qint64(milliseconds < 0 ? 0 : milliseconds), Qt::PreciseTimer);
-    while (!deadline.hasExpired()) {
-        const qint64 remaining = deadline.remainingTime();
-        if (!QCoreApplication::instance()) {
-            QThread::msleep(quint64(remaining));
-            continue;
-        }
-        // A nested loop sleeps until an event or the timer; it returns at once while the
-        // application is quitting, so the short sleep keeps that case from spinning.
-        QEventLoop loop;
-        QTimer::singleShot(int(remaining), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        QDeadlineTimer pass(remaining);
-        loop.exec();
-        if (!deadline.hasExpired() && pass.remainingTime() >= remaining - 1) {
-            QCoreApplication::processEvents();
-            QThread::msleep(10);
-        }
-    }
-}
+void delay(double milliseconds) { waitPumping(int(std::clamp(milliseconds, 0.0, double(INT_MAX)))); }
 
 // ---- program names and shell folders ----
 

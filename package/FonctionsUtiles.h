@@ -145,7 +145,8 @@ QString sysPhysDetailsText(const QByteArray& cpuinfo, const QByteArray& meminfo,
 
 // ---- delay ----
 
-// Returns once the duration has passed, dispatching the application's events meanwhile.
+// Returns once the duration has passed, handling the application's events meanwhile (the
+// platform's waitPumping); at once when the run has ended.
 void delay(double milliseconds);
 
 } // namespace kvr

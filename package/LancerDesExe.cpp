@@ -1,8 +1,8 @@
 #include "package/LancerDesExe.h"
 
 #include "platform/DosPath.h"
+#include "platform/EventPump.h"
 #include "platform/FileSystem.h"
-#include "package/Messages.h"
 #include "platform/Process.h"
 #include "platform/Shell.h"
 
@@ -84,9 +84,9 @@ int WinExecAndWait32(const QString& commandLine, int showMode, bool wait)
 
     QuitWatch quit;
     const StartResult started = startProcess(commandLine, info, wait, [&quit] {
-        ProcessMessages();
-        if (quit.requested() || ApplicationTerminated())
-            std::exit(TerminationStatus());
+        platform::pumpEvents();
+        if (quit.requested() || platform::runEnded())
+            std::exit(platform::runExitStatus());
     });
     if (started.started)
         return 0;

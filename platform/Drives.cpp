@@ -524,18 +524,39 @@ QString DriveTable::toNative(const QString& path) const
     return onDisk ? childOf(folder.native, *onDisk) : asWritten;
 }
 
-QString DriveTable::toDos(const QString& nativePath) const
+namespace {
+QString cleanAbsolute(const QString& nativePath)
 {
-    const QString clean = QDir::cleanPath(QFileInfo(nativePath).isAbsolute() ? nativePath
-                                                                            : QDir::current().absoluteFilePath(nativePath));
+    return QDir::cleanPath(QFileInfo(nativePath).isAbsolute() ? nativePath : QDir::current().absoluteFilePath(nativePath));
+}
+} // namespace
+
+const Drive* DriveTable::driveHolding(const QString& nativePath) const
+{
+    const QString clean = cleanAbsolute(nativePath);
     const Drive* best = nullptr;
     for (const Drive& d : m_drives) {
         const bool holds = d.folder == QStringLiteral("/") || clean == d.folder || clean.startsWith(d.folder + u'/');
         if (holds && (!best || d.folder.size() > best->folder.size()))
             best = &d;
     }
+    return best;
+}
+
+qint64 DriveTable::simulatedFreeBytes(const QString& nativePath) const
+{
+    const Drive* d = driveHolding(nativePath);
+    if (!d || d->capacity < 0)
+        return -1;
+    return std::max<qint64>(0, freeBytes(d->letter));
+}
+
+QString DriveTable::toDos(const QString& nativePath) const
+{
+    const Drive* best = driveHolding(nativePath);
     if (!best)
         return {};
+    const QString clean = cleanAbsolute(nativePath);
     QString rest = best->folder == QStringLiteral("/") ? clean.mid(1) : clean.mid(best->folder.size() + 1);
     rest.replace(u'/', u'\\');
     return QString(best->letter) + QStringLiteral(":\\") + rest;

@@ -69,6 +69,11 @@ public:
     QString toNative(const QString& path) const;
     // The Windows form of a Linux path, through the drive whose folder holds it most closely.
     QString toDos(const QString& nativePath) const;
+    // The drive whose folder holds the Linux path most closely; nullptr when none does.
+    const Drive* driveHolding(const QString& nativePath) const;
+    // The free bytes of the simulated medium holding the Linux path; -1 when its drive has no
+    // simulated capacity (the real file system then says itself when it is full).
+    qint64 simulatedFreeBytes(const QString& nativePath) const;
 
 private:
     bool writeKey(QChar letter, const QString& key, const QString& value);

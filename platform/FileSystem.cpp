@@ -2,6 +2,8 @@
 
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
+#include "platform/EventPump.h"
+#include "platform/MediumFile.h"
 #include "platform/Shell.h"
 
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <cstring>
@@ -416,50 +419,92 @@ bool renameFile(const QString& from, const QString& to)
     return true;
 }
 
-bool copyFile(const QString& from, const QString& to, bool failIfExists)
+namespace {
+
+CopyResult copyFailed(CopyStatus status, const QString& error)
+{
+    t_lastError = error;
+    return {status, error};
+}
+
+// Whole chunks in the kernel, without passing the bytes through this process; false when the
+// file systems cannot, and the bytes go the ordinary way from where this stopped.
+bool kernelCopy(QFile& in, MediumFile& out, qint64 total, qint64& copied, const CopyOptions& options)
+{
+    if (!out.flush())
+        return false;
+    while (copied < total) {
+        const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr,
+                                            size_t(std::min<qint64>(total - copied, 64 << 20)), 0);
+        if (n <= 0)
+            break;
+        copied += n;
+        if (options.progress)
+            options.progress(copied, total);
+        pumpEvents();
+    }
+    return in.seek(copied) && out.seek(copied);
+}
+
+} // namespace
+
+CopyResult copyFile(const QString& from, const QString& to, const CopyOptions& options)
 {
     const QString a = nativePath(from);
     const QString b = nativePath(to);
     struct stat st {};
     if (a.isEmpty() || !statNative(a, st) || S_ISDIR(st.st_mode))
-        return fail(QStringLiteral("Not found: %1").arg(from));
+        return copyFailed(CopyStatus::SourceMissing, QStringLiteral("Not found: %1").arg(from));
     if (b.isEmpty())
-        return fail(QStringLiteral("Unknown drive: %1").arg(to));
+        return copyFailed(CopyStatus::TargetNotCreated, QStringLiteral("Unknown drive: %1").arg(to));
     struct stat tst {};
     if (statNative(b, tst)) {
-        if (failIfExists)
-            return fail(QStringLiteral("Already exists: %1").arg(to));
+        if (options.failIfExists)
+            return copyFailed(CopyStatus::TargetExists, QStringLiteral("Already exists: %1").arg(to));
         if (!(tst.st_mode & S_IWUSR))
-            return fail(QStringLiteral("Read-only: %1").arg(to));
+            return copyFailed(CopyStatus::TargetNotCreated, QStringLiteral("Read-only: %1").arg(to));
     }
-    makeFolders(QFileInfo(b).path());
     QFile in(a);
     if (!in.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Cannot read %1").arg(from));
-    QSaveFile out(b);
+        return copyFailed(CopyStatus::SourceMissing, QStringLiteral("Cannot read %1: %2").arg(from, in.errorString()));
+    if (options.createFolders)
+        makeFolders(QFileInfo(b).path());
+    MediumFile out(b);
     if (!out.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("Cannot write %1").arg(to));
-    QByteArray buf(1 << 20, Qt::Uninitialized);
+        return copyFailed(CopyStatus::TargetNotCreated, QStringLiteral("Cannot create %1: %2").arg(to, out.errorString()));
+
+    const qint64 total = static_cast<qint64>(st.st_size);
+    qint64 copied = 0;
+    // A simulated medium counts every byte written, so its copies go the ordinary way.
+    if (out.room() < 0 && !kernelCopy(in, out, total, copied, options))
+        return copyFailed(CopyStatus::WriteFailed, QStringLiteral("Cannot write %1: %2").arg(to, out.errorString()));
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
-        const qint64 n = in.read(buf.data(), buf.size());
-        if (n < 0) {
-            out.cancelWriting();
-            return fail(QStringLiteral("Cannot read %1").arg(from));
-        }
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0)
+            return copyFailed(CopyStatus::ReadFailed, QStringLiteral("Cannot read %1: %2").arg(from, in.errorString()));
         if (n == 0)
             break;
-        if (out.write(buf.constData(), n) != n) {
-            out.cancelWriting();
-            return fail(QStringLiteral("Cannot write %1: %2").arg(to, out.errorString()));
-        }
+        if (out.write(buffer.constData(), n) != n)
+            return copyFailed(CopyStatus::WriteFailed, QStringLiteral("Cannot write %1: %2").arg(to, out.errorString()));
+        copied += n;
+        if (options.progress)
+            options.progress(copied, total);
+        pumpEvents();
     }
+    if (copied != QFileInfo(a).size())
+        return copyFailed(CopyStatus::SizeDiffers, QStringLiteral("%1 changed while it was copied").arg(from));
     if (!out.commit())
-        return fail(QStringLiteral("Cannot write %1: %2").arg(to, out.errorString()));
-    noteCreated(b);
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::utimensat(AT_FDCWD, enc(b).constData(), times, 0);
-    ::chmod(enc(b).constData(), st.st_mode & 07777);
-    return true;
+        return copyFailed(CopyStatus::WriteFailed, QStringLiteral("Cannot write %1: %2").arg(to, out.errorString()));
+    if (QFileInfo(b).size() != copied)
+        return copyFailed(CopyStatus::SizeDiffers, QStringLiteral("%1 is not whole").arg(to));
+    if (options.keepAttributes) {
+        ::chmod(enc(b).constData(), st.st_mode & 07777);
+        struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (::utimensat(AT_FDCWD, enc(b).constData(), times, 0) != 0)
+            return copyFailed(CopyStatus::DateNotSet, QStringLiteral("Cannot date %1").arg(to));
+    }
+    return {};
 }
 
 bool moveToTrash(const QString& path)

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace kvr::platform {
@@ -78,9 +79,32 @@ bool forceDirectories(const QString& path);  // creates every missing parent too
 bool removeFile(const QString& path);        // read-only files are not removed, as on Windows
 bool removeDirectory(const QString& path);   // only an empty folder
 bool renameFile(const QString& from, const QString& to);  // fails when the target exists
-// Copies bytes and write time; creates missing target folders; writes to a temporary name and
-// renames at the end so a failed copy never leaves a torn target.
-bool copyFile(const QString& from, const QString& to, bool failIfExists);
+// The system's one file copy. It streams (the file is never whole in memory) through a
+// MediumFile: a temporary name renamed over the target once whole, within a simulated medium's
+// capacity. An existing read-only target is not replaced, as on Windows.
+enum class CopyStatus {
+    Copied,
+    SourceMissing,     // missing, a folder, or not opened
+    TargetExists,      // with failIfExists
+    TargetNotCreated,  // unknown drive, missing folder, read-only target, no temporary file
+    ReadFailed,
+    WriteFailed,       // a full medium included
+    SizeDiffers,       // the copy does not hold what the source held
+    DateNotSet,        // the copy is kept
+};
+struct CopyResult {
+    CopyStatus status = CopyStatus::Copied;
+    QString error;  // what went wrong, for messages
+    bool ok() const { return status == CopyStatus::Copied; }
+};
+struct CopyOptions {
+    bool failIfExists = false;
+    bool createFolders = false;  // create the target's missing folders
+    bool keepAttributes = true;  // the source's write time and permissions
+    // Called after every chunk with the bytes copied so far and the source's size.
+    std::function<void(qint64 copied, qint64 total)> progress;
+};
+CopyResult copyFile(const QString& from, const QString& to, const CopyOptions& options = {});
 bool moveToTrash(const QString& path);  // the freedesktop trash
 
 // The temporary folder in Windows form, with a trailing backslash.

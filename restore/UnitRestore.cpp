@@ -2,9 +2,8 @@
 
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
+#include "platform/EventPump.h"
 #include "platform/FileSystem.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Dialogs.h"
 
 #include <QDir>
 
@@ -23,11 +22,6 @@ bool Restored = false;
 
 const QString kTitle = QStringLiteral("KELVARIS : MULTI DISK FILES RESTORATION");
 
-MsgResult ask(const QString& text, MsgType type, MsgButtons buttons)
-{
-    return Dialogs::messageBox(text, Application::instance()->title(), type, buttons);
-}
-
 // The current folder in the system's path form; its Linux form where no drive holds it.
 QString currentFolder() { return dosPathOrNative(QDir::currentPath()); }
 
@@ -40,7 +34,7 @@ QString inFolder(const QString& folder, const QString& name)
 
 QString SearchFirstPart(const QString& folder, const QString& mask)
 {
-    Application::instance()->processMessages();
+    pumpEvents();
     if (folder.startsWith(u'/')) {
         const QStringList names = QDir(folder).entryList({mask}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
         return names.isEmpty() ? QString() : names.last();
@@ -48,14 +42,14 @@ QString SearchFirstPart(const QString& folder, const QString& mask)
     const FindResult found = findFiles(dosJoin(folder, mask));
     QString last;
     for (const FileEntry& entry : found.entries) {
-        Application::instance()->processMessages();
+        pumpEvents();
         if (!(entry.attributes & attr::Directory))
             last = entry.name;
     }
     return last;
 }
 
-TFormRest::TFormRest() : BackupFile1(std::make_unique<TBackupFile>())
+TFormRest::TFormRest(Questions& questions) : BackupFile1(std::make_unique<TBackupFile>()), m_questions(questions)
 {
     BackupFile1->setBackupMode(archive::bmAll);
     BackupFile1->setCompressionLevel(archive::clFastest);
@@ -70,13 +64,7 @@ TFormRest::TFormRest() : BackupFile1(std::make_unique<TBackupFile>())
     BackupFile1->OnRestoreFile = [this](TBackupFile* sender, QString& name, qint32 date, bool& doRestore) {
         BackupFile1RestoreFile(sender, name, date, doRestore);
     };
-    BackupFile1->ProcessMessages = [] { Application::instance()->processMessages(); };
-    BackupFile1->MessageBox = [](archive::TMessageKind kind, const QString& text) {
-        if (kind == archive::TMessageKind::NeedDisk)
-            return ask(text, MsgType::Information, MsgButtons::OkCancel) == MsgResult::Ok;
-        ask(text, MsgType::Error, MsgButtons::Ok);
-        return true;
-    };
+    BackupFile1->questions = &questions;
 }
 
 TFormRest::~TFormRest()
@@ -138,11 +126,16 @@ void TFormRest::BackupFile1RestoreFile(TBackupFile*, QString& Filename, qint32, 
     LastFile = Filename;
 }
 
+MsgResult TFormRest::ask(const QString& text, MsgType type, MsgButtons buttons)
+{
+    return m_questions.messageBox(text, QString(), type, buttons);
+}
+
 void TFormRest::FormClose()
 {
     BackupFile1.reset();
     m_closed = true;
-    Application::instance()->terminate();
+    endRun();
 }
 
 } // namespace kvr::restore

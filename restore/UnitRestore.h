@@ -4,6 +4,7 @@
 // component, asking for every next disk. It shows message boxes only.
 
 #include "archive/BackupFile.h"
+#include "platform/Questions.h"
 
 #include <QString>
 
@@ -13,7 +14,8 @@ namespace kvr::restore {
 
 class TFormRest {
 public:
-    TFormRest();
+    // Its message boxes go to `questions`, under the application's title.
+    explicit TFormRest(platform::Questions& questions);
     ~TFormRest();
 
     // Runs the whole program; arguments as the command line gives them (program name excluded).
@@ -28,8 +30,10 @@ private:
     void Restaurer();
     void BackupFile1NeedDisk(archive::TBackupFile* Sender, quint16 DiskID, bool& Continue);
     void BackupFile1RestoreFile(archive::TBackupFile* Sender, QString& Filename, qint32 FA, bool& DoRestore);
+    platform::MsgResult ask(const QString& text, platform::MsgType type, platform::MsgButtons buttons);
 
     std::unique_ptr<archive::TBackupFile> BackupFile1;
+    platform::Questions& m_questions;
     bool m_closed = false;
     int m_exitStatus = 0;
 };

@@ -3,6 +3,7 @@
 #include "restore/UnitRestore.h"
 
 #include "platform/gui/Application.h"
+#include "platform/gui/Dialogs.h"
 
 #include <QApplication>
 
@@ -11,7 +12,8 @@ int main(int argc, char** argv)
     kvr::platform::chooseGuiPlatform();
     QApplication qtApp(argc, argv);
     kvr::platform::Application* app = kvr::platform::Application::instance();
-    kvr::restore::TFormRest form;
+    kvr::platform::DialogQuestions questions;
+    kvr::restore::TFormRest form(questions);
     form.FormCreate(QApplication::arguments().mid(1));
     const int status = app->run();
     return status != 0 ? status : form.ExitStatus();

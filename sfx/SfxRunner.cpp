@@ -13,6 +13,7 @@
 namespace kvr::sfx {
 
 using namespace kvr::zip;
+using platform::MsgButtons;
 
 namespace {
 
@@ -39,6 +40,48 @@ bool runCommand(const QString& commandLine, const QString& workDir)
     return QProcess::startDetached(program, parts, workDir);
 }
 
+// What the stub asks through the zip component: the passwords of encrypted entries, and the
+// overwrite question unless the settings keep existing files without asking; both under the
+// stub's caption. The component's error boxes are not shown one by one: its messages are
+// collected and shown together at the end.
+class ComponentQuestions final : public platform::Questions {
+public:
+    ComponentQuestions(platform::Questions& questions, const QString& caption, bool askOverwrite)
+        : m_questions(questions), m_caption(caption), m_askOverwrite(askOverwrite)
+    {
+    }
+    platform::MsgResult messageBox(const QString& text, const QString&, platform::MsgType type,
+                                   platform::MsgButtons buttons) override
+    {
+        if (type == platform::MsgType::Error)
+            return platform::MsgResult::Ok;
+        if (!m_askOverwrite)
+            return platform::wayOut(buttons);
+        return m_questions.messageBox(text, m_caption, type, buttons);
+    }
+    std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& defaultText,
+                                    bool masked) override
+    {
+        return m_questions.inputBox(caption, prompt, defaultText, masked);
+    }
+
+private:
+    platform::Questions& m_questions;
+    QString m_caption;
+    bool m_askOverwrite;
+};
+
+// A box of the stub itself; true for OK or Yes.
+bool tell(platform::Questions& questions, const QString& caption, const QString& text, platform::MsgButtons buttons,
+          bool error = false)
+{
+    using platform::MsgType;
+    const MsgType type = error ? MsgType::Error
+                               : (buttons == platform::MsgButtons::YesNo ? MsgType::Confirmation : MsgType::Information);
+    const platform::MsgResult r = questions.messageBox(text, caption, type, buttons);
+    return r == platform::MsgResult::Ok || r == platform::MsgResult::Yes;
+}
+
 } // namespace
 
 QString expandCommandLine(const QString& commandLine, const QString& dosFolder)
@@ -47,11 +90,11 @@ QString expandCommandLine(const QString& commandLine, const QString& dosFolder)
     return out.replace(kHere, withTrailingBackslash(dosFolder));
 }
 
-int runSfx(const QString& self, const std::optional<SfxSettings>& settings, SfxUi& ui)
+int runSfx(const QString& self, const std::optional<SfxSettings>& settings, platform::Questions& questions)
 {
     const QString selfName = QFileInfo(self).fileName();
     if (!settings) {
-        ui.message(selfName, messageText(msg::NotOurSfx).arg(selfName), SfxUi::Buttons::Ok, true);
+        tell(questions, selfName, messageText(msg::NotOurSfx).arg(selfName), MsgButtons::Ok, true);
         return exitcode::NotAnArchive;
     }
     const QString caption = settings->caption.trimmed().isEmpty() ? messageText(msg::SfxDefaultCaption) : settings->caption;
@@ -60,28 +103,28 @@ int runSfx(const QString& self, const std::optional<SfxSettings>& settings, SfxU
     // The optional message: its first character chooses the buttons.
     if (!automatic && !settings->message.isEmpty()) {
         QString text = settings->message;
-        SfxUi::Buttons buttons = SfxUi::Buttons::Ok;
+        MsgButtons buttons = MsgButtons::Ok;
         if (text.startsWith(QChar(1))) {
-            buttons = SfxUi::Buttons::OkCancel;
+            buttons = MsgButtons::OkCancel;
             text.remove(0, 1);
         } else if (text.startsWith(QChar(2))) {
-            buttons = SfxUi::Buttons::YesNo;
+            buttons = MsgButtons::YesNo;
             text.remove(0, 1);
         }
-        if (!ui.message(caption, text, buttons) && buttons != SfxUi::Buttons::Ok)
+        if (!tell(questions, caption, text, buttons) && buttons != MsgButtons::Ok)
             return exitcode::Cancelled;
     }
 
     QString folder = defaultFolder(settings->defaultDir);
     if (!automatic && settings->options.testFlag(SFXAskFiles)) {
-        const auto answer = ui.input(caption, messageText(msg::SfxExtractTo), folder);
+        const auto answer = questions.inputBox(caption, messageText(msg::SfxExtractTo), folder);
         if (!answer || answer->trimmed().isEmpty())
             return exitcode::Cancelled;
         folder = QDir::cleanPath(platform::nativePath(answer->trimmed()));
     }
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
         if (!automatic)
-            ui.message(caption, messageText(msg::CannotCreateFolder).arg(folder), SfxUi::Buttons::Ok, true);
+            tell(questions, caption, messageText(msg::CannotCreateFolder).arg(folder), MsgButtons::Ok, true);
         return exitcode::Errors;
     }
     const QString dosFolder = platform::dosPathOrNative(QFileInfo(folder).absoluteFilePath());
@@ -93,10 +136,9 @@ int runSfx(const QString& self, const std::optional<SfxSettings>& settings, SfxU
             errors.append(text);
     };
     zip.Unattended = automatic;
-    zip.prompts.password = [&](const QString& c, const QString& p) { return ui.input(c, p, QString(), true); };
     const bool askOverwrite = settings->overWriteMode == OvrConfirm && !settings->options.testFlag(SFXHideOverWriteBox);
-    if (askOverwrite)
-        zip.prompts.confirm = [&](const QString& q) { return ui.message(caption, q, SfxUi::Buttons::YesNo); };
+    ComponentQuestions componentQuestions(questions, caption, askOverwrite);
+    zip.questions = &componentQuestions;
     zip.SetFileName(platform::dosPathOrNative(self));
     zip.ExtrBaseDir = dosFolder;
     zip.ExtrOptions = ExtrDirNames;
@@ -106,20 +148,20 @@ int runSfx(const QString& self, const std::optional<SfxSettings>& settings, SfxU
     const int extracted = zip.SuccessCnt();
 
     if (!errors.isEmpty() && !automatic)
-        ui.message(caption, errors.join(u'\n'), SfxUi::Buttons::Ok, true);
+        tell(questions, caption, errors.join(u'\n'), MsgButtons::Ok, true);
 
     if (!settings->commandLine.trimmed().isEmpty()) {
         const QString command = expandCommandLine(settings->commandLine, dosFolder);
         const bool run = automatic || !settings->options.testFlag(SFXAskCmdLine)
-                         || ui.message(caption, messageText(msg::SfxRunQuestion).arg(command), SfxUi::Buttons::YesNo);
+                         || tell(questions, caption, messageText(msg::SfxRunQuestion).arg(command), MsgButtons::YesNo);
         if (run && !runCommand(command, folder)) {
             errors.append(messageText(msg::SfxCannotRun).arg(command));
             if (!automatic)
-                ui.message(caption, errors.last(), SfxUi::Buttons::Ok, true);
+                tell(questions, caption, errors.last(), MsgButtons::Ok, true);
         }
     }
     if (!automatic && !settings->options.testFlag(SFXNoSuccessMsg))
-        ui.message(caption, messageText(msg::SfxDone).arg(extracted).arg(folder), SfxUi::Buttons::Ok);
+        tell(questions, caption, messageText(msg::SfxDone).arg(extracted).arg(folder), MsgButtons::Ok);
     return errors.isEmpty() ? exitcode::Done : exitcode::Errors;
 }
 

@@ -2,6 +2,7 @@
 // The self-extractor stub's run: from the settings and the zip appended to its own program file, it
 // asks what the settings ask, extracts, runs the command line and reports.
 
+#include "platform/Questions.h"
 #include "zip/SfxLayout.h"
 
 #include <QString>
@@ -9,17 +10,6 @@
 #include <optional>
 
 namespace kvr::sfx {
-
-// The questions the stub asks; the program connects them to message boxes.
-class SfxUi {
-public:
-    enum class Buttons { Ok, OkCancel, YesNo };
-    virtual ~SfxUi() = default;
-    // True for OK or Yes.
-    virtual bool message(const QString& caption, const QString& text, Buttons buttons, bool error = false) = 0;
-    virtual std::optional<QString> input(const QString& caption, const QString& prompt, const QString& text,
-                                         bool masked = false) = 0;
-};
 
 // Exit codes of the stub.
 namespace exitcode {
@@ -29,8 +19,9 @@ constexpr int NotAnArchive = 2;
 constexpr int Errors = 3;
 } // namespace exitcode
 
-// `self` is the Linux path of the running program, `settings` what readSfxSettings found in it.
-int runSfx(const QString& self, const std::optional<zip::SfxSettings>& settings, SfxUi& ui);
+// `self` is the Linux path of the running program, `settings` what readSfxSettings found in it;
+// the questions and messages go to `questions`.
+int runSfx(const QString& self, const std::optional<zip::SfxSettings>& settings, platform::Questions& questions);
 
 // "><" in the command line stands for the folder extracted to (Windows form, trailing backslash).
 QString expandCommandLine(const QString& commandLine, const QString& dosFolder);

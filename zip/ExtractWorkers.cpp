@@ -1,8 +1,6 @@
 #include "zip/ExtractWorkers.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QFileInfo>
 
 #include <zip.h>
 #include <zlib.h>
@@ -18,34 +16,9 @@ namespace {
 constexpr qint64 kChunk = 256 * 1024;
 }
 
-PendingFile::PendingFile(const QString& target)
-    : m_target(target)
-{
-}
+PendingFile::PendingFile(const QString& target) : m_file(target) {}
 
-PendingFile::~PendingFile()
-{
-    if (m_created && !m_committed) {
-        m_file.close();
-        m_file.remove();
-    }
-}
-
-bool PendingFile::open()
-{
-    // A name of its own beside the target; taken only if nobody has it.
-    static std::atomic<quint64> serial{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        m_file.setFileName(m_target + QStringLiteral(".kvr-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial));
-        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            m_created = true;
-            return true;
-        }
-        if (m_file.error() != QFileDevice::OpenError || !QFileInfo(QFileInfo(m_target).absolutePath()).isDir())
-            return false;
-    }
-    return false;
-}
+bool PendingFile::open() { return m_file.open(QIODevice::WriteOnly); }
 
 bool PendingFile::commit(qint64 modTime, QFile::Permissions permissions, bool* timeSet)
 {
@@ -53,11 +26,7 @@ bool PendingFile::commit(qint64 modTime, QFile::Permissions permissions, bool* t
         return false;
     *timeSet = modTime != 0 && m_file.setFileTime(QDateTime::fromSecsSinceEpoch(modTime), QFileDevice::FileModificationTime);
     m_file.setPermissions(permissions);
-    m_file.close();
-    if (std::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_target).constData()) != 0)
-        return false;
-    m_committed = true;
-    return true;
+    return m_file.commit();
 }
 
 QFile::Permissions newFilePermissions(bool executable)

@@ -5,6 +5,8 @@
 // complete. The component keeps every decision (names, folders, questions) and every message on
 // its own thread; the workers only move bytes. Paths are Linux paths.
 
+#include "platform/MediumFile.h"
+
 #include <QFile>
 #include <QString>
 
@@ -17,13 +19,13 @@
 
 namespace kvr::zip {
 
-// An extracted file, written under a temporary name beside its target and renamed over it once
-// complete with its time and permissions set, so a failed entry never leaves a torn file. It is
-// not synced to disk file by file (a sync per file costs more than the extraction itself).
+// An extracted file, written through the platform's MediumFile (a temporary name beside its target
+// renamed over it once complete, a simulated medium's capacity honoured) with its time and
+// permissions set before the rename, so a failed entry never leaves a torn file. It is not synced
+// to disk file by file (a sync per file costs more than the extraction itself).
 class PendingFile {
 public:
     explicit PendingFile(const QString& target);
-    ~PendingFile();  // the temporary file goes unless committed
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
     bool open();
@@ -33,10 +35,7 @@ public:
     bool commit(qint64 modTime, QFile::Permissions permissions, bool* timeSet);
 
 private:
-    QString m_target;
-    QFile m_file;  // under its temporary name
-    bool m_created = false;
-    bool m_committed = false;
+    platform::MediumFile m_file;
 };
 
 // The permissions a new file gets from the process's umask, with the execute bits when asked.

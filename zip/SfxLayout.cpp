@@ -1,9 +1,10 @@
 #include "zip/SfxLayout.h"
 
+#include "platform/MediumFile.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <limits>
@@ -313,7 +314,7 @@ SfxResult writeSfx(const QString& stubPath, const QString& zipPath, const SfxSet
     if (!start)
         return {false, QStringLiteral("damaged zip archive")};
 
-    QSaveFile out(exePath);
+    platform::MediumFile out(exePath);
     if (!out.open(QIODevice::WriteOnly))
         return {false, out.errorString()};
     const QByteArray payload = settings.serialize();
@@ -326,7 +327,7 @@ SfxResult writeSfx(const QString& stubPath, const QString& zipPath, const SfxSet
     const qint64 newBase = stub.size() + payload.size() + trailer.size();
     const QString err = writeShifted(zip, *tail, *start, newBase, out);
     if (!err.isEmpty()) {
-        out.cancelWriting();
+        out.cancel();
         return {false, err};
     }
     if (!out.commit())
@@ -346,12 +347,12 @@ SfxResult unwrapSfx(const QString& exePath, const QString& zipPath, SfxSettings*
     const auto parsed = SfxSettings::parse(where->settings);
     if (!parsed)
         return {false, QStringLiteral("damaged self-extractor settings")};
-    QSaveFile out(zipPath);
+    platform::MediumFile out(zipPath);
     if (!out.open(QIODevice::WriteOnly))
         return {false, out.errorString()};
     const QString err = writeShifted(exe, where->tail, where->zipStart, 0, out);
     if (!err.isEmpty()) {
-        out.cancelWriting();
+        out.cancel();
         return {false, err};
     }
     if (!out.commit())

@@ -1,9 +1,11 @@
 #include "zip/ZipMaster.h"
 
+#include "zip/ArchiveWriter.h"
 #include "zip/DeflateAhead.h"
 #include "zip/ExtractWorkers.h"
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
+#include "platform/EventPump.h"
 #include "platform/FileSystem.h"
 #include "zip/LocalScan.h"
 #include "zip/NativeTree.h"
@@ -16,8 +18,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QThread>
 #include <QSet>
 #include <QThread>
 
@@ -37,9 +37,7 @@ namespace {
 
 constexpr qint64 kChunk = 256 * 1024;
 constexpr int kPasswordTries = 3;
-constexpr qsizetype kMaxLinkTarget = 4096;
-constexpr QFile::Permissions kExecutePermissions =
-    QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;  // PATH_MAX: a longer "link" is no link
+constexpr qsizetype kMaxLinkTarget = 4096;  // PATH_MAX: a longer "link" is no link
 
 QByteArray passwordBytes(const QString& password) { return password.toUtf8(); }
 
@@ -305,12 +303,11 @@ public:
 
     static int cancel(zip_t*, void* state)
     {
-        auto* self = static_cast<TZipMaster*>(state);
-        self->pump();
-        return self->Cancel ? 1 : 0;
+        pumpEvents();
+        return static_cast<TZipMaster*>(state)->Cancel ? 1 : 0;
     }
 
-    static void closeProgress(zip_t*, double, void* state) { static_cast<TZipMaster*>(state)->pump(); }
+    static void closeProgress(zip_t*, double, void*) { pumpEvents(); }
 
     // Whether each file opens, tried on every core: an open and a close per file on this thread
     // would be a large part of an add of many small files.
@@ -422,8 +419,8 @@ void TZipMaster::message(int code, int id, const QString& a1, const QString& a2)
         m_errCode = code;
     if (OnMessage)
         OnMessage(code, text);
-    if (code != code::Info && !Unattended && prompts.show)
-        prompts.show(text);
+    if (code != code::Info && !Unattended)
+        ask().messageBox(text, QString(), MsgType::Error, MsgButtons::Ok);
 }
 
 void TZipMaster::info(int id, const QString& a1, const QString& a2)
@@ -438,18 +435,7 @@ void TZipMaster::progress(TProgressType type, const QString& name, qint64 size)
 {
     if (OnProgress)
         OnProgress(type, name, size);
-    pump();
-}
-
-void TZipMaster::pump()
-{
-    if (!QCoreApplication::instance())
-        return;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - m_lastPump < 40)
-        return;
-    m_lastPump = now;
-    QCoreApplication::processEvents();
+    pumpEvents();
 }
 
 bool TZipMaster::begin()
@@ -597,7 +583,7 @@ int TZipMaster::SetZipComment(const QString& comment)
         return msg::CommentNotChanged;
     }
     int ze = 0;
-    zip_t* za = zip_open(QFile::encodeName(native).constData(), 0, &ze);
+    zip_t* za = openArchiveForWriting(native, 0, &ze);
     if (!za) {
         error(msg::CommentNotChanged, zipErrorText(ze));
         return msg::CommentNotChanged;
@@ -710,7 +696,7 @@ int TZipMaster::Add()
     const QString archiveNative = nativePath(m_zipFileName);
     const bool existed = QFileInfo(archiveNative).isFile();
 
-    if (AddOptions.testFlag(AddEncrypt) && Password.isEmpty() && !Unattended && prompts.password)
+    if (AddOptions.testFlag(AddEncrypt) && Password.isEmpty() && !Unattended)
         GetAddPassword();
     const bool encrypt = AddOptions.testFlag(AddEncrypt) && !Password.isEmpty();
 
@@ -805,7 +791,7 @@ int TZipMaster::Add()
                 // A link to a folder is kept wherever the folder itself would have been entered.
                 take(full, childNative, dirNames ? storedPrefix + te.name : te.name, te.st);
             }
-            pump();
+            pumpEvents();
         }
     };
 
@@ -859,7 +845,7 @@ int TZipMaster::Add()
     }
 
     int ze = 0;
-    zip_t* za = zip_open(QFile::encodeName(archiveNative).constData(), existed ? 0 : ZIP_CREATE | ZIP_TRUNCATE, &ze);
+    zip_t* za = openArchiveForWriting(archiveNative, existed ? 0 : ZIP_CREATE | ZIP_TRUNCATE, &ze);
     if (!za) {
         error(msg::CannotReadArchive, m_zipFileName, zipErrorText(ze));
         if (!existed)
@@ -1317,8 +1303,10 @@ int TZipMaster::Extract()
                 continue;
             }
             if (targetExists && !ExtrOptions.testFlag(ExtrOverWrite)) {
-                const bool yes = !Unattended && prompts.confirm
-                                 && prompts.confirm(messageText(msg::AskOverwrite).arg(dosPathOrNative(target)));
+                const bool yes = !Unattended
+                                 && ask().messageBox(messageText(msg::AskOverwrite).arg(dosPathOrNative(target)), QString(),
+                                                     MsgType::Confirmation, MsgButtons::YesNo)
+                                        == MsgResult::Yes;
                 if (!yes) {
                     info(msg::NotOverwritten, dosPathOrNative(target));
                     continue;
@@ -1338,7 +1326,7 @@ int TZipMaster::Extract()
         // This thread reads the archive itself: the workers finish theirs first.
         while (workers && !workers->idle()) {
             collect(40);
-            pump();
+            pumpEvents();
         }
 
         ReadResult rr;
@@ -1425,10 +1413,10 @@ int TZipMaster::Extract()
             }
             file.reset();  // its temporary file goes
             const bool passwordProblem = rr.outcome == ReadOutcome::WrongPassword || rr.outcome == ReadOutcome::NeedPassword;
-            if (!passwordProblem || attempt >= kPasswordTries || Unattended || !prompts.password)
+            if (!passwordProblem || attempt >= kPasswordTries || Unattended)
                 break;
-            const auto answer = prompts.password(messageText(msg::PasswordCaption),
-                                                 messageText(msg::PasswordEnterFor).arg(e.FileName));
+            const auto answer = ask().inputBox(messageText(msg::PasswordCaption),
+                                               messageText(msg::PasswordEnterFor).arg(e.FileName), QString(), true);
             if (!answer || answer->isEmpty())
                 break;
             password = *answer;
@@ -1440,7 +1428,7 @@ int TZipMaster::Extract()
     }
     while (workers && !workers->idle()) {
         collect(40);
-        pump();
+        pumpEvents();
     }
     workers.reset();
     if (za)
@@ -1479,7 +1467,7 @@ int TZipMaster::Delete()
     }
     readDirectory(false);
     int ze = 0;
-    zip_t* za = zip_open(QFile::encodeName(native).constData(), 0, &ze);
+    zip_t* za = openArchiveForWriting(native, 0, &ze);
     if (!za) {
         error(msg::CannotDelete, m_zipFileName, zipErrorText(ze));
         return msg::CannotDelete;
@@ -1626,66 +1614,40 @@ int TZipMaster::ConvertZIP()
 
 int TZipMaster::CopyFile(const QString& source, const QString& destination)
 {
-    const QString from = nativePath(source);
-    const QString to = nativePath(destination);
     info(msg::Copying, source, destination);
-    const auto fail = [this](int code, const QString& name) {
-        error(msg::CopyFailed, QString::number(code), name);
+    const CopyResult copied = copyFile(source, destination);
+    const int code = CopyFileCode(copied.status);
+    if (code != 0) {
+        const bool atSource = copied.status == CopyStatus::SourceMissing || copied.status == CopyStatus::ReadFailed;
+        error(msg::CopyFailed, QString::number(code), atSource ? source : destination);
         return code;
-    };
-    QFile in(from);
-    if (from.isEmpty() || !QFileInfo(from).isFile() || !in.open(QIODevice::ReadOnly))
-        return fail(-3, source);
-    if (to.isEmpty())
-        return fail(-1, destination);
-    QSaveFile out(to);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(-1, destination);
-    qint64 copied = 0;
-    for (;;) {
-        const QByteArray buf = in.read(kChunk * 4);
-        if (buf.isEmpty()) {
-            if (in.error() != QFileDevice::NoError) {
-                out.cancelWriting();
-                return fail(-2, source);
-            }
-            break;
-        }
-        if (out.write(buf) != buf.size()) {
-            out.cancelWriting();
-            return fail(-2, destination);
-        }
-        copied += buf.size();
-        pump();
     }
-    if (copied != QFileInfo(from).size()) {
-        out.cancelWriting();
-        return fail(-9, destination);
-    }
-    if (!out.commit())
-        return fail(-2, destination);
-    if (QFileInfo(to).size() != copied)
-        return fail(-9, destination);
-    // A self-extracting program stays a program on the medium.
-    QFile::setPermissions(to, QFile::permissions(to) | (QFile::permissions(from) & kExecutePermissions));
-    QFile target(to);
-    if (!target.open(QIODevice::ReadWrite)
-        || !target.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime))
-        return fail(-4, destination);
     info(msg::Copied, destination);
     return 0;
 }
 
+int TZipMaster::CopyFileCode(CopyStatus status)
+{
+    switch (status) {
+    case CopyStatus::Copied: return 0;
+    case CopyStatus::SourceMissing: return -3;
+    case CopyStatus::TargetExists:
+    case CopyStatus::TargetNotCreated: return -1;
+    case CopyStatus::ReadFailed:
+    case CopyStatus::WriteFailed: return -2;
+    case CopyStatus::SizeDiffers: return -9;
+    case CopyStatus::DateNotSet: return -4;
+    }
+    return -9;
+}
+
 QString TZipMaster::GetAddPassword()
 {
-    if (!prompts.password)
-        return {};
     const QString caption = messageText(msg::PasswordCaption);
-    const auto first = prompts.password(caption, messageText(msg::PasswordEnter));
+    const auto first = ask().inputBox(caption, messageText(msg::PasswordEnter), QString(), true);
     if (!first || first->isEmpty())
         return {};
-    const auto second = prompts.password(caption, messageText(msg::PasswordConfirm));
+    const auto second = ask().inputBox(caption, messageText(msg::PasswordConfirm), QString(), true);
     if (!second || *second != *first) {
         error(msg::PasswordMismatch);
         return {};

@@ -2,16 +2,15 @@
 // TZipMaster: the zip component the main program and the Explorer companion drive. Archives,
 // file specs and folders are Windows-form paths resolved through the drive table.
 //
-// The component does no user interface of its own: questions (passwords, overwriting) and the
-// messages it shows when not Unattended go through the hooks in TZipMaster::Prompts, which GUI
-// callers connect to the dialog service:
-//   zip.prompts.password = [](const QString& c, const QString& p) { return Dialogs::inputBox(c, p, {}, true); };
-//   zip.prompts.confirm = [](const QString& q) {
-//       return Dialogs::messageBox(q, {}, MsgType::Confirmation, MsgButtons::YesNo) == MsgResult::Yes; };
-//   zip.prompts.show = [](const QString& t) { Dialogs::messageBox(t, {}, MsgType::Error, MsgButtons::Ok); };
-// Long operations call QCoreApplication::processEvents between steps, so a window stays alive
-// and can set Cancel. Relative file specs count from RootDir (the process's current folder when
-// it is empty).
+// The component has no widgets. When not Unattended it asks its questions (passwords as masked
+// input boxes, overwriting as Yes/No confirmations) and shows its error messages (error boxes,
+// OK) through the question interface in `questions`. Long operations call the platform's event
+// pump between steps, so a window stays alive and can set Cancel. Archives are written through
+// the platform's MediumFile, so a full simulated medium fails the write as a real one would.
+// Relative file specs count from RootDir (the process's current folder when it is empty).
+
+#include "platform/FileSystem.h"
+#include "platform/Questions.h"
 
 #include <QByteArray>
 #include <QFlags>
@@ -97,16 +96,8 @@ public:
     TZipMaster(const TZipMaster&) = delete;
     TZipMaster& operator=(const TZipMaster&) = delete;
 
-    // Hooks for the questions; unset hooks answer "no"/"cancel".
-    struct Prompts {
-        // (caption, prompt) -> the text typed, nullopt when cancelled.
-        std::function<std::optional<QString>(const QString&, const QString&)> password;
-        // A yes/no question -> true for yes.
-        std::function<bool(const QString&)> confirm;
-        // An error text shown to the user (only when not Unattended).
-        std::function<void(const QString&)> show;
-    };
-    Prompts prompts;
+    // Where the component asks; nullptr: platform::defaultQuestions().
+    platform::Questions* questions = nullptr;
 
     // Events.
     std::function<void(TProgressType type, const QString& fileName, qint64 size)> OnProgress;
@@ -169,9 +160,12 @@ public:
     // <name>.exe -> <name>.zip, which replaces the program and becomes ZipFileName; the
     // program's self-extractor settings are loaded into the SFX properties. 0 on success.
     int ConvertZIP();
-    // 0 copied; -1 target not created; -2 read or write error; -3 source missing or not opened;
-    // -4 date not set (the copy is kept); -9 source and copy sizes differ.
+    // The platform's copy: 0 copied; -1 target not created; -2 read or write error (a full medium
+    // included); -3 source missing or not opened; -4 date not set (the copy is kept); -9 source
+    // and copy sizes differ.
     int CopyFile(const QString& source, const QString& destination);
+    // Those codes for an outcome of the platform's copy.
+    static int CopyFileCode(platform::CopyStatus status);
     // Asks for a password twice; returns it (and sets Password), empty when cancelled or different.
     QString GetAddPassword();
 
@@ -197,7 +191,7 @@ private:
     void info(int id, const QString& a1 = {}, const QString& a2 = {});
     void error(int id, const QString& a1 = {}, const QString& a2 = {});
     void progress(TProgressType type, const QString& name, qint64 size);
-    void pump();
+    platform::Questions& ask() const { return platform::questionsOr(questions); }
     bool begin();
     void end();
 
@@ -222,7 +216,6 @@ private:
     int m_successCnt = 0;
     int m_errCode = 0;
     bool m_busy = false;
-    qint64 m_lastPump = 0;
 };
 
 } // namespace kvr::zip

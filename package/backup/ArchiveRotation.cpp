@@ -1,8 +1,8 @@
 #include "package/backup/ArchiveRotation.h"
 
+#include "platform/EventPump.h"
 #include "platform/FileSystem.h"
 
-#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -11,12 +11,6 @@ namespace kvr::backup {
 namespace {
 
 QString withSlash(const QString& folder) { return folder.endsWith(u'\\') ? folder : folder + u'\\'; }
-
-void pumpMessages()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
-}
 
 void rotateFolder(const QString& folder, const QString& archiveName, int kept, const QString& finalArchive,
                   RotationOutcome& out)
@@ -34,7 +28,7 @@ void rotateFolder(const QString& folder, const QString& archiveName, int kept, c
     // (up to 2009) sorts after a ten-digit one.
     QStringList candidates;
     for (const platform::FileEntry& e : found.entries) {
-        pumpMessages();
+        platform::pumpEvents();
         if (e.name == QStringLiteral(".") || e.name == QStringLiteral(".."))
             continue;
         if (e.attributes & platform::attr::Directory) {

@@ -5,14 +5,11 @@
 
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
+#include "zip/ZipMaster.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 
 #include <optional>
-
-#include <unistd.h>
 
 namespace kvr::backup {
 
@@ -91,73 +88,7 @@ QString WritingCountText(const QString& root)
 
 int copyToMedium(const QString& source, const QString& target)
 {
-    const QString from = platform::nativePath(source);
-    const QString to = platform::nativePath(target);
-    QFile in(from);
-    if (from.isEmpty() || !QFileInfo(from).isFile() || !in.open(QIODevice::ReadOnly))
-        return -3;
-    if (to.isEmpty())
-        return -1;
-    const QChar letter = driveLetterOf(target);
-    const platform::Drive* drive = platform::drives().find(letter);
-    const bool simulated = drive && drive->capacity >= 0;
-    const QString part = QFileInfo(to).absolutePath() + QStringLiteral("/.kvr-copy-")
-        + QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".tmp");
-    QFile out(part);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return -1;
-    auto fail = [&](int code) {
-        out.close();
-        out.remove();
-        return code;
-    };
-    qint64 copied = 0;
-    if (!simulated) {
-        // In the kernel, without passing the bytes through this process.
-        out.flush();
-        const qint64 total = QFileInfo(from).size();
-        while (copied < total) {
-            const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(qMin<qint64>(total - copied, 64 << 20)), 0);
-            if (n <= 0)
-                break;
-            copied += n;
-            QCoreApplication::processEvents();
-        }
-        // Whatever is left goes by reading and writing.
-        in.seek(copied);
-        out.seek(copied);
-    }
-    for (;;) {
-        const QByteArray chunk = in.read(64 * 1024);
-        if (chunk.isEmpty()) {
-            if (in.error() != QFileDevice::NoError)
-                return fail(-2);
-            break;
-        }
-        // A simulated medium has room for its capacity only: a full medium is a write error.
-        if (simulated && platform::drives().freeBytes(letter) < chunk.size())
-            return fail(-2);
-        if (out.write(chunk) != chunk.size() || !out.flush())
-            return fail(-2);
-        copied += chunk.size();
-        QCoreApplication::processEvents();
-    }
-    // A self-extracting program stays a program on the medium.
-    out.setPermissions(out.permissions() | (in.permissions() & (QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther)));
-    out.close();
-    if (copied != QFileInfo(from).size() || QFileInfo(part).size() != copied)
-        return fail(-9);
-    if (QFileInfo::exists(to))
-        QFile::remove(to);
-    if (!QFile::rename(part, to)) {
-        QFile::remove(part);
-        return -2;
-    }
-    QFile done(to);
-    if (!done.open(QIODevice::ReadWrite)
-        || !done.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime))
-        return -4;
-    return 0;
+    return zip::TZipMaster::CopyFileCode(platform::copyFile(source, target).status);
 }
 
 } // namespace kvr::backup

@@ -37,9 +37,9 @@ bool TestWriteDisk(QChar letter);
 // "<count> writing on this unit." for a removable drive whose label holds "KVR-", else empty.
 QString WritingCountText(const QString& root);
 
-// Copies through a temporary name in the target folder, renamed when complete; the codes of the
-// zip component's copy (0, -1, -2, -3, -4, -9). A simulated medium that fills up mid-copy is a
-// write error (-2).
+// The platform's copy (a temporary name renamed when complete) with the codes of the zip
+// component's copy (0, -1, -2, -3, -4, -9). A simulated medium that fills up mid-copy is a write
+// error (-2).
 int copyToMedium(const QString& source, const QString& target);
 
 } // namespace kvr::backup

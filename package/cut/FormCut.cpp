@@ -11,6 +11,7 @@
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
+#include "platform/EventPump.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 
@@ -98,7 +99,7 @@ TFormCut::TFormCut(CutOwner* owner, QWidget* parent)
         BackupFile1Progress(s, f, p, c);
     };
     BackupFile1->OnNeedDisk = [this](archive::TBackupFile* s, quint16 disk, bool& c) { BackupFile1NeedDisk(s, disk, c); };
-    splitwindows::answerThrough(*BackupFile1, this);
+    BackupFile1->questions = &m_questions;
 
     connect(BttnBrowse, &QPushButton::clicked, this, &TFormCut::BttnBrowseClick);
     connect(EdSourceFile, &QLineEdit::textChanged, this, &TFormCut::EdSourceFileChange);
@@ -304,7 +305,7 @@ static void diskAccepted(TFormCut* form, const QString& destination)
     if ((letter == u'A' || letter == u'a') && CheckForDisk(u'A') == DS_WITH_FILES)
         form->EffaceDsk144();
     unit().diskReady = true;
-    platform::Application::instance()->processMessages();
+    platform::waitPumping(0);
 }
 
 // No disk in the destination drive (nothing to wait for), or a disk with room for the next volume.

@@ -5,6 +5,7 @@
 
 #include "archive/BackupFile.h"
 #include "package/cut/CutOwner.h"
+#include "platform/gui/Dialogs.h"
 
 #include "ui_FormCut.h"
 
@@ -70,6 +71,7 @@ private:
     void addError(const QString& line);
 
     CutOwner* m_owner;
+    platform::DialogQuestions m_questions{this};  // the split component asks over the window
 };
 
 // The form variable: the last cut window created.

@@ -1,12 +1,11 @@
 #pragma once
-// What the cut and restore windows share: the program's INI that keeps their folder histories,
-// their questions, and the split component's own messages and waits routed through them.
+// What the cut and restore windows share: the program's INI that keeps their folder histories
+// and their questions.
 
 #include "archive/BackupFile.h"
 #include "package/FonctionsUtiles.h"
 #include "package/settings/Sections.h"
 
-#include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 
 #include <QDialog>
@@ -42,28 +41,13 @@ inline void placeOverItemText(QWidget* edit, const QRadioButton* item, const QSt
 inline platform::MsgResult ask(QWidget* owner, const QString& text, platform::MsgType type,
                                platform::MsgButtons buttons)
 {
-    return platform::Dialogs::messageBox(text, QString(), type, buttons, owner);
+    return platform::DialogQuestions(owner).messageBox(text, QString(), type, buttons);
 }
 
 // The volume number as the disk questions show it.
 inline QString diskTextOf(quint16 volume)
 {
     return QStringLiteral("( N\u00B0: ") + QString::number(volume) + QStringLiteral(" )");
-}
-
-// The component's disk requests ask OK/Cancel over the window, its errors are shown there, and
-// its long work keeps the application responsive.
-inline void answerThrough(archive::TBackupFile& file, QWidget* owner)
-{
-    using platform::MsgButtons;
-    using platform::MsgType;
-    file.ProcessMessages = [] { platform::Application::instance()->processMessages(); };
-    file.MessageBox = [owner](archive::TMessageKind kind, const QString& text) {
-        if (kind == archive::TMessageKind::NeedDisk)
-            return ask(owner, text, MsgType::Information, MsgButtons::OkCancel) == platform::MsgResult::Ok;
-        ask(owner, text, MsgType::Error, MsgButtons::Ok);
-        return true;
-    };
 }
 
 // The component's percentage on the window's bar, which shows from the first report on.

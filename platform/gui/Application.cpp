@@ -1,5 +1,6 @@
 #include "platform/gui/Application.h"
 
+#include "platform/EventPump.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/WindowCaptions.h"
 
@@ -129,7 +130,13 @@ Application* Application::instance()
 Application::Application() : QObject(QCoreApplication::instance())
 {
     QCoreApplication::instance()->installEventFilter(this);
-    connect(this, &QObject::destroyed, [] { s_instance = nullptr; });
+    // From here on, engines given no questions of their own ask through the dialog service.
+    static DialogQuestions service;
+    setDefaultQuestions(&service);
+    connect(this, &QObject::destroyed, [] {
+        s_instance = nullptr;
+        setDefaultQuestions(nullptr);
+    });
 }
 
 QString Application::title() const
@@ -226,28 +233,18 @@ bool Application::runGuarded(const std::function<void()>& handler)
     return false;
 }
 
-int Application::exitStatus() const { return Dialogs::unexpectedQuestion() ? UnexpectedQuestionExit : 0; }
+void Application::processMessages() { waitPumping(0); }
 
-void Application::processMessages()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (Dialogs::unexpectedQuestion() && !m_terminated)
-        terminate();
-}
+void Application::terminate() { endRun(); }
 
-void Application::terminate()
-{
-    m_terminated = true;
-    if (QThread::currentThread()->loopLevel() > 0)
-        QCoreApplication::exit(exitStatus());
-}
+bool Application::terminated() const { return runEnded(); }
 
 int Application::run()
 {
-    if (m_terminated || Dialogs::unexpectedQuestion())
-        return exitStatus();
+    if (runEnded())
+        return runExitStatus();
     const int status = QCoreApplication::exec();
-    return Dialogs::unexpectedQuestion() ? UnexpectedQuestionExit : status;
+    return answers::unexpected() ? UnexpectedQuestionExit : status;
 }
 
 StartupInfo Application::startupInfo() const { return platform::startupInfo(); }

@@ -89,12 +89,12 @@ public:
     // returned, as the default handler did for exceptions that reached the message loop.
     bool runGuarded(const std::function<void()>& handler);
 
-    // Handles the pending events and returns. When a question went unanswered meanwhile, the
-    // program is terminated with the unexpected-question status.
+    // The event pump's (platform/EventPump.h) handling of the pending events, at once.
     void processMessages();
-    // Ends the message loop at its next turn; before the loop runs, run() returns at once.
+    // Ends the run (platform::endRun): the message loop ends at its next turn; before the loop
+    // runs, run() returns at once.
     void terminate();
-    bool terminated() const { return m_terminated; }
+    bool terminated() const;
     // The message loop; returns the program's exit status.
     int run();
 
@@ -127,7 +127,6 @@ private:
     Application();
     static bool shiftDown(bool left);
     void applyHintPause();
-    int exitStatus() const;
 
     QString m_title;
     int m_captionId = 0;
@@ -138,7 +137,6 @@ private:
     int m_hintShortPause = 50;
     int m_hintHidePause = 2500;
     QString m_helpFile;
-    bool m_terminated = false;
     int m_appWindowState = sw::ShowNormal;
     bool m_leftShift = false;
     bool m_rightShift = false;

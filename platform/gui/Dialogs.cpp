@@ -22,72 +22,13 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextEdit>
-#include <QThread>
 #include <QTimer>
 
-#include <cctype>
-#include <cstdio>
 #include <functional>
 
 namespace kvr::platform {
 
 namespace {
-
-struct Script {
-    QStringList queue;
-    bool envRead = false;
-    bool scripted = false;
-    bool unexpected = false;
-    int modalDepth = 0;  // event loops of the service's own modal windows now running
-    QPointer<QTimer> exitTimer;
-};
-
-QStringList parseAnswers(const QString& text)
-{
-    QStringList answers;
-    for (const QString& raw : text.split(u',')) {
-        QString a = raw;
-        while (!a.isEmpty() && a.front().isSpace())
-            a.remove(0, 1);
-        // Keyword answers lose trailing blanks too; a text keeps what follows its colon.
-        if (!a.contains(u':'))
-            a = a.trimmed();
-        if (!a.isEmpty())
-            answers << a;
-    }
-    return answers;
-}
-
-// KVR_ANSWERS_<PROGRAM>: the answers meant for one program of a run that starts others.
-QByteArray ownAnswersVariable()
-{
-    QByteArray name = QCoreApplication::applicationName().toUpper().toLatin1();
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return "KVR_ANSWERS_" + name;
-}
-
-Script& script()
-{
-    static Script s;
-    if (!s.envRead) {
-        s.envRead = true;
-        const QByteArray own = ownAnswersVariable();
-        const bool useOwn = qEnvironmentVariableIsSet(own.constData());
-        if (useOwn || qEnvironmentVariableIsSet("KVR_ANSWERS")) {
-            s.scripted = true;
-            s.queue = parseAnswers(qEnvironmentVariable(useOwn ? own.constData() : "KVR_ANSWERS"));
-            // The answers are this process's: a program it starts must not replay them. A started
-            // program of ours with no answers of its own then treats every question as unexpected.
-            if (useOwn)
-                qunsetenv(own.constData());
-            else
-                qputenv("KVR_ANSWERS", QByteArray());
-        }
-    }
-    return s;
-}
 
 // Nobody can answer: under tests, or on a platform without a screen.
 bool unattended()
@@ -95,66 +36,11 @@ bool unattended()
     return qEnvironmentVariable("KVR_TESTING") == QLatin1String("1") || noScreen();
 }
 
-bool interactive() { return !script().scripted && !unattended(); }
+bool interactive() { return !answers::scripted() && !unattended(); }
 
-std::optional<QString> takeAnswer()
-{
-    Script& s = script();
-    if (s.queue.isEmpty())
-        return std::nullopt;
-    return s.queue.takeFirst();
-}
-
-// Carriage returns break lines as they do in a Windows message box.
-QString withLineFeeds(QString text)
-{
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(u'\r', u'\n');
-    return text;
-}
-
-// Once a question went unanswered, the program ends as soon as an event loop other than one of
-// the service's own modal windows runs (that is, when it is back in its message loop).
-void armExit()
-{
-    Script& s = script();
-    if (s.exitTimer || !QCoreApplication::instance())
-        return;
-    auto* timer = new QTimer(QCoreApplication::instance());
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [] {
-        if (QThread::currentThread()->loopLevel() > script().modalDepth)
-            QCoreApplication::exit(UnexpectedQuestionExit);
-    });
-    timer->start();
-    s.exitTimer = timer;
-}
-
-// The script failed this question: say so and end the program at its next message loop.
-void scriptFailed(const QString& message)
-{
-    std::fprintf(stderr, "KVR: %s\n", withLineFeeds(message).toLocal8Bit().constData());
-    std::fflush(stderr);
-    script().unexpected = true;
-    armExit();
-}
-
-void reportUnexpected(const QString& question)
-{
-    scriptFailed(QStringLiteral("unexpected question (no scripted answer): ") + question);
-}
-
-void reportMismatch(const QString& answer, const QString& question)
-{
-    scriptFailed(QStringLiteral("scripted answer \"%1\" does not fit the question: %2").arg(answer, question));
-}
-
-struct ModalScope {
-    ModalScope() { ++script().modalDepth; }
-    ~ModalScope() { --script().modalDepth; }
-    ModalScope(const ModalScope&) = delete;
-    ModalScope& operator=(const ModalScope&) = delete;
-};
+using answers::ModalScope;
+using answers::reportMismatch;
+using answers::reportUnexpected;
 
 QString describe(const QString& caption, const QString& text) { return QStringLiteral("[%1] %2").arg(caption, text); }
 
@@ -173,17 +59,6 @@ QMessageBox::StandardButtons standardButtons(MsgButtons buttons)
         return QMessageBox::Yes | QMessageBox::Cancel | QMessageBox::Abort | QMessageBox::Retry;
     }
     return QMessageBox::Ok;
-}
-
-// What a box answers when nobody can: its way out.
-MsgResult fallbackResult(MsgButtons buttons)
-{
-    switch (buttons) {
-    case MsgButtons::Ok: return MsgResult::Ok;
-    case MsgButtons::YesNo: return MsgResult::No;
-    case MsgButtons::AbortRetryIgnore: return MsgResult::Abort;
-    default: return MsgResult::Cancel;
-    }
 }
 
 struct ButtonName {
@@ -257,7 +132,7 @@ MsgResult showBox(QMessageBox::Icon icon, const QString& text, const QString& ca
     const QString title = caption.isEmpty() ? applicationTitle() : caption;
     QMessageBox box(icon, title, withLineFeeds(text), standardButtons(buttons), parent);
     box.setTextFormat(Qt::PlainText);
-    const MsgResult fallback = fallbackResult(buttons);
+    const MsgResult fallback = wayOut(buttons);
     for (const ButtonName& b : kButtonNames)
         if (b.result == fallback && box.button(b.button))
             box.setEscapeButton(b.button);
@@ -266,7 +141,7 @@ MsgResult showBox(QMessageBox::Icon icon, const QString& text, const QString& ca
         runModal(&box);
         return resultOf(box.standardButton(box.clickedButton()), fallback);
     }
-    const auto answer = takeAnswer();
+    const auto answer = answers::take();
     if (!answer) {
         reportUnexpected(describe(title, text));
         return fallback;
@@ -417,7 +292,7 @@ void driveWindow(QDialog* d)
 {
     QPointer<QDialog> dialog(d);
     while (dialog && dialog->isVisible()) {
-        const auto answer = takeAnswer();
+        const auto answer = answers::take();
         if (!answer) {
             reportUnexpected(describeWindow(dialog));
             dialog->reject();
@@ -445,7 +320,7 @@ void driveMainWindowStep(const QPointer<QWidget>& window)
 {
     if (!window || !window->isVisible())
         return;
-    const auto answer = takeAnswer();
+    const auto answer = answers::take();
     const QString description = QStringLiteral("window \"%1\" (%2)").arg(window->windowTitle(), window->objectName());
     if (!answer) {
         reportUnexpected(description);
@@ -485,7 +360,8 @@ QString toDosForm(const QString& path)
 // A scripted chooser: text:<path> picks, cancel cancels.
 std::optional<QString> scriptedChoice(const QString& question)
 {
-    const auto answer = takeAnswer();
+    answers::recordAsked({AskedQuestion::Kind::Chooser, QString(), question, MsgType::Information, MsgButtons::OkCancel});
+    const auto answer = answers::take();
     if (!answer) {
         reportUnexpected(question);
         return std::nullopt;
@@ -511,17 +387,20 @@ QString nativeOrEmpty(const QString& dos) { return dos.isEmpty() ? QString() : n
 MsgResult Dialogs::messageBox(const QString& text, const QString& caption, MsgType type, MsgButtons buttons,
                               QWidget* parent)
 {
+    answers::recordAsked({AskedQuestion::Kind::MessageBox, caption, text, type, buttons});
     return showBox(iconOf(type), text, caption, buttons, parent);
 }
 
 void Dialogs::showMessage(const QString& text, QWidget* parent)
 {
+    answers::recordAsked({AskedQuestion::Kind::MessageBox, QString(), text, MsgType::Information, MsgButtons::Ok});
     showBox(QMessageBox::NoIcon, text, QString(), MsgButtons::Ok, parent);
 }
 
 std::optional<QString> Dialogs::inputBox(const QString& caption, const QString& prompt, const QString& defaultText,
                                          bool masked, QWidget* parent)
 {
+    answers::recordAsked({AskedQuestion::Kind::InputBox, caption, prompt, MsgType::Information, MsgButtons::OkCancel});
     InputBoxDialog dialog(caption, prompt, defaultText, masked, parent);
     if (interactive()) {
         if (runModal(&dialog) != QDialog::Accepted)
@@ -529,7 +408,7 @@ std::optional<QString> Dialogs::inputBox(const QString& caption, const QString& 
         return dialog.EdInput->text();
     }
     const QString question = describe(dialog.windowTitle(), prompt);
-    const auto answer = takeAnswer();
+    const auto answer = answers::take();
     if (!answer) {
         reportUnexpected(question);
         return std::nullopt;
@@ -590,6 +469,8 @@ bool Dialogs::interactive() { return !script().scripted && !unattended(); }
 
 int Dialogs::execModal(QDialog* dialog)
 {
+    answers::recordAsked({AskedQuestion::Kind::Window, dialog->windowTitle(), dialog->objectName(), MsgType::Information,
+                          MsgButtons::OkCancel});
     if (interactive())
         return runModal(dialog);
     return runModal(dialog, driveWindow);
@@ -597,38 +478,39 @@ int Dialogs::execModal(QDialog* dialog)
 
 void Dialogs::driveMainWindow(QWidget* window)
 {
-    if (interactive() || !script().scripted)
+    if (interactive() || !answers::scripted())
         return;
     QPointer<QWidget> target(window);
     QTimer::singleShot(0, window, [target] { driveMainWindowStep(target); });
 }
 
-void Dialogs::pushAnswer(const QString& answer)
+void Dialogs::pushAnswer(const QString& answer) { answers::push(answer); }
+
+void Dialogs::pushAnswers(const QStringList& list)
 {
-    Script& s = script();
-    s.scripted = true;
-    s.queue << answer;
+    for (const QString& a : list)
+        answers::push(a);
 }
 
-void Dialogs::pushAnswers(const QStringList& answers)
+QStringList Dialogs::pendingAnswers() { return answers::pending(); }
+
+bool Dialogs::scripted() { return answers::scripted(); }
+
+bool Dialogs::unexpectedQuestion() { return answers::unexpected(); }
+
+QList<AskedQuestion> Dialogs::askedQuestions() { return answers::asked(); }
+
+void Dialogs::resetScript() { answers::reset(); }
+
+MsgResult DialogQuestions::messageBox(const QString& text, const QString& caption, MsgType type, MsgButtons buttons)
 {
-    for (const QString& a : answers)
-        pushAnswer(a);
+    return Dialogs::messageBox(text, caption, type, buttons, parent());
 }
 
-QStringList Dialogs::pendingAnswers() { return script().queue; }
-
-bool Dialogs::scripted() { return script().scripted; }
-
-bool Dialogs::unexpectedQuestion() { return script().unexpected; }
-
-void Dialogs::resetScript()
+std::optional<QString> DialogQuestions::inputBox(const QString& caption, const QString& prompt,
+                                                 const QString& defaultText, bool masked)
 {
-    Script& s = script();
-    s.queue.clear();
-    s.scripted = false;
-    s.unexpected = false;
-    delete s.exitTimer.data();
+    return Dialogs::inputBox(caption, prompt, defaultText, masked, parent());
 }
 
 } // namespace kvr::platform

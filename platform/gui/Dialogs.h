@@ -44,22 +44,18 @@
 //   an answer, and around a keyword answer, are ignored.
 // - The unexpected-question exit status is UnexpectedQuestionExit.
 
+#include "platform/Questions.h"
+
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <optional>
 
 class QDialog;
-class QWidget;
 
 namespace kvr::platform {
-
-enum class MsgType { Information, Warning, Error, Confirmation };
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, AbortRetryIgnore, RetryCancel, YesCancelAbortRetry };
-// Values of the Windows IDOK... results, so stored or compared numbers keep their meaning.
-enum class MsgResult : int { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
-
-constexpr int UnexpectedQuestionExit = 3;
 
 class Dialogs {
 public:
@@ -85,7 +81,7 @@ public:
     // file and folder choosers above.
     static bool interactive();
 
-    // Scripting.
+    // Scripting (the answer script of platform/Questions.h).
     // A program's main window under a script: once its event loop runs, the answers set, check
     // and click its controls one after the other (questions its commands ask take theirs in
     // turn); when they run out while the window is still open, the program ends as for an
@@ -96,7 +92,23 @@ public:
     static QStringList pendingAnswers();
     static bool scripted();           // answers were scripted (in code or by KVR_ANSWERS)
     static bool unexpectedQuestion(); // a question came when no answer was left
-    static void resetScript();        // forget answers and the unexpected-question flag (tests)
+    // The questions asked since the last reset, in order (tests check their wording).
+    static QList<AskedQuestion> askedQuestions();
+    static void resetScript();        // forget answers, questions asked and the unexpected-question flag (tests)
+};
+
+// The dialog service as the question interface, its boxes over the owner window while that is
+// shown (centred on the screen otherwise).
+class DialogQuestions final : public Questions {
+public:
+    explicit DialogQuestions(QWidget* owner = nullptr) : m_owner(owner) {}
+    MsgResult messageBox(const QString& text, const QString& caption, MsgType type, MsgButtons buttons) override;
+    std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& defaultText,
+                                    bool masked = false) override;
+
+private:
+    QWidget* parent() const { return m_owner && m_owner->isVisible() ? m_owner.data() : nullptr; }
+    QPointer<QWidget> m_owner;
 };
 
 } // namespace kvr::platform

@@ -2,6 +2,7 @@
 
 #include "tests/archive/ArchiveTestSupport.h"
 #include "archive/BackupFile.h"
+#include "platform/gui/Dialogs.h"
 #include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,10 @@
 using namespace kvr::archive;
 using namespace kvr::test::archive;
 namespace fs = kvr::platform;
+using kvr::platform::AskedQuestion;
+using kvr::platform::Dialogs;
+using kvr::platform::MsgButtons;
+using kvr::platform::MsgType;
 
 namespace {
 
@@ -327,14 +332,14 @@ TEST_F(BackupTest, CancelAtTheDiskBoxLeavesVolumeOneEndingInALink)
     ASSERT_TRUE(writeDos(QStringLiteral("C:\\data\\big.bin"), noise(5 * 16384, 6)));
     backup.setCompressionLevel(clNone);
     backup.setMaxSize(40000);
-    QStringList boxes;
-    backup.MessageBox = [&](TMessageKind kind, const QString& text) {
-        boxes << QStringLiteral("%1:%2").arg(kind == TMessageKind::NeedDisk ? 1 : 2).arg(text);
-        return false;
-    };
+    Dialogs::pushAnswer(QStringLiteral("cancel"));
     backup.OnError = nullptr;
     EXPECT_FALSE(backup.Backup({QStringLiteral("C:\\data\\big.bin")}, QStringLiteral("C:\\k.001")));
-    EXPECT_EQ(boxes, QStringList({QStringLiteral("1:Please insert disk 2 and click OK to continue.")}));
+    const QList<AskedQuestion> boxes = Dialogs::askedQuestions();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Please insert disk 2 and click OK to continue."));
+    EXPECT_EQ(boxes[0].type, MsgType::Information);
+    EXPECT_EQ(boxes[0].buttons, MsgButtons::OkCancel);
     EXPECT_TRUE(readDos(QStringLiteral("C:\\k.001")).endsWith(link(2)));
     EXPECT_FALSE(fs::fileExists(QStringLiteral("C:\\k.002")));
 }

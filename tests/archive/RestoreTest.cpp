@@ -3,6 +3,7 @@
 #include "tests/archive/ArchiveTestSupport.h"
 #include "archive/BackupFile.h"
 #include "archive/StoredName.h"
+#include "tests/support/AskedQuestions.h"
 #include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ using namespace kvr::archive;
 using namespace kvr::test::archive;
 using kvr::test::Lzrw1KHTestEncoder;
 namespace fs = kvr::platform;
+using kvr::platform::Dialogs;
 
 namespace {
 
@@ -226,24 +228,15 @@ TEST_F(RestoreTest, MissingVolumeIsAskedForAgainUntilPresentOrStopped)
 
     // Without a handler the component's own box asks.
     reader.OnNeedDisk = nullptr;
-    QStringList boxes;
-    reader.MessageBox = [&](TMessageKind, const QString& message) {
-        boxes << message;
-        return false;
-    };
+    Dialogs::pushAnswer(QStringLiteral("cancel"));
     EXPECT_FALSE(reader.Restore(QStringLiteral("C:\\v\\d.001"), QStringLiteral("C:\\r")));
-    EXPECT_EQ(boxes, QStringList({QStringLiteral("Please insert disk 2 and click OK to continue.")}));
+    EXPECT_EQ(kvr::test::askedTexts(), QStringList({QStringLiteral("Please insert disk 2 and click OK to continue.")}));
 }
 
 TEST_F(RestoreTest, MissingFirstVolumeFailsSilently)
 {
-    QStringList boxes;
-    reader.MessageBox = [&](TMessageKind, const QString& message) {
-        boxes << message;
-        return true;
-    };
     EXPECT_FALSE(reader.Restore(QStringLiteral("C:\\none.001"), QStringLiteral("C:\\r")));
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(kvr::test::askedTexts().isEmpty());
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_FALSE(reader.Busy());
 }

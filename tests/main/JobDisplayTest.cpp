@@ -3,6 +3,7 @@
 #include "package/controls/LoadIcon.h"
 #include "main/MainUnit.h"
 #include "main/SplitIt.h"
+#include "tests/support/AskedQuestions.h"
 #include "tests/support/FormTest.h"
 #include "main/Unit1.h"
 
@@ -24,42 +25,28 @@
 
 using namespace kvr;
 using namespace kvr::mainprog;
+using kvr::platform::Dialogs;
 using kvr::platform::MsgButtons;
 using kvr::platform::MsgResult;
 using kvr::platform::MsgType;
 
 namespace {
 
-struct Question {
-    QString text;
-    MsgType type;
-    MsgButtons buttons;
-};
-
 class JobDisplay : public kvr::test::FormTest {
 protected:
     TForm1 form;
-    QList<Question> questions;
-    QList<MsgResult> answers;
     QStringList started;
 
     void SetUp() override
     {
-        form.askUser = [this](const QString& text, MsgType type, MsgButtons buttons) {
-            questions.append({text, type, buttons});
-            return answers.isEmpty() ? MsgResult::Cancel : answers.takeFirst();
-        };
         form.WinExecAndWait32 = [this](const QString& commandLine, int, bool) {
             started << commandLine;
             return 0;
         };
     }
-    void TearDown() override
-    {
-        EXPECT_TRUE(answers.isEmpty()) << "answers left over";
-        FormTest::TearDown();
-    }
     QString resourceFile(const QString& name) const { return programFolder() + u'/' + name; }
+    // The message boxes the window asked.
+    static QList<kvr::platform::AskedQuestion> questions() { return kvr::test::askedMessageBoxes(); }
 
     void setPath(const QString& text) { form.ComboPath->setEditText(text); }
     QString logText() const { return form.memolog->toPlainText(); }
@@ -136,23 +123,23 @@ TEST_F(JobDisplay, EnterWithoutPermissionNDoesNothing)
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(form.ComboPath->lineEdit(), &enter);
     EXPECT_EQ(form.ComboPath->currentText(), QStringLiteral("C:\\NEW"));
-    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(questions().isEmpty());
 }
 
 TEST_F(JobDisplay, CreerRepertoireAsksThenCreatesAndLogs)
 {
     setPath(QStringLiteral("C:\\Backups\\Daily"));
-    answers << MsgResult::Yes;
+    Dialogs::pushAnswer(QStringLiteral("yes"));
     form.CreerRepertoire();
-    ASSERT_EQ(questions.size(), 1);
-    EXPECT_EQ(questions[0].text, QStringLiteral("[ C:\\Backups\\Daily ] Create this directory ?"));
-    EXPECT_EQ(questions[0].type, MsgType::Warning);
-    EXPECT_EQ(questions[0].buttons, MsgButtons::YesNo);
+    ASSERT_EQ(questions().size(), 1);
+    EXPECT_EQ(questions()[0].text, QStringLiteral("[ C:\\Backups\\Daily ] Create this directory ?"));
+    EXPECT_EQ(questions()[0].type, MsgType::Warning);
+    EXPECT_EQ(questions()[0].buttons, MsgButtons::YesNo);
     EXPECT_TRUE(QDir(machine.driveFolder(u'C') + QStringLiteral("/Backups/Daily")).exists());
     EXPECT_TRUE(logText().endsWith(QStringLiteral(" Create new dir : C:\\Backups\\Daily ---> OK "))) << logText().toStdString();
 
     setPath(QStringLiteral("C:\\Other"));
-    answers << MsgResult::No;
+    Dialogs::pushAnswer(QStringLiteral("no"));
     form.CreerRepertoire();
     EXPECT_FALSE(QDir(machine.driveFolder(u'C') + QStringLiteral("/Other")).exists());
 }
@@ -164,7 +151,7 @@ TEST_F(JobDisplay, CreerRepertoireAsksNothingForExistingOrShortPaths)
     machine.writeFile(QStringLiteral("C:\\Here\\x.txt"), "x");
     setPath(QStringLiteral("C:\\Here"));
     form.CreerRepertoire();
-    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(questions().isEmpty());
 }
 
 TEST_F(JobDisplay, CreerRepertoireRefusedWithoutPermissionN)
@@ -172,7 +159,7 @@ TEST_F(JobDisplay, CreerRepertoireRefusedWithoutPermissionN)
     form.perms.n = false;
     setPath(QStringLiteral("C:\\Backups\\Daily"));
     form.CreerRepertoire();
-    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(questions().isEmpty());
     EXPECT_EQ(hintOf(form.ComboPath), kFeatureDeactivated);
 }
 
@@ -482,7 +469,7 @@ TEST_F(JobDisplay, ErrorListClickWithoutSelectionDoesNothing)
 {
     form.ListBox1->addItem(QStringLiteral("C:\\PROG"));
     form.ListBox1Click();
-    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(questions().isEmpty());
 }
 
 TEST_F(JobDisplay, ErrorListClickForAQueryFileChoosesTheApplicationFolder)
@@ -491,16 +478,16 @@ TEST_F(JobDisplay, ErrorListClickForAQueryFileChoosesTheApplicationFolder)
     form.ListBox1->addItems({QStringLiteral("C:\\PROG"), QStringLiteral("D:\\GAMES\\PROG")});
     form.ListBox1->setCurrentRow(1);
     mainUnit().applicationFolderChosen = false;
-    answers << MsgResult::Cancel;
+    Dialogs::pushAnswer(QStringLiteral("cancel"));
     form.ListBox1Click();
-    ASSERT_EQ(questions.size(), 1);
-    EXPECT_EQ(questions[0].text, QStringLiteral("D:\\GAMES\\PROG\rAbove path selected. \r\rOk to continue, Esc to change."));
-    EXPECT_EQ(questions[0].type, MsgType::Information);
-    EXPECT_EQ(questions[0].buttons, MsgButtons::OkCancel);
+    ASSERT_EQ(questions().size(), 1);
+    EXPECT_EQ(questions()[0].text, QStringLiteral("D:\\GAMES\\PROG\rAbove path selected. \r\rOk to continue, Esc to change."));
+    EXPECT_EQ(questions()[0].type, MsgType::Information);
+    EXPECT_EQ(questions()[0].buttons, MsgButtons::OkCancel);
     EXPECT_EQ(form.job.patchExeKvr, QStringLiteral("D:\\GAMES\\PROG"));
     EXPECT_FALSE(mainUnit().applicationFolderChosen);
 
-    answers << MsgResult::Ok;
+    Dialogs::pushAnswer(QStringLiteral("ok"));
     form.ListBox1->setCurrentRow(0);
     form.ListBox1Click();
     EXPECT_EQ(form.job.patchExeKvr, QStringLiteral("C:\\PROG"));
@@ -512,11 +499,11 @@ TEST_F(JobDisplay, ErrorListClickOtherwiseShowsTheLine)
     form.arguments = {QStringLiteral("kelvaris"), QStringLiteral("3")};
     form.ListBox1->addItem(QStringLiteral("report.doc nonexistent"));
     form.ListBox1->setCurrentRow(0);
-    answers << MsgResult::Ok;
+    Dialogs::pushAnswer(QStringLiteral("ok"));
     form.ListBox1Click();
-    ASSERT_EQ(questions.size(), 1);
-    EXPECT_EQ(questions[0].text, QStringLiteral("report.doc nonexistent"));
-    EXPECT_EQ(questions[0].buttons, MsgButtons::Ok);
+    ASSERT_EQ(questions().size(), 1);
+    EXPECT_EQ(questions()[0].text, QStringLiteral("report.doc nonexistent"));
+    EXPECT_EQ(questions()[0].buttons, MsgButtons::Ok);
     EXPECT_TRUE(form.job.patchExeKvr.isEmpty());
 }
 

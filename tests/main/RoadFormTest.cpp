@@ -7,6 +7,7 @@
 #include "package/settings/Admini.h"
 #include "package/controls/FormControls.h"
 #include "main/MainUnit.h"
+#include "tests/support/AskedQuestions.h"
 #include "tests/support/FormTest.h"
 #include "main/Unit1.h"
 
@@ -45,8 +46,8 @@ class RoadForm : public kvr::test::FormTest {
 protected:
     QString prog = programFolder();
     std::unique_ptr<TForm1> form;
-    QStringList asked;
-    QList<MsgResult> answers;
+    // The texts of the message boxes the job asked.
+    static QStringList asked() { return kvr::test::askedMessageTexts(); }
 
     void TearDown() override
     {
@@ -62,10 +63,6 @@ protected:
         initialiseMainUnit();
         form = std::make_unique<TForm1>();
         form->arguments = arguments;
-        form->askUser = [this](const QString& text, MsgType, MsgButtons) {
-            asked << text;
-            return answers.isEmpty() ? MsgResult::Cancel : answers.takeFirst();
-        };
         return *form;
     }
 
@@ -111,12 +108,15 @@ TEST_F(RoadForm, WeekdayDiskSetChecksTheMediumsLabel)
         TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
         f.LoadGlobalSet();
         f.queryJob->run.destination = QStringLiteral("A:\\");
-        asked.clear();
+        const qsizetype before = asked().size();
+        if (c.asked)
+            Dialogs::pushAnswer(QStringLiteral("cancel"));
         f.queryJob->VerifPresenceDskSinonDD();
-        ASSERT_EQ(!asked.isEmpty(), c.asked) << c.label;
+        const QStringList now = asked().mid(before);
+        ASSERT_EQ(!now.isEmpty(), c.asked) << c.label;
         if (c.asked) {
-            EXPECT_TRUE(asked.first().startsWith(QStringLiteral("Put disk of Wednesday or a new medium in the unit : A:\\")))
-                << asked.first().toStdString();
+            EXPECT_TRUE(now.first().startsWith(QStringLiteral("Put disk of Wednesday or a new medium in the unit : A:\\")))
+                << now.first().toStdString();
             EXPECT_EQ(f.queryJob->run.destination, QStringLiteral("C:\\"));
             EXPECT_TRUE(f.memolog->toPlainText().contains(QStringLiteral("NO floppy disk insertion. Backup copy on C:\\")));
         } else {
@@ -134,10 +134,10 @@ TEST_F(RoadForm, NoMediumAsksForAMediumAndOkChecksAgain)
     f.LoadGlobalSet();
     f.queryJob->run.destination = QStringLiteral("A:\\");
     // OK without a medium asks again; the second answer (Cancel) falls back to C:\.
-    answers = {MsgResult::Ok, MsgResult::Cancel};
+    Dialogs::pushAnswers({QStringLiteral("ok"), QStringLiteral("cancel")});
     f.queryJob->VerifPresenceDskSinonDD();
-    ASSERT_EQ(asked.size(), 2);
-    EXPECT_TRUE(asked.first().startsWith(QStringLiteral("Put  a medium  in the unit : A:\\")));
+    ASSERT_EQ(asked().size(), 2);
+    EXPECT_TRUE(asked().first().startsWith(QStringLiteral("Put  a medium  in the unit : A:\\")));
     EXPECT_EQ(f.queryJob->run.destination, QStringLiteral("C:\\"));
 }
 
@@ -216,10 +216,9 @@ TEST_F(RoadForm, CorrectAdministratorPasswordLiftsSevenRestrictions)
     ini(QStringLiteral("[admini]\r\ne=0\r\nf=0\r\nc=0\r\na=0\r\nd=0\r\nn=0\r\nz=0\r\nr=0\r\nl=0\r\npassw=")
         + administratorDigest(QStringLiteral("boss")) + QStringLiteral("\r\n"));
     TForm1& f = make({QStringLiteral("kelvaris")});
-    Dialogs::pushAnswers({QStringLiteral("set:MaskEdit1=boss"), QStringLiteral("click:Ok")});
-    answers = {MsgResult::Ok};
+    Dialogs::pushAnswers({QStringLiteral("set:MaskEdit1=boss"), QStringLiteral("click:Ok"), QStringLiteral("ok")});
     ASSERT_TRUE(f.StartUp());
-    ASSERT_EQ(asked, QStringList{QStringLiteral("Entrance restrictions adjourned this cession.")});
+    ASSERT_EQ(asked(), QStringList{QStringLiteral("Entrance restrictions adjourned this cession.")});
     EXPECT_TRUE(f.perms.e && f.perms.f && f.perms.c && f.perms.a && f.perms.z && f.perms.r && f.perms.l);
     EXPECT_FALSE(f.perms.d);
     EXPECT_FALSE(f.perms.n);
@@ -235,7 +234,7 @@ TEST_F(RoadForm, WrongAdministratorPasswordKeepsTheRestrictions)
     TForm1& f = make({QStringLiteral("kelvaris")});
     Dialogs::pushAnswers({QStringLiteral("set:MaskEdit1=guess"), QStringLiteral("click:Ok")});
     ASSERT_TRUE(f.StartUp());
-    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(asked().isEmpty());
     EXPECT_FALSE(f.perms.e);
     EXPECT_FALSE(f.PswTime->isEnabled());
 }
@@ -319,7 +318,7 @@ TEST_F(RoadForm, PermanentPasswordEncryptsWithoutAsking)
         + cipher + QStringLiteral("\r\n"));
     TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
     ASSERT_TRUE(f.StartUp());
-    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(asked().isEmpty());
     const QString archive = machine.driveFolder(u'C') + QStringLiteral("/OUT/") + QFileInfo(kvr::platform::nativePath(f.queryJob->run.finalArchive)).fileName();
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("perm4nent"), QStringLiteral("-t"), archive});
@@ -335,11 +334,10 @@ TEST_F(RoadForm, DifferentPasswordsMakeTheArchiveWithoutEncryption)
     writeDocs();
     ini(query(QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")) + QStringLiteral("pass=1\r\n"));
     TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
-    answers = {MsgResult::Yes, MsgResult::Ok};
-    Dialogs::pushAnswers({QStringLiteral("text:one"), QStringLiteral("text:two")});
+    Dialogs::pushAnswers({QStringLiteral("yes"), QStringLiteral("text:one"), QStringLiteral("text:two"), QStringLiteral("ok")});
     ASSERT_TRUE(f.StartUp());
-    ASSERT_EQ(asked.size(), 2);
-    EXPECT_EQ(asked.at(1), QStringLiteral("Input different !! Password securisation canceled..."));
+    ASSERT_EQ(asked().size(), 2);
+    EXPECT_EQ(asked().at(1), QStringLiteral("Input different !! Password securisation canceled..."));
     EXPECT_TRUE(f.memolog->toPlainText().contains(QStringLiteral(" Wrong password. Abandon...")));
     EXPECT_FALSE(f.queryJob->zip.ZipMaster1.AddOptions.testFlag(kvr::zip::AddEncrypt));
     EXPECT_TRUE(f.queryJob->zip.ZipMaster1.Password.isEmpty());
@@ -462,7 +460,7 @@ TEST_F(RoadForm, NoAdministratorPasswordIsAskedWhenNoneIsSet)
         ini(QStringLiteral("[admini]\r\ne=0\r\npassw=") + passw + QStringLiteral("\r\n"));
         TForm1& f = make({QStringLiteral("kelvaris")});
         ASSERT_TRUE(f.StartUp());  // an unscripted dialog would fail the test
-        EXPECT_TRUE(asked.isEmpty());
+        EXPECT_TRUE(asked().isEmpty());
         EXPECT_FALSE(f.perms.e);
     }
 }
@@ -479,13 +477,13 @@ TEST_F(RoadForm, QuitDuringTheZipOffersToCancelIt)
         progress(type, name, size);
         if (type == kvr::zip::NewFile && f.queryJob->zip.filesDone == 3 && !quitAsked) {
             quitAsked = true;
-            answers = {MsgResult::Yes};
+            Dialogs::pushAnswer(QStringLiteral("yes"));
             f.BtQuitter3DClick();
         }
     };
     ASSERT_TRUE(f.StartUp());
     ASSERT_TRUE(quitAsked);
-    EXPECT_EQ(asked.value(0), QStringLiteral("Cancel this compression process ?"));
+    EXPECT_EQ(asked().value(0), QStringLiteral("Cancel this compression process ?"));
     EXPECT_TRUE(f.queryJob->run.cancelled);
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Data saving : Failure or Warning message(s)"));
     EXPECT_TRUE(f.memolog->toPlainText().endsWith(QStringLiteral("Premature cancel by user.")));

@@ -109,12 +109,12 @@ TEST(FileSystem, CreateCopyRenameDelete)
     m.writeFile(QStringLiteral("C:\\src\\f.bin"), QByteArray(3000, 'q'));
     ASSERT_TRUE(setFileDosDateTime(QStringLiteral("C:\\src\\f.bin"), toDosDateTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 6)))));
 
-    ASSERT_TRUE(copyFile(QStringLiteral("C:\\SRC\\f.bin"), QStringLiteral("C:\\new\\deep\\g.bin"), true));
+    ASSERT_TRUE(copyFile(QStringLiteral("C:\\SRC\\f.bin"), QStringLiteral("C:\\new\\deep\\g.bin"), {.failIfExists = true, .createFolders = true}).ok());
     EXPECT_EQ(fileSize(QStringLiteral("C:\\new\\deep\\g.bin")), 3000);
     EXPECT_EQ(fileDosDateTime(QStringLiteral("C:\\new\\deep\\g.bin")), fileDosDateTime(QStringLiteral("C:\\src\\f.bin")));
-    EXPECT_FALSE(copyFile(QStringLiteral("C:\\src\\f.bin"), QStringLiteral("C:\\new\\deep\\g.bin"), true));
-    EXPECT_TRUE(copyFile(QStringLiteral("C:\\src\\f.bin"), QStringLiteral("C:\\new\\deep\\g.bin"), false));
-    EXPECT_FALSE(copyFile(QStringLiteral("C:\\src\\none.bin"), QStringLiteral("C:\\x.bin"), false));
+    EXPECT_FALSE(copyFile(QStringLiteral("C:\\src\\f.bin"), QStringLiteral("C:\\new\\deep\\g.bin"), {.failIfExists = true, .createFolders = true}).ok());
+    EXPECT_TRUE(copyFile(QStringLiteral("C:\\src\\f.bin"), QStringLiteral("C:\\new\\deep\\g.bin"), {.createFolders = true}).ok());
+    EXPECT_FALSE(copyFile(QStringLiteral("C:\\src\\none.bin"), QStringLiteral("C:\\x.bin"), {.createFolders = true}).ok());
 
     EXPECT_TRUE(renameFile(QStringLiteral("C:\\new\\deep\\g.bin"), QStringLiteral("C:\\new\\deep\\h.bin")));
     EXPECT_FALSE(renameFile(QStringLiteral("C:\\new\\deep\\h.bin"), QStringLiteral("C:\\src\\f.bin")));
@@ -142,7 +142,7 @@ TEST(FileSystem, CopyToAFullMediumFailsWithoutATornTarget)
     m.writeFile(QStringLiteral("C:\\ro\\big.bin"), "old");
     QFile::setPermissions(m.driveFolder(u'C') + QStringLiteral("/ro"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     if (::geteuid() != 0) {
-        EXPECT_FALSE(copyFile(QStringLiteral("C:\\big.bin"), QStringLiteral("C:\\ro\\big.bin"), false));
+        EXPECT_FALSE(copyFile(QStringLiteral("C:\\big.bin"), QStringLiteral("C:\\ro\\big.bin"), {.createFolders = true}).ok());
         QFile f(m.driveFolder(u'C') + QStringLiteral("/ro/big.bin"));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray("old"));

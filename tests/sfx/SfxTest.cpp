@@ -196,11 +196,9 @@ TEST_F(SfxTest, ConversionsRefuseTheWrongKindOfFile)
     z.SetFileName(QStringLiteral("C:\\Work\\plain.exe"));
     EXPECT_EQ(z.ConvertZIP(), msg::NotOurSfx);
     EXPECT_TRUE(QFileInfo::exists(native(QStringLiteral("C:\\Work\\plain.exe"))));
-#ifdef KVR_SFX_DIALOG_SERVICE
     // The stub run alone says so and ends.
     const auto r = run(stubPath(), {}, QStringLiteral("ok"));
     EXPECT_EQ(r.exitCode, sfx::exitcode::NotAnArchive) << r.output.toStdString();
-#endif
 }
 
 TEST(SfxCommandLine, HereMarkBecomesTheFolder)
@@ -211,7 +209,6 @@ TEST(SfxCommandLine, HereMarkBecomesTheFolder)
               QStringLiteral("C:\\APP\\RUN.EXE"));
 }
 
-#ifdef KVR_SFX_DIALOG_SERVICE
 TEST_F(SfxTest, AnsweredRunAsksMessageFolderPasswordCommandAndReports)
 {
     makeZip(AddEncrypt);
@@ -238,7 +235,6 @@ TEST_F(SfxTest, AnsweredRunAsksMessageFolderPasswordCommandAndReports)
     const auto no = run(exe, {}, QStringLiteral("no"));
     EXPECT_EQ(no.exitCode, sfx::exitcode::Cancelled) << no.output.toStdString();
 }
-#endif
 
 } // namespace
 

@@ -1,6 +1,9 @@
-// Test entry point: a QApplication exists for every test (widgets, timers, the event loop), on
-// the offscreen platform unless the environment chose another. Every test must leave the dialog
+// Test entry point: a QApplication and the system's application object exist for every test
+// (widgets, timers, the event loop, the dialog service as the default questions), on the
+// offscreen platform unless the environment chose another. Every test must leave the dialog
 // service as it found it: no question without an answer, no scripted answer left over.
+#include "platform/EventPump.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@ class DialogScriptListener : public ::testing::EmptyTestEventListener {
         const QStringList left = Dialogs::pendingAnswers();
         const bool unexpected = Dialogs::unexpectedQuestion();
         Dialogs::resetScript();
+        kvr::platform::resetRun();
         // Reported as a failure of the next test would be confusing: fail this one instead.
         if (unexpected)
             ADD_FAILURE() << info.name() << ": a question was asked that no answer was scripted for";
@@ -31,6 +35,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    kvr::platform::Application::instance();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new DialogScriptListener);
     return RUN_ALL_TESTS();

@@ -1,5 +1,7 @@
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
+#include "platform/gui/Dialogs.h"
+#include "tests/support/AskedQuestions.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestMachine.h"
 #include "zip/ZipMaster.h"
@@ -23,6 +25,9 @@ using namespace kvr::zip;
 using kvr::test::readAll;
 using kvr::test::Recorder;
 using kvr::test::runTool;
+using platform::AskedQuestion;
+using platform::Dialogs;
+using platform::MsgType;
 
 namespace {
 
@@ -226,14 +231,14 @@ TEST_F(ZipMasterTest, EventsComeInOrderWithNotFoundAndNoArchiveCodes)
 TEST_F(ZipMasterTest, ErrorsAreShownOnlyWhenNotUnattended)
 {
     QDir().mkpath(native(QStringLiteral("C:\\Work")));
-    QStringList shown;
-    z.prompts.show = [&](const QString& text) { shown.append(text); };
     EXPECT_EQ(addAll(AddOpts(), {QStringLiteral("C:\\Data\\gone.txt"), QStringLiteral("C:\\Data\\readme.txt")}), 0);
-    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(test::askedTexts().isEmpty());
     z.Unattended = false;
     z.Verbose = true;
+    Dialogs::pushAnswer(QStringLiteral("ok"));
     EXPECT_EQ(addAll(AddOpts(), {QStringLiteral("C:\\Data\\gone.txt"), QStringLiteral("C:\\Data\\readme.txt")}), 0);
-    EXPECT_EQ(shown, QStringList{QStringLiteral("File not found C:\\Data\\gone.txt")});  // information is not shown
+    EXPECT_EQ(test::askedTexts(), QStringList{QStringLiteral("File not found C:\\Data\\gone.txt")});  // information is not shown
+    EXPECT_EQ(Dialogs::askedQuestions().constFirst().type, MsgType::Error);
 }
 
 TEST_F(ZipMasterTest, UpdateReplacesOnlyChangedFilesAndAddsNewOnes)
@@ -301,27 +306,20 @@ TEST_F(ZipMasterTest, EncryptedArchivesOpenWithPeersAndWrongPasswordsAreReported
     // A prompt supplies the password when the component may ask.
     z.Unattended = false;
     z.Password.clear();
-    int asked = 0;
-    z.prompts.password = [&](const QString&, const QString&) {
-        ++asked;
-        return std::optional<QString>(QStringLiteral("s3cret pw"));
-    };
+    Dialogs::pushAnswer(QStringLiteral("text:s3cret pw"));
     EXPECT_EQ(z.Test(), 0);
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Dialogs::askedQuestions().size(), 1);
+    EXPECT_EQ(Dialogs::askedQuestions().constFirst().kind, AskedQuestion::Kind::InputBox);
     EXPECT_EQ(z.SuccessCnt(), z.Count());
 }
 
 TEST_F(ZipMasterTest, GetAddPasswordAsksTwiceAndRefusesDifferentAnswers)
 {
-    QStringList answers{QStringLiteral("abc"), QStringLiteral("abc"), QStringLiteral("abc"), QStringLiteral("abd")};
-    QStringList prompts;
-    z.prompts.password = [&](const QString&, const QString& prompt) {
-        prompts.append(prompt);
-        return std::optional<QString>(answers.takeFirst());
-    };
+    Dialogs::pushAnswers({QStringLiteral("text:abc"), QStringLiteral("text:abc"), QStringLiteral("text:abc"),
+                          QStringLiteral("text:abd")});
     EXPECT_EQ(z.GetAddPassword(), QStringLiteral("abc"));
     EXPECT_EQ(z.Password, QStringLiteral("abc"));
-    EXPECT_EQ(prompts, (QStringList{messageText(msg::PasswordEnter), messageText(msg::PasswordConfirm)}));
+    EXPECT_EQ(test::askedTexts(), (QStringList{messageText(msg::PasswordEnter), messageText(msg::PasswordConfirm)}));
     z.Password.clear();
     EXPECT_EQ(z.GetAddPassword(), QString());
     EXPECT_EQ(rec.messages(msg::PasswordMismatch).size(), 1);

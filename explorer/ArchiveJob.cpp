@@ -22,10 +22,27 @@ bool isSelfExtracting(const QString& dosPath)
     return dosExtension(dosPath).compare(QStringLiteral(".exe"), Qt::CaseInsensitive) == 0;
 }
 
+// The component asks and shows its own messages through the same person as the job.
+class ReportQuestions final : public Questions {
+public:
+    explicit ReportQuestions(ArchiveReport& report) : m_report(report) {}
+    MsgResult messageBox(const QString& text, const QString& caption, MsgType type, MsgButtons buttons) override
+    {
+        return m_report.ask(text, caption, type, buttons);
+    }
+    std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString&, bool) override
+    {
+        return m_report.password(caption, prompt);
+    }
+
+private:
+    ArchiveReport& m_report;
+};
+
 } // namespace
 
 ArchiveJob::ArchiveJob(ArchiveReport& report)
-    : m_report(report)
+    : m_report(report), m_zipQuestions(std::make_unique<ReportQuestions>(report))
 {
     // The settings the window's component starts with; the operations set the rest.
     m_zip.AddCompLevel = 9;
@@ -35,14 +52,7 @@ ArchiveJob::ArchiveJob(ArchiveReport& report)
     m_zip.SFXCaption = QStringLiteral("Self-extracting Archive");
     m_zip.AddStoreSuffixes = TZipMaster::defaultStoreSuffixes();
     m_zip.Unattended = false;
-    // The component asks and shows its own messages through the same person.
-    m_zip.prompts.password = [this](const QString& caption, const QString& prompt) {
-        return m_report.password(caption, prompt);
-    };
-    m_zip.prompts.confirm = [this](const QString& question) {
-        return m_report.ask(question, {}, MsgType::Confirmation, MsgButtons::YesNo) == MsgResult::Yes;
-    };
-    m_zip.prompts.show = [this](const QString& text) { m_report.ask(text, {}, MsgType::Error, MsgButtons::Ok); };
+    m_zip.questions = m_zipQuestions.get();
     m_zip.OnProgress = [this](zip::TProgressType type, const QString&, qint64 size) { onProgress(type, size); };
     m_zip.Load_Zip_Dll();
     m_zip.Load_Unz_Dll();

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace kvr::explorer {
@@ -113,6 +114,7 @@ private:
     void onProgress(zip::TProgressType type, qint64 size);
 
     ArchiveReport& m_report;
+    std::unique_ptr<platform::Questions> m_zipQuestions;  // the report, as the component's questions
     zip::TZipMaster m_zip;
     QString m_archivePath;
     qint64 m_batchSize = 0;

@@ -425,3 +425,34 @@ TEST_F(BackupTest, ArchiveThatCannotBeCreatedIsError4)
     EXPECT_EQ(errors, QStringList({QStringLiteral("4 Cannot write to archive")}));
     EXPECT_FALSE(backup.Busy());
 }
+
+// The split writer on a full 1.44 MB floppy: the component reports "Cannot write to archive",
+// and no half-written volume is left under its name; the volumes finished before stay.
+TEST_F(BackupTest, FullFloppyIsAWriteErrorWithoutAHalfWrittenVolume)
+{
+    const QString a = machine.addDrive(u'A', QStringLiteral("removable"), 1457664);
+    ASSERT_TRUE(writeDos(QStringLiteral("C:\\data\\big.bin"), noise(2 * 1024 * 1024, 12)));
+    backup.setCompressionLevel(clNone);
+    backup.OnError = nullptr;  // the component's own error box
+    Dialogs::pushAnswer(QStringLiteral("ok"));
+    EXPECT_FALSE(backup.Backup({QStringLiteral("C:\\data\\big.bin")}, QStringLiteral("A:\\big.001")));
+    EXPECT_EQ(backup.ErrorCode(), 4);
+    const QList<AskedQuestion> boxes = Dialogs::askedQuestions();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Cannot write to archive"));
+    EXPECT_EQ(boxes[0].type, MsgType::Error);
+    EXPECT_TRUE(QDir(a).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    // With volumes of a floppy's size, the first one is whole on A: before the second would not fit.
+    backup.setMaxSize(1300000);
+    bool askedForDisk2 = false;
+    backup.OnNeedDisk = [&](TBackupFile*, quint16 disk, bool&) { askedForDisk2 = disk == 2; };
+    backup.OnError = [this](TBackupFile*, int code, const QString& text) {
+        errors << QStringLiteral("%1 %2").arg(code).arg(text);
+    };
+    EXPECT_FALSE(backup.Backup({QStringLiteral("C:\\data\\big.bin")}, QStringLiteral("A:\\big.001")));
+    EXPECT_TRUE(askedForDisk2);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("4 Cannot write to archive")});
+    EXPECT_EQ(QDir(a).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("big.001")});
+    EXPECT_TRUE(readDos(QStringLiteral("A:\\big.001")).endsWith(link(2)));
+}

@@ -18,6 +18,9 @@
 
 #include <tuple>
 
+#include <cerrno>
+#include <cstring>
+
 #include <zlib.h>
 
 using namespace kvr;
@@ -681,6 +684,60 @@ TEST_F(ZipMasterTest, CopyFileCodes)
     EXPECT_EQ(z.CopyFile(QStringLiteral("C:\\Data\\readme.txt"), QStringLiteral("C:\\NoFolder\\x.txt")), -1);
     m.writeFile(QStringLiteral("C:\\Blocked"), "a file where a folder is needed");
     EXPECT_EQ(z.CopyFile(QStringLiteral("C:\\Data\\readme.txt"), QStringLiteral("C:\\Blocked\\x.txt")), -1);
+}
+
+TEST_F(ZipMasterTest, CopyFileOntoAFullFloppyIsAWriteError)
+{
+    const QString a = m.addDrive(u'A', QStringLiteral("removable"), 1457664);
+    m.writeFile(QStringLiteral("C:\\big.bin"), noise(2 * 1024 * 1024, 13));
+    EXPECT_EQ(z.CopyFile(QStringLiteral("C:\\big.bin"), QStringLiteral("A:\\big.bin")), -2);
+    const auto failed = rec.messages(msg::CopyFailed);
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed.first().text.contains(QStringLiteral("-2"))) << failed.first().text.toStdString();
+    EXPECT_TRUE(QDir(a).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The component writing an archive onto a full 1.44 MB floppy: the write error is reported (and
+// shown when not unattended), and neither a half-written archive nor its temporary file is left;
+// an archive already there stays as it was.
+TEST_F(ZipMasterTest, ArchiveOntoAFullFloppyIsAWriteErrorAndLeavesNothingHalfWritten)
+{
+    const QString a = m.addDrive(u'A', QStringLiteral("removable"), 1457664);
+    m.writeFile(QStringLiteral("C:\\Big\\noise.bin"), noise(2 * 1024 * 1024, 14));
+    z.SetFileName(QStringLiteral("A:\\arch.zip"));
+    z.FSpecArgs = {QStringLiteral("C:\\Big\\noise.bin")};
+    z.Unattended = false;
+    Dialogs::pushAnswers({QStringLiteral("ok"), QStringLiteral("ok")});  // the write error, then "no archive"
+    const int result = z.Add();
+    EXPECT_EQ(result, code::NoArchiveCreated);
+    const auto writeErrors = rec.messages(msg::CannotWriteArchive);
+    ASSERT_EQ(writeErrors.size(), 1);
+    EXPECT_TRUE(writeErrors.first().text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << writeErrors.first().text.toStdString();
+    EXPECT_TRUE(test::askedTexts().contains(writeErrors.first().text));
+    EXPECT_TRUE(QDir(a).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    // An archive that fits is written, reads back with a peer, and takes changes; an update that
+    // no longer fits leaves it whole.
+    z.Unattended = true;
+    z.FSpecArgs = {QStringLiteral("C:\\Data\\*.txt")};
+    z.AddOptions = AddOpts(AddDirNames) | AddRecurseDirs;
+    ASSERT_EQ(z.Add(), 0);
+    ASSERT_EQ(z.Count(), 2);
+    ASSERT_EQ(z.SetZipComment(QStringLiteral("on the floppy")), 0);
+    z.FSpecArgs = {QStringLiteral("Data\\readme.txt")};
+    ASSERT_EQ(z.Delete(), 0);
+    const QString archive = a + QStringLiteral("/arch.zip");
+    const QByteArray before = readAll(archive);
+    const auto peer = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
+    EXPECT_EQ(peer.exitCode, 0) << peer.output.toStdString();
+    EXPECT_EQ(z.ZipComment(), QStringLiteral("on the floppy"));
+    rec.events.clear();
+    z.FSpecArgs = {QStringLiteral("C:\\Big\\noise.bin")};
+    EXPECT_EQ(z.Add(), msg::CannotWriteArchive);
+    EXPECT_EQ(rec.messages(msg::CannotWriteArchive).size(), 1);
+    EXPECT_EQ(readAll(archive), before);
+    EXPECT_EQ(QDir(a).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("arch.zip")});
 }
 
 // Archives with hostile names, written byte by byte so that nothing normalises them.

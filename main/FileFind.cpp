@@ -61,18 +61,6 @@ void TFileSearch::searchSpec(const QString& spec)
     walk(folder, record, mask);
 }
 
-// Window messages are processed between entries, at most every few milliseconds: a pass of the
-// event loop per entry would cost more than the entry.
-void TFileSearch::pumpMessages()
-{
-    if (!QCoreApplication::instance())
-        return;
-    if (m_pumped.isValid() && m_pumped.elapsed() < kPumpIntervalMs)
-        return;
-    QCoreApplication::processEvents();
-    m_pumped.start();
-}
-
 void TFileSearch::walk(const QString& folder, const TSearchRec& record, const QString& mask)
 {
     if (OnChangeFolder)

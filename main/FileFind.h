@@ -5,7 +5,6 @@
 
 #include "platform/FileSystem.h"
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -51,14 +50,10 @@ public:
 private:
     void searchSpec(const QString& spec);
     void walk(const QString& folder, const TSearchRec& record, const QString& mask);
-    void pumpMessages();
-
-    static constexpr int kPumpIntervalMs = 20;
 
     QString m_searchFile;
     QStringList m_filesFound;
     bool m_searching = false;
-    QElapsedTimer m_pumped;
 };
 
 } // namespace kvr::mainprog

@@ -36,7 +36,6 @@ bool unattended()
     return qEnvironmentVariable("KVR_TESTING") == QLatin1String("1") || noScreen();
 }
 
-bool interactive() { return !answers::scripted() && !unattended(); }
 
 using answers::ModalScope;
 using answers::reportMismatch;
@@ -137,7 +136,7 @@ MsgResult showBox(QMessageBox::Icon icon, const QString& text, const QString& ca
         if (b.result == fallback && box.button(b.button))
             box.setEscapeButton(b.button);
 
-    if (interactive()) {
+    if (Dialogs::interactive()) {
         runModal(&box);
         return resultOf(box.standardButton(box.clickedButton()), fallback);
     }
@@ -465,7 +464,7 @@ std::optional<QString> Dialogs::browseFolder(const QString& caption, const QStri
     return runFileDialog(dialog);
 }
 
-bool Dialogs::interactive() { return !script().scripted && !unattended(); }
+bool Dialogs::interactive() { return !answers::scripted() && !unattended(); }
 
 int Dialogs::execModal(QDialog* dialog)
 {

@@ -130,7 +130,7 @@ public:
     QByteArray sfxIcon() override;
     void logLine(const QString& line) override;
     void progress(const backup::JobProgress& progress) override;
-    backup::Answer question(const backup::Question& question) override;
+    platform::Questions& questions() override;
     void error(const QString& text) override;
     void fileInUse(const QString& path) override;
     void result(const backup::JobResult& result) override;

@@ -164,14 +164,7 @@ void TForm1::dropZipProgress()
         m_zipProgressTimer->stop();
 }
 
-backup::Answer TForm1::question(const backup::Question& q)
-{
-    if (q.input) {
-        const std::optional<QString> text = m_dialogQuestions.inputBox(q.text, QString(), QString(), q.masked);
-        return {text ? platform::MsgResult::Ok : platform::MsgResult::Cancel, text.value_or(QString())};
-    }
-    return {ask(q.text, q.type, q.buttons), QString()};
-}
+platform::Questions& TForm1::questions() { return m_dialogQuestions; }
 
 void TForm1::logLine(const QString& line) { Log(line); }
 

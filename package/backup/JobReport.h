@@ -1,9 +1,9 @@
 #pragma once
 // How a backup job tells whoever runs it what happens: the window that draws it, or a test. The
-// job holds its own state and asks every question through its report, so it runs the same with
-// a window, without one, and under a script.
+// job holds its own state and asks every question through the questions its report gives, so it
+// runs the same with a window, without one, and under a script.
 
-#include "platform/gui/Dialogs.h"  // the question kinds and answers, not the dialogs themselves
+#include "platform/Questions.h"
 
 #include <QString>
 
@@ -40,20 +40,6 @@ struct JobProgress {
     int percent = 0;  // the bar, 0 to 100
 };
 
-// A question: a message box with buttons, or an input box (caption in text) for one line.
-struct Question {
-    QString text;
-    platform::MsgType type = platform::MsgType::Information;
-    platform::MsgButtons buttons = platform::MsgButtons::Ok;
-    bool input = false;
-    bool masked = false;  // an input box whose text is not shown
-};
-
-struct Answer {
-    platform::MsgResult button = platform::MsgResult::Cancel;
-    QString text;  // an input box's text when it was accepted
-};
-
 // The outcome of a job, or of a run of several (summary).
 struct JobResult {
     bool summary = false;     // the end of a run of several jobs, which report no result each
@@ -75,8 +61,8 @@ public:
     // A line of the run log.
     virtual void logLine(const QString& line) = 0;
     virtual void progress(const JobProgress& progress) = 0;
-    // Every question of the job comes here.
-    virtual Answer question(const Question& question) = 0;
+    // Where the job's questions go: the dialog service over the window, a script in a test.
+    virtual platform::Questions& questions() = 0;
     // A line of the error list.
     virtual void error(const QString& text) = 0;
     virtual void fileInUse(const QString& path) = 0;
@@ -111,13 +97,12 @@ public:
     }
     platform::MsgResult ask(const QString& text, platform::MsgType type, platform::MsgButtons buttons)
     {
-        return m_report.question({text, type, buttons}).button;
+        return m_report.questions().messageBox(text, QString(), type, buttons);
     }
     // nullopt when the box was cancelled.
     std::optional<QString> askText(const QString& caption, bool masked)
     {
-        const Answer answer = m_report.question({caption, platform::MsgType::Information, platform::MsgButtons::OkCancel, true, masked});
-        return answer.button == platform::MsgResult::Ok ? std::optional<QString>(answer.text) : std::nullopt;
+        return m_report.questions().inputBox(caption, QString(), QString(), masked);
     }
 
     int errors() const { return m_errors; }

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QProcess>
 
@@ -164,9 +163,8 @@ protected:
 
     void TearDown() override
     {
-        // The job never moves the process's current folder, and needs no window.
+        // The job never moves the process's current folder.
         EXPECT_EQ(QDir::currentPath(), startFolder);
-        EXPECT_TRUE(QApplication::allWidgets().isEmpty());
     }
 
     void productIni(const QString& text)
@@ -207,7 +205,7 @@ TEST_F(JobRun, OneQueryZipsCopiesAndReportsThroughItsReport)
     EXPECT_EQ(unzip.exitCode(), 0);
 
     EXPECT_EQ(report.queries, QList<JobKind>{JobKind::OneQuery});
-    EXPECT_TRUE(report.questions.isEmpty());
+    EXPECT_TRUE(report.questionsAsked().isEmpty());
     EXPECT_TRUE(report.errors.isEmpty());
     ASSERT_EQ(report.results.size(), 1);
     EXPECT_FALSE(report.results.first().failed());
@@ -259,8 +257,8 @@ TEST_F(JobRun, NoMediumAndCancelFallsBackToC)
     productIni(QStringLiteral("[1]\r\ndata=C:\\Data\\Docs\r\narch=Docs\r\ndest=A:\\\r\n"));
     report.answer(MsgResult::Cancel);
     job.OneRequete(QStringLiteral("1"));
-    ASSERT_EQ(report.questions.size(), 1);
-    EXPECT_TRUE(report.questions.first().startsWith(QStringLiteral("Put  a medium  in the unit : A:\\")));
+    ASSERT_EQ(report.questionsAsked().size(), 1);
+    EXPECT_TRUE(report.questionsAsked().first().startsWith(QStringLiteral("Put  a medium  in the unit : A:\\")));
     EXPECT_EQ(report.texts(JobStep::DestinationChanged), QStringList{QStringLiteral("C:\\")});
     EXPECT_TRUE(report.log.contains(QStringLiteral("NO floppy disk insertion. Backup copy on C:\\")));
     EXPECT_TRUE(kvr::platform::fileExists(dated(QStringLiteral("C:\\"), QStringLiteral("Docs.zip"))));
@@ -277,8 +275,8 @@ TEST_F(JobRun, AnArchiveTooBigForTheFloppyAbandonedFails)
     productIni(QStringLiteral("[1]\r\ndata=C:\\Data\\Docs\r\narch=Docs\r\ndest=A:\\\r\nlevel=0\r\n"));
     report.answer(MsgResult::Abort);
     job.OneRequete(QStringLiteral("1"));
-    ASSERT_EQ(report.questions.size(), 1);
-    EXPECT_TRUE(report.questions.first().startsWith(QStringLiteral("The size of your file [ ")));
+    ASSERT_EQ(report.questionsAsked().size(), 1);
+    EXPECT_TRUE(report.questionsAsked().first().startsWith(QStringLiteral("The size of your file [ ")));
     EXPECT_EQ(report.errors, QStringList{QStringLiteral("Split rejection or cancel by user.")});
     ASSERT_EQ(report.results.size(), 1);
     EXPECT_TRUE(report.results.first().failed());

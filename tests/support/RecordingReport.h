@@ -12,35 +12,61 @@
 
 namespace kvr::test {
 
+// Questions answered from a queue: a button for a message box, a text (or nullopt, cancelled)
+// for an input box.
+class QueuedQuestions : public platform::Questions {
+public:
+    struct Reply {
+        platform::MsgResult button = platform::MsgResult::Cancel;
+        std::optional<QString> text;
+    };
+    QStringList asked;
+    QList<Reply> replies;
+
+    ~QueuedQuestions() override { EXPECT_TRUE(replies.isEmpty()) << "answers left unused: " << replies.size(); }
+
+    platform::MsgResult messageBox(const QString& text, const QString&, platform::MsgType, platform::MsgButtons buttons) override
+    {
+        return next(text).value_or(Reply{platform::wayOut(buttons), {}}).button;
+    }
+    std::optional<QString> inputBox(const QString& caption, const QString&, const QString&, bool) override
+    {
+        const std::optional<Reply> reply = next(caption);
+        return reply ? reply->text : std::nullopt;
+    }
+
+private:
+    std::optional<Reply> next(const QString& question)
+    {
+        asked << question;
+        if (replies.isEmpty()) {
+            ADD_FAILURE() << "a question no answer was given for: " << question.toStdString();
+            return std::nullopt;
+        }
+        return replies.takeFirst();
+    }
+};
+
 template <typename Report = backup::JobReport>
 class RecordingReport : public Report {
 public:
     QStringList log;
     QStringList errors;
     QStringList filesInUse;
-    QStringList questions;
     QList<backup::JobProgress> steps;
     QList<backup::JobResult> results;
-    QList<backup::Answer> answers;
-
-    ~RecordingReport() override { EXPECT_TRUE(answers.isEmpty()) << "answers left unused: " << answers.size(); }
+    QueuedQuestions queue;
 
     void logLine(const QString& line) override { log << line; }
     void progress(const backup::JobProgress& p) override { steps << p; }
-    backup::Answer question(const backup::Question& q) override
-    {
-        questions << q.text;
-        if (answers.isEmpty()) {
-            ADD_FAILURE() << "a question no answer was given for: " << q.text.toStdString();
-            return {};
-        }
-        return answers.takeFirst();
-    }
+    platform::Questions& questions() override { return queue; }
     void error(const QString& text) override { errors << text; }
     void fileInUse(const QString& path) override { filesInUse << path; }
     void result(const backup::JobResult& r) override { results << r; }
 
-    void answer(platform::MsgResult button, const QString& text = {}) { answers << backup::Answer{button, text}; }
+    void answer(platform::MsgResult button) { queue.replies << QueuedQuestions::Reply{button, {}}; }
+    void answerText(const std::optional<QString>& text) { queue.replies << QueuedQuestions::Reply{platform::MsgResult::Ok, text}; }
+    const QStringList& questionsAsked() const { return queue.asked; }
     // The texts the job gave with one kind of step, in order.
     QStringList texts(backup::JobStep step) const
     {

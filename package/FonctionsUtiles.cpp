@@ -1,6 +1,5 @@
 #include "package/FonctionsUtiles.h"
 
-#include "platform/gui/Application.h"
 #include "package/Clock.h"
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
@@ -8,7 +7,6 @@
 #include "platform/FileSystem.h"
 #include "package/FonctionsChaine.h"
 #include "platform/MachineActions.h"
-#include "package/Messages.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
@@ -612,18 +610,6 @@ QString NomFichIni() { return CheminProg() + NomProgSansExt() + QStringLiteral("
 QString DossierBureau() { return withSeparator(shellFolder(ShellFolder::Desktop)); }
 QString DossierDemarrer() { return withSeparator(shellFolder(ShellFolder::StartMenu)); }
 QString DossierDemarrage() { return withSeparator(shellFolder(ShellFolder::Startup)); }
-
-std::optional<platform::WindowRef> IsPrevInstance()
-{
-    if (!HasGuiApplication())
-        return std::nullopt;
-    // Our own windows bear the title too; only another process counts.
-    const QString title = Application::instance()->title();
-    for (const WindowRef& window : WindowCaptions::findWindows(title))
-        if (window.pid != QCoreApplication::applicationPid())
-            return window;
-    return std::nullopt;
-}
 
 // ---- Run key ----
 

@@ -4,8 +4,6 @@
 // folders, the Run key, sound, delay and the time and system texts of the log.
 // Paths are Windows-form paths; the disk is reached through the platform layer.
 
-#include "platform/gui/WindowCaptions.h"
-
 #include <QDateTime>
 #include <QString>
 
@@ -96,10 +94,6 @@ QString NomFichIni();      // CheminProg + NomProgSansExt + ".ini"
 QString DossierBureau();
 QString DossierDemarrer();
 QString DossierDemarrage();
-
-// Another running instance: a window of another process bearing this application's title
-// (the caption other programs find it by); nullopt when there is none.
-std::optional<platform::WindowRef> IsPrevInstance();
 
 // ---- Run key (an autostart entry on Linux) ----
 

@@ -1,4 +1,5 @@
 #include "package/FonctionsUtiles.h"
+#include "package/Messages.h"
 
 #include "platform/gui/Application.h"
 #include "platform/Drives.h"

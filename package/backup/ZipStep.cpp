@@ -36,6 +36,9 @@ ZipStep::ZipStep(JobOutput& out, ErrorText errorText) : m_out(out), m_errorText(
         ZipMaster1Progress(type, name, size);
     };
     ZipMaster1.OnMessage = [this](int code, const QString& message) { ZipMaster1Message(code, message); };
+    // The component's own boxes (its errors when not unattended, overwrite and password
+    // questions) are the job's questions too.
+    ZipMaster1.questions = &out.report().questions();
 }
 
 void ZipStep::startJob(const QString& spec)

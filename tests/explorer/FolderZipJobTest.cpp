@@ -260,7 +260,7 @@ TEST_F(FolderZipJobTest, NoMediumAndTheQuestionCancelledStoresOnC)
     report.answer(MsgResult::Cancel);
     FolderZipJob job(report, programDosFolder(), workDirectory(), nullptr);
     const backup::JobResult result = run(job, request(QStringLiteral("C:\\Letters"), QStringLiteral("A:\\")), report);
-    EXPECT_EQ(report.questions,
+    EXPECT_EQ(report.questionsAsked(),
               QStringList{QStringLiteral("Insert a floppy disk.\r\nIf you cancel (ESC key),\r\ntarget file will be stored on C:\\")});
     EXPECT_FALSE(result.failed());
     EXPECT_FALSE(result.destinationRemovable);
@@ -273,15 +273,8 @@ TEST_F(FolderZipJobTest, AMediumInsertedAfterTheQuestionReceivesTheArchive)
 {
     machine.addDrive(u'A', QStringLiteral("removable"), 1457664, {}, false);
     makeFolder(QStringLiteral("C:\\Letters"));
-    struct InsertingReport : Report {
-        test::TestMachine* m = nullptr;
-        backup::Answer question(const backup::Question& q) override
-        {
-            m->insertMedium(u'A');
-            return Report::question(q);
-        }
-    } report;
-    report.m = &machine;
+    Report report;
+    report.queue.onAsked = [this](const QString&) { machine.insertMedium(u'A'); };
     report.answer(MsgResult::Ok);
     FolderZipJob job(report, programDosFolder(), workDirectory(), nullptr);
     const backup::JobResult result = run(job, request(QStringLiteral("C:\\Letters"), QStringLiteral("A:\\")), report);
@@ -318,7 +311,7 @@ TEST_P(FolderZipJobSpan, AFloppyTooSmallGoesToKvrSpan)
     EXPECT_TRUE(filesBelow(workFolder()).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(programFolder() + QStringLiteral("/SpanFileError.txt")));
     if (!c.installed) {
-        EXPECT_EQ(report.questions, QStringList{QStringLiteral("Multi-diskette archiving process avalaible only with KELVARIS 4.x ")});
+        EXPECT_EQ(report.questionsAsked(), QStringList{QStringLiteral("Multi-diskette archiving process avalaible only with KELVARIS 4.x ")});
         EXPECT_TRUE(result.failed());
         return;
     }
@@ -404,8 +397,14 @@ TEST_F(FolderZipJobTest, FilesVanishingOrUnstorableDuringTheZipAreNamed)
         }
     } report;
     report.gone = folder + QStringLiteral("/with blank");
+    // The component's error boxes: one for the pipe, and one for a file of the vanished folder
+    // when the component was about to read it.
+    report.queue.onAsked = [&report](const QString&) { report.answer(MsgResult::Ok); };
     FolderZipJob job(report, programDosFolder(), workDirectory(), nullptr);
     const backup::JobResult result = run(job, request(QStringLiteral("C:\\Letters"), QStringLiteral("D:\\")), report);
+    EXPECT_TRUE(report.questionsAsked().contains(QStringLiteral("Cannot open C:\\Letters\\a pipe for reading.")));
+    for (const QString& q : report.questionsAsked())
+        EXPECT_TRUE(q.startsWith(QStringLiteral("Cannot open C:\\Letters\\"))) << q.toStdString();
     EXPECT_TRUE(result.failed());
     EXPECT_GE(report.errors.size(), 1);
     EXPECT_TRUE(report.errors.join(u'\n').contains(QStringLiteral("a pipe"))) << report.errors.join(u'\n').toStdString();
@@ -419,8 +418,13 @@ TEST_F(FolderZipJobTest, AFolderGoneBeforeTheZipMakesNoArchive)
 {
     machine.addDrive(u'D', QStringLiteral("fixed"));
     Report report;
+    // The component's error boxes.
+    report.answer(MsgResult::Ok);
+    report.answer(MsgResult::Ok);
     FolderZipJob job(report, programDosFolder(), workDirectory(), nullptr);
     const backup::JobResult result = run(job, request(QStringLiteral("C:\\Gone"), QStringLiteral("D:\\")), report);
+    EXPECT_EQ(report.questionsAsked(), QStringList({QStringLiteral("File not found C:\\Gone\\*.*"),
+                                                    QStringLiteral("No archive created: C:\\Kelvaris\\Sas_Zip\\Gone.zip")}));
     EXPECT_TRUE(result.failed());
     EXPECT_TRUE(report.errors.contains(QStringLiteral("Archive NOT created."))) << report.errors.join(u'\n').toStdString();
     EXPECT_TRUE(report.errors.contains(QStringLiteral("Error copy on medium. : -3")));

@@ -10,6 +10,9 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 namespace kvr::test {
 
 // Questions answered from a queue: a button for a message box, a text (or nullopt, cancelled)
@@ -22,6 +25,8 @@ public:
     };
     QStringList asked;
     QList<Reply> replies;
+    // Called as each question comes, before its answer: what the user does while the box is up.
+    std::function<void(const QString& question)> onAsked;
 
     ~QueuedQuestions() override { EXPECT_TRUE(replies.isEmpty()) << "answers left unused: " << replies.size(); }
 
@@ -39,6 +44,8 @@ private:
     std::optional<Reply> next(const QString& question)
     {
         asked << question;
+        if (onAsked)
+            onAsked(question);
         if (replies.isEmpty()) {
             ADD_FAILURE() << "a question no answer was given for: " << question.toStdString();
             return std::nullopt;

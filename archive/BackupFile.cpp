@@ -12,7 +12,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 #include <QThread>
 #include <QThreadPool>
 #include <QtEndian>
@@ -234,8 +233,9 @@ struct TBackupFile::RestoreTarget {
     qint32 dateTime = 0;
     bool restoring = false;
     // Written under a temporary name beside the target; it takes the target's name only once all
-    // of its data were read, so a failed or cancelled restore leaves no partial file behind.
-    std::unique_ptr<QSaveFile> file;
+    // of its data were read, so a failed or cancelled restore leaves no partial file behind, and a
+    // full medium stops it like any other writer's.
+    std::unique_ptr<MediumFile> file;
 };
 
 void TBackupFile::setBackupMode(TBackupMode mode)
@@ -621,18 +621,17 @@ void TBackupFile::RestoreInto(QIODevice& archive, RestoreTarget& entry)
 
 void TBackupFile::FinishEntry(RestoreTarget& entry)
 {
-    const std::unique_ptr<QSaveFile> file = std::move(entry.file);
+    const std::unique_ptr<MediumFile> file = std::move(entry.file);
     if (!file)
         return;
     if (m_errorCode != 0 || !m_continue) {
-        file->cancelWriting();
+        file->cancel();
         return;
     }
     if (!file->commit()) {
         SetError(1);
         return;
     }
-    noteCreated(file->fileName());
     setFileDosDateTime(entry.name, quint32(entry.dateTime));
 }
 
@@ -760,8 +759,7 @@ bool TBackupFile::Restore(const QString& ArchiveName, const QString& DestDir)
         current.restoring = doRestore;
         m_targetFile = targetName;
         if (doRestore) {
-            current.file = std::make_unique<QSaveFile>(nativePath(targetName));
-            current.file->setDirectWriteFallback(false);
+            current.file = std::make_unique<MediumFile>(nativePath(targetName));
             if (!current.file->open(QIODevice::WriteOnly))
                 current.file.reset();
             RestoreInto(archive, current);

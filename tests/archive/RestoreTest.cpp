@@ -373,6 +373,31 @@ TEST_F(RestoreTest, AFailedRestoreLeavesNoPartialFileAndKeepsTheOldOne)
     EXPECT_TRUE(errors.isEmpty());
 }
 
+// Restoring onto a full 1.44 MB floppy stops like any writer on a full medium: an error, and
+// nothing left on the floppy, neither under the file's name nor under a temporary one.
+TEST_F(RestoreTest, FullFloppyStopsTheRestoreWithoutAPartialFile)
+{
+    const QString a = machine.addDrive(u'A', QStringLiteral("removable"), 1457664);
+    const auto archiveOf = [](const QByteArray& name, const QByteArray& data) {
+        QList<QByteArray> blocks;
+        for (qsizetype at = 0; at < data.size(); at += 16384)
+            blocks << rawBlock(data.mid(at, 16384));
+        return header("", qint32(data.size()), 1) + entry(name, kDate) + ec2(blocks) + endMarker();
+    };
+    ASSERT_TRUE(writeArchive(QStringLiteral("C:\\in\\big.001"), archiveOf("c:\\data\\big.bin", noise(2 * 1024 * 1024, 81))));
+    EXPECT_FALSE(reader.Restore(QStringLiteral("C:\\in\\big.001"), QStringLiteral("A:\\")));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("1 Cannot read file")});
+    EXPECT_TRUE(filesBelow(a).isEmpty()) << filesBelow(a).join(u' ').toStdString();
+
+    // A file that fits is restored whole on the same floppy.
+    errors.clear();
+    const QByteArray small = noise(300000, 82);
+    ASSERT_TRUE(writeArchive(QStringLiteral("C:\\in\\small.001"), archiveOf("c:\\data\\small.bin", small)));
+    EXPECT_TRUE(reader.Restore(QStringLiteral("C:\\in\\small.001"), QStringLiteral("A:\\")));
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(readDos(QStringLiteral("A:\\small.bin")), small);
+}
+
 TEST_F(RestoreTest, NothingIsWrittenThroughASymbolicLink)
 {
     const QString outside = machine.root() + QStringLiteral("/outside");

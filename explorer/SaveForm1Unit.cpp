@@ -175,9 +175,6 @@ void TSaveForm1::FormCreate(const QString& argument)
     if (!platform::directoryExists(m_workDirectory))
         platform::forceDirectories(m_workDirectory);
     m_job = std::make_unique<FolderZipJob>(*this, CheminProg(), m_workDirectory, m_ini.get());
-    m_job->zip.ZipMaster1.prompts.show = [this](const QString& text) {
-        Dialogs::messageBox(text, QString(), MsgType::Error, MsgButtons::Ok, this);
-    };
 
     readSettings();
     LoadCombo(ui->ComboPath, m_iniPath, settings::history::sectionOf(settings::history::HistoryShelDir), QString());
@@ -468,18 +465,7 @@ void TSaveForm1::progress(const backup::JobProgress& p)
     platform::Application::instance()->processMessages();
 }
 
-backup::Answer TSaveForm1::question(const backup::Question& q)
-{
-    backup::Answer a;
-    if (q.input) {
-        const std::optional<QString> text = Dialogs::inputBox(q.text, q.text, QString(), q.masked, this);
-        a.button = text ? MsgResult::Ok : MsgResult::Cancel;
-        a.text = text.value_or(QString());
-        return a;
-    }
-    a.button = Dialogs::messageBox(q.text, QString(), q.type, q.buttons, this);
-    return a;
-}
+platform::Questions& TSaveForm1::questions() { return m_questions; }
 
 void TSaveForm1::error(const QString& text) { ui->ListBox1->addItem(text); }
 

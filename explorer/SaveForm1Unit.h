@@ -7,6 +7,7 @@
 #include "explorer/FolderZipJob.h"
 
 #include "platform/IniFile.h"
+#include "platform/gui/Dialogs.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -73,7 +74,7 @@ public:
     // ---- the job's report ----
     void logLine(const QString& line) override;
     void progress(const backup::JobProgress& p) override;
-    backup::Answer question(const backup::Question& q) override;
+    platform::Questions& questions() override;
     void error(const QString& text) override;
     void fileInUse(const QString& path) override;
     void result(const backup::JobResult& r) override;
@@ -101,6 +102,7 @@ private:
     QString m_iniPath;
     std::unique_ptr<platform::TIniFile> m_ini;
     std::unique_ptr<FolderZipJob> m_job;
+    platform::DialogQuestions m_questions{this};  // the job's questions, over the window
     QString m_workDirectory;
     QString m_sourceFolder;
     QString m_destination;

@@ -482,23 +482,29 @@ void Registry::applyClasses() const
         QStringList types;
         QStringList defaultTypes;
         const QString lower = cls.name.toLower();
+        const QString ownType = kOwnMimePrefix + fileSafe(lower).replace(u'_', u'-');
+        // The type of an extension: the database's, or else a type of ours that claims it.
+        auto typeOfExtension = [&](const QString& ext) {
+            const QString known = knownType(ext);
+            if (!known.isEmpty())
+                return known;
+            auto it = std::find_if(ownTypes.begin(), ownTypes.end(), [&](const auto& t) { return t.first == ownType; });
+            if (it == ownTypes.end()) {
+                ownTypes.append({ownType, {}});
+                it = ownTypes.end() - 1;
+            }
+            const QString glob = QStringLiteral("*.") + ext.toLower();
+            if (!it->second.contains(glob))
+                it->second << glob;
+            ownComments[ownType] = cls.description.isEmpty() ? cls.name : cls.description;
+            return ownType;
+        };
         if (lower == QLatin1String("folder") || lower == QLatin1String("directory"))
             types << QStringLiteral("inode/directory");
         else if (lower == QLatin1String("exefile"))
-            types << db.mimeTypeForFile(QStringLiteral("x.exe"), QMimeDatabase::MatchExtension).name();
-        const QString ownType = kOwnMimePrefix + fileSafe(lower).replace(u'_', u'-');
+            types << typeOfExtension(QStringLiteral("exe"));
         for (const QString& ext : cls.extensions) {
-            QString type = knownType(ext);
-            if (type.isEmpty()) {
-                type = ownType;
-                auto it = std::find_if(ownTypes.begin(), ownTypes.end(), [&](const auto& t) { return t.first == type; });
-                if (it == ownTypes.end()) {
-                    ownTypes.append({type, {}});
-                    it = ownTypes.end() - 1;
-                }
-                it->second << QStringLiteral("*.") + ext.toLower();
-                ownComments[type] = cls.description.isEmpty() ? cls.name : cls.description;
-            }
+            const QString type = typeOfExtension(ext);
             if (!types.contains(type))
                 types << type;
             defaultTypes << type;

@@ -20,8 +20,9 @@
 //   The types are listed as added associations in $XDG_CONFIG_HOME/mimeapps.list; a class whose
 //   name or icon is stored is also the default application of the types its extensions reach
 //   (a class that only holds verbs belongs to another program). Extensions the MIME
-//   database does not know get a type "application/x-kelvaris-<class>" in the shared-mime-info
-//   package $XDG_DATA_HOME/mime/packages/kelvaris.xml (update-mime-database is run when present).
+//   database does not know (".exe" too when no database is found) get a type
+//   "application/x-kelvaris-<class>" in the shared-mime-info package
+//   $XDG_DATA_HOME/mime/packages/kelvaris.xml (update-mime-database is run when present).
 //   The verbs other than "open" also become context-menu entries of the file managers that only
 //   show a desktop entry's actions for the default program: the Dolphin service menu
 //   $XDG_DATA_HOME/kio/servicemenus/kelvaris-class-<class>.desktop ("&" marks the accelerator,

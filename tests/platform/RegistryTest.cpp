@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -260,6 +261,39 @@ TEST_F(RegistryTest, ExplorerVerbsBecomeDesktopActions)
     EXPECT_TRUE(mimeApps(QStringLiteral("Default Applications"), QStringLiteral("application/zip")).isEmpty());
     EXPECT_TRUE(mimeApps(QStringLiteral("Added Associations"), QStringLiteral("inode/directory")).isEmpty());
     EXPECT_EQ(reg.readValue(RegistryRoot::ClassesRoot, QStringLiteral(".zip")), QStringLiteral("zip_auto_file"));
+}
+
+// The MIME database is read once per process, so this case runs in a child of this test program
+// started without the system's data folders.
+TEST_F(RegistryTest, ExeVerbsWithoutTheMimeDatabaseGetATypeOfTheirOwn)
+{
+    if (!qEnvironmentVariableIsSet("KVR_TEST_NO_MIME_DATABASE")) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KVR_TEST_NO_MIME_DATABASE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), machine.root() + QStringLiteral("/no-system-data"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=RegistryTest.ExeVerbsWithoutTheMimeDatabaseGetATypeOfTheirOwn")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
+        return;
+    }
+    const QString prog = u'"' + bin.program(QStringLiteral("kvr_expl")) + u'"';
+    ASSERT_TRUE(reg.writeValue(RegistryRoot::ClassesRoot, QStringLiteral("exefile\\shell\\Exe To &Zip\\command"), {},
+                               prog + QStringLiteral(" -&\"%1\"")));
+    const QString type = QStringLiteral("application/x-kelvaris-exefile");
+    const QString desktop = data(QStringLiteral("/applications/kelvaris-class-exefile.desktop"));
+    EXPECT_EQ(DesktopEntry::load(desktop)->value(kEntry, QStringLiteral("MimeType")), type + u';');
+    EXPECT_EQ(kvr::test::desktopFileProblems(desktop), QString());
+    EXPECT_EQ(mimeApps(QStringLiteral("Added Associations"), type), QStringLiteral("kelvaris-class-exefile.desktop;"));
+    EXPECT_FALSE(readText(config(QStringLiteral("/mimeapps.list"))).contains(QLatin1String("\n="))) << "a line without a type";
+    const QString xml = readText(data(QStringLiteral("/mime/packages/kelvaris.xml")));
+    EXPECT_TRUE(xml.contains(QLatin1String("type=\"application/x-kelvaris-exefile\""))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QLatin1String("<glob pattern=\"*.exe\"/>"))) << xml.toStdString();
 }
 
 TEST_F(RegistryTest, VerbsOnAKeptZipClassOnlyAddActions)

@@ -64,6 +64,18 @@ void ArchiveJob::Open(const QString& archivePath)
     m_zip.SetZipFileName(archivePath);
 }
 
+std::function<TZipMaster::DirectoryRead()> ArchiveJob::directoryReader(const QString& archivePath)
+{
+    const QString native = archivePath.isEmpty() ? QString() : nativePath(archivePath);
+    return [archivePath, native] { return TZipMaster::ReadDirectoryOf(archivePath, native); };
+}
+
+void ArchiveJob::Open(const QString& archivePath, TZipMaster::DirectoryRead read)
+{
+    m_archivePath = archivePath;
+    m_zip.SetFileName(archivePath, std::move(read));
+}
+
 bool ArchiveJob::yes(const QString& question)
 {
     return m_report.ask(question, {}, MsgType::Confirmation, MsgButtons::YesNo) == MsgResult::Yes;

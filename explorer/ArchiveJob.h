@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -86,6 +87,11 @@ public:
     QString archivePath() const { return m_archivePath; }
     // Opens the archive: it becomes the archive path and the component's file.
     void Open(const QString& archivePath);
+    // Opening in two halves, so that a large directory is read away from the window: the reader
+    // (made on the caller's thread) runs anywhere and touches nothing but the file; Open takes
+    // what it read.
+    static std::function<zip::TZipMaster::DirectoryRead()> directoryReader(const QString& archivePath);
+    void Open(const QString& archivePath, zip::TZipMaster::DirectoryRead read);
     // The file the component works on now (it moves between the zip and the program).
     QString ZipFileName() const { return m_zip.ZipFileName(); }
     const QList<zip::ZipDirEntry>& entries() const { return m_zip.ZipContents(); }

@@ -61,6 +61,7 @@ void ArchiveModel::setEntries(const QList<zip::ZipDirEntry>& entries, int slice)
 {
     m_more.stop();
     beginResetModel();
+    m_pending = false;
     m_entries = entries;
     m_totals = totalsOf(entries);
     m_slice = std::max(1, slice);
@@ -70,6 +71,17 @@ void ArchiveModel::setEntries(const QList<zip::ZipDirEntry>& entries, int slice)
         m_more.start();
     else
         Q_EMIT filled();
+}
+
+void ArchiveModel::setPending()
+{
+    m_more.stop();
+    beginResetModel();
+    m_pending = true;
+    m_entries.clear();
+    m_totals = {};
+    m_shown = 0;
+    endResetModel();
 }
 
 void ArchiveModel::showMore()

@@ -23,7 +23,9 @@ public:
     // Shows the entries: up to `slice` rows at once, the rest one slice per turn of the event
     // loop; `filled` is emitted when every row is there.
     void setEntries(const QList<zip::ZipDirEntry>& entries, int slice = 5000);
-    bool filling() const { return m_shown < m_entries.size(); }
+    // The rows are coming but not known yet (the archive is being read): one empty row meanwhile.
+    void setPending();
+    bool filling() const { return m_pending || m_shown < m_entries.size(); }
     const ListingTotals& totals() const { return m_totals; }
     const QList<zip::ZipDirEntry>& entries() const { return m_entries; }
 
@@ -46,6 +48,7 @@ private:
 
     QList<zip::ZipDirEntry> m_entries;
     qsizetype m_shown = 0;
+    bool m_pending = false;
     int m_slice = 5000;
     ListingTotals m_totals;
     QTimer m_more;

@@ -27,6 +27,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -34,6 +35,7 @@
 #include <QMimeData>
 #include <QRegularExpressionValidator>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace kvr::explorer {
 
@@ -132,13 +134,14 @@ TMainForm::TMainForm(const QString& argument, QWidget* parent)
     ui->PageControl1->setCurrentIndex(static_cast<int>(opening.page));
     if (!opening.picture.isEmpty())
         showPicture(opening.picture);
-    m_job.Open(opening.archivePath);
     loadDefaultIcon();
-    showArchiveName();
-    if (argument.isEmpty())
+    if (argument.isEmpty()) {
+        m_job.Open(opening.archivePath);
+        showArchiveName();
         m_model->setEntries({});
-    else
-        listArchive();
+    } else {
+        openArchive(opening.archivePath);
+    }
 }
 
 TMainForm::~TMainForm()
@@ -291,6 +294,32 @@ void TMainForm::showArchiveName()
     setHint(ui->lb3dZipFileName, comment.size() < 2 ? QStringLiteral("NO comment in this archive.") : comment);
 }
 
+void TMainForm::openArchive(const QString& archivePath)
+{
+    // A directory of many entries takes a second or more to read: the window shows meanwhile.
+    ui->lb3dZipFileName->setFileName(archivePath);
+    m_model->setPending();
+    setReading(true);
+    auto* watcher = new QFutureWatcher<zip::TZipMaster::DirectoryRead>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, archivePath] {
+        watcher->deleteLater();
+        m_job.Open(archivePath, watcher->result());
+        setReading(false);
+        showArchiveName();
+        listArchive();
+    });
+    watcher->setFuture(QtConcurrent::run(ArchiveJob::directoryReader(archivePath)));
+}
+
+void TMainForm::setReading(bool reading)
+{
+    m_reading = reading;
+    // The operations wait for the archive to be known; the settings can be changed meanwhile.
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->Bttn3dAdd, ui->Bttn3dDel, ui->Bttn3dExtr, ui->Bttn3dEXE,
+                                                      ui->Bttn3dZIP, ui->Lb3dTest, ui->Btn3DTEST})
+        w->setEnabled(!reading);
+}
+
 void TMainForm::listArchive()
 {
     // Unsorted while the rows arrive; sorted once they are all there.
@@ -396,7 +425,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
             }
             // The key goes on to the control as well (and to its parents when it ignores it, which
             // is not a second press).
-            if (key->key() == Qt::Key_Minus && (key->modifiers() & Qt::KeypadModifier) && event != m_minusPress) {
+            if (key->key() == Qt::Key_Minus && (key->modifiers() & Qt::KeypadModifier) && event != m_minusPress
+                && !m_reading) {
                 m_minusPress = event;
                 CliCBtn3dDel();
             }
@@ -413,7 +443,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
+    if (event->mimeData()->hasUrls() && !m_reading)
         event->acceptProposedAction();
 }
 

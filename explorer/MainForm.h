@@ -40,6 +40,9 @@ public:
     // The listing: the grid is filled again from the component's entries (in slices; the
     // window stays alive meanwhile) and sorted by the last sort column once it is complete.
     void listArchive();
+    // The archive's directory is still being read (on a worker thread, at opening): the
+    // operations wait for it.
+    bool reading() const { return m_reading; }
     // The stored names of the selected rows from the top of the range down, totals row left out.
     QStringList selectedEntries() const;
     // Sorting as a header click does it: the direction flips, the column becomes the sort column.
@@ -84,6 +87,8 @@ private:
     void setTopmost(bool topmost);
     void showPicture(const QString& fileName);
     void sortGrid();
+    void openArchive(const QString& archivePath);
+    void setReading(bool reading);
     void onListed();
     SfxRequest sfxRequest() const;
     // Loads icon `index` of the file into Image2 (and the self-extractor's icon); empty when none.
@@ -104,6 +109,7 @@ private:
     QString m_commandToRun;
     int m_sortColumn = 0;
     bool m_descending = false;
+    bool m_reading = false;
     QByteArray m_sfxIcon;
     const QEvent* m_minusPress = nullptr;  // the key press a delete was made for
 };

@@ -492,28 +492,51 @@ std::optional<TZipMaster::FileStamp> TZipMaster::stampOf(const QString& native)
 
 void TZipMaster::readDirectory(bool report)
 {
-    const std::optional<FileStamp> stamp = m_zipFileName.isEmpty() ? std::nullopt : stampOf(nativePath(m_zipFileName));
+    const QString native = m_zipFileName.isEmpty() ? QString() : nativePath(m_zipFileName);
+    const std::optional<FileStamp> stamp = stampOf(native);
     if (stamp && stamp == m_readStamp)
         return;
-    m_readStamp.reset();
-    m_entries.clear();
-    m_comment.clear();
-    m_local.reset();
-    if (!stamp)
-        return;
-    const QString native = stamp->native;
+    adoptDirectory(ReadDirectoryOf(m_zipFileName, native), report);
+}
+
+void TZipMaster::SetFileName(const QString& dosPath, DirectoryRead read)
+{
+    m_zipFileName = dosPath;
+    if (read.zipFileName != dosPath || stampOf(read.stamp ? read.stamp->native : nativePath(dosPath)) != read.stamp)
+        ReadDirectory();
+    else
+        adoptDirectory(std::move(read), true);
+}
+
+void TZipMaster::adoptDirectory(DirectoryRead read, bool report)
+{
+    m_entries = std::move(read.entries);
+    m_comment = std::move(read.comment);
+    m_local = std::move(read.local);
+    m_readStamp = read.openError ? std::nullopt : read.stamp;
+    if (read.openError && report)
+        error(msg::CannotReadArchive, m_zipFileName, zipErrorText(read.openError));
+}
+
+TZipMaster::DirectoryRead TZipMaster::ReadDirectoryOf(const QString& dosPath, const QString& native)
+{
+    DirectoryRead read;
+    read.zipFileName = dosPath;
+    read.stamp = stampOf(native);
+    if (!read.stamp)
+        return read;
     int ze = 0;
     zip_t* za = zip_open(QFile::encodeName(native).constData(), ZIP_RDONLY, &ze);
     if (!za) {
-        if (report)
-            error(msg::CannotReadArchive, m_zipFileName, zipErrorText(ze));
-        readLocalHeaders(native);
-        return;
+        read.openError = ze;
+        readLocalHeaders(native, read);
+        return read;
     }
     int clen = 0;
     if (const char* c = zip_get_archive_comment(za, &clen, ZIP_FL_ENC_GUESS))
-        m_comment = QString::fromUtf8(c, clen);
+        read.comment = QString::fromUtf8(c, clen);
     const zip_int64_t n = zip_get_num_entries(za, 0);
+    read.entries.reserve(n);
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
         if (zip_stat_index(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS, &st) != 0)
@@ -534,14 +557,14 @@ void TZipMaster::readDirectory(bool report)
         e.Encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
         e.CRC32 = st.crc;
         e.Index = static_cast<quint64>(i);
-        m_entries.append(e);
+        read.entries.append(e);
     }
     zip_discard(za);
-    m_readStamp = stamp;
+    return read;
 }
 
 // The entries of an archive whose directory libzip refuses, from their local headers.
-void TZipMaster::readLocalHeaders(const QString& native)
+void TZipMaster::readLocalHeaders(const QString& native, DirectoryRead& read)
 {
     auto list = std::make_shared<QList<LocalEntry>>(scanLocalHeaders(native));
     if (list->isEmpty())
@@ -560,9 +583,9 @@ void TZipMaster::readLocalHeaders(const QString& native)
         e.Encrypted = l.encrypted();
         e.CRC32 = l.crc;
         e.Index = static_cast<quint64>(i);
-        m_entries.append(e);
+        read.entries.append(e);
     }
-    m_local = std::move(list);
+    read.local = std::move(list);
 }
 
 int TZipMaster::SetZipComment(const QString& comment)

@@ -103,9 +103,32 @@ public:
     std::function<void(TProgressType type, const QString& fileName, qint64 size)> OnProgress;
     std::function<void(int errorCode, const QString& message)> OnMessage;
 
+    // What identifies the archive file whose directory m_entries holds: it is read again only
+    // when it changed (a directory of many entries costs more than the job's other steps).
+    struct FileStamp {
+        QString native;
+        quint64 device = 0, inode = 0;
+        qint64 size = 0, modified = 0, changed = 0;  // times in nanoseconds
+        bool operator==(const FileStamp&) const = default;
+    };
+    // An archive's directory read apart from any component, so that a large one can be read on
+    // another thread; SetFileName takes it instead of reading the archive again.
+    struct DirectoryRead {
+        QString zipFileName;
+        std::optional<FileStamp> stamp;  // none: no archive file
+        QList<ZipDirEntry> entries;
+        QString comment;
+        std::shared_ptr<const QList<LocalEntry>> local;  // set when libzip refuses the directory
+        int openError = 0;                               // libzip's code then
+    };
+    // Touches nothing but the file; `nativePath` is the Linux form of `dosPath`.
+    static DirectoryRead ReadDirectoryOf(const QString& dosPath, const QString& nativePath);
+
     // The archive. Setting the name reads its directory (no entries when it is missing or unreadable).
     QString ZipFileName() const { return m_zipFileName; }
     void SetFileName(const QString& dosPath);
+    // The same with a directory read before: it is taken unless the archive changed since.
+    void SetFileName(const QString& dosPath, DirectoryRead read);
     void SetZipFileName(const QString& dosPath) { SetFileName(dosPath); }
     int Count() const { return static_cast<int>(m_entries.size()); }
     const QList<ZipDirEntry>& ZipContents() const { return m_entries; }
@@ -196,17 +219,10 @@ private:
     void end();
 
     void readDirectory(bool report);
-    void readLocalHeaders(const QString& native);
+    static void readLocalHeaders(const QString& native, DirectoryRead& read);
 
-    // What identifies the archive file whose directory m_entries holds: it is read again only
-    // when it changed (a directory of many entries costs more than the job's other steps).
-    struct FileStamp {
-        QString native;
-        quint64 device = 0, inode = 0;
-        qint64 size = 0, modified = 0, changed = 0;  // times in nanoseconds
-        bool operator==(const FileStamp&) const = default;
-    };
     static std::optional<FileStamp> stampOf(const QString& native);
+    void adoptDirectory(DirectoryRead read, bool report);
 
     QString m_zipFileName;
     QList<ZipDirEntry> m_entries;

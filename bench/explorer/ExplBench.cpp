@@ -60,8 +60,9 @@ int listChild(const QString& archive)
     return job.entries().isEmpty() ? 1 : 0;
 }
 
-// The window's listing: the directory read in its creation, then the rows in slices. Prints how
-// long the opening took and the longest stretch without an event-loop turn after it, in ms.
+// The window's listing: its creation (the directory is read on a worker thread meanwhile), then
+// the rows in slices. Prints how long the creation took and the longest stretch without an
+// event-loop turn after it, in ms.
 int windowChild(int argc, char** argv, const QString& archive)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -80,7 +81,7 @@ int windowChild(int argc, char** argv, const QString& archive)
     QObject::connect(&form, &explorer::TMainForm::listed, &app, &QCoreApplication::quit);
     form.show();
     app.exec();
-    std::printf("window: %lld rows, opening (directory read) %lld ms, then longest pause %lld ms\n",
+    std::printf("window: %lld rows, opening %lld ms, then longest pause %lld ms\n",
                 static_cast<long long>(form.sortModel()->rowCount()), static_cast<long long>(opening),
                 static_cast<long long>(longest));
     return form.sortModel()->rowCount() > 1 ? 0 : 1;

@@ -76,13 +76,39 @@ protected:
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
+    // The archive's directory is read on a worker thread: the grid is complete once `listed` came.
+    static void waitListed(TMainForm& form)
+    {
+        if (!form.model()->filling())
+            return;
+        QSignalSpy listed(&form, &TMainForm::listed);
+        ASSERT_TRUE(listed.wait(120000));
+    }
+    static void showListed(TMainForm& form)
+    {
+        showForm(form);
+        waitListed(form);
+    }
+    // C:\large.zip: `count` empty entries over 97 folders, file000000.txt onwards.
+    void largeArchive(int count)
+    {
+        int ze = 0;
+        zip_t* za = zip_open(QFile::encodeName(c + QStringLiteral("/large.zip")).constData(), ZIP_CREATE | ZIP_TRUNCATE, &ze);
+        ASSERT_NE(za, nullptr);
+        for (int i = 0; i < count; ++i) {
+            const QByteArray name = QStringLiteral("dir%1/file%2.txt").arg(i % 97).arg(i, 6, 10, QLatin1Char('0')).toUtf8();
+            zip_source_t* src = zip_source_buffer(za, nullptr, 0, 0);
+            ASSERT_GE(zip_file_add(za, name.constData(), src, 0), 0);
+        }
+        ASSERT_EQ(zip_close(za), 0);
+    }
 };
 
 TEST_F(MainFormTest, GridSortsByValueAndKeepsTheTotalsRowLast)
 {
     gridArchive();
     TMainForm form(QStringLiteral("-!C:\\grid.zip"));
-    showForm(form);
+    showListed(form);
     EXPECT_EQ(form.form()->PageControl1->currentWidget(), form.form()->TabExtract);
     EXPECT_EQ(form.form()->lb3dZipFileName->text(), QStringLiteral("C:\\grid.zip"));
     // Opened sorted by name, letter case ignored.
@@ -117,6 +143,7 @@ TEST_F(MainFormTest, GridSortsByValueAndKeepsTheTotalsRowLast)
 TEST_F(MainFormTest, EmptyArchiveShowsOneEmptyRow)
 {
     TMainForm form(QStringLiteral("C:\\nothing.zip"));
+    waitListed(form);
     EXPECT_EQ(form.sortModel()->rowCount(), 1);
     EXPECT_EQ(column(form, ColFiles), QStringList{QString()});
     form.StringGrid1ClickSort(ColDate);
@@ -127,16 +154,8 @@ TEST_F(MainFormTest, EmptyArchiveShowsOneEmptyRow)
 // made meanwhile takes effect), and the grid ends complete and sorted.
 TEST_F(MainFormTest, LargeArchiveFillsWithoutBlockingTheWindow)
 {
-    int ze = 0;
-    zip_t* za = zip_open(QFile::encodeName(c + QStringLiteral("/large.zip")).constData(), ZIP_CREATE | ZIP_TRUNCATE, &ze);
-    ASSERT_NE(za, nullptr);
     constexpr int kEntries = 100000;
-    for (int i = 0; i < kEntries; ++i) {
-        const QByteArray name = QStringLiteral("dir%1/file%2.txt").arg(i % 97).arg(i, 6, 10, QLatin1Char('0')).toUtf8();
-        zip_source_t* src = zip_source_buffer(za, nullptr, 0, 0);
-        ASSERT_GE(zip_file_add(za, name.constData(), src, 0), 0);
-    }
-    ASSERT_EQ(zip_close(za), 0);
+    largeArchive(kEntries);
 
     TMainForm form(QStringLiteral("C:\\large.zip"));
     QSignalSpy listed(&form, &TMainForm::listed);
@@ -156,6 +175,40 @@ TEST_F(MainFormTest, LargeArchiveFillsWithoutBlockingTheWindow)
     EXPECT_EQ(form.sortModel()->index(kEntries, ColFiles).data().toString(), QStringLiteral("Total"));
 }
 
+// The directory of a large archive is read away from the window: the window shows and handles
+// events at once, its operations waiting for the archive, and the rows arrive afterwards.
+TEST_F(MainFormTest, WindowShowsAndRespondsWhileTheDirectoryIsRead)
+{
+    constexpr int kEntries = 100000;
+    largeArchive(kEntries);
+
+    TMainForm form(QStringLiteral("C:\\large.zip"));
+    QSignalSpy listed(&form, &TMainForm::listed);
+    EXPECT_TRUE(form.reading());
+    EXPECT_EQ(form.model()->rowCount(), 1);
+    int turnsWhileReading = 0;
+    bool operationsWaited = true;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (form.reading()) {
+            ++turnsWhileReading;
+            operationsWaited = operationsWaited && !form.form()->Bttn3dExtr->isEnabled();
+        }
+    });
+    ticker.start();
+    showForm(form);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.reading()) << "the window was shown only after the directory was read";
+    ASSERT_TRUE(listed.wait(120000));
+    EXPECT_GT(turnsWhileReading, 0);
+    EXPECT_TRUE(operationsWaited);
+    EXPECT_FALSE(form.reading());
+    EXPECT_TRUE(form.form()->Bttn3dExtr->isEnabled());
+    EXPECT_EQ(form.sortModel()->rowCount(), kEntries + 1);
+    EXPECT_EQ(form.sortModel()->index(0, ColFiles).data().toString(), QStringLiteral("file000000.txt"));
+}
+
 TEST_F(MainFormTest, DroppedFilesAndFoldersAreAdded)
 {
     gridArchive();
@@ -163,7 +216,7 @@ TEST_F(MainFormTest, DroppedFilesAndFoldersAreAdded)
     machine.writeFile(QStringLiteral("C:\\drop\\Folder\\two.txt"), "22");
     machine.writeFile(QStringLiteral("C:\\drop\\Folder\\Deeper\\three.txt"), "333");
     TMainForm form(QStringLiteral("C:\\grid.zip"));
-    showForm(form);
+    showListed(form);
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(c + QStringLiteral("/drop/one.txt")), QUrl::fromLocalFile(c + QStringLiteral("/drop/Folder"))});
     const QPoint at = form.rect().center();
@@ -185,7 +238,7 @@ TEST_F(MainFormTest, PagesRunTheOperationsWithScriptedAnswers)
 {
     gridArchive();
     TMainForm form(QStringLiteral("-!C:\\grid.zip"));
-    showForm(form);
+    showListed(form);
     Ui::TMainForm* ui = form.form();
 
     // Extract everything into a new folder: created after yes, counted at the end.
@@ -227,13 +280,13 @@ TEST_F(MainFormTest, SettingsAreKeptAtQuitAndAtEachToggleOnly)
     {
         // Closed by the title bar: nothing written.
         TMainForm form(QStringLiteral("C:\\grid.zip"));
-        showForm(form);
+        showListed(form);
         form.close();
         EXPECT_FALSE(QFileInfo::exists(ini()));
     }
     {
         TMainForm form(QStringLiteral("C:\\grid.zip"));
-        showForm(form);
+        showListed(form);
         EXPECT_TRUE(form.form()->formTop->isChecked());  // on top unless the user said otherwise
         form.form()->MasquerTxComp1->trigger();
         EXPECT_TRUE(form.form()->StringGrid1->isColumnHidden(ColRate));
@@ -248,6 +301,7 @@ TEST_F(MainFormTest, SettingsAreKeptAtQuitAndAtEachToggleOnly)
     EXPECT_TRUE(settings.ValueExists(QStringLiteral("explo"), QStringLiteral("width")));
     EXPECT_EQ(settings.ReadString(QStringLiteral("HistoryExtrDir"), QStringLiteral("last"), {}), QStringLiteral("C:\\Kept"));
     TMainForm again(QStringLiteral("C:\\grid.zip"));
+    waitListed(again);
     EXPECT_TRUE(again.form()->StringGrid1->isColumnHidden(ColRate));
     EXPECT_EQ(again.form()->UpTxComp->value(), 7);
     EXPECT_EQ(again.extractionFolder(), QStringLiteral("C:\\Kept"));
@@ -269,7 +323,7 @@ TEST_F(MainFormTest, Screenshots)
 {
     gridArchive();
     TMainForm form(QStringLiteral("-&C:\\grid.zip"));
-    showForm(form);
+    showListed(form);
     Ui::TMainForm* ui = form.form();
     const char* const names[] = {"explorer_page_add.png", "explorer_page_extract.png", "explorer_page_delete.png",
                                  "explorer_page_zip_exe.png", "explorer_page_headers.png"};
@@ -296,7 +350,7 @@ TEST_F(MainFormTest, AddShowsItsProgressWhileTheComponentWorks)
         machine.writeFile(QStringLiteral("C:\\big\\part%1.bin").arg(i), data);
     }
     TMainForm form(QStringLiteral("C:\\grid.zip"));
-    showForm(form);
+    showListed(form);
     Ui::TMainForm* ui = form.form();
     ui->CBFolderAdd->setChecked(true);
     QList<int> positions;

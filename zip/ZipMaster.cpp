@@ -1063,7 +1063,8 @@ enum class ReadOutcome { Ok, WrongPassword, NeedPassword, Crc, Unsupported, Unsu
 
 struct ReadResult {
     ReadOutcome outcome = ReadOutcome::Ok;
-    QString detail;
+    QString detail;  // for Sink, the target's name
+    int text = 0;    // for Sink, the message that names it
 };
 
 ReadResult classify(int ze, bool encrypted, const QString& detail)
@@ -1218,7 +1219,7 @@ int TZipMaster::Extract()
             ++m_successCnt;
             break;
         case ReadOutcome::Sink:
-            message(msg::WriteError, msg::WriteError, rr.detail);
+            message(msg::WriteError, rr.text, rr.detail);
             ++errors;
             break;
         case ReadOutcome::Cancelled:
@@ -1245,10 +1246,10 @@ int TZipMaster::Extract()
                 rr = classify(r.zipError, false, r.detail);
                 break;
             case ExtractWorkers::Outcome::CannotCreate:
-                rr = {ReadOutcome::Sink, messageText(msg::CannotCreateFile).arg(dosPathOrNative(target))};
+                rr = {ReadOutcome::Sink, dosPathOrNative(target), msg::CannotCreateFile};
                 break;
             case ExtractWorkers::Outcome::WriteFailed:
-                rr = {ReadOutcome::Sink, messageText(msg::WriteError).arg(dosPathOrNative(target))};
+                rr = {ReadOutcome::Sink, dosPathOrNative(target), msg::WriteError};
                 break;
             case ExtractWorkers::Outcome::Cancelled:
                 rr = {ReadOutcome::Cancelled, {}};
@@ -1364,7 +1365,7 @@ int TZipMaster::Extract()
             if (!test && !isLink) {
                 file = std::make_unique<PendingFile>(target);
                 if (!file->open()) {
-                    rr = {ReadOutcome::Sink, messageText(msg::CannotCreateFile).arg(dosPathOrNative(target))};
+                    rr = {ReadOutcome::Sink, dosPathOrNative(target), msg::CannotCreateFile};
                     break;
                 }
             }
@@ -1416,7 +1417,7 @@ int TZipMaster::Extract()
                     if (n == 0)
                         break;
                     if (!write(buf.constData(), n)) {
-                        rr = {ReadOutcome::Sink, messageText(msg::WriteError).arg(dosPathOrNative(target))};
+                        rr = {ReadOutcome::Sink, dosPathOrNative(target), msg::WriteError};
                         break;
                     }
                     progress(ProgressUpdate, e.FileName, n);
@@ -1427,9 +1428,9 @@ int TZipMaster::Extract()
             if (rr.outcome == ReadOutcome::Ok) {
                 const bool executable = opsys == ZIP_OPSYS_UNIX && (unixMode & 0111);
                 if (file && !file->commit(e.ModTime, newFilePermissions(executable), &timeSet))
-                    rr = {ReadOutcome::Sink, messageText(msg::WriteError).arg(dosPathOrNative(target))};
+                    rr = {ReadOutcome::Sink, dosPathOrNative(target), msg::WriteError};
                 else if (isLink && !test && !makeLink(linkTarget, target))
-                    rr = {ReadOutcome::Sink, messageText(msg::WriteError).arg(dosPathOrNative(target))};
+                    rr = {ReadOutcome::Sink, dosPathOrNative(target), msg::WriteError};
                 else if (isLink && !test)
                     timeSet = setLinkTime(target, e.ModTime);
                 break;

@@ -740,6 +740,42 @@ TEST_F(ZipMasterTest, ArchiveOntoAFullFloppyIsAWriteErrorAndLeavesNothingHalfWri
     EXPECT_EQ(QDir(a).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("arch.zip")});
 }
 
+// Extracting onto a full 1.44 MB floppy, by the worker threads and by this thread (encrypted
+// entries): the entry that does not fit is a write error and leaves nothing under its name, the
+// file it would have replaced stays as it was, and what fitted before it is whole.
+TEST_F(ZipMasterTest, ExtractOntoAFullFloppyIsAWriteErrorAndLeavesNoPartialFile)
+{
+    const QString a = m.addDrive(u'A', QStringLiteral("removable"), 1457664);
+    m.writeFile(QStringLiteral("C:\\Big\\noise.bin"), noise(2 * 1024 * 1024, 15));
+    m.writeFile(QStringLiteral("C:\\Big\\a-small.txt"), "fits on the floppy\n");
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    for (const bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        QDir(a).removeRecursively();
+        QDir().mkpath(a);
+        m.writeFile(QStringLiteral("A:\\noise.bin"), "the old copy");
+        z.Password = encrypted ? QStringLiteral("pw") : QString();
+        ASSERT_EQ(addAll(encrypted ? AddOpts(AddEncrypt) : AddOpts(),
+                         {QStringLiteral("C:\\Big\\a-small.txt"), QStringLiteral("C:\\Big\\noise.bin")}),
+                  0);
+        rec.events.clear();
+        z.FSpecArgs.clear();
+        z.ExtrBaseDir = QStringLiteral("A:\\");
+        z.ExtrOptions = ExtrOverWrite;
+        EXPECT_EQ(z.Extract(), msg::WriteError);
+        EXPECT_EQ(z.SuccessCnt(), 1);
+        const auto writeErrors = rec.messages(msg::WriteError);
+        ASSERT_EQ(writeErrors.size(), 1);
+        EXPECT_EQ(writeErrors.first().text, messageText(msg::WriteError).arg(QStringLiteral("A:\\noise.bin")));
+        EXPECT_EQ(readAll(a + QStringLiteral("/noise.bin")), QByteArray("the old copy"));
+        EXPECT_EQ(readAll(a + QStringLiteral("/a-small.txt")), QByteArray("fits on the floppy\n"));
+        QStringList left = QDir(a).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        EXPECT_EQ(left, (QStringList{QStringLiteral("a-small.txt"), QStringLiteral("noise.bin")}));
+        QFile::remove(native(QStringLiteral("C:\\Work\\arch.zip")));
+    }
+}
+
 // Archives with hostile names, written byte by byte so that nothing normalises them.
 struct SlipCase {
     const char* name;

@@ -70,16 +70,8 @@ TSaveForm1::TSaveForm1(const QString& argument, QWidget* parent)
 {
     ui->setupUi(this);
     applyHints(this);
-    // The date format items live under FormatDate in the window's popup menu.
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->addAction(ui->StorePassword);
-    FormatDate = PopupMenu1->addMenu(QStringLiteral("Change Date-prefix format"));
-    FormatDate->setObjectName(QStringLiteral("FormatDate"));
-    FormatDate->addAction(ui->JJMM);
-    FormatDate->addAction(ui->MMJJ);
-    PopupMenu1->addAction(ui->AffichageHint);
-    addAction(ui->StorePassword);
+    PopupMenu1 = ui->PopupMenu1;
+    FormatDate = ui->FormatDate;
 
     connect(ui->EdArchiveName, &QLineEdit::textEdited, this, &TSaveForm1::UpdateDestination);
     connect(ui->CBExe, &QCheckBox::clicked, this, &TSaveForm1::CBExeClick);

@@ -74,6 +74,16 @@ TEST_F(SaveForm1, StartUpReadsTheSettingsAndShowsTheNames)
     EXPECT_TRUE(w.logLines().last().endsWith(QStringLiteral("Open KVR_EXPLO         ------------")));
     EXPECT_EQ(w.logLines().at(w.logLines().size() - 2), QString());
 
+    // The popup menu: the password item (its shortcut works on the whole window), the date
+    // format submenu and the hints switch.
+    EXPECT_EQ(ui->PopupMenu1->actions(),
+              (QList<QAction*>{ui->StorePassword, ui->FormatDate->menuAction(), ui->AffichageHint}));
+    EXPECT_EQ(ui->FormatDate->title(), QStringLiteral("Change Date-prefix format"));
+    EXPECT_EQ(ui->FormatDate->actions(), (QList<QAction*>{ui->JJMM, ui->MMJJ}));
+    EXPECT_EQ(ui->StorePassword->text(), QStringLiteral("Store / Change Permanent Zip Password "));
+    EXPECT_EQ(ui->StorePassword->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+    EXPECT_TRUE(w.actions().contains(ui->StorePassword));
+
     // The date prefix and the format follow their controls.
     ui->CBDatePrefix->click();
     EXPECT_EQ(ui->LbFileDest->FileName(), QStringLiteral("D:\\Backup\\1412Letters.Exe"));

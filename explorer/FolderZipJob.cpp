@@ -159,9 +159,9 @@ void FolderZipJob::Zippage()
     zip.endAdding();
     out.progress(JobStep::Zipped);
 
-    zip.logCreation(m_workDirectory, m_names.workArchive, m_statistics);
+    zip.logCreation(m_workDirectory, m_names.workArchive, m_statistics, zip.addsSucceeded());
     if (m_request.sfx)
-        m_names.workArchive = zip.convertToSfx(m_names.workArchive);
+        zip.convertToSfx(m_names.workArchive);
 }
 
 void FolderZipJob::RatioFilesStatusBar()
@@ -191,7 +191,7 @@ void FolderZipJob::CopieSupport()
         out.log(error);
         out.error(error);
         out.progress(JobStep::CopyFailed, error);
-        out.log(backup::creationLine(m_names.finalArchive));
+        out.log(backup::creationLine(m_names.finalArchive, false));
         return;
     }
 
@@ -207,7 +207,7 @@ void FolderZipJob::CopieSupport()
     } else {
         out.progress(JobStep::Copied);
     }
-    out.log(backup::creationLine(m_names.finalArchive));
+    out.log(backup::creationLine(m_names.finalArchive, code == 0));
 }
 
 void FolderZipJob::SpanFile()

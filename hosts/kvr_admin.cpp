@@ -5,12 +5,11 @@
 #include "package/settings/Sections.h"
 #include "platform/gui/Application.h"
 
-#include <QApplication>
 
 int main(int argc, char** argv)
 {
-    kvr::platform::chooseGuiPlatform();
-    QApplication qtApp(argc, argv);
-    kvr::platform::Application::instance()->setTitle(QStringLiteral("KVR_ADMIN"));
-    return kvr::admin::runAdministrator(kvr::CheminProg() + QLatin1String(kvr::settings::ProductIniName));
+    return kvr::platform::runProgram(argc, argv, [] {
+        kvr::platform::Application::instance()->setTitle(QStringLiteral("KVR_ADMIN"));
+        return kvr::admin::runAdministrator(kvr::CheminProg() + QLatin1String(kvr::settings::ProductIniName));
+    });
 }

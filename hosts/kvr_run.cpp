@@ -3,17 +3,16 @@
 
 #include "platform/gui/Application.h"
 
-#include <QApplication>
 
 int main(int argc, char** argv)
 {
-    kvr::platform::chooseGuiPlatform();
-    QApplication qtApp(argc, argv);
-    kvr::platform::Application* app = kvr::platform::Application::instance();
-    kvr::scheduler::TKvrRUNForm1 form;  // hidden unless in test mode
-    app->setMainForm(&form);
-    // The main program finds it by this caption and closes it; with automation off it ends at once.
-    if (!app->terminated())
-        app->setTitle(form.windowTitle());
-    return app->run();
+    return kvr::platform::runProgram(argc, argv, [] {
+        kvr::platform::Application* app = kvr::platform::Application::instance();
+        kvr::scheduler::TKvrRUNForm1 form;  // hidden unless in test mode
+        app->setMainForm(&form);
+        // The main program finds it by this caption and closes it; with automation off it ends at once.
+        if (!app->terminated())
+            app->setTitle(form.windowTitle());
+        return app->run();
+    });
 }

@@ -41,6 +41,7 @@ struct RestUnit {
     QString destination;
     QString lastFile;
     bool result = false;
+    int failures = 0;
 };
 
 RestUnit& unit()
@@ -115,6 +116,8 @@ QString TFormRest::FirstVolumePath() { return unit().firstVolumePath; }
 QString TFormRest::Destination() { return unit().destination; }
 QString TFormRest::LastFileRestored() { return unit().lastFile; }
 bool TFormRest::Result() { return unit().result; }
+
+int TFormRest::FailedRestores() { return unit().failures; }
 void TFormRest::ResetUnitState() { unit() = RestUnit{}; }
 
 void TFormRest::log(const QString& line)
@@ -233,6 +236,8 @@ void TFormRest::Restaurer()
         setWindowTitle(QStringLiteral("Error copy on medium."));
         u.result = false;
     }
+    if (!u.result)
+        ++u.failures;
     log(u.result ? QStringLiteral("-Splitted files restoration ---> OK ")
                  : QStringLiteral("-Splitted files restoration ---> ERRORS !"));
     if (u.result && CBRunAfterRestore->isChecked()) {

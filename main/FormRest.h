@@ -53,6 +53,8 @@ public:
     static QString Destination();
     static QString LastFileRestored();
     static bool Result();
+    // Restores of the program run that failed or were cancelled.
+    static int FailedRestores();
     static void ResetUnitState();
 
 protected:

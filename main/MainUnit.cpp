@@ -23,7 +23,10 @@ MainUnit& initialiseMainUnit()
     MainUnit& u = state();
     u.autoCloseCounter = 0;
     u.applicationFolderChosen = true;
-    u.programFolder = platform::dosPath(platform::programFolder());
+    // A drive table that does not cover the program folder gives it a letter of its own.
+    u.programFolder = platform::reachableDosPath(platform::programFolder());
+    if (u.programFolder.isEmpty())
+        return u;
     if (!u.programFolder.endsWith(u'\\'))
         u.programFolder += u'\\';
     u.workDirectory = u.programFolder + QStringLiteral("Sas_Zip\\");

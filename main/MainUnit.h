@@ -22,7 +22,8 @@ struct MainUnit {
 };
 
 // Runs the start-up steps: paths, the work directory (created when missing), the product INI,
-// the show mode handed over by the launch routine.
+// the show mode handed over by the launch routine. The program folder stays empty (and nothing
+// else is set) when no drive letter can reach it.
 MainUnit& initialiseMainUnit();
 MainUnit& mainUnit();
 

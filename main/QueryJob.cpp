@@ -4,12 +4,15 @@
 #include "package/FonctionsChaine.h"
 #include "package/FonctionsUtiles.h"
 #include "package/backup/ArchiveRotation.h"
+#include "package/backup/Leftovers.h"
 #include "package/backup/LogRun.h"
 #include "package/query/QueryFile.h"
 
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
+
+#include <QCoreApplication>
 
 namespace kvr::mainprog {
 
@@ -146,6 +149,13 @@ void QueryJob::OneRequete(const QString& sectionName)
         applyOptions(read.options);
     }
     out.log(backup::queryHeader(Now(), sectionName));
+    if (!m_ini || m_ini->ReadString(sectionName, QStringLiteral("data"), QString()).isEmpty()) {
+        // Running the defaults instead would back up nothing the user asked for, to C:\ as NoName.
+        fail(QStringLiteral("The query n° ") + sectionName + QStringLiteral(" does not exist in ")
+             + (m_ini ? m_ini->FileName() : QStringLiteral("the settings")) + u'.');
+        InfosErreurs();
+        return;
+    }
     run.includeList.clear();
     fillIncludeList();
     run.excludeList = excludeList(run.options.exclu, run.dataFolder, run.options.storepath);
@@ -191,6 +201,13 @@ void QueryJob::FichierKvr(const QString& argument)
     m_queryFile = std::make_unique<platform::TIniFile>(path);
     run.spec = QStringLiteral("Query file = ") + platform::dosFileName(path);
     run.dataFolder.clear();
+    if (!platform::fileExists(path) || !m_queryFile->SectionExists(QStringLiteral("add"))) {
+        // Its defaults would zip nothing, and an archive an earlier run left would be copied as today's.
+        fail(platform::fileExists(path) ? path + QStringLiteral(" is not a query file: it has no [add] section.")
+                                        : QStringLiteral("The query file ") + path + QStringLiteral(" does not exist."));
+        InfosErreurs();
+        return;
+    }
 
     const QueryFile file = readQueryFile(*m_queryFile, QueryReader::MainProgram);
     applyOptions(file.divers);
@@ -271,17 +288,23 @@ void QueryJob::GoForZip()
     }
 
     Zippage();
+    RatioFilesStatusBar();
 
-    run.archiveMade = !zip.noArchive && platform::fileExists(run.workArchive);
+    // Only an archive this run made goes to the destination: never one an earlier run left.
+    run.copied = false;
+    if (run.archiveMade)
+        CopieSupport();
+    else
+        fail(QStringLiteral("Archive NOT copied: this run made no archive."));
+
+    // The older archives go only once the new one is whole under its final name.
+    const QString stem = platform::dosChangeExtension(fileName, QString());
     const backup::RotationOutcome rotation =
-        backup::RotateOldArchives(run.destination, run.options.arch, run.options.maxfile, true, run.finalArchive, run.archiveMade);
+        backup::RotateOldArchives(run.destination, stem, run.options.maxfile, true, run.finalArchive, run.copied);
     for (const QString& line : rotation.logLines)
         out.log(line);
     for (const QString& line : rotation.processLines)
         out.progress(JobStep::OldArchiveErased, line);
-
-    RatioFilesStatusBar();
-    CopieSupport();
 
     if (run.options.update && platform::fileExists(sfxWorkCopy)) {
         zip.ZipMaster1.SetFileName(sfxWorkCopy);
@@ -350,9 +373,10 @@ void QueryJob::Zippage()
     if (platform::fileExists(run.workArchive))
         z.SetZipComment(q.note);
     out.progress(JobStep::Zipped);
-    zip.logCreation(m_folders.workDirectory, run.workArchive, run.statistics);
+    run.archiveMade = zip.addsSucceeded() && platform::fileExists(run.workArchive);
+    zip.logCreation(m_folders.workDirectory, run.workArchive, run.statistics, run.archiveMade);
     if (q.sfx)
-        run.workArchive = zip.convertToSfx(run.workArchive);
+        run.archiveMade = zip.convertToSfx(run.workArchive) && run.archiveMade;
 }
 
 void QueryJob::ZippageForKvrFiles()
@@ -512,23 +536,34 @@ void QueryJob::CopieSupport()
     } else {
         out.progress(JobStep::Copied, backup::WritingCountText(QString(letter) + QStringLiteral(":\\")));
     }
-    out.log(backup::creationLine(run.finalArchive));
+    run.copied = code == 0;
+    out.log(backup::creationLine(run.finalArchive, run.copied));
 }
 
 void QueryJob::SpanFile()
 {
     const QString archiveName = platform::dosFileName(run.finalArchive);
-    const QString copyPath = QStringLiteral("C:\\") + archiveName;
-    // The launcher's F7 has no archive of a job to hand over: the cut window starts empty.
-    if (!run.workArchive.isEmpty()) {
+    // The copy under the final name, which the volumes take theirs from, goes into a folder of
+    // the work directory (where the work archive is): a file the user has under that name
+    // elsewhere is never touched. The launcher's F7 has no archive of a job to hand over: the
+    // cut window starts empty.
+    const bool handOver = !run.workArchive.isEmpty();
+    const QString copyFolder =
+        handOver ? backup::cutFolder(platform::dosParent(run.workArchive), QCoreApplication::applicationPid()) : QString();
+    const QString copyPath = copyFolder + archiveName;
+    if (handOver) {
+        platform::forceDirectories(copyFolder);
         const int code = zip.ZipMaster1.CopyFile(run.workArchive, copyPath);
         if (code < 0)
             out.error(QStringLiteral("Erreur Span File") + QString::number(code));
     }
     if (const std::optional<QString> destination = m_report.cutIntoVolumes(copyPath, run.destination))
         run.destination = *destination;
-    if (platform::fileExists(copyPath))
-        platform::removeFile(copyPath);
+    if (handOver) {
+        if (platform::fileExists(copyPath))
+            platform::removeFile(copyPath);
+        platform::removeDirectory(copyFolder);
+    }
     run.finalArchive = run.destination + archiveName;
 }
 
@@ -562,6 +597,12 @@ void QueryJob::InfosErreurs()
             out.log(QStringLiteral("Premature cancel by user."));
     }
     m_report.result(r);
+}
+
+void QueryJob::fail(const QString& text)
+{
+    out.log(text);
+    out.error(text);
 }
 
 void QueryJob::cancel()

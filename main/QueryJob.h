@@ -122,7 +122,8 @@ struct RunState {
     QString workArchive;     // in the work directory; .exe after a self-extracting conversion
     QString finalArchive;    // destination + date prefix + archive file name
     bool destinationRemovable = false;
-    bool archiveMade = false;
+    bool archiveMade = false;  // this run wrote the work archive (and its program, with sfx)
+    bool copied = false;       // the archive is whole under its final name on the destination
     QString statistics;      // "[ files / reduction% / time]", kept from the job before
     bool cancelled = false;  // the user stopped the zip
 
@@ -174,6 +175,8 @@ public:
 
 private:
     void applyOptions(const QueryOptions& options);
+    // A failure of the job: a log line and an error line.
+    void fail(const QString& text);
     void fillIncludeList();
     void setDestination(const QString& destination);
     backup::JobResult resultOf() const;

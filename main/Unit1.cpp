@@ -5,7 +5,9 @@
 #include "package/controls/FormControls.h"
 #include "package/controls/LoadIcon.h"
 #include "main/MainUnit.h"
+#include "package/backup/Leftovers.h"
 #include "package/backup/LogRun.h"
+#include "package/Clock.h"
 #include "package/ComboIniStock.h"
 #include "package/FonctionsUtiles.h"
 #include "package/settings/General.h"
@@ -103,7 +105,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 
     arguments = QCoreApplication::arguments();
     setUpRun();
-    SplitIt1Split(kSplitStart);
+    placeSplit(kSplitStart);
 }
 
 TForm1::~TForm1() = default;
@@ -127,6 +129,7 @@ void TForm1::FormCreate()
         for (const platform::FileEntry& e : leftovers.entries)
             if (!(e.attributes & platform::attr::Directory))
                 platform::removeFile(unit.workDirectory + e.name);
+        backup::removeLeftoverWorkFiles(unit.workDirectory);
     }
     if (!unit.iniPath.isEmpty())
         kvr::LoadCombo(ComboPath, unit.iniPath, settings::history::HistoryNOParmDir);
@@ -260,14 +263,32 @@ void TForm1::Bttn3DDelComboPathClick()
 
 void TForm1::SplitIt1Split(int newPos)
 {
+    placeSplit(newPos);
+    if (platform::TIniFile* ini = mainUnit().ini.get())
+        writeSettings([&] { settings::write(*ini, settings::general::mainprog::split, newPos); });
+}
+
+void TForm1::placeSplit(int newPos)
+{
     Lb3dExplo->resize(newPos - 20, Lb3dExplo->height());
     BvlExplo->resize(Lb3dExplo->width(), BvlExplo->height());
     ComboPath->move(newPos + 20, ComboPath->y());
     Bttn3DDelComboPath->move(ComboPath->x() - 15, Bttn3DDelComboPath->y());
     SplitIt1->move(newPos, SplitIt1->y());
     ComboPath->resize(PnExplo->width() - Lb3dExplo->width() - 50, ComboPath->height());
-    if (platform::TIniFile* ini = mainUnit().ini.get())
-        settings::write(*ini, settings::general::mainprog::split, newPos);
+}
+
+void TForm1::writeSettings(const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (const platform::IniWriteError& e) {
+        platform::Application::instance()->setExitStatus(platform::UnexpectedErrorExit);
+        if (m_settingsErrorShown)
+            return;
+        m_settingsErrorShown = true;
+        ask(QString::fromLocal8Bit(e.what()) + u'.', platform::MsgType::Error, platform::MsgButtons::Ok);
+    }
 }
 
 void TForm1::UpdateLbExplo()
@@ -348,9 +369,8 @@ void TForm1::CreerRepertoire()
             platform::MsgType::Warning, platform::MsgButtons::YesNo)
         == platform::MsgResult::No)
         return;
-    const QString stamp = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
-    const bool made = platform::forceDirectories(path);
-    Log(stamp + QStringLiteral(" Create new dir : ") + path + (made ? QStringLiteral(" ---> OK ") : QStringLiteral(" ---> ERRORS !")));
+    const QString stamp = backup::DateTimeToStr(Now());
+    Log(stamp + backup::createDirLine(path, platform::forceDirectories(path)));
 }
 
 // ---- job display ----
@@ -432,7 +452,8 @@ void TForm1::Log(const QString& line)
 {
     // A text beginning with CR LF gives an empty line, then the text.
     // The view cannot tell an empty log from one empty line: the flag does.
-    for (const QString& part : line.split(QStringLiteral("\r\n"))) {
+    const QStringList parts = line.split(QStringLiteral("\r\n"));
+    for (const QString& part : parts) {
         if (!m_logStarted)
             memolog->setPlainText(part);
         else if (memolog->document()->isEmpty())  // one empty line, which appending would reuse
@@ -441,6 +462,16 @@ void TForm1::Log(const QString& line)
             memolog->appendPlainText(part);
         m_logStarted = true;
     }
+    // The file follows line by line, so that a run that never reaches its quit (a question nobody
+    // answers, a crash, a kill) still leaves its log. The first line of a run writes the file
+    // whole, in the form the quit saves it (a log of the original program is converted then).
+    const MainUnit& unit = mainUnit();
+    if (!SaveLog->isChecked() || unit.logPath.isEmpty())
+        return;
+    if (!m_logFileSynced)
+        m_logFileSynced = backup::saveLogFile(unit.logPath, logLines());
+    else
+        backup::appendLogFile(unit.logPath, parts);
 }
 
 void TForm1::setLogLines(const QStringList& lines)

@@ -92,13 +92,16 @@ public:
     void edTypeboiteIntChange();
     void ListBox1Click();
 
-    // Appends a line to the log view (saved whole at quit).
+    // Appends a line to the log view and, when the log is kept, to the log file.
     void Log(const QString& line) override;
 
     // ---- run state (Unit1Run.cpp, Unit1Zip.cpp, Unit1Report.cpp) ----
     bool soundFlag = true;
     int autoCloseDelay = 20;
     bool screenSaverWasActive = false;
+    // No screen shows the window (offscreen): nobody could close it, so every run ends after
+    // its countdown, also a failed one or one without auto-close.
+    bool unwatched = false;
     QString shortcutFolder;
     QString otherShortcutFolder;
 
@@ -200,6 +203,12 @@ private:
     void startProgram(const QString& commandLine);
     void openHelp();
     void writeGeneral(const settings::FlagKey& key, bool value);
+    // The path field and the free-space label at the splitter's place (the user's drag also
+    // keeps it in the settings).
+    void placeSplit(int newPos);
+    // A settings write that may fail (read-only or full disk): the first failure is reported to
+    // the user, the run goes on, and the program ends with the error status.
+    void writeSettings(const std::function<void()>& write);
     platform::MsgResult ask(const QString& text, platform::MsgType type, platform::MsgButtons buttons);
     QString firstArgument() const;
     void comboPathEnter();
@@ -220,6 +229,8 @@ private:
     bool m_logStarted = false;
     bool m_quitting = false;
     platform::DialogQuestions m_dialogQuestions{this};  // the window's questions, over it
+    bool m_settingsErrorShown = false;
+    bool m_logFileSynced = false;  // the log file holds the view's lines: new lines are appended
     QElapsedTimer m_titleShown;  // since the application's title last showed the file count
     backup::JobProgress m_zipProgress;
     bool m_zipProgressDrawn = true;

@@ -4,6 +4,8 @@
 #include "package/cut/FormCut.h"
 #include "main/FormRest.h"
 
+#include "platform/gui/Application.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -29,8 +31,11 @@ void TForm1::addError(const QString& line) { queryJob->out.error(line); }
 
 void TForm1::Restore()
 {
+    const int failedBefore = TFormRest::FailedRestores();
     FormRest = new TFormRest(this, this);
     platform::Dialogs::execModal(FormRest);
+    if (TFormRest::FailedRestores() > failedBefore)
+        platform::Application::instance()->setExitStatus(1);
 }
 
 } // namespace kvr::mainprog

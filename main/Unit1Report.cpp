@@ -30,6 +30,8 @@ namespace kvr::mainprog {
 
 void TForm1::result(const backup::JobResult& r)
 {
+    if (r.failed())
+        platform::Application::instance()->setExitStatus(1);
     if (r.summary)
         showAllQueriesSummary(r);
     else
@@ -130,7 +132,7 @@ void TForm1::CloseTimerTimer()
     MainUnit& unit = mainUnit();
     ++unit.autoCloseCounter;
     const int left = autoCloseDelay - unit.autoCloseCounter;
-    if (!CbAutoClose->isChecked())
+    if (!CbAutoClose->isChecked() && !unwatched)
         return;
     setWindowTitle(QStringLiteral("End of data saving process. AutoClose in : ") + QString::number(left) + QStringLiteral(" s"));
     if (left <= 0) {
@@ -157,10 +159,13 @@ void TForm1::BtQuitter3DClick()
         return ask(question, platform::MsgType::Warning, platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
     });
     if (keptLimit && unit.ini)
-        settings::write(*unit.ini, settings::general::mainprog::logline, *keptLimit);
+        writeSettings([&] { settings::write(*unit.ini, settings::general::mainprog::logline, *keptLimit); });
     setLogLines(lines);
-    if (SaveLog->isChecked() && !unit.logPath.isEmpty())
-        backup::saveLogFile(unit.logPath, lines);
+    QString logError;
+    if (SaveLog->isChecked() && !unit.logPath.isEmpty() && !backup::saveLogFile(unit.logPath, lines, &logError)) {
+        platform::Application::instance()->setExitStatus(platform::UnexpectedErrorExit);
+        ask(QStringLiteral("The log file could not be saved: ") + logError, platform::MsgType::Error, platform::MsgButtons::Ok);
+    }
 
     const bool screenSaverAllowed = unit.ini ? settings::read(*unit.ini, settings::admini::s) : true;
     if (!screenSaverAllowed && screenSaverWasActive)
@@ -169,11 +174,13 @@ void TForm1::BtQuitter3DClick()
     platform::Application* app = platform::Application::instance();
     app->showApplicationWindow(platform::sw::Hide);
     if (!unit.iniPath.isEmpty())
-        SaveCombo(ComboPath, unit.iniPath, settings::history::HistoryNOParmDir);
+        writeSettings([&] { SaveCombo(ComboPath, unit.iniPath, settings::history::HistoryNOParmDir); });
     EjectClose();
     if (unit.ini) {
-        settings::write(*unit.ini, settings::general::mainprog::top, y());
-        settings::write(*unit.ini, settings::general::mainprog::left, x());
+        writeSettings([&] {
+            settings::write(*unit.ini, settings::general::mainprog::top, y());
+            settings::write(*unit.ini, settings::general::mainprog::left, x());
+        });
     }
     app->terminate();
 }

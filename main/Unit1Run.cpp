@@ -50,6 +50,7 @@ settings::general::MainGeneral generalSettings(const platform::TIniFile& ini)
 
 void TForm1::setUpRun()
 {
+    unwatched = platform::noScreen();
     queryJob = std::make_unique<QueryJob>(*this, JobFolders{}, nullptr);
     prepareJob();
 
@@ -86,6 +87,8 @@ bool TForm1::StartUp()
 
     if (unit.ini) {
         const settings::general::MainGeneral general = generalSettings(*unit.ini);
+        // Whether the log is kept, before any line of the run (the restore window's too) is written.
+        SaveLog->setChecked(general.log);
         shortcutFolder = AppendSlash(general.folders.start);
         otherShortcutFolder = AppendSlash(general.folders.other);
         if (general.folders.keepStart && !platform::directoryExists(shortcutFolder))
@@ -200,7 +203,7 @@ void TForm1::LoadGlobalSet()
 
     VisuZippage->setVisible(general.voirzip);
     ListBox3->setVisible(!general.voirzip);
-    SplitIt1Split(general.split);
+    placeSplit(general.split);
 
     LOG->setEnabled(perms.l);
     CbAutomation->setEnabled(perms.a);

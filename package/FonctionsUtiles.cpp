@@ -408,13 +408,7 @@ void DefNameSubPath() {}
 
 namespace {
 // The Windows form of a Linux path, or the path itself when no drive holds it.
-QString dosOrNative(const QString& native)
-{
-    const QString dos = dosPath(native);
-    return dos.isEmpty() ? native : dos;
-}
-
-QString systemFolder(const QString& native) { return RemoveSlash(dosOrNative(native)); }
+QString systemFolder(const QString& native) { return RemoveSlash(dosPathOrNative(native)); }
 } // namespace
 
 QString DossierWindows() { return systemFolder(QStringLiteral("/etc")); }
@@ -603,7 +597,7 @@ QString NomProgSansExt()
     return dot > 0 ? name.left(dot) : name;
 }
 
-QString CheminProg() { return withSeparator(dosOrNative(programFolder())); }
+QString CheminProg() { return withSeparator(dosPathOrNative(programFolder())); }
 
 QString NomFichIni() { return CheminProg() + NomProgSansExt() + QStringLiteral(".ini"); }
 

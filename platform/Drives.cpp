@@ -602,4 +602,18 @@ QString dosPathOrNative(const QString& nativePath)
     return dos.isEmpty() ? nativePath : dos;
 }
 
+QString reachableDosPath(const QString& nativeFolder)
+{
+    const QString dos = dosPath(nativeFolder);
+    if (!dos.isEmpty())
+        return dos;
+    for (char16_t letter = u'Z'; letter >= u'C'; --letter) {
+        if (drives().find(QChar(letter)))
+            continue;
+        drives().add({QChar(letter), QDir::cleanPath(QFileInfo(nativeFolder).absoluteFilePath()), DriveType::Fixed, -1, {}, {}, false});
+        return dosPath(nativeFolder);
+    }
+    return {};
+}
+
 } // namespace kvr::platform

@@ -95,6 +95,10 @@ QString dosPath(const QString& nativePath);
 // call taking a Windows-form path accepts too): a program run from a folder outside the drive
 // table still names its files.
 QString dosPathOrNative(const QString& nativePath);
+// The Windows form of a folder that must stay reachable (the program folder): when no drive of
+// the table holds it, it becomes the root of the last free letter for this process (the table's
+// file is not changed). Empty only when every letter is taken.
+QString reachableDosPath(const QString& nativeFolder);
 
 // Names this thread created or removed (Linux paths), so that the folder listings kept for
 // case-insensitive resolution stay in use instead of being read again after every change.

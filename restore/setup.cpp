@@ -9,12 +9,12 @@
 
 int main(int argc, char** argv)
 {
-    kvr::platform::chooseGuiPlatform();
-    QApplication qtApp(argc, argv);
-    kvr::platform::Application* app = kvr::platform::Application::instance();
-    kvr::platform::DialogQuestions questions;
-    kvr::restore::TFormRest form(questions);
-    form.FormCreate(QApplication::arguments().mid(1));
-    const int status = app->run();
-    return status != 0 ? status : form.ExitStatus();
+    return kvr::platform::runProgram(argc, argv, [] {
+        kvr::platform::Application* app = kvr::platform::Application::instance();
+        kvr::platform::DialogQuestions questions;
+        kvr::restore::TFormRest form(questions);
+        form.FormCreate(QApplication::arguments().mid(1));
+        const int status = app->run();
+        return status != 0 ? status : form.ExitStatus();
+    });
 }

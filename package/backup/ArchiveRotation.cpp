@@ -1,8 +1,8 @@
 #include "package/backup/ArchiveRotation.h"
 
 #include "platform/EventPump.h"
+#include "platform/DosPath.h"
 #include "platform/FileSystem.h"
-
 
 #include <algorithm>
 
@@ -11,6 +11,20 @@ namespace kvr::backup {
 namespace {
 
 QString withSlash(const QString& folder) { return folder.endsWith(u'\\') ? folder : folder + u'\\'; }
+
+// Four digits of date prefix, the archive name, the extension the program writes.
+bool programsArchiveName(const QString& name, const QString& archiveName)
+{
+    if (name.size() != 4 + archiveName.size() + 4)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (!name.at(i).isDigit() || name.at(i).unicode() > '9')
+            return false;
+    const QString extension = name.right(4);
+    return name.mid(4, archiveName.size()).compare(archiveName, Qt::CaseInsensitive) == 0
+        && (extension.compare(QStringLiteral(".zip"), Qt::CaseInsensitive) == 0
+            || extension.compare(QStringLiteral(".exe"), Qt::CaseInsensitive) == 0);
+}
 
 void rotateFolder(const QString& folder, const QString& archiveName, int kept, const QString& finalArchive,
                   RotationOutcome& out)
@@ -29,39 +43,30 @@ void rotateFolder(const QString& folder, const QString& archiveName, int kept, c
     QStringList candidates;
     for (const platform::FileEntry& e : found.entries) {
         platform::pumpEvents();
-        if (e.name == QStringLiteral(".") || e.name == QStringLiteral(".."))
-            continue;
-        if (e.attributes & platform::attr::Directory) {
-            rotateFolder(withSlash(folder) + e.name, archiveName, kept, finalArchive, out);
-            continue;
-        }
-        candidates << QString::number(e.dosDateTime) + u'=' + e.name;
+        if (!(e.attributes & platform::attr::Directory) && programsArchiveName(e.name, archiveName))
+            candidates << QString::number(e.dosDateTime) + u'=' + e.name;
     }
     std::sort(candidates.begin(), candidates.end(),
               [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
 
     out.logLines << candidates;
-    if (candidates.size() >= kept) {
-        if (!finalArchive.isEmpty() && platform::fileExists(finalArchive)) {
-            // The copy writes it again; an older archive stays.
-            if (platform::removeFile(finalArchive))
-                out.deleted << finalArchive;
-        } else if (!candidates.isEmpty()) {
-            const QString& first = candidates.first();
-            const QString path = withSlash(folder) + first.mid(first.lastIndexOf(u'=') + 1);
-            if (path.toUpper().contains(archiveName.toUpper()) && platform::fileExists(path)) {
-                if (platform::removeFile(path)) {
-                    out.logLines << QStringLiteral(" Erasure of : ") + path + QStringLiteral(" ---> OK ");
-                    out.processLines << QStringLiteral("Erase old archive : ") + path + QStringLiteral(" ---> OK ");
-                    out.deleted << path;
-                } else {
-                    out.logLines << QStringLiteral(" Erasure of : ") + path + QStringLiteral(" ---> ERRORS !");
-                }
-            }
-        }
-    }
     if (candidates.isEmpty())
         out.logLines << QStringLiteral("   No");
+    if (candidates.size() <= kept)
+        return;
+    for (const QString& candidate : std::as_const(candidates)) {
+        const QString path = withSlash(folder) + candidate.mid(candidate.lastIndexOf(u'=') + 1);
+        if (platform::dosNamesEqual(path, finalArchive))
+            continue;  // the archive just written
+        if (platform::removeFile(path)) {
+            out.logLines << QStringLiteral(" Erasure of : ") + path + QStringLiteral(" ---> OK ");
+            out.processLines << QStringLiteral("Erase old archive : ") + path + QStringLiteral(" ---> OK ");
+            out.deleted << path;
+        } else {
+            out.logLines << QStringLiteral(" Erasure of : ") + path + QStringLiteral(" ---> ERRORS !");
+        }
+        return;
+    }
 }
 
 } // namespace
@@ -69,10 +74,10 @@ void rotateFolder(const QString& folder, const QString& archiveName, int kept, c
 QString rotationMask(const QString& archiveName) { return QStringLiteral("????") + archiveName + u'*'; }
 
 RotationOutcome RotateOldArchives(const QString& folder, const QString& archiveName, int kept, bool enabled,
-                                  const QString& finalArchive, bool archiveMade)
+                                  const QString& finalArchive, bool archiveCopied)
 {
     RotationOutcome out;
-    if (!enabled || !archiveMade || archiveName.isEmpty())
+    if (!enabled || !archiveCopied || archiveName.isEmpty())
         return out;
     rotateFolder(folder, archiveName, kept, finalArchive, out);
     return out;

@@ -68,9 +68,9 @@ QString creationFolderLine(const QString& workDirectory)
     return QStringLiteral("-Archive(s) Creation(s) in Sas_zip dir : ") + workDirectory;
 }
 
-QString archiveCreatedLine(const QString& workArchive, const QString& statistics)
+QString archiveCreatedLine(const QString& workArchive, const QString& statistics, bool made)
 {
-    if (!platform::fileExists(workArchive))
+    if (!made)
         return workArchive + LogErrors;
     return workArchive + QStringLiteral(" [") + sizeText(workArchive) + QStringLiteral("] ") + statistics + LogOk;
 }
@@ -79,11 +79,10 @@ QString endCopyLine(const QString& destination) { return QStringLiteral("-End co
 
 QString freeSpaceLine(qint64 freeBytes) { return QStringLiteral("   Free space on disk : ") + QString::number(freeBytes); }
 
-QString creationLine(const QString& finalArchive)
+QString creationLine(const QString& finalArchive, bool copied)
 {
-    const bool exists = platform::fileExists(finalArchive);
-    return QStringLiteral("   Creation of : ") + finalArchive + QStringLiteral(" [") + (exists ? sizeText(finalArchive) : QStringLiteral("0"))
-        + QStringLiteral("] ") + (exists ? LogOk : LogErrors);
+    return QStringLiteral("   Creation of : ") + finalArchive + QStringLiteral(" [") + (copied ? sizeText(finalArchive) : QStringLiteral("0"))
+        + QStringLiteral("] ") + (copied ? LogOk : LogErrors);
 }
 
 QStringList successLines(const QString& statistics)
@@ -127,19 +126,36 @@ QStringList loadLogFile(const QString& dosPath)
     return text.split(u'\n');
 }
 
+namespace {
+QByteArray logBytes(const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += line.toUtf8() + "\r\n";
+    return bytes;
+}
+} // namespace
+
 bool saveLogFile(const QString& dosPath, const QStringList& log, QString* error)
 {
     QSaveFile f(platform::nativePath(dosPath));
     bool ok = f.open(QIODevice::WriteOnly);
     if (ok) {
-        QByteArray bytes;
-        for (const QString& line : log)
-            bytes += line.toUtf8() + "\r\n";
+        const QByteArray bytes = logBytes(log);
         ok = f.write(bytes) == bytes.size() && f.commit();
     }
     if (!ok && error)
         *error = f.errorString();
     return ok;
+}
+
+bool appendLogFile(const QString& dosPath, const QStringList& lines)
+{
+    QFile f(platform::nativePath(dosPath));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QByteArray bytes = logBytes(lines);
+    return f.write(bytes) == bytes.size() && f.flush();
 }
 
 } // namespace kvr::backup

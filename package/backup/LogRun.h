@@ -36,13 +36,14 @@ QString closeLine(const QDateTime& moment);
 // Step lines of a job, shared by both programs' jobs.
 QString createDirLine(const QString& folder, bool ok);       // " Create new dir : " + folder + ending
 QString creationFolderLine(const QString& workDirectory);   // "-Archive(s) Creation(s) in Sas_zip dir : "
-// The work archive after the zip: its file name, size and the statistics text, or its name and
-// the error ending when there is none.
-QString archiveCreatedLine(const QString& workArchive, const QString& statistics);
+// The work archive after the zip: its file name, size and the statistics text when this run made
+// it (made), else its name and the error ending, whatever file of that name is there.
+QString archiveCreatedLine(const QString& workArchive, const QString& statistics, bool made);
 QString endCopyLine(const QString& destination);            // "-End copy on medium : " + destination
 QString freeSpaceLine(qint64 freeBytes);                    // "   Free space on disk : " + bytes
-// "   Creation of : " + the final archive, its size and the ending its existence gives.
-QString creationLine(const QString& finalArchive);
+// "   Creation of : " + the final archive, its size and the ending the copy's result gives (an
+// older file of that name that stayed is no success).
+QString creationLine(const QString& finalArchive, bool copied);
 // The success report's two lines: "   Info Zip : " + statistics, "-DATA saving finished : Ok".
 QStringList successLines(const QString& statistics);
 
@@ -59,5 +60,8 @@ QStringList loadLogFile(const QString& dosPath);
 // Writes the lines whole, each ending in CR LF, through a temporary file renamed at the end, so
 // a failed save leaves the previous log intact. An empty list leaves an empty file.
 bool saveLogFile(const QString& dosPath, const QStringList& log, QString* error = nullptr);
+// Appends lines to a log file that saveLogFile wrote (UTF-8, each line ending in CR LF), so the
+// file tells what happened up to the moment, also after a crash or a kill.
+bool appendLogFile(const QString& dosPath, const QStringList& lines);
 
 } // namespace kvr::backup

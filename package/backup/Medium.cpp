@@ -2,7 +2,9 @@
 
 #include "package/FonctionsChaine.h"
 #include "package/FonctionsUtiles.h"
+#include "package/backup/Leftovers.h"
 
+#include "platform/DosPath.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "zip/ZipMaster.h"
@@ -88,6 +90,7 @@ QString WritingCountText(const QString& root)
 
 int copyToMedium(const QString& source, const QString& target)
 {
+    removeLeftoverCopies(platform::dosParent(target));
     return zip::TZipMaster::CopyFileCode(platform::copyFile(source, target).status);
 }
 

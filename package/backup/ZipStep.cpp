@@ -47,6 +47,7 @@ void ZipStep::startJob(const QString& spec)
     filesDone = filesToDo = 0;
     noArchive = false;
     filesZipped = 0;
+    addsWithSource = addFailures = missingSources = 0;
 }
 
 void ZipStep::startAdding()
@@ -57,8 +58,13 @@ void ZipStep::startAdding()
 
 int ZipStep::add()
 {
+    const int missingBefore = missingSources;
     const int result = ZipMaster1.Add();
     filesZipped += ZipMaster1.SuccessCnt();
+    if (missingSources == missingBefore)
+        ++addsWithSource;
+    if (result != 0)
+        ++addFailures;
     return result;
 }
 
@@ -98,22 +104,22 @@ void ZipStep::AskPassword(const QString& stored, bool ctrlHeld)
     z.AddOptions &= ~zip::AddOpts(zip::AddEncrypt);
 }
 
-void ZipStep::logCreation(const QString& workDirectory, const QString& workArchive, const QString& statistics)
+void ZipStep::logCreation(const QString& workDirectory, const QString& workArchive, const QString& statistics, bool made)
 {
     m_out.log(creationFolderLine(workDirectory));
-    m_out.log(archiveCreatedLine(workArchive, statistics));
+    m_out.log(archiveCreatedLine(workArchive, statistics, made));
 }
 
-QString ZipStep::convertToSfx(const QString& workArchive)
+bool ZipStep::convertToSfx(QString& workArchive)
 {
     const int result = platform::fileExists(workArchive) ? ZipMaster1.ConvertSFX() : -1;
-    const QString program = platform::dosChangeExtension(workArchive, QStringLiteral(".exe"));
+    workArchive = platform::dosChangeExtension(workArchive, QStringLiteral(".exe"));
     if (result == 0)
-        m_out.log(QStringLiteral("SFX Conversion : ") + program + QStringLiteral(" [")
-                  + QString::number(qMax<qint64>(0, platform::fileSize(program))) + QStringLiteral("] ") + LogOk);
-    if (!platform::fileExists(program))
-        m_out.log(program + QStringLiteral(" ") + LogErrors);
-    return program;
+        m_out.log(QStringLiteral("SFX Conversion : ") + workArchive + QStringLiteral(" [")
+                  + QString::number(qMax<qint64>(0, platform::fileSize(workArchive))) + QStringLiteral("] ") + LogOk);
+    else
+        m_out.log(workArchive + QStringLiteral(" ") + LogErrors);
+    return result == 0;
 }
 
 ZipStatistics ZipStep::statistics(const QString& workArchive)
@@ -188,6 +194,7 @@ void ZipStep::ZipMaster1Message(int errorCode, const QString& message)
         return;
     m_out.progress(JobStep::ZipError, m_spec);
     if (errorCode == zip::code::FileNotFound) {
+        ++missingSources;
         const QString text = message.mid(15) + QStringLiteral(" nonexistent");
         m_out.error(text);
         m_out.log(text);
@@ -195,10 +202,12 @@ void ZipStep::ZipMaster1Message(int errorCode, const QString& message)
         noArchive = true;
         m_out.error(QStringLiteral("Archive NOT created."));
         m_out.log(QStringLiteral("Archive NOT created."));
-    } else if (m_errorText == ErrorText::MessageThenCode) {
-        m_out.error(message + u' ' + QString::number(errorCode));
     } else {
-        m_out.error(QString::number(errorCode) + u' ' + message);
+        // Every error reaches the log too: a file that could not be stored is named there.
+        const QString text = m_errorText == ErrorText::MessageThenCode ? message + u' ' + QString::number(errorCode)
+                                                                        : QString::number(errorCode) + u' ' + message;
+        m_out.error(text);
+        m_out.log(text);
     }
 }
 

@@ -42,17 +42,20 @@ public:
     // One add of the component's file specs; counts the files it handled.
     int add();
     void endAdding();
+    // Every add of this job ran through and at least one found its files: the archive is this
+    // job's work, not one an earlier run left (a source that vanished updates nothing).
+    bool addsSucceeded() const { return addsWithSource > 0 && addFailures == 0 && !noArchive; }
 
     // AskPassword: the permanent password (stored: as [div] keeps it) unless a Ctrl key is held;
     // else the question whether this archive gets one, and then the password typed twice.
     void AskPassword(const QString& stored, bool ctrlHeld);
 
     // The creation lines of the log: the work directory, then the archive with the statistics
-    // text given (the previous job's: this job's come after the zip).
-    void logCreation(const QString& workDirectory, const QString& workArchive, const QString& statistics);
+    // text given (the previous job's: this job's come after the zip); made: this job wrote it.
+    void logCreation(const QString& workDirectory, const QString& workArchive, const QString& statistics, bool made);
     // ConvertSFX of the component's archive (when the work archive exists) with its log lines;
-    // returns the self-extracting archive's path.
-    QString convertToSfx(const QString& workArchive);
+    // workArchive becomes the self-extracting archive's path. True when the program was written.
+    bool convertToSfx(QString& workArchive);
     // RatioFilesStatusBar's figures: the archive's entries, the files the adds handled, the time.
     ZipStatistics statistics(const QString& workArchive);
 
@@ -66,6 +69,9 @@ public:
     int lastZipCode = 0;    // kept from job to job until the next message
     bool noArchive = false; // the component said it created no archive
     int filesZipped = 0;    // files the adds of this job handled
+    int addsWithSource = 0; // adds of this job whose files were there
+    int addFailures = 0;    // adds of this job that ended in an error (the archive not written)
+    int missingSources = 0; // specs of this job the component did not find
     qint64 startTicks = 0;
     qint64 endTicks = 0;
 

@@ -235,6 +235,58 @@ bool Application::runGuarded(const std::function<void()>& handler)
 
 void Application::processMessages() { waitPumping(0); }
 
+int Application::exitStatus() const
+{
+    if (m_exitStatus == UnexpectedErrorExit)
+        return m_exitStatus;  // showing the error offscreen counts as an unanswered question
+    return answers::unexpected() ? UnexpectedQuestionExit : m_exitStatus;
+}
+
+void Application::endOnError(const QString& message)
+{
+    if (!m_errorShown) {
+        m_errorShown = true;
+        showException(message);
+    }
+    m_exitStatus = UnexpectedErrorExit;
+    terminate();
+}
+
+namespace {
+
+// Stops an exception that escapes an event handler before it crosses Qt's event loop.
+class GuardedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            Application::instance()->endOnError(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            Application::instance()->endOnError(QStringLiteral("Unknown error"));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+int runProgram(int& argc, char** argv, const std::function<int()>& body)
+{
+    chooseGuiPlatform();
+    GuardedApplication qtApp(argc, argv);
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        Application::instance()->endOnError(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        Application::instance()->endOnError(QStringLiteral("Unknown error"));
+    }
+    return UnexpectedErrorExit;
+}
+
 void Application::terminate() { endRun(); }
 
 bool Application::terminated() const { return runEnded(); }
@@ -242,9 +294,10 @@ bool Application::terminated() const { return runEnded(); }
 int Application::run()
 {
     if (runEnded())
-        return runExitStatus();
+        return exitStatus();
     const int status = QCoreApplication::exec();
-    return answers::unexpected() ? UnexpectedQuestionExit : status;
+    const int recorded = exitStatus();
+    return recorded != 0 ? recorded : status;
 }
 
 StartupInfo Application::startupInfo() const { return platform::startupInfo(); }

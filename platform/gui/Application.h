@@ -4,13 +4,14 @@
 // over by the launch routine, modifier keys and the mouse pointer.
 //
 // A program block:
-//   chooseGuiPlatform();
-//   QApplication qtApp(argc, argv);
-//   Application* app = Application::instance();
-//   app->setTitle(QStringLiteral("KELVARIS"));   // what other programs look for
-//   MainForm form; app->setMainForm(&form);      // its creation may already run a whole job
-//   return app->run();                           // returns at once after terminate(), and with
-//                                                // UnexpectedQuestionExit after a failed script
+//   int main(int argc, char** argv) {
+//       return runProgram(argc, argv, [] {           // the program's one exception boundary
+//           Application* app = Application::instance();
+//           app->setTitle(QStringLiteral("KELVARIS")); // what other programs look for
+//           MainForm form; app->setMainForm(&form);    // its creation may already run a whole job
+//           return app->run();                         // returns at once after terminate(), and
+//       });                                            // with UnexpectedQuestionExit after a
+//   }                                                  // failed script
 
 #include "platform/Process.h"
 
@@ -26,6 +27,15 @@ class QTimer;
 class QWidget;
 
 namespace kvr::platform {
+
+// The exit status of a program that ended on an error nothing else handled.
+constexpr int UnexpectedErrorExit = 4;
+
+// A program's one exception boundary: chooses the platform, makes the application object (which
+// also stops what escapes an event handler) and runs the body, which builds the program's windows
+// and runs the message loop. An exception that escapes either is shown in an error box and ends
+// the program with UnexpectedErrorExit, instead of terminate().
+int runProgram(int& argc, char** argv, const std::function<int()>& body);
 
 // Call before constructing QApplication: a program started without any display (no DISPLAY,
 // no WAYLAND_DISPLAY, no QT_QPA_PLATFORM) then runs on the offscreen platform instead of
@@ -89,6 +99,14 @@ public:
     // returned, as the default handler did for exceptions that reached the message loop.
     bool runGuarded(const std::function<void()>& handler);
 
+    // The status the program ends with when no worse one applies (0 until set): a run that
+    // failed sets 1. An unanswered question gives UnexpectedQuestionExit, an error that reached
+    // the exception boundary UnexpectedErrorExit.
+    void setExitStatus(int status) { m_exitStatus = status; }
+    // What the exception boundary does: shows the error (once) and ends the program with
+    // UnexpectedErrorExit.
+    void endOnError(const QString& message);
+
     // The event pump's (platform/EventPump.h) handling of the pending events, at once.
     void processMessages();
     // Ends the run (platform::endRun): the message loop ends at its next turn; before the loop
@@ -127,6 +145,7 @@ private:
     Application();
     static bool shiftDown(bool left);
     void applyHintPause();
+    int exitStatus() const;
 
     QString m_title;
     int m_captionId = 0;
@@ -137,6 +156,8 @@ private:
     int m_hintShortPause = 50;
     int m_hintHidePause = 2500;
     QString m_helpFile;
+    int m_exitStatus = 0;
+    bool m_errorShown = false;
     int m_appWindowState = sw::ShowNormal;
     bool m_leftShift = false;
     bool m_rightShift = false;

@@ -41,6 +41,14 @@ ProgramMachine::ProgramMachine(qint64 floppyCapacity, bool floppyMedium, const Q
 
 QString ProgramMachine::programFolder() const { return driveFolder(u'C') + QStringLiteral("/Kelvaris"); }
 
+void ProgramMachine::setEnvironment(const QString& name, const QString& value) { m_environment.insert(name, value); }
+
+void ProgramMachine::failWrites(const QString& patterns)
+{
+    setEnvironment(QStringLiteral("LD_PRELOAD"), QStringLiteral(KVR_FAILWRITES));
+    setEnvironment(QStringLiteral("KVR_FAIL_WRITES"), patterns);
+}
+
 void ProgramMachine::writeIni(const QString& text)
 {
     QFile f(programFolder() + QStringLiteral("/kelvaris.ini"));
@@ -61,6 +69,7 @@ bool ProgramMachine::startProgram(QProcess& p, const QString& program, const QSt
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("KVR_PROGRAM_DIR"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(m_environment);
     env.insert(extra);
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(programFolder());

@@ -26,6 +26,12 @@ public:
     QString programFolder() const;  // Linux path of C:\Kelvaris
     // The program run() and runThenClose() start (kelvaris unless set).
     void setProgram(const QString& name) { m_program = name; }
+    // An environment variable of the programs run from now on.
+    void setEnvironment(const QString& name, const QString& value);
+    // Writes that would put a file whose name matches one of the patterns in place (comma-
+    // separated, e.g. "kelvaris.ini,*Docs.zip") fail in the programs run from now on, as on a
+    // full or write-protected disk, even as root.
+    void failWrites(const QString& patterns);
     void writeIni(const QString& text);
     // Runs the program with the arguments and the scripted answers. With expectEnd false the
     // program is left waiting for the user: after waitMs it is checked to be still running and
@@ -57,6 +63,7 @@ private:
     bool start(QProcess& p, const QStringList& arguments, const QString& answers) const;
 
     QString m_program = QStringLiteral("kelvaris");
+    QProcessEnvironment m_environment;
 };
 
 // Today's date prefix (day before month).

@@ -13,9 +13,11 @@
 
 namespace fs = kvr::platform;
 
-TEST(RestoreCommandWord, RestoresThroughTheRestoreWindowAndEnds)
+namespace {
+
+// C:\Src\week.zip (400,000 random bytes) cut into C:\Vols\week.001 to .003; its contents.
+QByteArray cutIntoThreeVolumes(kvr::test::ProgramMachine& m)
 {
-    kvr::test::ProgramMachine m;
     QByteArray data(400000, Qt::Uninitialized);
     QRandomGenerator gen(122);
     for (char& c : data)
@@ -25,9 +27,18 @@ TEST(RestoreCommandWord, RestoresThroughTheRestoreWindowAndEnds)
     cut.setCompressionLevel(kvr::archive::clNone);
     cut.setMaxSize(150000);
     cut.OnNeedDisk = [](kvr::archive::TBackupFile*, quint16, bool&) {};
-    ASSERT_TRUE(fs::forceDirectories(QStringLiteral("C:\\Vols")));
-    ASSERT_TRUE(cut.Backup({QStringLiteral("C:\\Src\\week.zip")}, QStringLiteral("C:\\Vols\\week.001")));
-    ASSERT_TRUE(fs::fileExists(QStringLiteral("C:\\Vols\\week.003")));
+    fs::forceDirectories(QStringLiteral("C:\\Vols"));
+    EXPECT_TRUE(cut.Backup({QStringLiteral("C:\\Src\\week.zip")}, QStringLiteral("C:\\Vols\\week.001")));
+    EXPECT_TRUE(fs::fileExists(QStringLiteral("C:\\Vols\\week.003")));
+    return data;
+}
+
+} // namespace
+
+TEST(RestoreCommandWord, RestoresThroughTheRestoreWindowAndEnds)
+{
+    kvr::test::ProgramMachine m;
+    const QByteArray data = cutIntoThreeVolumes(m);
 
     const kvr::test::RunResult r =
         m.run({QStringLiteral("_REST_A")},
@@ -47,4 +58,25 @@ TEST(RestoreCommandWord, QuitEndsTheProgram)
     const kvr::test::RunResult r = m.run({QStringLiteral("_REST_A")}, QStringLiteral("click:BttnQuit"), 30000);
     ASSERT_TRUE(r.ended);
     EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+}
+
+// A volume cut short: the window says ERRORS, leaves no partial file, and the program ends with
+// the failure status.
+TEST(RestoreCommandWord, ADamagedVolumeFailsWithoutAPartialFile)
+{
+    kvr::test::ProgramMachine m;
+    cutIntoThreeVolumes(m);
+    QFile last(fs::nativePath(QStringLiteral("C:\\Vols\\week.003")));
+    ASSERT_TRUE(last.resize(last.size() / 2));
+
+    // The component's error box, then the window closes by itself.
+    const kvr::test::RunResult r =
+        m.run({QStringLiteral("_REST_A")},
+              QStringLiteral("set:ComboBoxPath001=C:\\Vols\\,set:RestoreDest=C:\\Out\\,check:CBRunAfterRestore=0,"
+                             "click:BttnRestore,ok"),
+              30000);
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.exitCode, 1) << r.stderrText.toStdString();
+    EXPECT_FALSE(fs::fileExists(QStringLiteral("C:\\Out\\week.zip")));
+    EXPECT_TRUE(m.log().contains(QStringLiteral("-Splitted files restoration ---> ERRORS !"))) << m.log().toStdString();
 }

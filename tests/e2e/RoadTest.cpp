@@ -1,6 +1,7 @@
 // The main program end to end: one query from its command line to the archive on the medium,
 // the log and the end of the run, as a process on a throw-away machine.
 #include "tests/e2e/ProgramMachine.h"
+#include "tests/e2e/RoadQuery.h"
 
 #include <gtest/gtest.h>
 
@@ -17,52 +18,11 @@
 
 using kvr::test::ProgramMachine;
 using kvr::test::RunResult;
+using namespace kvr::test::road;
 using kvr::test::todayPrefix;
 using kvr::test::zipNames;
 
 namespace {
-
-const QString kGeneral = QStringLiteral("[general]\r\ntimeoutsec=1\r\nwav=0\r\n");
-
-// A query section: the keys every test sets, each replaced by a line of `extra` with its key.
-QString section(int number, const QString& data, const QString& dest, const QString& extra = {})
-{
-    QStringList lines = {QStringLiteral("data=") + data, QStringLiteral("filter=*.*"), QStringLiteral("exclu=|*.tmp"),
-                         QStringLiteral("arch=Docs"), QStringLiteral("dest=") + dest, QStringLiteral("level=6"),
-                         QStringLiteral("maxfile=5"), QStringLiteral("autoclose=1"), QStringLiteral("eject=0")};
-    for (const QString& line : extra.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-        const QString key = line.section(u'=', 0, 0) + u'=';
-        lines.removeIf([&](const QString& l) { return l.startsWith(key); });
-        lines << line;
-    }
-    return QStringLiteral("[%1]\r\n").arg(number) + lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-}
-
-void writeDocs(ProgramMachine& m)
-{
-    m.writeFile(QStringLiteral("C:\\Data\\Docs\\a.txt"), QByteArray("alpha\n").repeated(200));
-    m.writeFile(QStringLiteral("C:\\Data\\Docs\\b.txt"), QByteArray("beta\n").repeated(300));
-    m.writeFile(QStringLiteral("C:\\Data\\Docs\\sub\\c.txt"), QByteArray("gamma\n").repeated(100));
-    m.writeFile(QStringLiteral("C:\\Data\\Docs\\skip.tmp"), QByteArray("temporary"));
-}
-
-const QStringList kDocNames = {QStringLiteral("Data/Docs/a.txt"), QStringLiteral("Data/Docs/b.txt"),
-                               QStringLiteral("Data/Docs/sub/c.txt")};
-
-// Each expected line starts a later line of the log than the one before.
-::testing::AssertionResult linesInOrder(const QStringList& log, const QStringList& starts)
-{
-    qsizetype at = 0;
-    for (const QString& start : starts) {
-        while (at < log.size() && !log.at(at).startsWith(start))
-            ++at;
-        if (at == log.size())
-            return ::testing::AssertionFailure() << "missing, or out of order: \"" << start.toStdString() << "\"\nlog:\n"
-                                                 << log.join(u'\n').toStdString();
-        ++at;
-    }
-    return ::testing::AssertionSuccess();
-}
 
 int todayWeekday() { return QDate::currentDate().dayOfWeek() % 7 + 1; }
 
@@ -94,9 +54,10 @@ TEST(Road, OneQueryWritesTheDatedArchiveOnTheFloppyLogsAndClosesItself)
                               QStringLiteral("  Exclusion filter : |*.tmp"),
                               QStringLiteral("-Archive(s) Creation(s) in Sas_zip dir : C:\\Kelvaris\\Sas_Zip\\"),
                               QStringLiteral("C:\\Kelvaris\\Sas_Zip\\Docs.zip ["),
-                              QStringLiteral("-Search old archive file :  [ 5 , A:\\ , ????Docs* ] "),
                               QStringLiteral("-End copy on medium : A:\\"), QStringLiteral("   Free space on disk : 1457664"),
                               QStringLiteral("   Creation of : ") + finalDos + QStringLiteral(" ["),
+                              // The older archives go once the new one is in place.
+                              QStringLiteral("-Search old archive file :  [ 5 , A:\\ , ????Docs* ] "),
                               QStringLiteral("   Info Zip : [ 3 / "), QStringLiteral("-DATA saving finished : Ok"),
                               QStringLiteral("------------         ")}));
     EXPECT_TRUE(m.log().contains(QStringLiteral(" Run query n° : 1         ------------")));
@@ -293,13 +254,21 @@ TEST(Road, RotationKeepsMaxfileDatedArchives)
         f.open(QIODevice::ReadWrite);
         f.setFileTime(o.written, QFileDevice::FileModificationTime);
     }
+    // The user's own file matches the mask ????Docs* but is none of the query's archives.
+    const QString notes = m.writeFile(QStringLiteral("C:\\OUT\\2019Docs-notes.txt"), QByteArray("mine"));
+    QFile n(notes);
+    n.open(QIODevice::ReadWrite);
+    n.setFileTime(QDateTime(QDate(2019, 3, 1), QTime(10, 0)), QFileDevice::FileModificationTime);
+    n.close();
     const QDir out(m.driveFolder(u'C') + QStringLiteral("/OUT"));
     const QString today = todayPrefix() + QStringLiteral("Docs.zip");
+    QStringList kept = {QStringLiteral("0002Docs.zip"), QStringLiteral("2019Docs-notes.txt"), today};
+    kept.sort();
     ASSERT_EQ(m.run({QStringLiteral("1")}).exitCode, 0);
-    EXPECT_EQ(out.entryList(QDir::Files, QDir::Name), (QStringList{QStringLiteral("0002Docs.zip"), today})) << m.log().toStdString();
+    EXPECT_EQ(out.entryList(QDir::Files, QDir::Name), kept) << m.log().toStdString();
     // A second run the same day replaces today's archive; the older one stays.
     ASSERT_EQ(m.run({QStringLiteral("1")}).exitCode, 0);
-    EXPECT_EQ(out.entryList(QDir::Files, QDir::Name), (QStringList{QStringLiteral("0002Docs.zip"), today}));
+    EXPECT_EQ(out.entryList(QDir::Files, QDir::Name), kept);
     EXPECT_TRUE(m.log().contains(QStringLiteral(" Erasure of : C:\\OUT\\0001Docs.zip ---> OK ")));
 }
 
@@ -367,29 +336,30 @@ TEST(Road, ArchiveTooBigForTheFloppyCancelCopiesToC)
     EXPECT_TRUE(QDir(m.floppyFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
-TEST(Road, ArchiveTooBigForTheFloppyAbortEndsInTheFailureReportWithoutClosing)
+TEST(Road, ArchiveTooBigForTheFloppyAbortEndsInTheFailureReportAndAFailureStatus)
 {
     ProgramMachine m(20000);
     writeIncompressible(m, 60000);
     m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Big"), QStringLiteral("A:\\")));
-    // One file zipped: the application window's title shows the count 1/1.
-    const RunResult r = m.runThenClose({QStringLiteral("1")}, QStringLiteral("abort"), 5000, QStringLiteral("1/1"));
-    ASSERT_TRUE(r.ended) << "a failed run waits for the user, and ends when its window is closed";
-    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    // Without a screen nobody could close the failure report: the run ends after its countdown.
+    const RunResult r = m.run({QStringLiteral("1")}, QStringLiteral("abort"), 30000);
+    ASSERT_TRUE(r.ended) << "a failed run without a screen ends after its countdown";
+    EXPECT_EQ(r.exitCode, 1) << r.stderrText.toStdString();
     EXPECT_TRUE(QDir(m.floppyFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_TRUE(linesInOrder(m.logLines(), {QStringLiteral("   Free space on disk :  --> insufficient."),
                                             QStringLiteral(" Cancel : no medium insertion"),
                                             QStringLiteral("-DATA Saving uncomplet : Error(s) detected")}));
 }
 
-TEST(Road, MissingSourceFilesEndInTheFailureReportWithoutClosing)
+TEST(Road, MissingSourceFilesEndInTheFailureReportAndClosedAFailureStatus)
 {
     ProgramMachine m;
-    m.writeIni(QStringLiteral("[general]\r\ntimeoutsec=1\r\n") + section(1, QStringLiteral("C:\\Nothing"), QStringLiteral("C:\\OUT\\")));
-    // No file was zipped, so the application window keeps its title.
+    m.writeIni(QStringLiteral("[general]\r\ntimeoutsec=60\r\n") + section(1, QStringLiteral("C:\\Nothing"), QStringLiteral("C:\\OUT\\")));
+    // No file was zipped, so the application window keeps its title. Closed by another program
+    // before its countdown ends, it still ends with the failure status.
     const RunResult r = m.runThenClose({QStringLiteral("1")}, {}, 5000, QStringLiteral("KELVARIS"));
-    ASSERT_TRUE(r.ended) << "a failed run waits for the user, and ends when its window is closed";
-    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    ASSERT_TRUE(r.ended) << "a failed run ends when its window is closed";
+    EXPECT_EQ(r.exitCode, 1) << r.stderrText.toStdString();
     EXPECT_FALSE(QFileInfo::exists(m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.zip")));
     EXPECT_TRUE(linesInOrder(m.logLines(), {QStringLiteral("  Inclusion filter : C:\\Nothing\\*.*"),
                                             QStringLiteral("-DATA Saving uncomplet : Error(s) detected"),

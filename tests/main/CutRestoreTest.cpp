@@ -27,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCoreApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -480,6 +481,8 @@ TEST_F(CutRestoreTest, SpanFileCutsTheArchiveWhereTheWindowSaysAndMovesTheFinalA
 {
     const QByteArray data = noise(2500000, 10);
     machine.writeFile(QStringLiteral("C:\\Kelvaris\\Sas_Zip\\0412Backup.zip"), data);
+    // The user's own file of the archive's name on C:\ is neither overwritten nor deleted.
+    machine.writeFile(QStringLiteral("C:\\0412Backup.zip"), "mine");
     form->arguments << QStringLiteral("1");
     form->queryJob->run.workArchive = QStringLiteral("C:\\Kelvaris\\Sas_Zip\\0412Backup.zip");
     form->queryJob->run.finalArchive = QStringLiteral("A:\\0412Backup.zip");
@@ -488,10 +491,12 @@ TEST_F(CutRestoreTest, SpanFileCutsTheArchiveWhereTheWindowSaysAndMovesTheFinalA
                           QStringLiteral("check:CBSetup=0"), QStringLiteral("click:Cut")});
     form->queryJob->SpanFile();
     ASSERT_NE(FormCut, nullptr);
-    EXPECT_EQ(FormCut->EdSourceFile->text(), QStringLiteral("C:\\0412Backup.zip"));
+    const QString copyFolder = QStringLiteral("C:\\Kelvaris\\Sas_Zip\\Cut-") + QString::number(QCoreApplication::applicationPid());
+    EXPECT_EQ(FormCut->EdSourceFile->text(), copyFolder + QStringLiteral("\\0412Backup.zip"));
     EXPECT_TRUE(fs::fileExists(QStringLiteral("C:\\Vols\\0412Backup.001")));
     EXPECT_TRUE(fs::fileExists(QStringLiteral("C:\\Vols\\0412Backup.003")));
-    EXPECT_FALSE(fs::fileExists(QStringLiteral("C:\\0412Backup.zip")));
+    EXPECT_FALSE(fs::directoryExists(copyFolder));
+    EXPECT_EQ(readDos(QStringLiteral("C:\\0412Backup.zip")), QByteArray("mine"));
     EXPECT_EQ(form->queryJob->run.finalArchive, QStringLiteral("C:\\Vols\\0412Backup.zip"));
     EXPECT_EQ(form->ComboPath->currentText(), QStringLiteral("C:\\Vols\\"));
     EXPECT_TRUE(errors().isEmpty());

@@ -2,6 +2,8 @@
 #include "package/controls/FormControls.h"
 #include "package/controls/LoadIcon.h"
 #include "main/MainUnit.h"
+#include "package/Clock.h"
+#include "package/backup/LogRun.h"
 #include "main/SplitIt.h"
 #include "tests/support/AskedQuestions.h"
 #include "tests/support/FormTest.h"
@@ -128,15 +130,20 @@ TEST_F(JobDisplay, EnterWithoutPermissionNDoesNothing)
 
 TEST_F(JobDisplay, CreerRepertoireAsksThenCreatesAndLogs)
 {
+    // The line's date is the package clock's, in the log's date form.
+    const QDateTime pinned(QDate(2024, 2, 29), QTime(23, 59, 58));
+    kvr::setClock([pinned] { return pinned; });
     setPath(QStringLiteral("C:\\Backups\\Daily"));
     Dialogs::pushAnswer(QStringLiteral("yes"));
     form.CreerRepertoire();
+    kvr::setClock({});
     ASSERT_EQ(questions().size(), 1);
     EXPECT_EQ(questions()[0].text, QStringLiteral("[ C:\\Backups\\Daily ] Create this directory ?"));
     EXPECT_EQ(questions()[0].type, MsgType::Warning);
     EXPECT_EQ(questions()[0].buttons, MsgButtons::YesNo);
     EXPECT_TRUE(QDir(machine.driveFolder(u'C') + QStringLiteral("/Backups/Daily")).exists());
-    EXPECT_TRUE(logText().endsWith(QStringLiteral(" Create new dir : C:\\Backups\\Daily ---> OK "))) << logText().toStdString();
+    EXPECT_TRUE(logText().endsWith(kvr::backup::DateTimeToStr(pinned) + QStringLiteral(" Create new dir : C:\\Backups\\Daily ---> OK ")))
+        << logText().toStdString();
 
     setPath(QStringLiteral("C:\\Other"));
     Dialogs::pushAnswer(QStringLiteral("no"));

@@ -159,7 +159,7 @@ TEST_F(RoadForm, ZipMessagesFillTheErrorListAndTheLog)
     const QString log = f.memolog->toPlainText();
     EXPECT_TRUE(log.contains(QStringLiteral("C:\\Data\\gone.txt nonexistent")));
     EXPECT_TRUE(log.contains(QStringLiteral("Archive NOT created.")));
-    EXPECT_FALSE(log.contains(QStringLiteral("Disk full")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Disk full 12")));  // every error reaches the log
     EXPECT_EQ(f.ListBox3->item(0)->text(), QStringLiteral(" ERROR ! with C:\\Data\\*.*"));
 }
 
@@ -200,6 +200,7 @@ TEST_F(RoadForm, AutoCloseCountsDownInTheCaption)
 {
     ini(QStringLiteral("[general]\r\ntimeoutsec=3\r\n"));
     TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+    f.unwatched = false;  // a window on a screen
     f.LoadGlobalSet();
     f.CbAutoClose->setChecked(true);
     f.CloseTimerTimer();
@@ -209,6 +210,19 @@ TEST_F(RoadForm, AutoCloseCountsDownInTheCaption)
     f.CbAutoClose->setChecked(false);
     f.CloseTimerTimer();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("End of data saving process. AutoClose in : 1 s"));
+}
+
+TEST_F(RoadForm, WithoutAScreenEveryRunEndsAfterItsCountdown)
+{
+    ini(QStringLiteral("[general]\r\ntimeoutsec=5\r\n"));
+    TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+    ASSERT_TRUE(f.unwatched);  // the tests' offscreen platform
+    f.LoadGlobalSet();
+    f.CbAutoClose->setChecked(false);  // as a failed run leaves it
+    f.CloseTimerTimer();
+    f.CloseTimerTimer();
+    // It counts down all the same (the end itself is shown by the programs' end-to-end runs).
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("End of data saving process. AutoClose in : 3 s"));
 }
 
 TEST_F(RoadForm, CorrectAdministratorPasswordLiftsSevenRestrictions)

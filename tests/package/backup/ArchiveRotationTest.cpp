@@ -29,29 +29,32 @@ const QString Search5 = QStringLiteral("-Search old archive file :  [ 5 , C:\\BA
 
 } // namespace
 
-TEST(ArchiveRotation, FourArchivesOfFiveKeepAll)
+// The rotation runs after the copy: the folder already holds today's new archive.
+const QString Today = QStringLiteral("C:\\BACKUP\\1412Docs.zip");
+
+TEST(ArchiveRotation, FiveArchivesOfFiveKeepAll)
 {
     kvr::test::TestMachine m;
     QStringList entries;
     for (int d = 1; d <= 4; ++d)
         entries << archive(m, QStringLiteral("C:\\BACKUP\\0%1").arg(d) + QStringLiteral("12Docs.zip"), day(2026, 12, d));
-    const RotationOutcome out =
-        RotateOldArchives(Backup, QStringLiteral("Docs"), 5, true, QStringLiteral("C:\\BACKUP\\1412Docs.zip"), true);
+    entries << archive(m, Today, day(2026, 12, 14));
+    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Docs"), 5, true, Today, true);
     EXPECT_EQ(out.logLines, QStringList{Search5} + entries);
     EXPECT_TRUE(out.deleted.isEmpty());
     EXPECT_TRUE(out.processLines.isEmpty());
 }
 
-TEST(ArchiveRotation, FiveArchivesDeleteTheOneThatSortsFirst)
+TEST(ArchiveRotation, SixArchivesDeleteTheOneThatSortsFirst)
 {
     kvr::test::TestMachine m;
     QStringList entries;
     for (int d = 1; d <= 5; ++d)
         entries << archive(m, QStringLiteral("C:\\BACKUP\\%1").arg(d * 10 + 1) + QStringLiteral("11Docs.zip"), day(2026, 11, 30 - d));
+    entries << archive(m, Today, day(2026, 12, 14));
     // Dated 29.11 down to 25.11: "5111Docs.zip" is the oldest and sorts first.
     entries.sort(Qt::CaseInsensitive);
-    const RotationOutcome out =
-        RotateOldArchives(Backup, QStringLiteral("Docs"), 5, true, QStringLiteral("C:\\BACKUP\\1412Docs.zip"), true);
+    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Docs"), 5, true, Today, true);
     const QString oldest = QStringLiteral("C:\\BACKUP\\5111Docs.zip");
     EXPECT_EQ(out.logLines,
               QStringList{Search5} + entries + QStringList{QStringLiteral(" Erasure of : ") + oldest + QStringLiteral(" ---> OK ")});
@@ -61,18 +64,15 @@ TEST(ArchiveRotation, FiveArchivesDeleteTheOneThatSortsFirst)
     EXPECT_TRUE(fs::fileExists(QStringLiteral("C:\\BACKUP\\1111Docs.zip")));
 }
 
-TEST(ArchiveRotation, TodaysArchiveIsDeletedBeforeTheOldest)
+TEST(ArchiveRotation, TheNewArchiveIsNeverDeletedEvenWhenItSortsFirst)
 {
     kvr::test::TestMachine m;
-    for (int d = 1; d <= 4; ++d)
-        archive(m, QStringLiteral("C:\\BACKUP\\0%1").arg(d) + QStringLiteral("12Docs.zip"), day(2026, 12, d));
-    const QString today = QStringLiteral("C:\\BACKUP\\1412Docs.zip");
-    archive(m, today, day(2026, 12, 14));
-    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Docs"), 5, true, today, true);
-    EXPECT_EQ(out.deleted, QStringList{today});
-    EXPECT_FALSE(fs::fileExists(today));
-    EXPECT_TRUE(fs::fileExists(QStringLiteral("C:\\BACKUP\\0112Docs.zip")));
-    EXPECT_EQ(out.logLines.size(), 6);  // the search line and five entries, no erasure line
+    // A copy keeps the work archive's time, which may be older than an archive on the medium.
+    archive(m, Today, day(2026, 1, 1));
+    archive(m, QStringLiteral("C:\\BACKUP\\0112Docs.zip"), day(2026, 12, 1));
+    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Docs"), 1, true, Today, true);
+    EXPECT_EQ(out.deleted, QStringList{QStringLiteral("C:\\BACKUP\\0112Docs.zip")});
+    EXPECT_TRUE(fs::fileExists(Today));
 }
 
 TEST(ArchiveRotation, TextOrderAcrossTheEndOf2009)
@@ -81,21 +81,24 @@ TEST(ArchiveRotation, TextOrderAcrossTheEndOf2009)
     // Nine digits up to late 2009, ten from 2010 on: the newer archive sorts first and goes.
     const QString e2009 = archive(m, QStringLiteral("C:\\BACKUP\\2012Docs.zip"), day(2009, 12, 20));
     const QString e2010 = archive(m, QStringLiteral("C:\\BACKUP\\0101Docs.zip"), day(2010, 1, 1));
+    const QString today = QStringLiteral("C:\\BACKUP\\0201Docs.zip");
+    archive(m, today, day(2010, 1, 2));
     ASSERT_EQ(e2009.indexOf(u'='), 9);
     ASSERT_EQ(e2010.indexOf(u'='), 10);
-    const RotationOutcome out =
-        RotateOldArchives(Backup, QStringLiteral("Docs"), 2, true, QStringLiteral("C:\\BACKUP\\0201Docs.zip"), true);
-    EXPECT_EQ(out.logLines.mid(1, 2), QStringList({e2010, e2009}));
+    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Docs"), 2, true, today, true);
+    EXPECT_EQ(out.logLines.mid(1, 3).last(), e2009);
+    EXPECT_EQ(out.logLines.at(1), e2010);
     EXPECT_EQ(out.deleted, QStringList{QStringLiteral("C:\\BACKUP\\0101Docs.zip")});
 }
 
-TEST(ArchiveRotation, KeptOneDeletesTheOnlyArchive)
+TEST(ArchiveRotation, KeptOneLeavesOnlyTheNewArchive)
 {
     kvr::test::TestMachine m;
     archive(m, QStringLiteral("C:\\BACKUP\\1312Docs.zip"), day(2026, 12, 13));
-    const RotationOutcome out =
-        RotateOldArchives(Backup, QStringLiteral("Docs"), 1, true, QStringLiteral("C:\\BACKUP\\1412Docs.zip"), true);
+    archive(m, Today, day(2026, 12, 14));
+    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Docs"), 1, true, Today, true);
     EXPECT_EQ(out.deleted, QStringList{QStringLiteral("C:\\BACKUP\\1312Docs.zip")});
+    EXPECT_TRUE(fs::fileExists(Today));
 }
 
 TEST(ArchiveRotation, TrailingBackslashMakesNoDifference)
@@ -104,24 +107,32 @@ TEST(ArchiveRotation, TrailingBackslashMakesNoDifference)
         kvr::test::TestMachine m;
         archive(m, QStringLiteral("C:\\BACKUP\\0112Docs.zip"), day(2026, 12, 1));
         archive(m, QStringLiteral("C:\\BACKUP\\0212Docs.zip"), day(2026, 12, 2));
-        const RotationOutcome out =
-            RotateOldArchives(folder, QStringLiteral("DOCS"), 2, true, QStringLiteral("C:\\BACKUP\\1412Docs.zip"), true);
+        archive(m, Today, day(2026, 12, 14));
+        const RotationOutcome out = RotateOldArchives(folder, QStringLiteral("DOCS"), 2, true, Today, true);
         ASSERT_EQ(out.deleted.size(), 1) << folder.toStdString();
         EXPECT_TRUE(fs::dosNamesEqual(out.deleted.first(), QStringLiteral("C:\\BACKUP\\0112Docs.zip")));
         EXPECT_TRUE(fs::fileExists(QStringLiteral("C:\\BACKUP\\0212Docs.zip")));
     }
 }
 
-TEST(ArchiveRotation, OnlyArchivesOfTheQueryCount)
+// "????Sub*" also matches a user's 2019Sub-notes.txt: only the names the program writes count.
+TEST(ArchiveRotation, OnlyNamesOfTheProgramsShapeAreCountedOrDeleted)
 {
     kvr::test::TestMachine m;
-    archive(m, QStringLiteral("C:\\BACKUP\\0112Docs.zip"), day(2026, 12, 1));
-    archive(m, QStringLiteral("C:\\BACKUP\\0112Mail.zip"), day(2026, 11, 1));
-    archive(m, QStringLiteral("C:\\BACKUP\\Docs.zip"), day(2026, 10, 1));  // no date prefix
-    const RotationOutcome out =
-        RotateOldArchives(Backup, QStringLiteral("Docs"), 2, true, QStringLiteral("C:\\BACKUP\\1412Docs.zip"), true);
-    EXPECT_EQ(out.logLines.size(), 2);
-    EXPECT_TRUE(out.deleted.isEmpty());
+    const QStringList theirs = {QStringLiteral("C:\\BACKUP\\2019Sub-notes.txt"), QStringLiteral("C:\\BACKUP\\2019Sub.zip.bak"),
+                                QStringLiteral("C:\\BACKUP\\abcdSub.zip"), QStringLiteral("C:\\BACKUP\\0101Subway.zip"),
+                                QStringLiteral("C:\\BACKUP\\0101Mail.zip"), QStringLiteral("C:\\BACKUP\\Sub.zip")};
+    for (const QString& f : theirs)
+        archive(m, f, day(2000, 1, 1));  // older than every archive of the query
+    archive(m, QStringLiteral("C:\\BACKUP\\0101Sub.exe"), day(2026, 1, 1));
+    archive(m, QStringLiteral("C:\\BACKUP\\0202Sub.zip"), day(2026, 2, 2));
+    const QString today = QStringLiteral("C:\\BACKUP\\1412Sub.zip");
+    archive(m, today, day(2026, 12, 14));
+    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Sub"), 2, true, today, true);
+    EXPECT_EQ(out.logLines.size(), 1 + 3 + 1);  // the search line, the three archives, the erasure
+    EXPECT_EQ(out.deleted, QStringList{QStringLiteral("C:\\BACKUP\\0101Sub.exe")});
+    for (const QString& f : theirs)
+        EXPECT_TRUE(fs::fileExists(f)) << f.toStdString();
 }
 
 TEST(ArchiveRotation, AReadOnlyArchiveIsLoggedAndStays)
@@ -129,9 +140,9 @@ TEST(ArchiveRotation, AReadOnlyArchiveIsLoggedAndStays)
     kvr::test::TestMachine m;
     archive(m, QStringLiteral("C:\\BACKUP\\0112Docs.zip"), day(2026, 12, 1));
     archive(m, QStringLiteral("C:\\BACKUP\\0212Docs.zip"), day(2026, 12, 2));
+    archive(m, Today, day(2026, 12, 14));
     ASSERT_TRUE(fs::setReadOnly(QStringLiteral("C:\\BACKUP\\0112Docs.zip"), true));
-    const RotationOutcome out =
-        RotateOldArchives(Backup, QStringLiteral("Docs"), 2, true, QStringLiteral("C:\\BACKUP\\1412Docs.zip"), true);
+    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Docs"), 2, true, Today, true);
     EXPECT_EQ(out.logLines.last(), QStringLiteral(" Erasure of : C:\\BACKUP\\0112Docs.zip ---> ERRORS !"));
     EXPECT_TRUE(out.processLines.isEmpty());
     EXPECT_TRUE(fs::fileExists(QStringLiteral("C:\\BACKUP\\0112Docs.zip")));
@@ -153,39 +164,35 @@ TEST(ArchiveRotation, NoMatchLogsOnlyTheSearchLine)
     EXPECT_EQ(out.logLines, QStringList{Search5});
 }
 
-TEST(ArchiveRotation, MatchingSubFolderIsRotatedOnItsOwn)
+TEST(ArchiveRotation, ASubFolderIsLeftAlone)
 {
     kvr::test::TestMachine m;
     archive(m, QStringLiteral("C:\\BACKUP\\OLD_Docs\\0112Docs.zip"), day(2026, 12, 1));
     archive(m, QStringLiteral("C:\\BACKUP\\OLD_Docs\\0212Docs.zip"), day(2026, 12, 2));
-    const RotationOutcome out =
-        RotateOldArchives(Backup, QStringLiteral("Docs"), 2, true, QStringLiteral("C:\\BACKUP\\1412Docs.zip"), true);
-    ASSERT_EQ(out.logLines.size(), 6);
-    EXPECT_EQ(out.logLines.at(0), QStringLiteral("-Search old archive file :  [ 2 , C:\\BACKUP , ????Docs* ] "));
-    EXPECT_EQ(out.logLines.at(1),
-              QStringLiteral("-Search old archive file :  [ 2 , C:\\BACKUP\\OLD_Docs , ????Docs* ] "));
-    EXPECT_EQ(out.logLines.at(4), QStringLiteral(" Erasure of : C:\\BACKUP\\OLD_Docs\\0112Docs.zip ---> OK "));
-    EXPECT_EQ(out.logLines.at(5), QStringLiteral("   No"));  // the top folder held only the sub-folder
+    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Docs"), 1, true, Today, true);
+    EXPECT_EQ(out.logLines, (QStringList{QStringLiteral("-Search old archive file :  [ 1 , C:\\BACKUP , ????Docs* ] "),
+                                         QStringLiteral("   No")}));
+    EXPECT_TRUE(out.deleted.isEmpty());
+    EXPECT_TRUE(fs::fileExists(QStringLiteral("C:\\BACKUP\\OLD_Docs\\0112Docs.zip")));
 }
 
 TEST(ArchiveRotation, NothingHappensWithoutANewArchive)
 {
     struct Case {
         bool enabled;
-        bool archiveMade;
+        bool archiveCopied;
         const char* name;
     };
     const Case cases[] = {{false, true, "Docs"}, {true, false, "Docs"}, {true, true, ""}};
     for (const Case& c : cases) {
         kvr::test::TestMachine m;
         archive(m, QStringLiteral("C:\\BACKUP\\0112Docs.zip"), day(2026, 12, 1));
-        archive(m, QStringLiteral("C:\\BACKUP\\1412Docs.zip"), day(2026, 12, 14));
-        const RotationOutcome out = RotateOldArchives(Backup, QString::fromUtf8(c.name), 1, c.enabled,
-                                                      QStringLiteral("C:\\BACKUP\\1412Docs.zip"), c.archiveMade);
+        archive(m, Today, day(2026, 12, 14));
+        const RotationOutcome out = RotateOldArchives(Backup, QString::fromUtf8(c.name), 1, c.enabled, Today, c.archiveCopied);
         EXPECT_TRUE(out.logLines.isEmpty());
         EXPECT_TRUE(out.deleted.isEmpty());
         EXPECT_TRUE(fs::fileExists(QStringLiteral("C:\\BACKUP\\0112Docs.zip")));
-        EXPECT_TRUE(fs::fileExists(QStringLiteral("C:\\BACKUP\\1412Docs.zip")));
+        EXPECT_TRUE(fs::fileExists(Today));
     }
 }
 

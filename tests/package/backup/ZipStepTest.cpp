@@ -46,7 +46,8 @@ TEST(ZipStep, MessagesBecomeErrorLinesInTheFormOfEachProgram)
         step.ZipMaster1Message(12, QStringLiteral("Disk full"));
         EXPECT_EQ(report.errors, (QStringList{QStringLiteral("C:\\Data\\gone.txt nonexistent"), QStringLiteral("Archive NOT created."),
                                               QString::fromLatin1(c.other)}));
-        EXPECT_EQ(report.log, (QStringList{QStringLiteral("C:\\Data\\gone.txt nonexistent"), QStringLiteral("Archive NOT created.")}));
+        // Every error reaches the log too, so a file that could not be stored is named there.
+        EXPECT_EQ(report.log, report.errors);
         EXPECT_EQ(report.texts(JobStep::ZipError), QStringList(3, QStringLiteral("C:\\Data\\*.*")));
         EXPECT_EQ(out.errors(), 3);
         EXPECT_EQ(step.lastZipCode, 12);
@@ -121,12 +122,16 @@ TEST(ZipStep, AddReportsEachFileCountsThemAndLogsTheArchive)
         << stats.text.toStdString();
     EXPECT_TRUE(stats.hint.contains(QStringLiteral(" / 3 Processed files / Reduction : "))) << stats.hint.toStdString();
 
-    step.logCreation(QStringLiteral("C:\\Sas_Zip\\"), work, QStringLiteral("[ previous ]"));
+    EXPECT_TRUE(step.addsSucceeded());
+    step.logCreation(QStringLiteral("C:\\Sas_Zip\\"), work, QStringLiteral("[ previous ]"), step.addsSucceeded());
     ASSERT_EQ(report.log.size(), 2);
     EXPECT_EQ(report.log.at(0), QStringLiteral("-Archive(s) Creation(s) in Sas_zip dir : C:\\Sas_Zip\\"));
     EXPECT_TRUE(report.log.at(1).startsWith(work + QStringLiteral(" [")));
     EXPECT_TRUE(report.log.at(1).endsWith(QStringLiteral("] [ previous ] ---> OK ")));
 
-    step.logCreation(QStringLiteral("C:\\Sas_Zip\\"), QStringLiteral("C:\\Sas_Zip\\None.zip"), QString());
+    step.logCreation(QStringLiteral("C:\\Sas_Zip\\"), QStringLiteral("C:\\Sas_Zip\\None.zip"), QString(), false);
     EXPECT_EQ(report.log.last(), QStringLiteral("C:\\Sas_Zip\\None.zip ---> ERRORS !"));
+    // An archive this job did not write is no success, though a file of its name is there.
+    step.logCreation(QStringLiteral("C:\\Sas_Zip\\"), work, QString(), false);
+    EXPECT_EQ(report.log.last(), work + QStringLiteral(" ---> ERRORS !"));
 }

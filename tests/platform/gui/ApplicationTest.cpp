@@ -332,3 +332,20 @@ TEST(TimerTest, TicksWhileEnabledAndKeepsItsTag)
 }
 
 } // namespace
+
+// An exception that escapes a program's body or one of its event handlers ends it with the error
+// box and the error status, not with terminate().
+TEST(ApplicationTest, TheExceptionBoundaryEndsTheProgramWithTheErrorStatus)
+{
+    for (const char* mode : {"throw-in-body", "throw-in-handler"}) {
+        const auto r = runHelper({QString::fromLatin1(mode)}, {{QStringLiteral("KVR_ANSWERS"), QStringLiteral("ok")}});
+        ASSERT_TRUE(r.finished) << mode;
+        EXPECT_EQ(r.exitCode, kvr::platform::UnexpectedErrorExit) << mode << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("not ended"))) << mode;
+        EXPECT_FALSE(r.err.contains(QStringLiteral("terminate"))) << mode << r.err.toStdString();
+    }
+    // Unanswered, the box's text goes to standard error.
+    const auto r = runHelper({QStringLiteral("throw-in-handler")}, {{QStringLiteral("KVR_ANSWERS"), QStringLiteral(" ")}});
+    EXPECT_EQ(r.exitCode, kvr::platform::UnexpectedErrorExit);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Unable to write to C:\\kvr.ini."))) << r.err.toStdString();
+}

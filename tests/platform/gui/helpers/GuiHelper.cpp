@@ -6,6 +6,8 @@
 //   kvr_gui_helper title <t>     publishes the application title <t> until asked to close
 //   kvr_gui_helper mainform      shows a box over a hidden main form, then closes the form
 //   kvr_gui_helper spawn         asks one question, then runs "kvr_gui_helper ask" as a child
+//   kvr_gui_helper throw-in-body, throw-in-handler
+//                                an exception escapes the program's body or an event handler
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/WindowCaptions.h"
@@ -19,6 +21,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <stdexcept>
 
 using namespace kvr::platform;
 
@@ -77,6 +80,19 @@ int publish(QApplication& app, const QString& mode, const QString& caption)
 
 int main(int argc, char** argv)
 {
+    const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (first.startsWith(QLatin1String("throw-in-")))
+        return runProgram(argc, argv, [first] {
+            const auto fail = [] { throw std::runtime_error("Unable to write to C:\\kvr.ini"); };
+            if (first == QLatin1String("throw-in-body"))
+                fail();
+            QTimer::singleShot(0, fail);
+            QTimer::singleShot(10000, [] {
+                say(QStringLiteral("not ended"));
+                QCoreApplication::exit(0);
+            });
+            return Application::instance()->run();
+        });
     chooseGuiPlatform();
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();

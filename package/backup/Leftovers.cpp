@@ -1,0 +1,120 @@
+#include "package/backup/Leftovers.h"
+
+#include "platform/DosPath.h"
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <cerrno>
+#include <csignal>
+#include <optional>
+
+namespace kvr::backup {
+
+namespace {
+
+const QString kCopyPrefix = QStringLiteral(".kvr-copy-");
+const QString kCutPrefix = QStringLiteral("Cut-");
+
+// The hidden file a medium file grows in before it is renamed over its target.
+bool mediumFileTemporary(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.kvr-[0-9a-z]+\\.part$"));
+    return pattern.match(name).hasMatch();
+}
+
+bool processGone(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
+
+// The pid in "<prefix><pid><suffix>", 0 when the name is not of that form.
+qint64 pidIn(const QString& name, const QString& prefix, const QString& suffix)
+{
+    if (!name.startsWith(prefix) || !name.endsWith(suffix))
+        return 0;
+    const QString digits = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
+    bool ok = false;
+    const qint64 pid = digits.toLongLong(&ok);
+    return ok && !digits.isEmpty() && digits.at(0) != u'+' && digits.at(0) != u'-' ? pid : 0;
+}
+
+// Every file some process of this user holds open.
+QSet<QString> filesHeldOpen()
+{
+    QSet<QString> held;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QDir fds(proc.filePath(pid) + QStringLiteral("/fd"));
+        for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::AllEntries | QDir::NoDotAndDotDot))
+            held.insert(fd.symLinkTarget());
+    }
+    return held;
+}
+
+bool removeTree(const QString& native)
+{
+    platform::noteRemoved(native);
+    return QDir(native).removeRecursively();
+}
+
+} // namespace
+
+QString copyTempName(qint64 pid) { return kCopyPrefix + QString::number(pid) + QStringLiteral(".tmp"); }
+
+QString cutFolder(const QString& workDirectory, qint64 pid)
+{
+    return platform::dosJoin(workDirectory, kCutPrefix + QString::number(pid)) + u'\\';
+}
+
+QStringList removeLeftoverWorkFiles(const QString& workDirectory)
+{
+    QStringList removed;
+    const QString native = platform::nativePath(workDirectory);
+    if (native.isEmpty())
+        return removed;
+    static const QRegularExpression unfinished(QStringLiteral("^.+\\.(zip|exe)\\.[A-Za-z0-9]{6}$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    const QDir dir(native);
+    std::optional<QSet<QString>> held;
+    for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString dos = platform::dosJoin(workDirectory, f.fileName());
+        if (f.isDir()) {
+            if (processGone(pidIn(f.fileName(), kCutPrefix, QString())) && removeTree(f.absoluteFilePath()))
+                removed << dos;
+            continue;
+        }
+        if (!unfinished.match(f.fileName()).hasMatch() && !mediumFileTemporary(f.fileName()))
+            continue;
+        if (!held)
+            held = filesHeldOpen();
+        if (!held->contains(f.absoluteFilePath()) && platform::removeFile(dos))
+            removed << dos;
+    }
+    return removed;
+}
+
+QStringList removeLeftoverCopies(const QString& folder)
+{
+    QStringList removed;
+    const QString native = platform::nativePath(folder);
+    if (native.isEmpty())
+        return removed;
+    std::optional<QSet<QString>> held;
+    for (const QFileInfo& f : QDir(native).entryInfoList(QDir::Files | QDir::Hidden)) {
+        const QString name = f.fileName();
+        const QString dos = platform::dosJoin(folder, name);
+        bool leftover = processGone(pidIn(name, kCopyPrefix, QStringLiteral(".tmp")));
+        if (!leftover && mediumFileTemporary(name)) {
+            if (!held)
+                held = filesHeldOpen();
+            leftover = !held->contains(f.absoluteFilePath());
+        }
+        if (leftover && platform::removeFile(dos))
+            removed << dos;
+    }
+    return removed;
+}
+
+} // namespace kvr::backup

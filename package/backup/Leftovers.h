@@ -1,0 +1,23 @@
+#pragma once
+// Temporary files a killed run leaves behind: the zip component's unfinished archives in the work
+// folder (<archive>.zip.XXXXXX, libzip's names), the copy handed to the cut into volumes
+// (Sas_Zip\Cut-<pid>\) and the unfinished copy on a medium (.kvr-copy-<pid>.tmp). The next run
+// removes them: only names of these patterns, and only when their process is gone.
+
+#include <QString>
+#include <QStringList>
+
+namespace kvr::backup {
+
+// The name of a copy to a medium while it is written, for the process `pid`.
+QString copyTempName(qint64 pid);
+// The folder of the work directory where the process `pid` keeps the copy it cuts into volumes.
+QString cutFolder(const QString& workDirectory, qint64 pid);
+
+// In the work directory: unfinished archives no process has open, and the cut folders of
+// processes that are gone. Returns what went (Windows form).
+QStringList removeLeftoverWorkFiles(const QString& workDirectory);
+// In a destination folder: unfinished copies of processes that are gone.
+QStringList removeLeftoverCopies(const QString& folder);
+
+} // namespace kvr::backup

@@ -1,0 +1,269 @@
+// The main program end to end when things go wrong: a query that does not exist, a source that
+// vanished, a destination or work folder that cannot be written, an unwritable settings file, a
+// run that never reaches its quit, leftovers of killed runs, a program folder outside the drive
+// table. Nothing is lost, nothing is reported as a success, and the exit status tells.
+#include "tests/e2e/ProgramMachine.h"
+#include "tests/e2e/RoadQuery.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+using kvr::test::ProgramMachine;
+using kvr::test::RunResult;
+using kvr::test::todayPrefix;
+using namespace kvr::test::road;
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kUnansweredQuestion = 3;
+constexpr int kError = 4;
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeDated(const QString& path, const QByteArray& content, const QDateTime& when)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+// A first run of query 1 (C:\Data\Docs to C:\OUT\, updating its work archive) that succeeds;
+// today's archive then gets a mark that a new copy would not have. Its path and marked contents.
+QString markedFirstRun(ProgramMachine& m, QByteArray* marked)
+{
+    writeDocs(m);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"), QStringLiteral("update=1\r\n")));
+    EXPECT_EQ(m.run({QStringLiteral("1")}).exitCode, 0);
+    const QString today = m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.zip");
+    *marked = readFile(today) + "mark";
+    writeDated(today, *marked, QDateTime::currentDateTime().addSecs(-3600));
+    return today;
+}
+
+// A process id that no process has any more.
+qint64 goneProcessId()
+{
+    QProcess p;
+    p.start(QStringLiteral("true"), {});
+    p.waitForFinished();
+    return p.processId() ? p.processId() : 999999;
+}
+
+} // namespace
+
+TEST(RoadFailure, AQueryThatDoesNotExistSaysSoAndFails)
+{
+    ProgramMachine m;
+    m.writeIni(kGeneral);
+    const RunResult r = m.run({QStringLiteral("999")});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, kFailed) << r.stderrText.toStdString();
+    EXPECT_TRUE(linesInOrder(m.logLines(), {QStringLiteral("The query n° 999 does not exist in C:\\Kelvaris\\kelvaris.ini."),
+                                            QStringLiteral("-DATA Saving uncomplet : Error(s) detected")}));
+    // Nothing was backed up as "NoName" to C:\.
+    EXPECT_TRUE(QDir(m.driveFolder(u'C')).entryList({QStringLiteral("*NoName*")}, QDir::Files).isEmpty());
+}
+
+// Before, each of these ended "Ok", status 0, and copied the work archive an earlier run left.
+TEST(RoadFailure, AMissingOrGarbageQueryFileFailsAndCopiesNothing)
+{
+    ProgramMachine m;
+    m.writeIni(kGeneral);
+    m.writeFile(QStringLiteral("C:\\Kelvaris\\Sas_Zip\\NoName.zip"), QByteArray("stale archive of an earlier run"));
+    QByteArray garbage(3000, '\0');
+    for (char& c : garbage)
+        c = char(QRandomGenerator::global()->bounded(256));
+    m.writeFile(QStringLiteral("C:\\garbage.kvr"), garbage);
+    const struct {
+        const char* file;
+        const char* says;
+    } cases[] = {{"C:\\nothere.kvr", "The query file C:\\nothere.kvr does not exist."},
+                 {"C:\\garbage.kvr", "C:\\garbage.kvr is not a query file: it has no [add] section."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const RunResult r = m.run({QString::fromLatin1(c.file)});
+        ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+        EXPECT_EQ(r.exitCode, kFailed) << r.stderrText.toStdString();
+        EXPECT_TRUE(m.log().contains(QString::fromLatin1(c.says))) << m.log().toStdString();
+        EXPECT_FALSE(m.log().contains(QStringLiteral("-DATA saving finished : Ok")));
+        EXPECT_TRUE(QDir(m.driveFolder(u'C')).entryList({QStringLiteral("*NoName*")}, QDir::Files).isEmpty());
+    }
+}
+
+TEST(RoadFailure, ASourceThatVanishedCopiesNoOldArchiveAsTodays)
+{
+    ProgramMachine m;
+    QByteArray marked;
+    const QString today = markedFirstRun(m, &marked);
+
+    ASSERT_TRUE(QDir(m.driveFolder(u'C') + QStringLiteral("/Data/Docs")).removeRecursively());
+    const RunResult r = m.run({QStringLiteral("1")});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, kFailed);
+    EXPECT_EQ(readFile(today), marked);
+    EXPECT_TRUE(linesInOrder(m.logLines(), {QStringLiteral("C:\\Data\\Docs\\*.* nonexistent"),
+                                            QStringLiteral("C:\\Kelvaris\\Sas_Zip\\Docs.zip ---> ERRORS !"),
+                                            QStringLiteral("Archive NOT copied: this run made no archive."),
+                                            QStringLiteral("-DATA Saving uncomplet : Error(s) detected")}));
+}
+
+// The final name exists on a destination that cannot take the new copy (here the rename that
+// would put it in place fails, as on a full or write-protected medium, even as root): the
+// result comes from the copy, the older archives and today's earlier one stay as they were.
+TEST(RoadFailure, ACopyThatFailsIsReportedAndRotatesNothingAway)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"), QStringLiteral("maxfile=1\r\n")));
+    const QString out = m.driveFolder(u'C') + QStringLiteral("/OUT/");
+    const QString older = out + QStringLiteral("0001Docs.zip");
+    const QString today = out + todayPrefix() + QStringLiteral("Docs.zip");
+    writeDated(older, "older archive", QDateTime(QDate(2022, 3, 1), QTime(10, 0)));
+    writeDated(today, "today's earlier archive", QDateTime::currentDateTime().addSecs(-3600));
+    m.failWrites(todayPrefix() + QStringLiteral("Docs.zip"));
+
+    const RunResult r = m.run({QStringLiteral("1")});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, kFailed);
+    EXPECT_EQ(readFile(older), QByteArray("older archive"));
+    EXPECT_EQ(readFile(today), QByteArray("today's earlier archive"));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no copy under a temporary name either
+    const QString finalDos = QStringLiteral("C:\\OUT\\") + todayPrefix() + QStringLiteral("Docs.zip");
+    EXPECT_TRUE(linesInOrder(m.logLines(), {QStringLiteral("Read/Write disk error."),
+                                            QStringLiteral("   Creation of : ") + finalDos + QStringLiteral(" [0]  ---> ERRORS !"),
+                                            QStringLiteral("-DATA Saving uncomplet : Error(s) detected")}));
+    EXPECT_FALSE(m.log().contains(QRegularExpression(QStringLiteral("Creation of : .* ---> OK"))));
+    EXPECT_FALSE(m.log().contains(QStringLiteral("Erasure of")));
+}
+
+// A work folder that cannot take the archive: the archive an earlier run left is no success and
+// goes nowhere.
+TEST(RoadFailure, AWorkArchiveThatCannotBeWrittenIsReportedAndNotCopied)
+{
+    ProgramMachine m;
+    QByteArray marked;
+    const QString today = markedFirstRun(m, &marked);
+    m.writeFile(QStringLiteral("C:\\Data\\Docs\\new.txt"), "a new file the update must add");
+    m.failWrites(QStringLiteral("Docs.zip"));
+
+    const RunResult r = m.run({QStringLiteral("1")});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, kFailed);
+    EXPECT_EQ(readFile(today), marked);
+    EXPECT_TRUE(linesInOrder(m.logLines(), {QStringLiteral("-Archive(s) Creation(s) in Sas_zip dir : "),
+                                            QStringLiteral("C:\\Kelvaris\\Sas_Zip\\Docs.zip ---> ERRORS !"),
+                                            QStringLiteral("Archive NOT copied: this run made no archive."),
+                                            QStringLiteral("-DATA Saving uncomplet : Error(s) detected")}));
+}
+
+// A question nobody answers ends the run before its quit; its log tells what happened up to there.
+TEST(RoadFailure, TheLogIsWrittenAsTheRunGoes)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"), QStringLiteral("pass=1\r\n")));
+    const RunResult r = m.run({QStringLiteral("1")}, QStringLiteral(" "));
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, kUnansweredQuestion);
+    EXPECT_TRUE(r.stderrText.contains(QStringLiteral("Do you want a password for this archive ?"))) << r.stderrText.toStdString();
+    EXPECT_TRUE(linesInOrder(m.logLines(), {QStringLiteral("------------         "), QStringLiteral("  Inclusion filter : C:\\Data\\Docs\\*.*"),
+                                            QStringLiteral("  Exclusion filter : |*.tmp")}));
+}
+
+TEST(RoadFailure, LeftoversOfKilledRunsGoAndNothingElse)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("A:\\")));
+    const QString work = m.programFolder() + QStringLiteral("/Sas_Zip/");
+    const QString floppy = m.floppyFolder() + u'/';
+    const qint64 gone = goneProcessId();
+    const qint64 alive = QCoreApplication::applicationPid();
+    m.writeFile(QStringLiteral("C:\\Kelvaris\\Sas_Zip\\Docs.zip.Ab12Cd"), "unfinished archive of a killed run");
+    m.writeFile(QStringLiteral("C:\\Kelvaris\\Sas_Zip\\Cut-%1\\0412Docs.zip").arg(gone), "copy a killed cut left");
+    m.writeFile(QStringLiteral("C:\\Kelvaris\\Sas_Zip\\Cut-%1\\0412Docs.zip").arg(alive), "copy a running cut holds");
+    m.writeFile(QStringLiteral("C:\\Kelvaris\\Sas_Zip\\Mail.zip.Xy34Zw"), "an archive another run is writing");
+    QFile held(work + QStringLiteral("Mail.zip.Xy34Zw"));
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    m.writeFile(QStringLiteral("A:\\.kvr-copy-%1.tmp").arg(gone), "unfinished copy of a killed run");
+    m.writeFile(QStringLiteral("A:\\.kvr-copy-%1.tmp").arg(alive), "a copy another run is writing");
+    m.writeFile(QStringLiteral("A:\\Docs.zip.backup"), "the user's own");
+
+    ASSERT_EQ(m.run({QStringLiteral("1")}).exitCode, 0);
+    EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("Docs.zip.Ab12Cd")));
+    EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("Cut-%1").arg(gone)));
+    EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("Cut-%1/0412Docs.zip").arg(alive)));
+    EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("Mail.zip.Xy34Zw")));
+    EXPECT_FALSE(QFileInfo::exists(floppy + QStringLiteral(".kvr-copy-%1.tmp").arg(gone)));
+    EXPECT_TRUE(QFileInfo::exists(floppy + QStringLiteral(".kvr-copy-%1.tmp").arg(alive)));
+    EXPECT_TRUE(QFileInfo::exists(floppy + QStringLiteral("Docs.zip.backup")));
+    EXPECT_TRUE(QFileInfo::exists(floppy + todayPrefix() + QStringLiteral("Docs.zip")));
+}
+
+// kelvaris.ini cannot be written (a full or read-only disk; here its rename into place fails):
+// the backup is made all the same, the failure is reported once, and the program ends with the
+// error status instead of aborting.
+TEST(RoadFailure, ASettingsFileThatCannotBeWrittenIsReportedOnce)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")));
+    const QByteArray iniBefore = readFile(m.programFolder() + QStringLiteral("/kelvaris.ini"));
+    m.failWrites(QStringLiteral("kelvaris.ini"));
+    const RunResult r = m.run({QStringLiteral("1")});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, kError) << r.stderrText.toStdString();
+    EXPECT_EQ(r.stderrText.count(QStringLiteral("Unable to write to C:\\Kelvaris\\kelvaris.ini")), 1) << r.stderrText.toStdString();
+    EXPECT_FALSE(r.stderrText.contains(QStringLiteral("terminate")));
+    const QString archive = m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.zip");
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive}), 0);
+    EXPECT_TRUE(m.log().contains(QStringLiteral("-DATA saving finished : Ok")));
+    EXPECT_TRUE(m.log().contains(QStringLiteral("CLose KELVARIS"))) << m.log().toStdString() << r.stderrText.toStdString();
+    EXPECT_EQ(readFile(m.programFolder() + QStringLiteral("/kelvaris.ini")), iniBefore);
+}
+
+// The programs installed in a folder that no drive of the table holds: the program folder gets a
+// letter of its own, the run works and logs.
+TEST(RoadFailure, AProgramFolderOutsideTheDriveTableIsReachable)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    const QString outside = m.root() + QStringLiteral("/opt/kelvaris");
+    QDir().mkpath(outside);
+    for (const QFileInfo& f : QDir(m.programFolder()).entryInfoList(QDir::Files)) {
+        QFile::copy(f.absoluteFilePath(), outside + u'/' + f.fileName());
+        QFile::setPermissions(outside + u'/' + f.fileName(), f.permissions());
+    }
+    QFile ini(outside + QStringLiteral("/kelvaris.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write((kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"))).toUtf8());
+    ini.close();
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("KVR_PROGRAM_DIR"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("KVR_ANSWERS"), QString());
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(outside);
+    p.start(outside + QStringLiteral("/kelvaris"), {QStringLiteral("1")});
+    ASSERT_TRUE(p.waitForFinished(60000)) << "the run must end";
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.zip")));
+    EXPECT_TRUE(readFile(outside + QStringLiteral("/KVRLogrun.txt")).contains("-DATA saving finished : Ok"));
+}

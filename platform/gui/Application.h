@@ -29,7 +29,7 @@ class QWidget;
 namespace kvr::platform {
 
 // The exit status of a program that ended on an error nothing else handled.
-constexpr int UnexpectedErrorExit = 4;
+constexpr int UnexpectedErrorExit = 5;
 
 // A program's one exception boundary: chooses the platform, makes the application object (which
 // also stops what escapes an event handler) and runs the body, which builds the program's windows

@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kFailed = 1;
 constexpr int kUnansweredQuestion = 3;
-constexpr int kError = 4;
+constexpr int kError = 5;
 
 QByteArray readFile(const QString& path)
 {

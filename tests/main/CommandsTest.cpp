@@ -281,7 +281,9 @@ TEST_F(Commands, ResetLogLeavesTheSystemLineAndShowLogOpensTheSavedFile)
 TEST_F(Commands, AltF9OpensTheLogFileWithoutSavingTheView)
 {
     launcher();
-    // No log file yet: nothing could be opened, which is said.
+    // The window writes its log file as lines come; without it nothing could be opened, which
+    // is said.
+    ASSERT_TRUE(QFile::remove(programFolder() + QStringLiteral("/KVRLogrun.txt")));
     answer({QStringLiteral("ok")});
     press(Qt::Key_F9, Qt::AltModifier);
     EXPECT_TRUE(Dialogs::pendingAnswers().isEmpty());

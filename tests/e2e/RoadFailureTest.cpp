@@ -16,6 +16,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 using kvr::test::ProgramMachine;
 using kvr::test::RunResult;
 using kvr::test::todayPrefix;
@@ -266,4 +268,52 @@ TEST(RoadFailure, AProgramFolderOutsideTheDriveTableIsReachable)
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_TRUE(QFileInfo::exists(m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.zip")));
     EXPECT_TRUE(readFile(outside + QStringLiteral("/KVRLogrun.txt")).contains("-DATA saving finished : Ok"));
+}
+
+// A file the archive cannot hold (a pipe, here with a name that is not UTF-8): the rest is
+// stored and copied, the file is named in the log in an escaped form, and the run fails.
+TEST(RoadFailure, AFileThatCannotBeStoredIsNamedAndFailsTheRun)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    const QByteArray pipe = QFile::encodeName(m.driveFolder(u'C')) + "/Data/Docs/pipe\xff";
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0644), 0);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")));
+    const RunResult r = m.run({QStringLiteral("1")});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, kFailed) << r.stderrText.toStdString();
+    EXPECT_TRUE(m.log().contains(QStringLiteral("C:\\Data\\Docs\\pipe\\xFF"))) << m.log().toStdString();
+    EXPECT_TRUE(m.log().contains(QStringLiteral("-DATA Saving uncomplet : Error(s) detected")));
+    EXPECT_FALSE(m.log().contains(QStringLiteral("-DATA saving finished : Ok")));
+    const QString archive = m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.zip");
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive}), 0);
+    EXPECT_EQ(kvr::test::zipNames(archive), kDocNames);
+}
+
+// The log cannot be saved at quit (a full or read-only disk): the user is told, and the
+// program's status says so.
+TEST(RoadFailure, ALogThatCannotBeSavedIsReported)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")));
+    m.failWrites(QStringLiteral("KVRLogrun.txt"));
+    const RunResult r = m.run({QStringLiteral("1")});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, kError) << r.stderrText.toStdString();
+    EXPECT_TRUE(r.stderrText.contains(QStringLiteral("The log file could not be saved: "))) << r.stderrText.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m.programFolder() + QStringLiteral("/KVRLogrun.txt")));
+}
+
+// Without a screen nobody could close a failed run's window: it ends after its countdown even
+// when the query does not close itself.
+TEST(RoadFailure, AFailedRunWithoutAutoCloseEndsWithoutAScreen)
+{
+    ProgramMachine m;
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Nothing"), QStringLiteral("C:\\OUT\\"), QStringLiteral("autoclose=0\r\n")));
+    const RunResult r = m.run({QStringLiteral("1")}, {}, 30000);
+    ASSERT_TRUE(r.ended) << "a failed run without a screen ends after its countdown";
+    EXPECT_EQ(r.exitCode, kFailed) << r.stderrText.toStdString();
+    EXPECT_TRUE(linesInOrder(m.logLines(), {QStringLiteral("-DATA Saving uncomplet : Error(s) detected"),
+                                            QStringLiteral("------------         ")}));
 }

@@ -13,7 +13,6 @@
 #include <QRandomGenerator>
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <unistd.h>
 
 using kvr::test::ProgramMachine;
@@ -152,11 +151,6 @@ TEST(Road, EveryNameOfARealTreeIsStoredAndLinksStayLinks)
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(restored.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
     EXPECT_EQ(restored.readAll(), QByteArray("not utf-8"));
-    restored.close();
-    // Names Qt cannot list would keep the machine's folder from being removed.
-    for (const QString& folder : {tree, back, back7})
-        ::nftw(QFile::encodeName(folder).constData(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); },
-               16, FTW_DEPTH | FTW_PHYS);
 }
 
 TEST(Road, QueryFileWithSuffixRelativeEntryAndProgramToRunFirst)

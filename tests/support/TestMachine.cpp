@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <ftw.h>
+
 namespace kvr::test {
 
 namespace {
@@ -45,6 +47,10 @@ TestMachine::~TestMachine()
             qunsetenv(kVars[i]);
     }
     platform::reloadDrivesFromEnvironment();
+    // By bytes: names that are not UTF-8 (which tests store on purpose) would keep Qt from
+    // removing the folder.
+    ::nftw(QFile::encodeName(root()).constData(), [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); },
+           16, FTW_DEPTH | FTW_PHYS);
 }
 
 QString TestMachine::drivesFile() const { return root() + QStringLiteral("/drives.ini"); }

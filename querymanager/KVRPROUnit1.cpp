@@ -398,15 +398,7 @@ bool TKvrProForm1::Bttn3DModifCmdClick()
 
 bool TKvrProForm1::AskSaveChange()
 {
-    if (!ChgInRq)
-        return true;
-    if (ask(this, QStringLiteral("WARNING, save your recent modifications ?"), MsgType::Confirmation, MsgButtons::YesNo)
-        == MsgResult::No)
-        return true;
-    if (!Bttn3DModifCmdClick())
-        return false;
-    ChgInRq = false;
-    return true;
+    return config::askSaveChange(this, ChgInRq, [this] { return Bttn3DModifCmdClick(); });
 }
 
 void TKvrProForm1::Bttn3dDelCmdClick()

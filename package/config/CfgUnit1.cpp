@@ -504,15 +504,7 @@ bool TCfgForm1::Bttn3DModifCmdClick()
 
 bool TCfgForm1::AskSaveChange()
 {
-    if (!ChgInRq)
-        return true;
-    if (ask(this, QStringLiteral("WARNING, save your recent modifications ?"), MsgType::Confirmation, MsgButtons::YesNo)
-        == MsgResult::No)
-        return true;
-    if (!Bttn3DModifCmdClick())
-        return false;
-    ChgInRq = false;
-    return true;
+    return askSaveChange(this, ChgInRq, [this] { return Bttn3DModifCmdClick(); });
 }
 
 void TCfgForm1::Bttn3dDelCmdClick()

@@ -139,6 +139,19 @@ void sayQuerySaved(QWidget* window)
         MsgType::Information, MsgButtons::Ok);
 }
 
+bool askSaveChange(QWidget* window, bool& changed, const std::function<bool()>& save)
+{
+    if (!changed)
+        return true;
+    if (ask(window, QStringLiteral("WARNING, save your recent modifications ?"), MsgType::Confirmation, MsgButtons::YesNo)
+        == MsgResult::No)
+        return true;
+    if (!save())
+        return false;
+    changed = false;
+    return true;
+}
+
 bool closeLosingChanges(QWidget* window)
 {
     return ask(window, QStringLiteral("Your changes are not saved. Close all the same and lose them ?"), MsgType::Warning,

@@ -54,6 +54,9 @@ bool saveChecks(QWidget* window, const QString& target, const QString& archiveNa
 bool archiveNameAccepted(QWidget* window, const QString& archiveName);
 // The information box after a save.
 void sayQuerySaved(QWidget* window);
+// Before leaving a query with unsaved changes: asks whether to save them, saves on Yes, and
+// returns whether the caller may go on (false when the save was refused; the changes stay).
+bool askSaveChange(QWidget* window, bool& changed, const std::function<bool()>& save);
 // After a refused save at close: whether to close all the same, losing the changes.
 bool closeLosingChanges(QWidget* window);
 

@@ -11,6 +11,7 @@
 #include "archive/StoredName.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QFile>
 #include <QThread>
 #include <QThreadPool>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace kvr::archive {
@@ -142,6 +144,153 @@ bool passesThroughLink(const QString& target, const QString& base)
     return false;
 }
 
+// The folders of one restore, each resolved through the drive table, listed and checked for
+// links once: done per file, a tree of many files paid for every step again for each of its files.
+// A folder's listing is what it held when first met plus what this restore put into it.
+class RestoreFolders {
+public:
+    struct Target {
+        QString native;
+        bool exists = false;  // a file (not a folder) by that name, case-insensitively
+        bool isLink = false;
+        quint32 dosDateTime = 0;
+    };
+
+    Target resolve(const QString& dosTarget)
+    {
+        Folder& folder = folderOf(dosTarget);
+        const QString name = dosFileName(dosTarget);
+        Target target;
+        const auto onDisk = folder.names.constFind(name.toCaseFolded());
+        target.native = join(folder.native, name);
+        if (onDisk == folder.names.cend())
+            return target;
+        // The name as written wins over another case of it, as in the drive table.
+        QByteArray encoded = QFile::encodeName(target.native);
+        struct stat st {};
+        if (::lstat(encoded.constData(), &st) != 0) {
+            target.native = join(folder.native, *onDisk);
+            encoded = QFile::encodeName(target.native);
+            if (*onDisk == name || ::lstat(encoded.constData(), &st) != 0)
+                return target;
+        }
+        target.isLink = S_ISLNK(st.st_mode);
+        if (target.isLink && ::stat(encoded.constData(), &st) != 0)
+            return target;
+        target.exists = !S_ISDIR(st.st_mode);
+        target.dosDateTime = dosDateTimeOf(st.st_mtim.tv_sec);
+        return target;
+    }
+
+    // Makes the target's folder unless it is there; false when it could not be made, or when
+    // reaching it passes through a symbolic link below base (passesThroughLink).
+    bool prepare(const QString& dosTarget, const QString& base, Target& target, bool& throughLink)
+    {
+        Folder& folder = folderOf(dosTarget);
+        const QString dosFolder = folderPart(dosTarget);
+        if (!folder.linksChecked) {
+            folder.throughLink = passesThroughLink(dosFolder, base);
+            folder.linksChecked = true;
+        }
+        throughLink = folder.throughLink;
+        if (throughLink)
+            return false;
+        if (!folder.exists) {
+            forceDirectories(dosFolder);
+            folder.exists = directoryExists(dosFolder);
+            if (!folder.exists)
+                return false;
+            folder.native = nativeFolder(dosFolder);
+            target.native = join(folder.native, dosFileName(dosTarget));
+            noteMade(dosFolder);
+        }
+        return true;
+    }
+
+    // A file is being restored under this name.
+    void noteRestoring(const QString& dosTarget, const QString& native)
+    {
+        insertName(folderOf(dosTarget).names, native.mid(native.lastIndexOf(u'/') + 1));
+    }
+
+private:
+    struct Folder {
+        QString native;
+        bool exists = false;
+        bool linksChecked = false;
+        bool throughLink = false;
+        QHash<QString, QString> names;  // case-folded -> as on disk
+    };
+
+    // With its backslash, so that a drive root and the folder restored into are whole paths.
+    static QString folderPart(const QString& dosTarget) { return dosTarget.left(dosTarget.lastIndexOf(u'\\') + 1); }
+    static QString nativeFolder(const QString& dosFolder)
+    {
+        QString native = nativePath(dosFolder);
+        if (native.size() > 1 && native.endsWith(u'/'))
+            native.chop(1);
+        return native;
+    }
+    static QString join(const QString& folder, const QString& name)
+    {
+        return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+    }
+
+    // Of names that differ only in case the first in code-point order is the one found, as the
+    // drive table resolves them.
+    static void insertName(QHash<QString, QString>& names, const QString& name)
+    {
+        const QString key = name.toCaseFolded();
+        auto it = names.find(key);
+        if (it == names.end())
+            names.insert(key, name);
+        else if (name < *it)
+            *it = name;
+    }
+
+    Folder& folderOf(const QString& dosTarget)
+    {
+        const QString dosFolder = folderPart(dosTarget);
+        const QString key = dosFolder.toCaseFolded();
+        auto it = m_folders.find(key);
+        if (it != m_folders.end())
+            return *it;
+        Folder folder;
+        folder.native = nativeFolder(dosFolder);
+        struct stat st {};
+        const QByteArray encoded = QFile::encodeName(folder.native);
+        folder.exists = ::stat(encoded.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        if (folder.exists) {
+            if (DIR* dir = ::opendir(encoded.constData())) {
+                while (const dirent* e = ::readdir(dir)) {
+                    const char* n = e->d_name;
+                    if (!(n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))))
+                        insertName(folder.names, QFile::decodeName(n));
+                }
+                ::closedir(dir);
+            }
+        }
+        return *m_folders.insert(key, std::move(folder));
+    }
+
+    // Folders just made, spelled as written, go into the listings of their parents met so far;
+    // folders that were there are in them already.
+    void noteMade(QString dosFolder)
+    {
+        while (dosFolder.endsWith(u'\\') && !isDriveRoot(dosFolder)) {
+            dosFolder.chop(1);
+            const QString parent = folderPart(dosFolder);
+            const auto it = m_folders.find(parent.toCaseFolded());
+            const QString name = dosFileName(dosFolder);
+            if (it != m_folders.end() && !it->names.contains(name.toCaseFolded()))
+                it->names.insert(name.toCaseFolded(), name);
+            dosFolder = parent;
+        }
+    }
+
+    QHash<QString, Folder> m_folders;  // case-folded folder, ending in a backslash
+};
+
 QString volumeDigits(int number) { return QString::number(number).rightJustified(3, u'0'); }
 
 TPercentage percentOf(qint64 done, qint64 total)
@@ -230,6 +379,7 @@ private:
 
 struct TBackupFile::RestoreTarget {
     QString name;
+    QString native;
     qint32 dateTime = 0;
     bool restoring = false;
     // Written under a temporary name beside the target; it takes the target's name only once all
@@ -632,7 +782,7 @@ void TBackupFile::FinishEntry(RestoreTarget& entry)
         SetError(1);
         return;
     }
-    setFileDosDateTime(entry.name, quint32(entry.dateTime));
+    setFileDosDateTime(entry.native, quint32(entry.dateTime));
 }
 
 void TBackupFile::FollowVolumeLink(Volume& volume, const QByteArray& name, RestoreTarget& current)
@@ -696,6 +846,7 @@ bool TBackupFile::Restore(const QString& ArchiveName, const QString& DestDir)
 
     // The header's total size is checked at the end when every entry's data were decoded.
     bool everyEntryDecoded = true;
+    RestoreFolders folders;
     RestoreTarget current;
     while (m_continue) {
         QIODevice& archive = *volume.device();
@@ -730,10 +881,12 @@ bool TBackupFile::Restore(const QString& ArchiveName, const QString& DestDir)
             restoreTargetName(storedNameText(name), destDir, m_restoreFullPath);
         bool doRestore = false;
         QString targetName;
+        RestoreFolders::Target resolved;
         if (target) {
             targetName = *target;
-            const bool exists = fileExists(targetName);
-            const bool newer = exists && qint32(fileDosDateTime(targetName).value_or(0)) < dateTime;
+            resolved = folders.resolve(targetName);
+            const bool exists = resolved.exists;
+            const bool newer = exists && qint32(resolved.dosDateTime) < dateTime;
             switch (m_restoreMode) {
             case rmAll: doRestore = true; break;
             case rmNoOverwrite: doRestore = !exists; break;
@@ -741,26 +894,30 @@ bool TBackupFile::Restore(const QString& ArchiveName, const QString& DestDir)
             case rmExisting: doRestore = exists; break;
             case rmExistingNewer: doRestore = newer; break;
             }
-            if (OnRestoreFile)
+            if (OnRestoreFile) {
+                const QString asked = targetName;
                 OnRestoreFile(this, targetName, dateTime, doRestore);
-            if (doRestore && passesThroughLink(targetName, destDir)) {
-                SetError(8);
-                break;
+                if (doRestore && targetName != asked)
+                    resolved = folders.resolve(targetName);
             }
             if (doRestore) {
-                QString folder = dosParent(targetName);
-                if (folder.endsWith(u':'))
-                    folder += u'\\';
-                forceDirectories(folder);
-                doRestore = directoryExists(folder);
+                bool throughLink = false;
+                doRestore = folders.prepare(targetName, destDir, resolved, throughLink);
+                if (throughLink || resolved.isLink) {
+                    SetError(8);
+                    break;
+                }
             }
         }
         current.name = targetName;
+        current.native = resolved.native;
         current.restoring = doRestore;
         m_targetFile = targetName;
         if (doRestore) {
-            current.file = std::make_unique<MediumFile>(nativePath(targetName));
-            if (!current.file->open(QIODevice::WriteOnly))
+            current.file = std::make_unique<MediumFile>(resolved.native);
+            if (current.file->open(QIODevice::WriteOnly))
+                folders.noteRestoring(targetName, resolved.native);
+            else
                 current.file.reset();
             RestoreInto(archive, current);
         } else {

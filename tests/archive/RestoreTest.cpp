@@ -484,3 +484,26 @@ TEST(StoredNames, EveryTextRoundTripsAndTheCodePageIsUsedWhereItFits)
         EXPECT_EQ(!bytes.startsWith("\xEF\xBB\xBF"), c.codePage) << c.text;
     }
 }
+
+// Names are found case-blind in what the folder held before the restore and in what the restore
+// itself made: an existing file in another case is overwritten, a folder spelled twice is one.
+TEST_F(RestoreTest, CaseBlindNamesMeetWhatIsOnDiskAndWhatTheRestoreMade)
+{
+    ASSERT_TRUE(writeDos(QStringLiteral("C:\\r\\Old\\Kept.TXT"), "old", kOlder));
+    const QByteArray archive = header("", 10, 5) + entry("c:\\old\\kept.txt", kDate) + ec2({zlibBlock("k")})
+        + entry("c:\\New\\a.txt", kDate) + ec2({zlibBlock("a1")}) + entry("c:\\NEW\\Sub\\b.txt", kDate)
+        + ec2({zlibBlock("b")}) + entry("c:\\new\\A.TXT", kDate) + ec2({zlibBlock("a2")})
+        + entry("c:\\new\\SUB", kDate) + ec2({zlibBlock("xyzz")}) + endMarker();
+    ASSERT_TRUE(writeArchive(QStringLiteral("C:\\c.001"), archive));
+    reader.setRestoreFullPath(true);
+    EXPECT_FALSE(reader.Restore(QStringLiteral("C:\\c.001"), QStringLiteral("C:\\r")));
+
+    const QString r = fs::nativePath(QStringLiteral("C:\\r"));
+    EXPECT_EQ(filesBelow(r), QStringList({QStringLiteral("New/Sub/b.txt"), QStringLiteral("New/a.txt"),
+                                          QStringLiteral("Old/Kept.TXT")}));
+    EXPECT_EQ(readDos(QStringLiteral("C:\\r\\old\\kept.txt")), QByteArray("k"));
+    EXPECT_EQ(fs::fileDosDateTime(QStringLiteral("C:\\r\\Old\\Kept.TXT")), kDate);
+    EXPECT_EQ(readDos(QStringLiteral("C:\\r\\New\\a.txt")), QByteArray("a2"));
+    // A file cannot take the name of the folder made before it.
+    EXPECT_EQ(errors, QStringList({QStringLiteral("1 Cannot read file")}));
+}

@@ -212,7 +212,8 @@ Deflated deflateFile(const QByteArray& path, qint64 size, int level)
     return d;
 }
 
-DeflateAhead::DeflateAhead()
+DeflateAhead::DeflateAhead(std::function<QByteArray(quint32 number)> pathOf)
+    : m_pathOf(std::move(pathOf))
 {
     const int cores = std::max(1, QThread::idealThreadCount());
     m_pool.setMaxThreadCount(cores);
@@ -221,12 +222,12 @@ DeflateAhead::DeflateAhead()
 
 DeflateAhead::~DeflateAhead() { m_pool.waitForDone(); }
 
-int DeflateAhead::add(const QByteArray& path, qint64 size, int level)
+int DeflateAhead::add(quint32 number, qint64 size, int level)
 {
     if (level <= 0)
         return -1;
     Job j;
-    j.path = path;
+    j.number = number;
     j.size = size;
     j.level = level;
     m_jobs.push_back(std::move(j));
@@ -266,7 +267,7 @@ void DeflateAhead::startFrom(int job)
             j.future = result->get_future();
             j.started = true;
             m_bytesAhead += heldBytes(j.size);
-            batch.push_back({std::move(result), j.path, j.size, j.level});
+            batch.push_back({std::move(result), m_pathOf(j.number), j.size, j.level});
             batchBytes += std::min(j.size, kMaxFileSize);
             if (batchBytes >= kBatchBytes || static_cast<int>(batch.size()) >= kBatchFiles)
                 handOver();

@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include <deque>
+#include <functional>
 #include <future>
 #include <memory>
 #include <vector>
@@ -69,13 +70,16 @@ public:
     // Files above this size are not taken into memory but streamed.
     static constexpr qint64 kMaxFileSize = 32LL * 1024 * 1024;
 
-    DeflateAhead();
+    // Files are named by number; `pathOf` gives a number's path when its turn comes, so that an
+    // add of many files keeps no path per file here.
+    explicit DeflateAhead(std::function<QByteArray(quint32 number)> pathOf);
     ~DeflateAhead();  // waits for the workers
     DeflateAhead(const DeflateAhead&) = delete;
     DeflateAhead& operator=(const DeflateAhead&) = delete;
 
-    // Registers the next file in writing order; returns its number, -1 when it is not taken.
-    int add(const QByteArray& path, qint64 size, int level);
+    void reserve(size_t files) { m_jobs.reserve(files); }
+    // Registers the next file in writing order; returns its job, -1 when it is not taken.
+    int add(quint32 number, qint64 size, int level);
     // The deflated file (waiting for it, and starting the next ones); null once released.
     // A file above kMaxFileSize comes back `streamed`: its CRC only.
     std::shared_ptr<const Deflated> take(int job);
@@ -90,14 +94,15 @@ private:
     void startFrom(int job);
 
     struct Job {
-        QByteArray path;
         qint64 size = 0;
+        quint32 number = 0;
         int level = 6;
         bool started = false;
         bool released = false;
         std::future<Deflated> future;
         std::shared_ptr<const Deflated> result;
     };
+    std::function<QByteArray(quint32)> m_pathOf;
     std::vector<Job> m_jobs;
     QThreadPool m_pool;
     qint64 m_bytesAhead = 0;

@@ -3,6 +3,7 @@
 #include "zip/ArchiveWriter.h"
 #include "zip/DeflateAhead.h"
 #include "zip/ExtractWorkers.h"
+#include "zip/FoundFiles.h"
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
 #include "platform/EventPump.h"
@@ -68,16 +69,20 @@ QStringList nonBlank(const QStringList& specs)
     return out;
 }
 
-bool storeSuffix(AddStoreExts set, const QString& name)
+bool storeSuffix(AddStoreExts set, QByteArrayView name)
 {
     static const struct {
         AddStoreExt flag;
         const char* ext;
     } kExts[] = {{assGIF, ".gif"}, {assPNG, ".png"}, {assZ, ".z"},     {assZIP, ".zip"}, {assZOO, ".zoo"}, {assARC, ".arc"},
                  {assLZH, ".lzh"}, {assARJ, ".arj"}, {assTAZ, ".taz"}, {assTGZ, ".tgz"}, {assLHA, ".lha"}};
-    const QString ext = dosExtension(name);
+    // The extension as Windows sees it: from the last dot of the name's last part.
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot < 0 || dot < name.lastIndexOf('\\'))
+        return false;
+    const QByteArrayView ext = name.sliced(dot);
     for (const auto& e : kExts)
-        if (set.testFlag(e.flag) && ext.compare(QLatin1String(e.ext), Qt::CaseInsensitive) == 0)
+        if (set.testFlag(e.flag) && ext.compare(QByteArrayView(e.ext), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -126,33 +131,40 @@ qint64 extraModTime(zip_t* za, zip_uint64_t index)
     return 0;
 }
 
-// One file handed to libzip: read at close time through the callback below.
-struct AddSource {
+// What the sources of one add share.
+struct AddContext {
     TZipMaster* owner = nullptr;
-    QByteArray native;
-    QString display;
-    qint64 size = 0;
-    time_t mtime = 0;
+    const FoundFiles* found = nullptr;
+    DeflateAhead* ahead = nullptr;
+    bool closing = false;
+    int level = 6;
+};
+
+// One file handed to libzip: read at close time through the callback below. Kept small: an
+// add of many files holds one per file.
+struct AddSource {
+    AddContext* add = nullptr;
+    quint32 number = 0;  // the file's in add->found
+    zip_int64_t index = -1;
+    QString display;              // while open: the file's Windows-form path
     std::unique_ptr<QFile> file;  // only while libzip reads a file it compresses itself
     qint64 remaining = 0;
-    zip_int64_t index = -1;
     bool replaced = false;
     bool openFailed = false;
     bool changed = false;
+    bool unstable = false;                     // changed between its CRC pass and its compression
     zip_error_t error{};
     // Compressed ahead by the workers (while libzip writes), or -1: libzip compresses it.
-    DeflateAhead* ahead = nullptr;
     int job = -1;
-    bool* closing = nullptr;
     std::shared_ptr<const Deflated> deflated;  // its data, until libzip has read it
     std::unique_ptr<DeflateStream> stream;     // a large file, deflated in chunks as libzip reads
-    int level = 6;
-    bool unstable = false;                     // changed between its CRC pass and its compression
     bool packed = false;                       // libzip was told the entry comes compressed
     qint64 packedSize = 0;
     qint64 packedCompSize = 0;
     quint32 packedCrc = 0;
     qint64 served = 0;
+
+    qint64 size() const { return add->found->at(number).size; }
 };
 
 } // namespace
@@ -165,14 +177,15 @@ public:
         auto* s = static_cast<AddSource*>(state);
         switch (cmd) {
         case ZIP_SOURCE_OPEN:
-            if (s->owner->Cancel) {
+            if (s->add->owner->Cancel) {
                 zip_error_set(&s->error, ZIP_ER_CANCELLED, 0);
                 return -1;
             }
             s->changed = false;
             s->served = 0;
+            s->display = s->add->found->dos(s->number);
             if (s->deflated && s->deflated->streamed) {
-                s->stream = std::make_unique<DeflateStream>(s->ahead->pool(), s->native, s->packedSize, s->level);
+                s->stream = std::make_unique<DeflateStream>(s->add->ahead->pool(), s->add->found->native(s->number), s->packedSize, s->add->level);
                 if (!s->stream->open()) {
                     s->stream.reset();
                     s->openFailed = true;
@@ -180,26 +193,26 @@ public:
                     return -1;
                 }
                 s->changed = s->deflated->changed;
-                s->owner->progress(NewFile, s->display, s->size);
+                s->add->owner->progress(NewFile, s->display, s->size());
                 return 0;
             }
             if (s->deflated) {
                 s->changed = s->deflated->changed;
-                s->owner->progress(NewFile, s->display, s->size);
+                s->add->owner->progress(NewFile, s->display, s->size());
                 return 0;
             }
             s->file = std::make_unique<QFile>();
-            if (!openNative(*s->file, s->native)) {
+            if (!openNative(*s->file, s->add->found->native(s->number))) {
                 s->file.reset();
                 s->openFailed = true;
                 zip_error_set(&s->error, ZIP_ER_OPEN, 0);
                 return -1;
             }
-            s->remaining = s->size;
-            s->owner->progress(NewFile, s->display, s->size);
+            s->remaining = s->size();
+            s->add->owner->progress(NewFile, s->display, s->size());
             return 0;
         case ZIP_SOURCE_READ: {
-            if (s->owner->Cancel) {
+            if (s->add->owner->Cancel) {
                 zip_error_set(&s->error, ZIP_ER_CANCELLED, 0);
                 return -1;
             }
@@ -215,7 +228,7 @@ public:
                 if (n == 0 && s->stream->grew())
                     s->changed = true;
                 if (s->stream->bytesRead() > before)
-                    s->owner->progress(ProgressUpdate, s->display, s->stream->bytesRead() - before);
+                    s->add->owner->progress(ProgressUpdate, s->display, s->stream->bytesRead() - before);
                 return n;
             }
             if (s->deflated) {
@@ -224,7 +237,7 @@ public:
                 memcpy(data, d.constData() + s->served, static_cast<size_t>(n));
                 s->served += n;
                 if (n > 0 && s->served == d.size())
-                    s->owner->progress(ProgressUpdate, s->display, s->deflated->size);
+                    s->add->owner->progress(ProgressUpdate, s->display, s->deflated->size);
                 return n;
             }
             // The file is read up to the size announced; growing or shrinking is noted and reported.
@@ -242,24 +255,25 @@ public:
             if (got == 0)
                 s->changed = true;
             s->remaining -= got;
-            s->owner->progress(ProgressUpdate, s->display, got);
+            s->add->owner->progress(ProgressUpdate, s->display, got);
             return got;
         }
         case ZIP_SOURCE_CLOSE:
+            s->display = QString();
             s->file.reset();
             s->stream.reset();
             if (s->deflated) {
                 // libzip may still ask for the entry's figures, which stay; the data goes.
                 s->deflated.reset();
-                s->ahead->release(s->job);
+                s->add->ahead->release(s->job);
             }
             return 0;
         case ZIP_SOURCE_STAT: {
             auto* st = static_cast<zip_stat_t*>(data);
             zip_stat_init(st);
             // While libzip writes, the entry comes compressed from the workers when they could read it.
-            if (*s->closing && s->job >= 0 && !s->packed) {
-                auto d = s->ahead->take(s->job);
+            if (s->add->closing && s->job >= 0 && !s->packed) {
+                auto d = s->add->ahead->take(s->job);
                 if (d && d->opened && !d->readError) {
                     s->packed = true;
                     s->packedSize = d->size;
@@ -267,7 +281,7 @@ public:
                     s->packedCrc = d->crc;
                     s->deflated = std::move(d);
                 } else {
-                    s->ahead->release(s->job);
+                    s->add->ahead->release(s->job);
                 }
             }
             if (s->packed) {
@@ -281,10 +295,10 @@ public:
                     st->valid |= ZIP_STAT_COMP_SIZE;
                 }
             } else {
-                st->size = static_cast<zip_uint64_t>(s->size);
+                st->size = static_cast<zip_uint64_t>(s->size());
             }
             // A known modification time is what keeps traditional encryption readable in libzip 1.7.
-            st->mtime = s->mtime;
+            st->mtime = s->add->found->at(s->number).mtime;
             st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
             return sizeof(*st);
         }
@@ -311,8 +325,7 @@ public:
 
     // Whether each file opens, tried on every core: an open and a close per file on this thread
     // would be a large part of an add of many small files.
-    template<typename Files>
-    static std::vector<char> openable(const Files& files)
+    static std::vector<char> openable(const FoundFiles& found, const std::vector<std::pair<quint32, zip_int64_t>>& files)
     {
         std::vector<char> opens(files.size(), 1);
         const size_t n = files.size();
@@ -322,8 +335,8 @@ public:
         for (size_t from = 0; from < n; from += share) {
             parts.push_back(std::async(std::launch::async, [&, from] {
                 for (size_t i = from; i < std::min(n, from + share); ++i)
-                    if (!files[i].first->link)
-                        opens[i] = canOpenNative(files[i].first->native) ? 1 : 0;
+                    if (!found.at(files[i].first).link)
+                        opens[i] = canOpenNative(found.native(files[i].first)) ? 1 : 0;
             }));
         }
         for (auto& part : parts)
@@ -627,18 +640,6 @@ int TZipMaster::SetZipComment(const QString& comment)
 
 namespace {
 
-struct Candidate {
-    QString dos;        // full Windows-form path, for messages
-    QByteArray native;  // the Linux path as the file system spells it
-    QByteArray stored;  // name in the archive, '/' separated
-    qint64 size = 0;
-    quint32 dosTime = 0;
-    time_t mtime = 0;
-    quint32 mode = 0;
-    bool link = false;      // stored as a link: its target is the entry's data
-    QByteArray linkTarget;
-};
-
 struct ExclRule {
     QString folder;  // empty: the mask applies everywhere
     QString mask;
@@ -731,54 +732,57 @@ int TZipMaster::Add()
     const bool hidden = AddOptions.testFlag(AddHiddenFiles);
     struct stat archiveStat {};
     const bool archiveKnown = ::stat(QFile::encodeName(archiveNative).constData(), &archiveStat) == 0;
-    QList<Candidate> files;
-    QSet<QByteArray> seenNative;
-    QHash<QByteArray, QString> storedTaken;  // stored name -> the file that took it
+    const bool dirNames = AddOptions.testFlag(AddDirNames);
+    FoundFiles found;
+    found.storedNames = dirNames;
 
-    auto take = [&](const QString& dos, const QByteArray& native, const QByteArray& stored, const struct stat& st) {
+    auto take = [&](const QString& dos, quint32 folder, const TreeEntry& te, const QByteArray& native) {
+        const struct stat& st = te.st;
         if (excluded(rules, dos)) {
             info(msg::Excluded, dos);
             return;
         }
-        if (seenNative.contains(native))
+        FoundFiles::File f;
+        f.mtime = st.st_mtim.tv_sec;
+        f.dosTime = dosDateTimeOf(static_cast<qint64>(st.st_mtim.tv_sec));
+        f.size = static_cast<qint64>(st.st_size);
+        f.mode = (st.st_mode & 0111) ? 0755 : 0644;
+        found.add(folder, te.name, f);  // on trial: the look-ups compare it with those kept
+        if (found.seenBefore()) {
+            found.dropLast();
             return;
-        if (archiveKnown && st.st_dev == archiveStat.st_dev && st.st_ino == archiveStat.st_ino)
+        }
+        if (archiveKnown && st.st_dev == archiveStat.st_dev && st.st_ino == archiveStat.st_ino) {
+            found.dropLast();
             return;  // never the archive into itself
+        }
         if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+            found.dropLast();
             error(msg::CannotOpenFile, dos);  // a pipe, socket or device: nothing to keep, and reading could hang
             return;
         }
-        if (storedTaken.contains(stored)) {
+        if (found.storedBefore()) {
+            found.dropLast();
             error(msg::DuplicateName, dos);
             return;
         }
-        Candidate c;
-        c.dos = dos;
-        c.native = native;
-        c.stored = stored;
         if (S_ISLNK(st.st_mode)) {
+            found.dropLast();
             const std::optional<QByteArray> target = readLink(native);
             if (!target) {
                 error(msg::CannotOpenFile, dos);
                 return;
             }
-            c.link = true;
-            c.linkTarget = *target;
-            c.size = target->size();
-        } else {
-            c.size = static_cast<qint64>(st.st_size);
-            c.mode = (st.st_mode & 0111) ? 0755 : 0644;
+            f.link = true;
+            f.mode = 0;
+            f.size = target->size();
+            found.add(folder, te.name, f, *target);
         }
-        c.mtime = st.st_mtim.tv_sec;
-        c.dosTime = dosDateTimeOf(static_cast<qint64>(st.st_mtim.tv_sec));
-        seenNative.insert(native);
-        storedTaken.insert(stored, dos);
-        files.append(c);
+        found.keepLast();
     };
 
     // folder: its Windows form (for masks, exclusions and messages), its bytes, and the stored
     // name of what it holds (empty or ending in '/'; unused without folder names).
-    const bool dirNames = AddOptions.testFlag(AddDirNames);
     std::function<void(const QString&, const QByteArray&, const QByteArray&, const QString&, QSet<QPair<dev_t, ino_t>>&)> walk;
     walk = [&](const QString& folder, const QByteArray& native, const QByteArray& storedPrefix, const QString& mask,
                QSet<QPair<dev_t, ino_t>>& visited) {
@@ -791,6 +795,7 @@ int TZipMaster::Add()
             error(msg::FolderNotFound, folder);  // never skipped in silence
             return;
         }
+        const quint32 folderNumber = found.addFolder(folder, native, storedPrefix);
         // A name without wildcards finds the file of exactly that name when there is one, so that
         // of Index.html and index.html only the one named is taken.
         const bool exactName = !hasWildcards(mask)
@@ -812,7 +817,7 @@ int TZipMaster::Add()
                 }
             } else if (matches(te) || (recurse && S_ISLNK(te.st.st_mode) && isFolder(childNative))) {
                 // A link to a folder is kept wherever the folder itself would have been entered.
-                take(full, childNative, dirNames ? storedPrefix + te.name : te.name, te.st);
+                take(full, folderNumber, te, childNative);
             }
             pumpEvents();
         }
@@ -855,11 +860,9 @@ int TZipMaster::Add()
         walk(folder, QFile::encodeName(nativePath(folder)), storedPrefix, mask, visited);
     }
 
-    // Only the walk needed these.
-    seenNative = {};
-    storedTaken = {};
+    found.endWalk();
 
-    if (files.isEmpty()) {
+    if (found.isEmpty()) {
         info(msg::NothingToAdd);
         if (!existed)
             message(code::NoArchiveCreated, msg::NoArchiveCreated, m_zipFileName);
@@ -877,13 +880,24 @@ int TZipMaster::Add()
     }
 
     std::deque<AddSource> sources;
-    bool closing = false;
-    DeflateAhead ahead;  // after the sources: its workers end before they go
+    AddContext context;
+    context.owner = this;
+    context.found = &found;
+    context.level = std::clamp(AddCompLevel, 0, 9);
+    // After the sources: its workers end before they go.
+    DeflateAhead ahead([&found](quint32 number) { return found.native(number); });
+    context.ahead = &ahead;
     qint64 totalSize = 0;
     int links = 0;
     const QByteArray pw = passwordBytes(Password);
-    // Puts a source under the candidate's name (replacing its entry, when it has one); the index or -1.
-    auto place = [&](zip_source_t* src, const Candidate& c, zip_int64_t existing) -> zip_int64_t {
+    // Messages naming each file cost a path apiece: they are made only when they are shown.
+    const bool talking = Verbose || Trace;
+    const auto say = [&](int id, quint32 number) {
+        if (talking)
+            info(id, found.dos(number));
+    };
+    // Puts a source under the file's stored name (replacing its entry, when it has one); the index or -1.
+    auto place = [&](zip_source_t* src, quint32 number, zip_int64_t existing) -> zip_int64_t {
         if (!src) {
             error(msg::CannotWriteArchive, m_zipFileName, archiveErrorText(za));
             return -1;
@@ -894,7 +908,8 @@ int TZipMaster::Add()
                 idx = -1;
         } else {
             // Names that are not UTF-8 keep their bytes, without the UTF-8 flag, as Info-ZIP stores them.
-            idx = zip_file_add(za, c.stored.constData(), src, isValidUtf8(c.stored) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS);
+            const QByteArray stored = found.stored(number);
+            idx = zip_file_add(za, stored.constData(), src, isValidUtf8(stored) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS);
         }
         if (idx < 0) {
             zip_source_free(src);
@@ -903,60 +918,59 @@ int TZipMaster::Add()
         return idx;
     };
     // The files to write, with the entry each one replaces (or -1).
-    std::vector<std::pair<const Candidate*, zip_int64_t>> toWrite;
-    toWrite.reserve(static_cast<size_t>(files.size()));
-    for (const Candidate& c : files) {
-        // Names that differ only in case are different files here.
-        const zip_int64_t existing = zip_name_locate(za, c.stored.constData(), ZIP_FL_ENC_RAW);
-        if (existing >= 0 && AddOptions.testFlag(AddUpdate)) {
+    std::vector<std::pair<quint32, zip_int64_t>> toWrite;
+    toWrite.reserve(static_cast<size_t>(found.size()));
+    const bool update = AddOptions.testFlag(AddUpdate);
+    for (quint32 number = 0; number < static_cast<quint32>(found.size()); ++number) {
+        // Names that differ only in case are different files here; a new archive has none yet.
+        const zip_int64_t existing = existed ? zip_name_locate(za, found.stored(number).constData(), ZIP_FL_ENC_RAW) : -1;
+        if (existing >= 0 && update) {
             zip_stat_t st;
             if (zip_stat_index(za, static_cast<zip_uint64_t>(existing), 0, &st) == 0 && (st.valid & ZIP_STAT_MTIME)
-                && c.dosTime <= dosTimeOf(st.mtime)) {
-                info(msg::Unchanged, c.dos);
+                && found.at(number).dosTime <= dosTimeOf(st.mtime)) {
+                say(msg::Unchanged, number);
                 continue;
             }
         }
-        toWrite.emplace_back(&c, existing);
+        toWrite.emplace_back(number, existing);
     }
-    const std::vector<char> opens = Impl::openable(toWrite);
+    const std::vector<char> opens = Impl::openable(found, toWrite);
+    ahead.reserve(toWrite.size());
     for (size_t i = 0; i < toWrite.size(); ++i) {
-        const Candidate& c = *toWrite[i].first;
+        const quint32 number = toWrite[i].first;
+        const FoundFiles::File& c = found.at(number);
         const zip_int64_t existing = toWrite[i].second;
         if (c.link) {
-            // libzip owns a copy of the target: the candidates go before the archive is written.
-            const auto size = static_cast<size_t>(c.linkTarget.size());
+            // libzip owns a copy of the target.
+            const QByteArray linkTarget = found.linkTarget(number);
+            const auto size = static_cast<size_t>(linkTarget.size());
             void* target = ::malloc(size);
-            zip_source_t* src = target ? zip_source_buffer(za, ::memcpy(target, c.linkTarget.constData(), size), size, 1) : nullptr;
+            zip_source_t* src = target ? zip_source_buffer(za, ::memcpy(target, linkTarget.constData(), size), size, 1) : nullptr;
             if (!src)
                 ::free(target);
-            const zip_int64_t idx = place(src, c, existing);
+            const zip_int64_t idx = place(src, number, existing);
             if (idx < 0)
                 continue;
             const auto uidx = static_cast<zip_uint64_t>(idx);
             zip_set_file_compression(za, uidx, ZIP_CM_STORE, 0);
             zip_file_set_external_attributes(za, uidx, 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16);
-            zip_file_set_mtime(za, uidx, c.mtime, 0);
+            zip_file_set_mtime(za, uidx, static_cast<time_t>(c.mtime), 0);
             if (encrypt)
                 zip_file_set_encryption(za, uidx, ZIP_EM_TRAD_PKWARE, pw.constData());
-            info(existing >= 0 ? msg::Updating : msg::Adding, c.dos);
+            say(existing >= 0 ? msg::Updating : msg::Adding, number);
             ++links;
             continue;
         }
         if (!opens[i]) {
-            error(msg::CannotOpenFile, c.dos);
+            error(msg::CannotOpenFile, found.dos(number));
             continue;
         }
         sources.emplace_back();
         AddSource& s = sources.back();
-        s.owner = this;
-        s.native = c.native;
-        s.display = c.dos;
-        s.size = c.size;
-        s.mtime = c.mtime;
-        s.ahead = &ahead;
-        s.closing = &closing;
+        s.add = &context;
+        s.number = number;
         zip_error_init(&s.error);
-        const zip_int64_t idx = place(zip_source_function(za, &Impl::source, &s), c, existing);
+        const zip_int64_t idx = place(zip_source_function(za, &Impl::source, &s), number, existing);
         if (idx < 0) {
             sources.pop_back();
             continue;
@@ -964,21 +978,19 @@ int TZipMaster::Add()
         s.replaced = existing >= 0;
         s.index = idx;
         const auto uidx = static_cast<zip_uint64_t>(idx);
-        const int level = std::clamp(AddCompLevel, 0, 9);
-        if (level == 0 || storeSuffix(AddStoreSuffixes, c.dos)) {
+        if (context.level == 0 || storeSuffix(AddStoreSuffixes, found.name(number))) {
             zip_set_file_compression(za, uidx, ZIP_CM_STORE, 0);
-            info(msg::StoredOnly, c.dos);
+            say(msg::StoredOnly, number);
         } else {
-            zip_set_file_compression(za, uidx, ZIP_CM_DEFLATE, static_cast<zip_uint32_t>(level));
-            s.job = ahead.add(c.native, c.size, level);
-            s.level = level;
+            zip_set_file_compression(za, uidx, ZIP_CM_DEFLATE, static_cast<zip_uint32_t>(context.level));
+            s.job = ahead.add(number, c.size, context.level);
         }
         zip_file_set_external_attributes(za, uidx, 0, ZIP_OPSYS_UNIX, (S_IFREG | c.mode) << 16);
         if (encrypt) {
             zip_file_set_encryption(za, uidx, ZIP_EM_TRAD_PKWARE, pw.constData());
-            info(msg::Encrypting, c.dos);
+            say(msg::Encrypting, number);
         }
-        info(existing >= 0 ? msg::Updating : msg::Adding, c.dos);
+        say(existing >= 0 ? msg::Updating : msg::Adding, number);
         totalSize += c.size;
     }
 
@@ -993,8 +1005,7 @@ int TZipMaster::Add()
     // Files that vanished or locked up between the scan and the write are dropped, and the
     // archive written again without them.
     toWrite = {};
-    files = {};  // the sources hold what the write needs
-    closing = true;
+    context.closing = true;
     bool closed = false;
     for (int attempt = 0; attempt < 8 && !closed; ++attempt) {
         if (zip_close(za) == 0) {
@@ -1010,13 +1021,13 @@ int TZipMaster::Add()
                 s.unstable = false;
                 s.packed = false;
                 s.deflated.reset();
-                s.ahead->release(s.job);
+                ahead.release(s.job);
                 s.job = -1;
                 dropped = true;
             }
             if (!s.openFailed || s.index < 0)
                 continue;
-            error(msg::CannotOpenFile, s.display);
+            error(msg::CannotOpenFile, found.dos(s.number));
             if (s.replaced)
                 zip_unchange(za, static_cast<zip_uint64_t>(s.index));
             else
@@ -1036,7 +1047,7 @@ int TZipMaster::Add()
             if (s.index < 0)
                 continue;
             if (s.changed)
-                error(msg::ChangedWhileZipping, s.display);
+                error(msg::ChangedWhileZipping, found.dos(s.number));
             else
                 ++m_successCnt;
         }

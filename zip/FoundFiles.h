@@ -1,0 +1,103 @@
+#pragma once
+// The files an add found, kept compactly: a tree of a few hundred thousand files must not cost a
+// few hundred bytes of strings per file for the whole of the write. Each file holds its folder's
+// number and its name's place in one byte pool; its paths are built when they are needed.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <unordered_set>
+#include <vector>
+
+namespace kvr::zip {
+
+class FoundFiles {
+public:
+    FoundFiles() = default;
+    FoundFiles(const FoundFiles&) = delete;  // its look-ups point back at it
+    FoundFiles& operator=(const FoundFiles&) = delete;
+
+    struct Folder {
+        QString dos;              // Windows form: masks, exclusions and messages
+        QByteArray native;        // the Linux path as the file system spells it
+        QByteArray storedPrefix;  // the stored name of what it holds: empty or ending in '/'
+        quint32 nativeId = 0;     // the first folder of the same Linux path
+        quint32 prefixId = 0;     // the first folder of the same stored prefix
+    };
+    struct File {
+        quint32 folder = 0;
+        quint32 nameAt = 0;        // in the pool; a link's target follows the name
+        quint16 nameLength = 0;    // a Linux name has at most 255 bytes
+        quint16 mode = 0;          // permission bits of a regular file
+        quint32 targetLength = 0;  // a link's
+        qint64 size = 0;
+        qint64 mtime = 0;
+        quint32 dosTime = 0;
+        bool link = false;         // stored as a link: its target is the entry's data
+    };
+
+    // Folders are numbered in the order they are added.
+    quint32 addFolder(const QString& dos, const QByteArray& native, const QByteArray& storedPrefix);
+    // Appends a file named `name` (and, for a link, its target) in `folder`; its number.
+    quint32 add(quint32 folder, QByteArrayView name, File file, QByteArrayView target = {});
+    // Takes the last file back (it was refused).
+    void dropLast();
+
+    // Whether the last file has the Linux path, or the stored name, of a file kept before.
+    bool seenBefore() const;
+    bool storedBefore() const;
+    // The last file is taken: later ones are compared with it.
+    void keepLast();
+
+    qsizetype size() const { return static_cast<qsizetype>(m_files.size()); }
+    bool isEmpty() const { return m_files.empty(); }
+    const File& at(quint32 i) const { return m_files[i]; }
+
+    QByteArrayView name(quint32 i) const;
+    QByteArray native(quint32 i) const;
+    QString dos(quint32 i) const;
+    QByteArray stored(quint32 i) const;
+    QByteArray linkTarget(quint32 i) const;
+
+    // Whether stored names hold the folders (else only the file's own name).
+    bool storedNames = true;
+
+    // The look-ups of the walk go once it is over.
+    void endWalk();
+
+private:
+    size_t hashNative(quint32 i) const;
+    bool sameNative(quint32 a, quint32 b) const;
+    size_t hashStored(quint32 i) const;
+    bool sameStored(quint32 a, quint32 b) const;
+
+    struct NativeHash {
+        const FoundFiles* f;
+        size_t operator()(quint32 i) const { return f->hashNative(i); }
+    };
+    struct NativeEqual {
+        const FoundFiles* f;
+        bool operator()(quint32 a, quint32 b) const { return f->sameNative(a, b); }
+    };
+    struct StoredHash {
+        const FoundFiles* f;
+        size_t operator()(quint32 i) const { return f->hashStored(i); }
+    };
+    struct StoredEqual {
+        const FoundFiles* f;
+        bool operator()(quint32 a, quint32 b) const { return f->sameStored(a, b); }
+    };
+
+    QList<Folder> m_folders;
+    std::vector<File> m_files;
+    QByteArray m_pool;
+    QHash<QByteArray, quint32> m_nativeIds;
+    QHash<QByteArray, quint32> m_prefixIds;
+    std::unordered_set<quint32, NativeHash, NativeEqual> m_seen{0, NativeHash{this}, NativeEqual{this}};
+    std::unordered_set<quint32, StoredHash, StoredEqual> m_stored{0, StoredHash{this}, StoredEqual{this}};
+};
+
+} // namespace kvr::zip

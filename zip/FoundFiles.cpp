@@ -52,8 +52,8 @@ void FoundFiles::keepLast()
 
 void FoundFiles::endWalk()
 {
-    decltype(m_seen)(0, NativeHash{this}, NativeEqual{this}).swap(m_seen);
-    decltype(m_stored)(0, StoredHash{this}, StoredEqual{this}).swap(m_stored);
+    Lookup(0, m_seen.hash_function(), m_seen.key_eq()).swap(m_seen);
+    Lookup(0, m_stored.hash_function(), m_stored.key_eq()).swap(m_stored);
     m_nativeIds = {};
     m_prefixIds = {};
     m_pool.squeeze();

@@ -74,30 +74,26 @@ private:
     size_t hashStored(quint32 i) const;
     bool sameStored(quint32 a, quint32 b) const;
 
-    struct NativeHash {
+    // A set of file numbers compared through one of the pairs above.
+    struct Hash {
         const FoundFiles* f;
-        size_t operator()(quint32 i) const { return f->hashNative(i); }
+        size_t (FoundFiles::*of)(quint32) const;
+        size_t operator()(quint32 i) const { return (f->*of)(i); }
     };
-    struct NativeEqual {
+    struct Equal {
         const FoundFiles* f;
-        bool operator()(quint32 a, quint32 b) const { return f->sameNative(a, b); }
+        bool (FoundFiles::*same)(quint32, quint32) const;
+        bool operator()(quint32 a, quint32 b) const { return (f->*same)(a, b); }
     };
-    struct StoredHash {
-        const FoundFiles* f;
-        size_t operator()(quint32 i) const { return f->hashStored(i); }
-    };
-    struct StoredEqual {
-        const FoundFiles* f;
-        bool operator()(quint32 a, quint32 b) const { return f->sameStored(a, b); }
-    };
+    using Lookup = std::unordered_set<quint32, Hash, Equal>;
 
     QList<Folder> m_folders;
     std::vector<File> m_files;
     QByteArray m_pool;
     QHash<QByteArray, quint32> m_nativeIds;
     QHash<QByteArray, quint32> m_prefixIds;
-    std::unordered_set<quint32, NativeHash, NativeEqual> m_seen{0, NativeHash{this}, NativeEqual{this}};
-    std::unordered_set<quint32, StoredHash, StoredEqual> m_stored{0, StoredHash{this}, StoredEqual{this}};
+    Lookup m_seen{0, Hash{this, &FoundFiles::hashNative}, Equal{this, &FoundFiles::sameNative}};
+    Lookup m_stored{0, Hash{this, &FoundFiles::hashStored}, Equal{this, &FoundFiles::sameStored}};
 };
 
 } // namespace kvr::zip

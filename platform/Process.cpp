@@ -1,5 +1,6 @@
 #include "platform/Process.h"
 
+#include "platform/CommandWords.h"
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
 #include "platform/Registry.h"
@@ -293,31 +294,23 @@ QString programPath()
 
 QStringList splitCommandLine(const QString& commandLine)
 {
-    QStringList parts;
-    QString current;
+    CommandWords words;
     bool inQuotes = false;
-    bool inPart = false;
     for (qsizetype i = 0; i < commandLine.size(); ++i) {
         const QChar c = commandLine.at(i);
         if (c == u'"' && inQuotes && i + 1 < commandLine.size() && commandLine.at(i + 1) == u'"') {
-            current += u'"';
+            words.append(u'"');
             ++i;
         } else if (c == u'"') {
             inQuotes = !inQuotes;
-            inPart = true;
+            words.quote();
         } else if (!inQuotes && (c == u' ' || c == u'\t')) {
-            if (inPart)
-                parts << current;
-            current.clear();
-            inPart = false;
+            words.endWord();
         } else {
-            current += c;
-            inPart = true;
+            words.append(c);
         }
     }
-    if (inPart)
-        parts << current;
-    return parts;
+    return words.finish();
 }
 
 QString resolveProgram(const QString& program)

@@ -1,5 +1,6 @@
 #include "platform/Shell.h"
 
+#include "platform/CommandWords.h"
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
 #include "platform/MachineActions.h"
@@ -299,43 +300,25 @@ QString DesktopEntry::joinExec(const QStringList& arguments)
 
 QStringList DesktopEntry::splitExec(const QString& exec)
 {
-    QStringList parts;
-    QString current;
+    CommandWords words;
     bool inQuotes = false;
-    bool inPart = false;
     for (qsizetype i = 0; i < exec.size(); ++i) {
         const QChar c = exec.at(i);
-        if (inQuotes) {
-            if (c == u'\\' && i + 1 < exec.size()) {
-                current += exec.at(++i);
-            } else if (c == u'"') {
-                inQuotes = false;
-            } else if (c == u'%' && i + 1 < exec.size() && exec.at(i + 1) == u'%') {
-                current += u'%';
-                ++i;
-            } else {
-                current += c;
-            }
+        if (inQuotes && c == u'\\' && i + 1 < exec.size()) {
+            words.append(exec.at(++i));
         } else if (c == u'"') {
-            inQuotes = true;
-            inPart = true;
-        } else if (c == u' ' || c == u'\t') {
-            if (inPart)
-                parts << current;
-            current.clear();
-            inPart = false;
+            inQuotes = !inQuotes;
+            words.quote();
+        } else if (!inQuotes && (c == u' ' || c == u'\t')) {
+            words.endWord();
         } else if (c == u'%' && i + 1 < exec.size() && exec.at(i + 1) == u'%') {
-            current += u'%';
-            inPart = true;
+            words.append(u'%');
             ++i;
         } else {
-            current += c;
-            inPart = true;
+            words.append(c);
         }
     }
-    if (inPart)
-        parts << current;
-    return parts;
+    return words.finish();
 }
 
 // ---- Shortcuts ----------------------------------------------------------------------------

@@ -262,13 +262,9 @@ void TSaveForm1::Bttn3DDelComboPathClick()
 void TSaveForm1::Bttn3dBrowseFolderClick()
 {
     TBrowseForFolderDialog browse(this);
-    browse.SetTitle(QString());
-    browse.Execute();
-    const QString chosen = browse.Folder.isEmpty() ? QStringLiteral("C:\\") : AppendSlash(browse.Folder);
-    m_destination = chosen;
+    // The destination is set here, not by the combo box's change handler.
     const QSignalBlocker quiet(ui->ComboPath);
-    ui->ComboPath->setEditText(chosen);
-    AddNewComboItem(ui->ComboPath);
+    m_destination = browseDestination(browse, ui->ComboPath);
     UpdateDestination();
 }
 

@@ -60,28 +60,15 @@ QString windowsForm(const QString& path)
 } // namespace
 
 TKvrProForm1::TKvrProForm1(config::TCfgSFX* sfx, TAddForm* picker, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TKvrProForm1>()), CfgSFX(sfx), AddForm(picker)
+    : QueriesWindow(sfx, parent), ui(std::make_unique<Ui::TKvrProForm1>()), AddForm(picker)
 {
     ui->setupUi(this);
-    applyHints(this);
     // Fixed-size, with the system menu and minimise only.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
-    BFolder1 = new TBrowseForFolderDialog(this);
-    PopupMenu1 = ui->PopupMenu1;
-    connect(ui->FormatDate, &QMenu::aboutToShow, this, &TKvrProForm1::FormatDateClick);
-
-    iniFileName = CheminProg() + QLatin1String(settings::ProductIniName);
-    IconeDefautName = CheminProg() + QLatin1String(settings::IconLibraryName);
-    FIni = std::make_unique<platform::TIniFile>(iniFileName);
-
     ui->Lb3dNewFileKvr->setBlink(QColor(Qt::darkBlue), QColor(Qt::red));
-    config::allowTypedCharacters(ui->EdArchiveName, config::nameCharacters());
-    config::allowTypedCharacters(ui->ComboPath->lineEdit(), config::nameCharacters());
-    // Key preview: the window's keys work whatever control has the focus.
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
+    setUpControls(config::QueriesControls::of(*ui), {ui->Lb3dExeOptions});
     connectHandlers();
     FormCreate();
 }
@@ -90,65 +77,18 @@ TKvrProForm1::~TKvrProForm1() = default;
 
 void TKvrProForm1::connectHandlers()
 {
-    connect(platform::Application::instance(), &platform::Application::hintChanged, ui->StatusBar1,
-            [this](const QString& hint) { ui->StatusBar1->showMessage(hint); });
-    connect(ui->PageControl1, &QTabWidget::currentChanged, this, &TKvrProForm1::PageControl1Change);
-
-    connect(ui->Btn3dNew, &QPushButton::clicked, this, &TKvrProForm1::Btn3dNewClick);
-    connect(ui->DRLabel2, &TDRLabel::clicked, this, &TKvrProForm1::Btn3dNewClick);
-    connect(ui->Bttn3dAdd, &QPushButton::clicked, this, &TKvrProForm1::Bttn3dAddClick);
-    connect(ui->DRLabel3, &TDRLabel::clicked, this, &TKvrProForm1::Bttn3dAddClick);
-    connect(ui->Bttn3DModifCmd, &QPushButton::clicked, this, &TKvrProForm1::Bttn3DModifCmdClick);
-    connect(ui->Lb3dModifCmd, &TDRLabel::clicked, this, &TKvrProForm1::Bttn3DModifCmdClick);
-    connect(ui->Bttn3dDelCmd, &QPushButton::clicked, this, &TKvrProForm1::Bttn3dDelCmdClick);
-    connect(ui->Lb3DDelCmd, &TDRLabel::clicked, this, &TKvrProForm1::Bttn3dDelCmdClick);
     connect(ui->Bttn3dAddForm, &QPushButton::clicked, this, &TKvrProForm1::Bttn3dAddFormClick);
     connect(ui->Lb3dAddForm, &TDRLabel::clicked, this, &TKvrProForm1::Bttn3dAddFormClick);
-    connect(ui->Quitter, &QPushButton::clicked, this, &QDialog::close);
-
-    connect(ui->BttnBrowse, &QPushButton::clicked, this, &TKvrProForm1::BttnBrowseClick);
     // Combo boxes report the user's edits and list choices only, as the window expects.
     connect(ui->ComboKvrFile->lineEdit(), &QLineEdit::textEdited, this, &TKvrProForm1::ComboKvrFileChange);
     connect(ui->ComboKvrFile, &QComboBox::activated, this, &TKvrProForm1::ComboKvrFileChange);
-    connect(ui->EdArchiveName, &QLineEdit::textChanged, this, [this] {
-        changed();
-        UpdateTop();
-    });
-    connect(ui->CBExe, &QCheckBox::clicked, this, &TKvrProForm1::CBExeClick);
-    connect(ui->CBDatePrefix, &QCheckBox::clicked, this, &TKvrProForm1::CBDatePrefixClick);
-    connect(ui->Lb3dExeOptions, &TDRLabel::clicked, this, &TKvrProForm1::Lb3dExeOptionsClick);
-    connect(ui->ComboPath->lineEdit(), &QLineEdit::textEdited, this, &TKvrProForm1::ComboPathChange);
-    connect(ui->ComboPath, &QComboBox::activated, this, &TKvrProForm1::ComboPathChange);
-    connect(ui->ComboPath->lineEdit(), &QLineEdit::returnPressed, this, [this] { AddNewComboItem(ui->ComboPath); });
-    connect(ui->Bttn3dBrowseFolder, &QPushButton::clicked, this, &TKvrProForm1::Bttn3dBrowseFolderClick);
-    connect(ui->Bttn3DDelComboPath, &QPushButton::clicked, this, &TKvrProForm1::Bttn3DDelComboPathClick);
-
-    connect(ui->StorePassword, &QAction::triggered, this, &TKvrProForm1::StorePasswordClick);
-    connect(ui->JJMM, &QAction::triggered, this, &TKvrProForm1::JJMMClick);
-    connect(ui->MMJJ, &QAction::triggered, this, &TKvrProForm1::MMJJClick);
-    connect(ui->AffichageHint, &QAction::triggered, this, &TKvrProForm1::AffichageHintClick);
 }
 
 void TKvrProForm1::FormCreate()
 {
-    platform::Application* app = platform::Application::instance();
-    app->setHintPause(1000);
-    app->setHintShortPause(1000);
-    app->setHintHidePause(5000);
-    platform::setHint(ui->PnlReset, QStringLiteral("|Reset canvas and prepare for a new query."));
-
     m_shortcuts = config::prepareShortcutFolders(*FIni);
-
-    const bool dayFirst = settings::read(*FIni, general::kvrpro::dm);
-    ui->JJMM->setChecked(dayFirst);
-    ui->MMJJ->setChecked(!dayFirst);
-
-    AskPassAdmini();
-    if (m_forbidden)
+    if (!createShared())
         return;
-
-    ui->EdArchiveName->clear();
-    ui->EditComment->clear();
     {
         const QSignalBlocker quiet(ui->PageControl1);
         ui->PageControl1->setCurrentWidget(ui->TabDel);
@@ -159,11 +99,6 @@ void TKvrProForm1::FormCreate()
     LoadCombo(ui->ComboPath, iniFileName, history::HistoryNOParmDir);
     ListKvrFile(CheminProg() + QStringLiteral("Kvr\\"), QStringLiteral("*.kvr"));
     ChgInRq = false;
-}
-
-void TKvrProForm1::AskPassAdmini()
-{
-    m_forbidden = config::askAdministratorLock(this, *FIni) == settings::admini::LockResult::Forbidden;
 }
 
 void TKvrProForm1::openArgument(const QStringList& arguments)
@@ -180,12 +115,6 @@ QString TKvrProForm1::queryFile() const { return ui->ComboKvrFile->currentText()
 
 // The page the query on screen belongs to: during a page change, the one being left.
 bool TKvrProForm1::onNewPage() const { return ui->PageControl1->widget(m_page) == ui->TabAdd; }
-
-void TKvrProForm1::changed()
-{
-    if (!m_loading)
-        ChgInRq = true;
-}
 
 void TKvrProForm1::ListKvrFile(const QString& folder, const QString& mask)
 {
@@ -223,20 +152,7 @@ void TKvrProForm1::EdNumSectionChange()
     const platform::TIniFile ini(file);
     QueryFile f = readQueryFile(ini, QueryReader::QueryManager);
     const QueryOptions& q = f.divers;
-    ui->EdArchiveName->setText(q.arch);
-    ui->ComboPath->setEditText(q.dest);
-    ui->CBExe->setChecked(q.sfx);
-    ui->EdTxComp->setValue(q.level);
-    ui->EditComment->setText(q.note);
-    ui->EdArchAge->setValue(q.maxfile);
-    ui->CBDatePrefix->setChecked(q.date);
-    ui->CBUpdateZip->setChecked(q.update);
-    ui->CBPassWord->setChecked(q.pass);
-    ui->CbQuitOS->setChecked(q.qw95);
-    ui->CbAutoClose->setChecked(q.autoclose);
-    ui->CbEject->setChecked(q.eject);
-    ui->Edit1->setText(f.schedule);
-
+    showOptions(q, f.schedule);
     AddForm->EdPatchExe()->setText(f.patchExeKvr);
     AddForm->EdNameExe()->setText(f.nameExeKvr);
     AddForm->CbSubDir()->setChecked(q.subdir);
@@ -246,25 +162,12 @@ void TKvrProForm1::EdNumSectionChange()
     sfx.iconame = managerIconFile(q.iconame, CheminProg());
     CfgSFX->setOptions(sfx);
 
-    ui->GbSchedule->setChecked(!ui->Edit1->text().isEmpty());
-    if (ui->ComboPath->currentText().isEmpty())
-        ui->ComboPath->setEditText(FIni->ReadString(history::sectionOf(history::HistoryCfgDir),
-                                                    QLatin1String(history::LastKey),
-                                                    history::defaultOf(history::HistoryCfgDir)));
-    ui->LbZipExt->setText(ui->CBExe->isChecked() ? QStringLiteral(".Exe") : QStringLiteral(".Zip"));
-    ui->Lb3dExeOptions->setVisible(ui->CBExe->isChecked());
-    ui->LbDateZip->setText(Jour(ui->JJMM->isChecked(), ui->CBDatePrefix->isChecked()));
-
     AddForm->clearLists();
     for (const QString& line : f.add)
         AddForm->addIncludeEntry(resolveEntryLine(line, f.patchExeKvr, WorkOnDirString));
     for (const QString& line : f.exc)
         AddForm->addExcludeEntry(resolveEntryLine(line, f.patchExeKvr, WorkOnDirString));
-
-    ListBox1Click();
-    UpdateTop();
-    m_loading = false;
-    ChgInRq = false;
+    finishLoading();
 
     const QStringList problems = queryFileProblems(file);
     if (!problems.isEmpty())
@@ -287,30 +190,12 @@ void TKvrProForm1::ListBox1Click()
 
 void TKvrProForm1::relitcomClick() { ui->Edit1->setText(ui->GbSchedule->relitcomClick(queryFile())); }
 
-void TKvrProForm1::UpdateTop()
-{
-    ui->LbFileRep2Sav->setFileName(onNewPage() ? ui->Lb3dNewFileKvr->text() : queryFile());
-    ui->LbFileDest->setFileName(ui->EdArchiveName->text().isEmpty()
-                                    ? QStringLiteral("A Zip or Exe archive file")
-                                    : ui->ComboPath->currentText() + ui->LbDateZip->text() + ui->EdArchiveName->text()
-                                          + ui->LbZipExt->text());
-}
+QString TKvrProForm1::sourceText() const { return onNewPage() ? ui->Lb3dNewFileKvr->text() : queryFile(); }
 
 QueryOptions TKvrProForm1::controlsQuery() const
 {
     QueryOptions q = defaultQueryOptions(QueryReader::QueryManager);
-    q.arch = ui->EdArchiveName->text();
-    q.dest = ui->ComboPath->currentText();
-    q.sfx = ui->CBExe->isChecked();
-    q.date = ui->CBDatePrefix->isChecked();
-    q.pass = ui->CBPassWord->isChecked();
-    q.update = ui->CBUpdateZip->isChecked();
-    q.level = ui->EdTxComp->value();
-    q.maxfile = ui->EdArchAge->value();
-    q.note = ui->EditComment->text();
-    q.qw95 = ui->CbQuitOS->isChecked();
-    q.autoclose = ui->CbAutoClose->isChecked();
-    q.eject = ui->CbEject->isChecked();
+    readOptions(q);
     CfgSFX->readOptions(q);
     // The program run after extraction counts only while its option is ticked.
     if (!q.runfile)
@@ -318,15 +203,8 @@ QueryOptions TKvrProForm1::controlsQuery() const
     return q;
 }
 
-bool TKvrProForm1::writeToIni(const std::function<void()>& write, const QString& what)
+bool TKvrProForm1::writeQuery()
 {
-    return config::writeOrSay(this, write, what);
-}
-
-bool TKvrProForm1::Enregistrer()
-{
-    if (!config::saveChecks(this, ui->ComboPath->currentText(), ui->EdArchiveName->text()))
-        return false;
     const QString file = queryFile();
     const QueryOptions q = controlsQuery();
     const bool scheduled = ui->GbSchedule->isChecked();
@@ -344,11 +222,10 @@ bool TKvrProForm1::Enregistrer()
         return false;
     writeToIni([&] { rewriteKvrSchedules(*FIni, file, ui->Edit1->text(), scheduled); },
                QStringLiteral("The schedule of ") + file);
-    config::rebuildShortcutFolders(iniFileName, m_shortcuts);
-    config::sayQuerySaved(this);
-    ChgInRq = false;
     return true;
 }
+
+settings::general::ShortcutFolders TKvrProForm1::shortcutFolders() const { return m_shortcuts; }
 
 bool TKvrProForm1::saveInto(const QString& file)
 {
@@ -394,11 +271,6 @@ bool TKvrProForm1::Bttn3DModifCmdClick()
     if (!config::archiveNameAccepted(this, ui->EdArchiveName->text()))
         return false;
     return saveInto(queryFile());
-}
-
-bool TKvrProForm1::AskSaveChange()
-{
-    return config::askSaveChange(this, ChgInRq, [this] { return Bttn3DModifCmdClick(); });
 }
 
 void TKvrProForm1::Bttn3dDelCmdClick()
@@ -471,14 +343,8 @@ void TKvrProForm1::ComboKvrFileClick(bool ctrlHeld)
     }
 }
 
-void TKvrProForm1::PageControl1Change(int page)
+void TKvrProForm1::showPage()
 {
-    if (!AskSaveChange()) {
-        const QSignalBlocker quiet(ui->PageControl1);
-        ui->PageControl1->setCurrentIndex(m_page);
-        return;
-    }
-    m_page = page;
     const bool newPage = onNewPage();
     ui->ComboKvrFile->setVisible(!newPage);
     ui->BttnBrowse->setVisible(!newPage);
@@ -506,89 +372,23 @@ void TKvrProForm1::Bttn3dAddFormClick()
 
 void TKvrProForm1::Lb3dExeOptionsClick() { Dialogs::execModal(CfgSFX); }
 
-void TKvrProForm1::Bttn3dBrowseFolderClick()
+// No program writes a [divers] section into the product INI: the icon index takes the defaults,
+// the icon library's archive icon or none.
+int TKvrProForm1::sfxIconIndex(bool sfx) const { return sfx ? 1 : 0; }
+
+void TKvrProForm1::closing()
 {
-    BFolder1->SetTitle(QString());
-    BFolder1->Execute();
-    ui->ComboPath->setEditText(BFolder1->Folder.isEmpty() ? QStringLiteral("C:\\") : AppendSlash(BFolder1->Folder));
-    AddNewComboItem(ui->ComboPath);
-    changed();
-    UpdateTop();
+    // Quoted: a program folder may hold blanks. Started whatever the schedules: it reads them.
+    WinExecAndWait32(u'"' + CheminProg() + QStringLiteral("KVR_Run.exe\""), kShowNormal, false);
+    SaveCombo(ui->ComboKvrFile, iniFileName, history::KvrFile);
+    SaveCombo(ui->ComboPath, iniFileName, history::HistoryNOParmDir);
+    SaveCombo(AddForm->ComboWildCar(), iniFileName, history::HWC);
 }
 
-void TKvrProForm1::Bttn3DDelComboPathClick()
+void TKvrProForm1::dateFormatChanged()
 {
-    FileComboWithDrives(ui->ComboPath);
-    UpdateTop();
-}
-
-void TKvrProForm1::ComboPathChange()
-{
-    changed();
-    UpdateTop();
-}
-
-void TKvrProForm1::CBExeClick(bool checked)
-{
-    changed();
-    // No program writes a [divers] section into the product INI: the icon index takes the
-    // defaults, the icon library's archive icon or none.
-    CfgSFX->setIconIndex(checked ? 1 : 0);
-    ui->LbZipExt->setText(checked ? QStringLiteral(".Exe") : QStringLiteral(".Zip"));
-    ui->Lb3dExeOptions->setVisible(checked);
-    UpdateTop();
-}
-
-void TKvrProForm1::CBDatePrefixClick(bool checked)
-{
-    changed();
-    ui->LbDateZip->setText(Jour(ui->JJMM->isChecked(), checked));
-    UpdateTop();
-}
-
-void TKvrProForm1::done(int result)
-{
-    if (!m_closing && !m_forbidden) {
-        if (!AskSaveChange() && !config::closeLosingChanges(this))
-            return;
-        m_closing = true;
-        // Quoted: a program folder may hold blanks. Started whatever the schedules: it reads them.
-        WinExecAndWait32(u'"' + CheminProg() + QStringLiteral("KVR_Run.exe\""), kShowNormal, false);
-        SaveCombo(ui->ComboKvrFile, iniFileName, history::KvrFile);
-        SaveCombo(ui->ComboPath, iniFileName, history::HistoryNOParmDir);
-        SaveCombo(AddForm->ComboWildCar(), iniFileName, history::HWC);
-    }
-    QDialog::done(result);
-}
-
-void TKvrProForm1::StorePasswordClick()
-{
-    TFormPswIni dialog(this);
-    Dialogs::execModal(&dialog);
-}
-
-void TKvrProForm1::FormatDateClick() { config::captionDateFormats(ui->JJMM, ui->MMJJ); }
-
-void TKvrProForm1::JJMMClick() { dateFormatChosen(ui->JJMM); }
-
-void TKvrProForm1::MMJJClick() { dateFormatChosen(ui->MMJJ); }
-
-void TKvrProForm1::dateFormatChosen(QAction* clicked)
-{
-    config::swapDateFormat(clicked, ui->JJMM, ui->MMJJ);
-    writeToIni([this] { settings::write(*FIni, general::kvrpro::dm, ui->JJMM->isChecked()); },
-               QStringLiteral("The date-prefix format"));
-    ui->LbDateZip->setText(Jour(ui->JJMM->isChecked(), ui->CBDatePrefix->isChecked()));
     if (onNewPage())
         ui->Lb3dNewFileKvr->setText(Jour(ui->JJMM->isChecked(), true) + QStringLiteral("NoName.kvr"));
-    UpdateTop();
-}
-
-void TKvrProForm1::AffichageHintClick()
-{
-    const bool show = ui->AffichageHint->isChecked();
-    platform::Application::instance()->setShowHint(show);
-    writeToIni([this, show] { settings::write(*FIni, general::kvrpro::vhint, show); }, QStringLiteral("The hint switch"));
 }
 
 bool TKvrProForm1::formKey(int key, Qt::KeyboardModifiers modifiers)
@@ -609,41 +409,11 @@ bool TKvrProForm1::formKey(int key, Qt::KeyboardModifiers modifiers)
 
 bool TKvrProForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    switch (event->type()) {
-    case QEvent::KeyPress: {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this
-            && formKey(key->key(), key->modifiers()))
-            return true;
-        break;
-    }
-    case QEvent::MouseButtonPress:
-        if (watched == ui->ComboKvrFile || watched == ui->ComboKvrFile->lineEdit())
-            ComboKvrFileClick(static_cast<QMouseEvent*>(event)->modifiers().testFlag(Qt::ControlModifier) || TestCTRL_LR());
-        break;
-    case QEvent::MouseButtonRelease:
-        // The panels behind the buttons and labels act as they do.
-        if (watched == ui->PnlReset)
-            Btn3dNewClick();
-        else if (watched == ui->Panel3)
-            Bttn3dAddClick();
-        else if (watched == ui->Panel6)
-            Bttn3DModifCmdClick();
-        else if (watched == ui->Panel7)
-            Bttn3dDelCmdClick();
-        else if (watched == ui->PnlAddForm)
-            Bttn3dAddFormClick();
-        break;
-    case QEvent::Enter:
-    case QEvent::Leave:
-        config::hoverEffect(watched, event, {ui->Lb3dExeOptions}, ui->Quitter);
-        break;
-    default:
-        break;
-    }
-    return QDialog::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress && (watched == ui->ComboKvrFile || watched == ui->ComboKvrFile->lineEdit()))
+        ComboKvrFileClick(static_cast<QMouseEvent*>(event)->modifiers().testFlag(Qt::ControlModifier) || TestCTRL_LR());
+    else if (event->type() == QEvent::MouseButtonRelease && watched == ui->PnlAddForm)
+        Bttn3dAddFormClick();
+    return QueriesWindow::eventFilter(watched, event);
 }
-
-void TKvrProForm1::contextMenuEvent(QContextMenuEvent* event) { PopupMenu1->exec(event->globalPos()); }
 
 } // namespace kvr::querymanager

@@ -4,29 +4,12 @@
 // include and exclude picker, the self-extracting options dialog and the schedule group. Its
 // program creates the picker and the options dialog first and hands them over.
 
-#include "package/query/QuerySection.h"
-#include "package/settings/General.h"
+#include "package/config/QueriesWindow.h"
 
-#include <QDialog>
-
-#include <functional>
 #include <memory>
-
-class QAction;
-class QMenu;
 
 namespace Ui {
 class TKvrProForm1;
-}
-
-namespace kvr {
-class TBrowseForFolderDialog;
-namespace platform {
-class TIniFile;
-}
-namespace config {
-class TCfgSFX;
-}
 }
 
 namespace kvr::querymanager {
@@ -36,94 +19,61 @@ constexpr int ForbiddenExit = 4;
 
 class TAddForm;
 
-class TKvrProForm1 : public QDialog {
+class TKvrProForm1 : public config::QueriesWindow {
     Q_OBJECT
 public:
     TKvrProForm1(config::TCfgSFX* CfgSFX, TAddForm* AddForm, QWidget* parent = nullptr);
     ~TKvrProForm1() override;
 
-    // The administrator lock refused the user: the program ends without using the window.
-    bool forbidden() const { return m_forbidden; }
-
     // The start-up after the window and its dialogs exist: a first argument holding ".KVR" (any
     // case) is the query file to show, in its long form; then the file shown is loaded.
     void openArgument(const QStringList& arguments);
 
-    // Unit state.
-    QString iniFileName;
-    QString IconeDefautName;
-    bool ChgInRq = false;  // the modified flag
-
-    // Loading and saving a query file (the one ComboKvrFile names).
+    // Loading a query file (the one ComboKvrFile names).
     void EdNumSectionChange();
-    bool Enregistrer();
-    void UpdateTop();
     void ListKvrFile(const QString& folder, const QString& mask);
-    void AskPassAdmini();
 
     // Commands.
-    void Btn3dNewClick();
-    bool Bttn3dAddClick();
-    bool Bttn3DModifCmdClick();
-    void Bttn3dDelCmdClick();
-    void BttnBrowseClick();
+    void Btn3dNewClick() override;
+    bool Bttn3dAddClick() override;
+    bool Bttn3DModifCmdClick() override;
+    void Bttn3dDelCmdClick() override;
+    void BttnBrowseClick() override;
     void ComboKvrFileChange();
     // A click with a Ctrl key held empties the list (the text stays).
     void ComboKvrFileClick(bool ctrlHeld);
-    void PageControl1Change(int page);
     void Bttn3dAddFormClick();
-    void Lb3dExeOptionsClick();
-    void Bttn3dBrowseFolderClick();
-    void Bttn3DDelComboPathClick();
-    void ComboPathChange();
-    void CBExeClick(bool checked);
-    void CBDatePrefixClick(bool checked);
-    // Whether the caller may go on: nothing unsaved is lost without the user saying so.
-    bool AskSaveChange();
-
-    // Popup menu.
-    void StorePasswordClick();
-    void FormatDateClick();
-    void JJMMClick();
-    void MMJJClick();
-    void AffichageHintClick();
-    // After either date-format item was triggered.
-    void dateFormatChosen(QAction* clicked);
+    void Lb3dExeOptionsClick() override;
 
     // The schedule of the controls into Edit1 (with the query file as target), and back.
     void relitcomClick();
-    void ListBox1Click();
+    void ListBox1Click() override;
 
     // The query file on screen: ComboKvrFile's text.
     QString queryFile() const;
 
 protected:
-    void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
+    void showPage() override;
+    QString sourceText() const override;
+    int sfxIconIndex(bool sfx) const override;
+    bool writeQuery() override;
+    settings::general::ShortcutFolders shortcutFolders() const override;
+    void closing() override;
+    void dateFormatChanged() override;
+    bool formKey(int key, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void FormCreate();
     void connectHandlers();
-    void changed();
     QueryOptions controlsQuery() const;
-    bool formKey(int key, Qt::KeyboardModifiers modifiers);
-    bool writeToIni(const std::function<void()>& write, const QString& what);
     bool onNewPage() const;
     // Saves the window's query into the named file and loads it again.
     bool saveInto(const QString& file);
 
     std::unique_ptr<Ui::TKvrProForm1> ui;
-    std::unique_ptr<platform::TIniFile> FIni;
-    config::TCfgSFX* CfgSFX;
     TAddForm* AddForm;
-    TBrowseForFolderDialog* BFolder1;
-    QMenu* PopupMenu1;
     settings::general::ShortcutFolders m_shortcuts;
-    bool m_forbidden = false;
-    bool m_loading = false;
-    bool m_closing = false;
-    int m_page = 0;
 };
 
 } // namespace kvr::querymanager

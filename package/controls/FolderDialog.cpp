@@ -2,10 +2,13 @@
 
 #include "ui_FolderBrowser.h"
 
+#include "package/ComboIniStock.h"
+#include "package/FonctionsUtiles.h"
 #include "package/controls/DirTree.h"
 #include "platform/DosPath.h"
 #include "platform/gui/Dialogs.h"
 
+#include <QComboBox>
 #include <QTreeWidgetItem>
 
 namespace kvr {
@@ -59,6 +62,16 @@ void TBrowseForFolderDialog::Execute()
         return;
     Folder = browser.selectedFolder();
     DisplayName = browser.selectedDisplayName();
+}
+
+QString browseDestination(TBrowseForFolderDialog& browse, QComboBox* combo)
+{
+    browse.SetTitle(QString());
+    browse.Execute();
+    const QString chosen = browse.Folder.isEmpty() ? QStringLiteral("C:\\") : AppendSlash(browse.Folder);
+    combo->setEditText(chosen);
+    AddNewComboItem(combo);
+    return chosen;
 }
 
 } // namespace kvr

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QComboBox;
 class QTreeWidgetItem;
 
 namespace Ui {
@@ -55,5 +56,9 @@ public:
 private:
     QString m_title;
 };
+
+// A form's destination folder chosen in the browser, without a title: the folder with its
+// backslash, or C:\ when the user cancelled, becomes the combo box's text and one of its entries.
+QString browseDestination(TBrowseForFolderDialog& browse, QComboBox* combo);
 
 } // namespace kvr

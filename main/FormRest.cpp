@@ -61,12 +61,11 @@ QString volumePath(const QString& firstVolume, quint16 n)
 } // namespace
 
 TFormRest::TFormRest(TForm1* Form1, QWidget* parent)
-    : QDialog(parent), BackupFile1(std::make_unique<archive::TBackupFile>()), m_form1(Form1)
+    : SplitWindow(parent), m_form1(Form1)
 {
     mainprog::FormRest = this;
     setupUi(this);
-    applyHints(this);
-    splitwindows::fixFrame(this);
+    setUpFrame();
     // Only the destination completes as the user types.
     ComboBoxPath001->setCompleter(nullptr);
     ComboBox1->setCompleter(nullptr);
@@ -74,14 +73,9 @@ TFormRest::TFormRest(TForm1* Form1, QWidget* parent)
 
     BackupFile1->setRestoreMode(archive::rmAll);
     BackupFile1->setRestoreFullPath(false);
-    BackupFile1->OnProgress = [this](archive::TBackupFile* s, const QString& f, archive::TPercentage p, bool& c) {
-        BackupFile1Progress(s, f, p, c);
-    };
-    BackupFile1->OnNeedDisk = [this](archive::TBackupFile* s, quint16 disk, bool& c) { BackupFile1NeedDisk(s, disk, c); };
     BackupFile1->OnRestoreFile = [this](archive::TBackupFile* s, QString& name, qint32 date, bool& doRestore) {
         BackupFile1RestoreFile(s, name, date, doRestore);
     };
-    BackupFile1->questions = &m_questions;
 
     // Only the user's edits and list choices count as changes.
     connect(ComboBoxPath001->lineEdit(), &QLineEdit::textEdited, this, &TFormRest::ComboBoxPath001Change);
@@ -294,12 +288,8 @@ void TFormRest::BackupFile1NeedDisk(archive::TBackupFile*, quint16 DiskID, bool&
 
 void TFormRest::BttnQuitClick()
 {
-    if (BackupFile1->Busy()) {
-        if (ask(this, QStringLiteral("Do you want to stop the split process ?"), MsgType::Warning, MsgButtons::YesNo)
-            == MsgResult::No)
-            return;
-        BackupFile1->Stop();
-    }
+    if (BackupFile1->Busy() && !stopRunningSplit())
+        return;
     SaveCombo(ComboBoxPath001, unit().iniPath, settings::history::dir001);
     SaveCombo(RestoreDest, unit().iniPath, settings::history::restoredir);
     close();
@@ -309,16 +299,6 @@ void TFormRest::FormKeyDown(int key)
 {
     if (key == Qt::Key_Escape)
         BttnQuitClick();
-}
-
-void TFormRest::keyPressEvent(QKeyEvent* event)
-{
-    // Esc belongs to the Quit button, not to the dialog's own reject.
-    if (event->key() == Qt::Key_Escape) {
-        FormKeyDown(event->key());
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 bool TFormRest::eventFilter(QObject* watched, QEvent* event)

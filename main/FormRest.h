@@ -4,7 +4,7 @@
 // drives, and offers to open the restored file.
 
 #include "archive/BackupFile.h"
-#include "platform/gui/Dialogs.h"
+#include "package/cut/SplitWindows.h"
 
 #include "ui_FormRest.h"
 
@@ -17,18 +17,16 @@ namespace kvr::mainprog {
 
 class TForm1;
 
-class TFormRest : public QDialog, public Ui::FormRest {
+class TFormRest : public splitwindows::SplitWindow, public Ui::FormRest {
     Q_OBJECT
 public:
     // Form1: the main window that receives the log lines (may be null).
     explicit TFormRest(TForm1* Form1, QWidget* parent = nullptr);
     ~TFormRest() override;
 
-    std::unique_ptr<archive::TBackupFile> BackupFile1;
-
     // ---- handlers ----
     void FormCreate();
-    void FormKeyDown(int key);
+    void FormKeyDown(int key) override;
     void ComboBoxPath001Change();
     void ComboBoxPath001KeyPress();
     void ComboBox1Change();
@@ -39,8 +37,8 @@ public:
     void BttnRestoreClick();
     void BttnQuitClick();
     void BackupFile1Progress(archive::TBackupFile* Sender, const QString& Filename, archive::TPercentage Percent,
-                             bool& Continue);
-    void BackupFile1NeedDisk(archive::TBackupFile* Sender, quint16 DiskID, bool& Continue);
+                             bool& Continue) override;
+    void BackupFile1NeedDisk(archive::TBackupFile* Sender, quint16 DiskID, bool& Continue) override;
     void BackupFile1RestoreFile(archive::TBackupFile* Sender, QString& Filename, qint32 FA, bool& DoRestore);
 
     // ---- methods ----
@@ -59,14 +57,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void log(const QString& line);
     void showSelection(const QString& path);
 
     TForm1* m_form1;
-    platform::DialogQuestions m_questions{this};  // the split component asks over the window
     QString m_searchedFolder;  // the folder text of the last folder change
 };
 

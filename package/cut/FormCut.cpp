@@ -80,12 +80,11 @@ std::optional<qint32> kilobytesOf(const QLineEdit* edit)
 } // namespace
 
 TFormCut::TFormCut(CutOwner* owner, QWidget* parent)
-    : QDialog(parent), BackupFile1(std::make_unique<archive::TBackupFile>()), m_owner(owner)
+    : SplitWindow(parent), m_owner(owner)
 {
     kvr::FormCut = this;
     setupUi(this);
-    applyHints(this);
-    splitwindows::fixFrame(this);
+    setUpFrame();
     splitwindows::placeOverItemText(edtFreeSize, rgDiskSizeItem1, QStringLiteral("99999"));
 
     BackupFile1->setBackupMode(archive::bmAll);
@@ -95,11 +94,6 @@ TFormCut::TFormCut(CutOwner* owner, QWidget* parent)
     BackupFile1->setSetArchiveFlag(false);
     BackupFile1->setRestoreFullPath(false);
     BackupFile1->setSaveFileID(false);
-    BackupFile1->OnProgress = [this](archive::TBackupFile* s, const QString& f, archive::TPercentage p, bool& c) {
-        BackupFile1Progress(s, f, p, c);
-    };
-    BackupFile1->OnNeedDisk = [this](archive::TBackupFile* s, quint16 disk, bool& c) { BackupFile1NeedDisk(s, disk, c); };
-    BackupFile1->questions = &m_questions;
 
     connect(BttnBrowse, &QPushButton::clicked, this, &TFormCut::BttnBrowseClick);
     connect(EdSourceFile, &QLineEdit::textChanged, this, &TFormCut::EdSourceFileChange);
@@ -383,10 +377,8 @@ void TFormCut::BackupFile1Progress(archive::TBackupFile*, const QString&, archiv
 void TFormCut::CancelClick()
 {
     if (BackupFile1->Busy()) {
-        if (ask(this, QStringLiteral("Do you want to stop the split process ?"), MsgType::Warning, MsgButtons::YesNo)
-            == MsgResult::No)
+        if (!stopRunningSplit())
             return;
-        BackupFile1->Stop();
         log(kCancelledByUser);
         addError(kCancelledByUser);
     }
@@ -400,16 +392,6 @@ void TFormCut::FormKeyDown(int key)
 {
     if (key == Qt::Key_Escape)
         CancelClick();
-}
-
-void TFormCut::keyPressEvent(QKeyEvent* event)
-{
-    // Esc belongs to the Cancel button, not to the dialog's own reject.
-    if (event->key() == Qt::Key_Escape) {
-        FormKeyDown(event->key());
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 bool TFormCut::eventFilter(QObject* watched, QEvent* event)

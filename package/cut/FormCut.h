@@ -5,7 +5,7 @@
 
 #include "archive/BackupFile.h"
 #include "package/cut/CutOwner.h"
-#include "platform/gui/Dialogs.h"
+#include "package/cut/SplitWindows.h"
 
 #include "ui_FormCut.h"
 
@@ -17,14 +17,12 @@ namespace kvr {
 
 // rgDiskSizeItem0 is the "1,44 Mo" item, rgDiskSizeItem1 the KB item whose digits edtFreeSize
 // covers.
-class TFormCut : public QDialog, public Ui::FormCut {
+class TFormCut : public splitwindows::SplitWindow, public Ui::FormCut {
     Q_OBJECT
 public:
     // owner: receives the log lines and the error list entries (may be null).
     explicit TFormCut(CutOwner* owner, QWidget* parent = nullptr);
     ~TFormCut() override;
-
-    std::unique_ptr<archive::TBackupFile> BackupFile1;
 
     // 0 for the floppy item, 1 for the KB item.
     int ItemIndex() const;
@@ -41,10 +39,10 @@ public:
     void Bttn3DDelComboPathClick();
     void CutClick();
     void CancelClick();
-    void FormKeyDown(int key);
+    void FormKeyDown(int key) override;
     void BackupFile1Progress(archive::TBackupFile* Sender, const QString& Filename, archive::TPercentage Percent,
-                             bool& Continue);
-    void BackupFile1NeedDisk(archive::TBackupFile* Sender, quint16 DiskID, bool& Continue);
+                             bool& Continue) override;
+    void BackupFile1NeedDisk(archive::TBackupFile* Sender, quint16 DiskID, bool& Continue) override;
 
     // ---- methods ----
     void Decouper();
@@ -64,14 +62,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void log(const QString& line);
     void addError(const QString& line);
 
     CutOwner* m_owner;
-    platform::DialogQuestions m_questions{this};  // the split component asks over the window
 };
 
 // The form variable: the last cut window created.

@@ -1,6 +1,6 @@
 #pragma once
-// What the cut and restore windows share: the program's INI that keeps their folder histories
-// and their questions.
+// What the cut and restore windows share: the window over one split component, the program's
+// INI that keeps their folder histories, and their questions.
 
 #include "archive/BackupFile.h"
 #include "package/FonctionsUtiles.h"
@@ -14,6 +14,10 @@
 #include <QStyle>
 #include <QString>
 #include <QWidget>
+
+#include <memory>
+
+class QKeyEvent;
 
 namespace kvr::splitwindows {
 
@@ -58,5 +62,33 @@ inline void showPercent(QProgressBar* bar, archive::TPercentage percent)
     bar->setValue(percent);
     bar->setVisible(true);
 }
+
+// Both windows: a fixed-size dialog over one split component, which asks its questions over the
+// window and reports its progress and disk needs to it.
+class SplitWindow : public QDialog {
+public:
+    ~SplitWindow() override;
+
+    std::unique_ptr<archive::TBackupFile> BackupFile1;
+
+    // Esc stands for the window's quit button.
+    virtual void FormKeyDown(int key) = 0;
+    virtual void BackupFile1Progress(archive::TBackupFile* Sender, const QString& Filename,
+                                     archive::TPercentage Percent, bool& Continue) = 0;
+    virtual void BackupFile1NeedDisk(archive::TBackupFile* Sender, quint16 DiskID, bool& Continue) = 0;
+
+protected:
+    explicit SplitWindow(QWidget* parent);
+    // After the form is set up: its hints and its frame.
+    void setUpFrame();
+    // The quit button while the component works: false when the user lets it go on, else it
+    // is stopped.
+    bool stopRunningSplit();
+    // Esc belongs to the quit button, not to the dialog's own reject.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    platform::DialogQuestions m_questions{this};
+};
 
 } // namespace kvr::splitwindows

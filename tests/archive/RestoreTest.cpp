@@ -4,6 +4,7 @@
 #include "archive/BackupFile.h"
 #include "archive/StoredName.h"
 #include "tests/support/AskedQuestions.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
@@ -31,16 +32,7 @@ protected:
         };
     }
     bool writeArchive(const QString& name, const QByteArray& bytes) { return writeDos(name, bytes); }
-    // Every file below a Linux folder, relative, sorted.
-    static QStringList filesBelow(const QString& folder)
-    {
-        QStringList files;
-        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << QDir(folder).relativeFilePath(it.next());
-        files.sort();
-        return files;
-    }
+    static QStringList filesBelow(const QString& folder) { return kvr::test::filesBelow(folder); }
 
     kvr::test::TestMachine machine;
     TBackupFile reader;

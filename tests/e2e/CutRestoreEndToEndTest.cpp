@@ -10,6 +10,7 @@
 #include "tests/support/FileBytes.h"
 #include "platform/FileSystem.h"
 #include "tests/support/FormTest.h"
+#include "tests/support/SetupRun.h"
 #include "platform/gui/Dialogs.h"
 
 #include <gtest/gtest.h>
@@ -39,27 +40,8 @@ namespace {
 constexpr qint64 kFloppy = 1457664;
 const QString kArchive = QStringLiteral("0412Backup");
 
-// True when the process holds a file open whose path ends so.
-bool holdsOpen(qint64 pid, const QString& suffix)
-{
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QFileInfo& fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        if (fd.symLinkTarget().endsWith(suffix))
-            return true;
-    }
-    return false;
-}
-
-// The size of a file the process holds open in the folder (-1 when none).
-qint64 openFileSize(qint64 pid, const QString& folder)
-{
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QFileInfo& fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        if (fd.symLinkTarget().startsWith(folder))
-            return QFileInfo(fd.absoluteFilePath()).size();
-    }
-    return -1;
-}
+using kvr::test::holdsOpen;
+using kvr::test::openFileSize;
 
 class CutRestoreEndToEnd : public kvr::test::FormTest {
 protected:
@@ -225,16 +207,7 @@ TEST_F(CutRestoreEndToEnd, TheFloppiesRestoreThroughSetupRunFromTheFirstDisk)
     cutOntoThreeFloppies();
     insert(1);
     QProcess setup;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // Restore? Yes. Every "Insert next disk" is answered OK; while the disk is not in yet, setup
-    // asks again, so there are answers to spare.
-    QStringList answers{QStringLiteral("yes")};
-    for (int i = 0; i < 15000; ++i)
-        answers << QStringLiteral("ok");
-    env.insert(QStringLiteral("KVR_ANSWERS"), answers.join(u','));
-    setup.setProcessEnvironment(env);
-    setup.setWorkingDirectory(floppy);
-    setup.start(floppy + QStringLiteral("/SETUP.EXE"), {QStringLiteral("C:\\SetupOut")});
+    kvr::test::startSetupFromDisk(setup, floppy, QStringLiteral("C:\\SetupOut"));
     ASSERT_TRUE(setup.waitForStarted());
 
     // The archive is written under a temporary name (an unnamed file the process holds open)

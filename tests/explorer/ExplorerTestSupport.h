@@ -3,6 +3,7 @@
 // answers from a script, real trees and archives made by the peers, and the peers' listings.
 
 #include "explorer/ArchiveJob.h"
+#include "tests/support/FileBytes.h"
 #include "tests/zip/ZipTestSupport.h"
 
 #include <QDateTime>
@@ -90,17 +91,6 @@ inline QString corpusFolder() { return QStringLiteral(KVR_CORPUS_DIR "/zip"); }
 inline Run peer(const QString& program, const QStringList& args, const QString& workDir = {})
 {
     return runTool(program, args, workDir, {{QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")}});
-}
-
-// Every file below the folder (relative paths with '/'), without folders.
-inline QStringList filesBelow(const QString& folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
-    out.sort();
-    return out;
 }
 
 // A real tree: a few hundred files of the machine's documentation (links left out), and names

@@ -33,17 +33,7 @@ using platform::MsgResult;
 namespace {
 
 using Report = test::RecordingReport<FolderJobReport>;
-
-// Every file below a folder (relative paths with '/').
-QStringList filesBelow(const QString& folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
+using test::filesBelow;
 
 class FolderZipJobTest : public test::FormTest {
 protected:

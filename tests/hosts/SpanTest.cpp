@@ -6,6 +6,7 @@
 #include "package/cut/FormCut.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/FormTest.h"
+#include "tests/support/SetupRun.h"
 
 #include "platform/gui/Dialogs.h"
 
@@ -105,37 +106,17 @@ TEST_F(Span, AnArchiveIsSpreadOverThreeFloppiesAndSetupRestoresIt)
     ASSERT_TRUE(QDir().rename(disk(1), floppy));
     int inDrive = 1;
     QProcess setup;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    QStringList answers{QStringLiteral("yes")};
-    for (int i = 0; i < 15000; ++i)
-        answers << QStringLiteral("ok");
-    env.insert(QStringLiteral("KVR_ANSWERS"), answers.join(u','));
-    setup.setProcessEnvironment(env);
-    setup.setWorkingDirectory(floppy);
-    setup.start(floppy + QStringLiteral("/SETUP.EXE"), {QStringLiteral("C:\\Restored")});
+    test::startSetupFromDisk(setup, floppy, QStringLiteral("C:\\Restored"));
     ASSERT_TRUE(setup.waitForStarted());
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(setup.processId()));
+    const qint64 pid = setup.processId();
     const QString out = machine.driveFolder(u'C') + QStringLiteral("/Restored");
-    // What setup holds open: a volume (by its ending), or the size of the file it writes.
-    const auto holdsOpen = [&](const QString& suffix) {
-        for (const QFileInfo& fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-            if (fd.symLinkTarget().endsWith(suffix))
-                return true;
-        return false;
-    };
-    const auto written = [&] {
-        for (const QFileInfo& fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-            if (fd.symLinkTarget().startsWith(out + u'/'))
-                return QFileInfo(fd.absoluteFilePath()).size();
-        return qint64(-1);
-    };
     QElapsedTimer clock;
     clock.start();
     qint64 writtenAtSwap = 0;
     while (!setup.waitForFinished(2) && clock.elapsed() < 120000) {
-        const qint64 now = written();
+        const qint64 now = test::openFileSize(pid, out + u'/');
         // The volume in the drive was read and closed: setup waits for the next disk.
-        if (inDrive < 3 && now > writtenAtSwap && !holdsOpen(QStringLiteral(".00%1").arg(inDrive))) {
+        if (inDrive < 3 && now > writtenAtSwap && !test::holdsOpen(pid, QStringLiteral(".00%1").arg(inDrive))) {
             writtenAtSwap = now;
             ASSERT_TRUE(QDir().rename(floppy, disk(inDrive)));
             ++inDrive;

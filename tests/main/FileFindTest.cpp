@@ -35,17 +35,28 @@ void makeTree(kvr::test::TestMachine& m)
     m.writeFile(QStringLiteral("C:\\Data\\Zed\\e.txt"), "e");
 }
 
-} // namespace
+class FileSearch : public ::testing::Test {
+protected:
+    // Searches the tree for the spec with every event recorded.
+    void searchTree(const QString& spec, bool recurse = true)
+    {
+        makeTree(m);
+        r.attach(s);
+        s.RecurseSubFolders = recurse;
+        s.setSearchFile(spec);
+        s.Execute();
+    }
 
-TEST(FileSearch, DepthFirstWithFolderBeforeItsEntriesAndEntriesBeforeSubFolders)
-{
     kvr::test::TestMachine m;
-    makeTree(m);
     TFileSearch s;
     Recorder r;
-    r.attach(s);
-    s.setSearchFile(QStringLiteral("C:\\Data\\*.doc"));
-    s.Execute();
+};
+
+} // namespace
+
+TEST_F(FileSearch, DepthFirstWithFolderBeforeItsEntriesAndEntriesBeforeSubFolders)
+{
+    searchTree(QStringLiteral("C:\\Data\\*.doc"));
     EXPECT_EQ(r.events, QStringList({
                             QStringLiteral("folder C:\\Data\\"),
                             QStringLiteral("found C:\\Data\\.hidden.doc"),  // hidden entries too
@@ -63,37 +74,24 @@ TEST(FileSearch, DepthFirstWithFolderBeforeItsEntriesAndEntriesBeforeSubFolders)
     EXPECT_FALSE(s.searching());
 }
 
-TEST(FileSearch, WithoutRecursionOnlyTheSpecsFolder)
+TEST_F(FileSearch, WithoutRecursionOnlyTheSpecsFolder)
 {
-    kvr::test::TestMachine m;
-    makeTree(m);
-    TFileSearch s;
-    Recorder r;
-    r.attach(s);
-    s.RecurseSubFolders = false;
-    s.setSearchFile(QStringLiteral("C:\\Data\\*.doc"));
-    s.Execute();
+    searchTree(QStringLiteral("C:\\Data\\*.doc"), false);
     EXPECT_EQ(r.events, QStringList({QStringLiteral("folder C:\\Data\\"), QStringLiteral("found C:\\Data\\.hidden.doc"),
                                      QStringLiteral("found C:\\Data\\a.doc"), QStringLiteral("finish")}));
 }
 
-TEST(FileSearch, MissingFolderIsEnteredAndNothingFound)
+TEST_F(FileSearch, MissingFolderIsEnteredAndNothingFound)
 {
-    kvr::test::TestMachine m;
-    TFileSearch s;
-    Recorder r;
     r.attach(s);
     s.setSearchFile(QStringLiteral("C:\\Nowhere\\*.*"));
     s.Execute();
     EXPECT_EQ(r.events, QStringList({QStringLiteral("folder C:\\Nowhere\\"), QStringLiteral("finish")}));
 }
 
-TEST(FileSearch, FilesFoundStaysEmptyWithoutAFindHandler)
+TEST_F(FileSearch, FilesFoundStaysEmptyWithoutAFindHandler)
 {
-    kvr::test::TestMachine m;
     makeTree(m);
-    TFileSearch s;
-    Recorder r;
     r.attach(s, false);
     s.setSearchFile(QStringLiteral("C:\\Data\\*.doc"));
     s.Execute();
@@ -101,20 +99,13 @@ TEST(FileSearch, FilesFoundStaysEmptyWithoutAFindHandler)
     EXPECT_EQ(r.events.size(), 5);  // four folders and the finish
 }
 
-TEST(FileSearch, AFolderMatchingTheMaskIsFoundLikeAFile)
+TEST_F(FileSearch, AFolderMatchingTheMaskIsFoundLikeAFile)
 {
-    kvr::test::TestMachine m;
-    makeTree(m);
-    TFileSearch s;
-    Recorder r;
-    r.attach(s);
-    s.RecurseSubFolders = false;
-    s.setSearchFile(QStringLiteral("C:\\Data\\S*"));
-    s.Execute();
+    searchTree(QStringLiteral("C:\\Data\\S*"), false);
     EXPECT_TRUE(r.events.contains(QStringLiteral("found C:\\Data\\Sub")));
 }
 
-TEST(FileSearch, SeveralSpecsShareTheFirstFolder)
+TEST_F(FileSearch, SeveralSpecsShareTheFirstFolder)
 {
     EXPECT_EQ(TFileSearch::splitSpecs(QStringLiteral("C:\\Data\\*.doc;*.xls")),
               QStringList({QStringLiteral("C:\\Data\\*.doc"), QStringLiteral("C:\\Data\\*.xls")}));
@@ -124,23 +115,13 @@ TEST(FileSearch, SeveralSpecsShareTheFirstFolder)
                            QStringLiteral("C:\\A\\D:\\B\\*.z")}));
     EXPECT_EQ(TFileSearch::splitSpecs(QStringLiteral("C:\\A\\*.x")), QStringList{QStringLiteral("C:\\A\\*.x")});
 
-    kvr::test::TestMachine m;
-    makeTree(m);
-    TFileSearch s;
-    Recorder r;
-    r.attach(s);
-    s.RecurseSubFolders = false;
-    s.setSearchFile(QStringLiteral("C:\\Data\\a.*;*.xls"));
-    s.Execute();
+    searchTree(QStringLiteral("C:\\Data\\a.*;*.xls"), false);
     EXPECT_EQ(s.FilesFound(), QStringList({QStringLiteral("C:\\Data\\a.doc"), QStringLiteral("C:\\Data\\b.xls")}));
 }
 
-TEST(FileSearch, StopEndsTheWalkButOnFinishStillComes)
+TEST_F(FileSearch, StopEndsTheWalkButOnFinishStillComes)
 {
-    kvr::test::TestMachine m;
     makeTree(m);
-    TFileSearch s;
-    Recorder r;
     r.attach(s);
     s.OnFileFind = [&](const QString& path, const TSearchRec& info) {
         r.events << QStringLiteral("found ") + path + info.name;
@@ -160,15 +141,13 @@ TEST(FileSearch, StopEndsTheWalkButOnFinishStillComes)
     EXPECT_EQ(r.events.size(), 9);  // four folders per spec and the finish
 }
 
-TEST(FileSearch, OneProgramLookedForOnEveryDrive)
+TEST_F(FileSearch, OneProgramLookedForOnEveryDrive)
 {
-    kvr::test::TestMachine m;
     m.addDrive(u'D', QStringLiteral("fixed"));
     m.writeFile(QStringLiteral("C:\\Prog\\Mail\\mail.exe"), "exe");
     m.writeFile(QStringLiteral("C:\\Other\\readme.txt"), "txt");
     m.writeFile(QStringLiteral("D:\\Old\\MAIL.EXE"), "exe");
     QStringList folders;
-    TFileSearch s;
     s.OnFileFind = [&](const QString& path, const TSearchRec&) { folders << path.chopped(1); };
     for (char16_t c = u'C'; c <= u'Z'; ++c) {
         s.setSearchFile(QString(QChar(c)) + QStringLiteral(":\\mail.exe"));
@@ -177,21 +156,17 @@ TEST(FileSearch, OneProgramLookedForOnEveryDrive)
     EXPECT_EQ(folders, QStringList({QStringLiteral("C:\\Prog\\Mail"), QStringLiteral("D:\\Old")}));
 }
 
-TEST(FileSearch, SearchFileIsKeptTo255Characters)
+TEST_F(FileSearch, SearchFileIsKeptTo255Characters)
 {
-    TFileSearch s;
     s.setSearchFile(QStringLiteral("C:\\") + QString(300, u'x'));
     EXPECT_EQ(s.SearchFile().size(), 255);
 }
 
-TEST(FileSearch, LinkedFoldersAreNotEntered)
+TEST_F(FileSearch, LinkedFoldersAreNotEntered)
 {
-    kvr::test::TestMachine m;
     const QString data = QFileInfo(m.writeFile(QStringLiteral("C:\\Data\\a.doc"), "a")).path();
     // A link back to its own parent would make the walk endless.
     ASSERT_TRUE(QFile::link(data, data + QStringLiteral("/Loop")));
-    TFileSearch s;
-    Recorder r;
     r.attach(s);
     s.setSearchFile(QStringLiteral("C:\\Data\\*.doc"));
     s.Execute();

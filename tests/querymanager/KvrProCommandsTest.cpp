@@ -42,18 +42,8 @@ protected:
 
 using test::Window;
 
-class KvrProCommands : public kvr::test::FormTest {
+class KvrProCommands : public test::KvrProTest {
 protected:
-    KvrProCommands()
-    {
-        machine.writeFile(QStringLiteral("C:\\Data\\a.txt"), "a");
-        machine.writeFile(QStringLiteral("C:\\Out\\keep"), "");
-        writeIni("[general]\r\nbstartsav=0\r\n");
-    }
-    static QString kvr(const QString& name) { return programDosFolder() + QStringLiteral("Kvr\\") + name; }
-    QString native(const QString& name) const { return programFolder() + QStringLiteral("/Kvr/") + name; }
-    void writeKvr(const QString& name, const QByteArray& text) { machine.writeFile(kvr(name), text); }
-    QByteArray readKvr(const QString& name) const { return kvr::test::readAll(native(name)); }
     QString iniValue(const QString& section, const QString& key) const
     {
         return platform::TIniFile(iniPath()).ReadString(section, key, QStringLiteral("<none>"));

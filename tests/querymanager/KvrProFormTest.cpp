@@ -30,20 +30,9 @@ using platform::Dialogs;
 // The window with its dialogs, created as its program creates them.
 using test::Window;
 
-class KvrProForm : public kvr::test::FormTest {
+class KvrProForm : public test::KvrProTest {
 protected:
-    KvrProForm()
-    {
-        machine.writeFile(QStringLiteral("C:\\Data\\a.txt"), "a");
-        machine.writeFile(QStringLiteral("C:\\Out\\keep"), "");
-        writeIni("[general]\r\nbstartsav=0\r\n");
-    }
     QString kvrFolder() const { return programFolder() + QStringLiteral("/Kvr"); }
-    void writeKvr(const QString& name, const QByteArray& text)
-    {
-        machine.writeFile(programDosFolder() + QStringLiteral("Kvr\\") + name, text);
-    }
-    QByteArray readKvr(const QString& name) const { return kvr::test::readAll(kvrFolder() + u'/' + name); }
 };
 
 const QByteArray kDaily = "[divers]\r\narch=Daily\r\ndest=C:\\Out\\\r\nsfx=1\r\nlevel=6\r\nmaxfile=3\r\nnote=every day\r\n"

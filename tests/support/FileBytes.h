@@ -1,13 +1,16 @@
 #pragma once
-// Raw file access for tests: write a fixture as given, read a result back, make incompressible
-// content.
+// Raw file access for tests: write a fixture as given, read a result back, list what a folder
+// holds, make incompressible content.
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QString>
+#include <QStringList>
 
 namespace kvr::test {
 
@@ -24,6 +27,17 @@ inline QByteArray readAll(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+// Every file below the folder (relative paths with '/', sorted), hidden ones too, without folders.
+inline QStringList filesBelow(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
 }
 
 // Bytes that do not compress, the same for the same seed.

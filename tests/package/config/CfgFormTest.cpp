@@ -10,6 +10,7 @@
 #include "platform/gui/Dialogs.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/FormTest.h"
+#include "tests/support/WindowDriver.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,24 +34,10 @@ using platform::Dialogs;
 const QString kRunKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
 
 // The window with its dialogs, created as its host creates them.
-struct Window {
+struct Window : kvr::test::WindowDriver<Window> {
     explicit Window(const QStringList& arguments = {})
         : form(std::make_unique<TCfgForm1>(&sfx, &exclu, &chooser, arguments))
     {
-    }
-    template <typename T>
-    T* get(const char* name) const
-    {
-        T* found = form->findChild<T*>(QLatin1String(name));
-        EXPECT_TRUE(found) << name;
-        return found;
-    }
-    QString text(const char* name) const { return get<QLineEdit>(name)->text(); }
-    // Drives the shown window with the answers until it closes.
-    int run(const QStringList& answers)
-    {
-        Dialogs::pushAnswers(answers);
-        return Dialogs::execModal(form.get());
     }
 
     TCfgSFX sfx;

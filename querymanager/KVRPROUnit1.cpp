@@ -4,16 +4,11 @@
 
 #include "package/ComboIniStock.h"
 #include "package/FonctionsUtiles.h"
-#include "package/FormPswIni.h"
 #include "package/LancerDesExe.h"
 #include "package/TestTouche.h"
 #include "package/config/CfgSFXUnit.h"
-#include "package/config/KeyFilter.h"
-#include "package/config/QueriesWindow.h"
-#include "package/controls/FolderDialog.h"
 #include "package/controls/Hint.h"
 #include "package/query/QueryFile.h"
-#include "package/settings/Admini.h"
 #include "package/settings/General.h"
 #include "package/settings/Sections.h"
 #include "platform/DosPath.h"
@@ -26,12 +21,9 @@
 #include "querymanager/KvrSchedules.h"
 #include "querymanager/QueryFileCheck.h"
 
-#include <QContextMenuEvent>
-#include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QMouseEvent>
 
 namespace kvr::querymanager {
@@ -44,11 +36,6 @@ namespace general = settings::general;
 namespace history = settings::history;
 
 namespace {
-
-MsgResult ask(QWidget* parent, const QString& text, MsgType type, MsgButtons buttons)
-{
-    return Dialogs::messageBox(text, QString(), type, buttons, parent);
-}
 
 // A path as it comes from the shell (a Linux path from a desktop entry) or a command line, in
 // the Windows form the system keeps.
@@ -171,8 +158,7 @@ void TKvrProForm1::EdNumSectionChange()
 
     const QStringList problems = queryFileProblems(file);
     if (!problems.isEmpty())
-        ask(this,
-            QStringLiteral("The query file %1 is not as it should be:\r\n- %2\r\nThe window shows what could be read; "
+        ask(QStringLiteral("The query file %1 is not as it should be:\r\n- %2\r\nThe window shows what could be read; "
                            "the file is left as it is unless you save.")
                 .arg(file, problems.join(QStringLiteral("\r\n- "))),
             MsgType::Warning, MsgButtons::Ok);
@@ -182,8 +168,7 @@ void TKvrProForm1::ListBox1Click()
 {
     const QString error = ui->GbSchedule->ListBox1Click(ui->Edit1->text());
     if (!error.isEmpty())
-        ask(this,
-            QStringLiteral("The schedule of %1 cannot be read (%2); the schedule shows what could be read.")
+        ask(QStringLiteral("The schedule of %1 cannot be read (%2); the schedule shows what could be read.")
                 .arg(queryFile(), error),
             MsgType::Error, MsgButtons::Ok);
 }
@@ -230,12 +215,7 @@ settings::general::ShortcutFolders TKvrProForm1::shortcutFolders() const { retur
 bool TKvrProForm1::saveInto(const QString& file)
 {
     ui->ComboKvrFile->setEditText(file);
-    relitcomClick();
-    // A refused or failed save keeps the entries: nothing is loaded over them.
-    if (!Enregistrer())
-        return false;
-    EdNumSectionChange();
-    return true;
+    return saveAndLoad();
 }
 
 bool TKvrProForm1::Bttn3dAddClick()
@@ -249,7 +229,7 @@ bool TKvrProForm1::Bttn3dAddClick()
     if (platform::dosExtension(file).isEmpty())
         file += QStringLiteral(".kvr");
     if (platform::fileExists(file)
-        && ask(this, QStringLiteral("[ ") + file + QStringLiteral(" ]") + QStringLiteral(" already exist. Do you want to overwrite ?"),
+        && ask(QStringLiteral("[ ") + file + QStringLiteral(" ]") + QStringLiteral(" already exist. Do you want to overwrite ?"),
                MsgType::Confirmation, MsgButtons::YesNo)
                != MsgResult::Yes)
         return false;
@@ -265,7 +245,7 @@ bool TKvrProForm1::Bttn3DModifCmdClick()
     if (onNewPage())
         return Bttn3dAddClick();
     if (!platform::fileExists(queryFile())) {
-        ask(this, QStringLiteral("You must choose an existing queries file KVR !"), MsgType::Information, MsgButtons::Ok);
+        ask(QStringLiteral("You must choose an existing queries file KVR !"), MsgType::Information, MsgButtons::Ok);
         return false;
     }
     if (!config::archiveNameAccepted(this, ui->EdArchiveName->text()))
@@ -275,12 +255,12 @@ bool TKvrProForm1::Bttn3DModifCmdClick()
 
 void TKvrProForm1::Bttn3dDelCmdClick()
 {
-    if (ask(this, QStringLiteral("Really want to delete this query file ?"), MsgType::Confirmation, MsgButtons::YesNo)
+    if (ask(QStringLiteral("Really want to delete this query file ?"), MsgType::Confirmation, MsgButtons::YesNo)
         != MsgResult::Yes)
         return;
     const QString file = queryFile();
     if (platform::fileExists(file) && !platform::removeFile(file)) {
-        ask(this, QStringLiteral("The query file %1 could not be deleted: %2.").arg(file, platform::lastFileError()),
+        ask(QStringLiteral("The query file %1 could not be deleted: %2.").arg(file, platform::lastFileError()),
             MsgType::Error, MsgButtons::Ok);
         return;
     }

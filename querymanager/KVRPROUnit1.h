@@ -30,7 +30,7 @@ public:
     void openArgument(const QStringList& arguments);
 
     // Loading a query file (the one ComboKvrFile names).
-    void EdNumSectionChange();
+    void EdNumSectionChange() override;
     void ListKvrFile(const QString& folder, const QString& mask);
 
     // Commands.
@@ -46,7 +46,7 @@ public:
     void Lb3dExeOptionsClick() override;
 
     // The schedule of the controls into Edit1 (with the query file as target), and back.
-    void relitcomClick();
+    void relitcomClick() override;
     void ListBox1Click() override;
 
     // The query file on screen: ComboKvrFile's text.

@@ -5,16 +5,11 @@
 #include "package/ComboIniStock.h"
 #include "package/FonctionsChaine.h"
 #include "package/FonctionsUtiles.h"
-#include "package/FormPswIni.h"
 #include "package/LancerDesExe.h"
 #include "package/Link.h"
-#include "package/PassAdminiUnit.h"
 #include "package/config/CfgExcluFilterUnit.h"
 #include "package/config/CfgSFXUnit.h"
 #include "package/config/ChoixRep.h"
-#include "package/config/KeyFilter.h"
-#include "package/config/QueriesWindow.h"
-#include "package/controls/FolderDialog.h"
 #include "package/controls/Hint.h"
 #include "package/settings/Admini.h"
 #include "package/settings/General.h"
@@ -23,14 +18,9 @@
 #include "platform/IniFile.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
-#include "platform/gui/WindowCaptions.h"
 
-#include <QContextMenuEvent>
-#include <QDate>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 
 namespace kvr::config {
 
@@ -44,11 +34,6 @@ namespace history = settings::history;
 namespace {
 
 const QString kSchedulerValue = QStringLiteral("KVR Scheduler");
-
-MsgResult ask(QWidget* parent, const QString& text, MsgType type, MsgButtons buttons)
-{
-    return Dialogs::messageBox(text, QString(), type, buttons, parent);
-}
 
 // The proposed archive name of a source folder: "DISK_" + the letter of a drive root, else the
 // folder's own name.
@@ -129,7 +114,7 @@ void TCfgForm1::FormCreate(const QStringList& arguments)
     if (!iniFile.exists())
         ui->StatusBar1->showMessage(QStringLiteral("No settings yet: %1 is created by the first save.").arg(iniFileName));
     else if (!iniFile.permissions().testFlag(QFileDevice::WriteOwner))
-        ask(this, QStringLiteral("The settings file %1 is read-only: queries can be shown but not saved.").arg(iniFileName),
+        ask(QStringLiteral("The settings file %1 is read-only: queries can be shown but not saved.").arg(iniFileName),
             MsgType::Warning, MsgButtons::Ok);
 
     // A query number opens that query for changes; anything else is reported and a new query
@@ -138,8 +123,7 @@ void TCfgForm1::FormCreate(const QStringList& arguments)
     bool numeric = !argument.isEmpty() && IsStringNumber(argument);
     const int number = numeric ? argument.toInt() : 0;
     if (!argument.isEmpty() && (!numeric || number < FirstQuerySection || number > LastQuerySection)) {
-        ask(this,
-            QStringLiteral("\"%1\" is not a query number: queries are numbered from %2 to %3. A new query is shown.")
+        ask(QStringLiteral("\"%1\" is not a query number: queries are numbered from %2 to %3. A new query is shown.")
                 .arg(argument)
                 .arg(FirstQuerySection)
                 .arg(LastQuerySection),
@@ -193,8 +177,7 @@ void TCfgForm1::ListBox1Click()
 {
     const QString error = ui->GbSchedule->ListBox1Click(ui->Edit1->text());
     if (!error.isEmpty())
-        ask(this,
-            QStringLiteral("The schedule of query %1 cannot be read (%2); the schedule shows what could be read.")
+        ask(QStringLiteral("The schedule of query %1 cannot be read (%2); the schedule shows what could be read.")
                 .arg(NumSection, error),
             MsgType::Error, MsgButtons::Ok);
 }
@@ -328,12 +311,7 @@ general::ShortcutFolders TCfgForm1::shortcutFolders() const { return {CheminLnk,
 bool TCfgForm1::Bttn3dAddClick()
 {
     NumSection = querySectionName(currentNumber());
-    relitcomClick();
-    // A refused or failed save keeps the entries: nothing is reloaded over them.
-    if (!Enregistrer())
-        return false;
-    EdNumSectionChange();
-    return true;
+    return saveAndLoad();
 }
 
 bool TCfgForm1::Bttn3DModifCmdClick()
@@ -345,7 +323,7 @@ bool TCfgForm1::Bttn3DModifCmdClick()
 
 void TCfgForm1::Bttn3dDelCmdClick()
 {
-    if (ask(this, QStringLiteral("Delete this Query ?"), MsgType::Confirmation, MsgButtons::YesNo) == MsgResult::No)
+    if (ask(QStringLiteral("Delete this Query ?"), MsgType::Confirmation, MsgButtons::YesNo) == MsgResult::No)
         return;
     writeToIni(
         [this] {

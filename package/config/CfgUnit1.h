@@ -43,7 +43,7 @@ public:
 
     // Creation, the lock, loading and labels.
     void AskPassAdmini() override;
-    void EdNumSectionChange();
+    void EdNumSectionChange() override;
 
     // Navigation.
     void Btn3dNewClick() override;
@@ -65,7 +65,7 @@ public:
     void Bttn3dDelCmdClick() override;
 
     // The schedule of the controls into Edit1, for the query being saved.
-    void relitcomClick();
+    void relitcomClick() override;
     // The schedule of Edit1 back into the controls.
     void ListBox1Click() override;
 

@@ -301,6 +301,20 @@ void QueriesWindow::changed()
         ChgInRq = true;
 }
 
+MsgResult QueriesWindow::ask(const QString& text, MsgType type, MsgButtons buttons)
+{
+    return config::ask(this, text, type, buttons);
+}
+
+bool QueriesWindow::saveAndLoad()
+{
+    relitcomClick();
+    if (!Enregistrer())
+        return false;
+    EdNumSectionChange();
+    return true;
+}
+
 bool QueriesWindow::writeToIni(const std::function<void()>& write, const QString& what)
 {
     return writeOrSay(this, write, what);

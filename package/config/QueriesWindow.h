@@ -9,6 +9,7 @@
 #include "package/query/QuerySection.h"
 #include "package/settings/Admini.h"
 #include "package/settings/General.h"
+#include "platform/Questions.h"
 
 #include <QDialog>
 #include <QList>
@@ -128,6 +129,10 @@ public:
 
     // The lock at the window's creation.
     virtual void AskPassAdmini();
+    // Loads the query on screen into the controls.
+    virtual void EdNumSectionChange() = 0;
+    // The schedule of the controls into Edit1, for the query being saved.
+    virtual void relitcomClick() = 0;
 
     // Commands of the shared controls that each window carries out its own way. The save
     // commands tell whether the query was written.
@@ -180,6 +185,10 @@ protected:
     void finishLoading();
 
     void changed();
+    platform::MsgResult ask(const QString& text, platform::MsgType type, platform::MsgButtons buttons);
+    // Saves the query with the schedule of the controls and loads it again. A refused or failed
+    // save keeps the entries: nothing is loaded over them.
+    bool saveAndLoad();
     bool writeToIni(const std::function<void()>& write, const QString& what);
 
     // What the top label of what is saved shows.

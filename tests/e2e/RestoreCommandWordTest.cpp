@@ -33,6 +33,10 @@ QByteArray cutIntoThreeVolumes(kvr::test::ProgramMachine& m)
     return data;
 }
 
+// The restore window's answers: the volumes of C:\Vols\ into C:\Out\, nothing run after.
+const QString kRestoreVolumes = QStringLiteral(
+    "set:ComboBoxPath001=C:\\Vols\\,set:RestoreDest=C:\\Out\\,check:CBRunAfterRestore=0,click:BttnRestore");
+
 } // namespace
 
 TEST(RestoreCommandWord, RestoresThroughTheRestoreWindowAndEnds)
@@ -40,11 +44,7 @@ TEST(RestoreCommandWord, RestoresThroughTheRestoreWindowAndEnds)
     kvr::test::ProgramMachine m;
     const QByteArray data = cutIntoThreeVolumes(m);
 
-    const kvr::test::RunResult r =
-        m.run({QStringLiteral("_REST_A")},
-              QStringLiteral("set:ComboBoxPath001=C:\\Vols\\,set:RestoreDest=C:\\Out\\,check:CBRunAfterRestore=0,"
-                             "click:BttnRestore"),
-              30000);
+    const kvr::test::RunResult r = m.run({QStringLiteral("_REST_A")}, kRestoreVolumes, 30000);
     ASSERT_TRUE(r.ended);
     EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
     QFile restored(fs::nativePath(QStringLiteral("C:\\Out\\week.zip")));
@@ -70,11 +70,7 @@ TEST(RestoreCommandWord, ADamagedVolumeFailsWithoutAPartialFile)
     ASSERT_TRUE(last.resize(last.size() / 2));
 
     // The component's error box, then the window closes by itself.
-    const kvr::test::RunResult r =
-        m.run({QStringLiteral("_REST_A")},
-              QStringLiteral("set:ComboBoxPath001=C:\\Vols\\,set:RestoreDest=C:\\Out\\,check:CBRunAfterRestore=0,"
-                             "click:BttnRestore,ok"),
-              30000);
+    const kvr::test::RunResult r = m.run({QStringLiteral("_REST_A")}, kRestoreVolumes + QStringLiteral(",ok"), 30000);
     ASSERT_TRUE(r.ended);
     EXPECT_EQ(r.exitCode, 1) << r.stderrText.toStdString();
     EXPECT_FALSE(fs::fileExists(QStringLiteral("C:\\Out\\week.zip")));

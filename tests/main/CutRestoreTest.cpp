@@ -122,9 +122,10 @@ TEST_F(CutRestoreTest, BothWindowsOpenFromTheirFormsWithEveryComponentName)
     EXPECT_TRUE(cut.ListBox1->isHidden());
     EXPECT_TRUE(cut.ProgressBar1->isHidden());
 
-    // Its caption and size: RestoreWindowShowsItsComponentsAsCreated.
     TFormRest rest(form.get());
     EXPECT_EQ(rest.objectName(), QStringLiteral("FormRest"));
+    EXPECT_EQ(rest.windowTitle(), QStringLiteral("Splitted file(s) restoration"));
+    EXPECT_EQ(rest.size(), QSize(323, 226));
     for (const char* name : {"GroupBox3", "LbInfoSpan", "GroupBox4", "Label1", "Label2", "Bttn3dDelHist", "ComboBoxPath001",
                              "ComboBox1", "BttnBrowse001", "GroupBox5", "Bttn3DDelComboPath", "RestoreDest", "CBCutAutoClose",
                              "CBRunAfterRestore", "BttnRestore", "BttnQuit", "Label4", "ProgressBar1"})

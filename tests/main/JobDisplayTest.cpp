@@ -269,21 +269,18 @@ TEST_F(JobDisplay, FolderShowsItsSize)
     EXPECT_EQ(form.Lb3dExplo->text(), QStringLiteral("Occupy (") + QLocale().toString(1.5) + QStringLiteral(" Ko)"));
 }
 
-TEST_F(JobDisplay, MissingFolderOccupiesNothing)
+TEST_F(JobDisplay, MissingFolderOccupiesNothingAndALowerCaseOrUnknownDriveGivesNoFigure)
 {
-    setPath(QStringLiteral("C:\\Nothing"));
-    form.UpdateLbExplo();
-    EXPECT_EQ(form.Lb3dExplo->text(), QStringLiteral("Occupy (0 b)"));
-}
-
-TEST_F(JobDisplay, LowerCaseOrUnknownDriveGivesNoFigure)
-{
-    setPath(QStringLiteral("c:\\"));
-    form.UpdateLbExplo();
-    EXPECT_EQ(form.Lb3dExplo->text(), QStringLiteral("Free space on c:\\ "));
-    setPath(QStringLiteral("Q:\\"));
-    form.UpdateLbExplo();
-    EXPECT_EQ(form.Lb3dExplo->text(), QStringLiteral("Free space on Q:\\ "));
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("C:\\Nothing"), QStringLiteral("Occupy (0 b)")},
+        {QStringLiteral("c:\\"), QStringLiteral("Free space on c:\\ ")},
+        {QStringLiteral("Q:\\"), QStringLiteral("Free space on Q:\\ ")},
+    };
+    for (const auto& [path, caption] : cases) {
+        setPath(path);
+        form.UpdateLbExplo();
+        EXPECT_EQ(form.Lb3dExplo->text(), caption) << path.toStdString();
+    }
 }
 
 TEST_F(JobDisplay, EmptyOrOneCharacterPathKeepsTheCaption)

@@ -48,26 +48,51 @@ TEST(FileLabel, NewLabelDefaults)
     EXPECT_FALSE(label.wordWrap());
 }
 
-TEST(FileLabel, FromLeftKeepsTheLastMiddleParts)
-{
-    TFileLabel label;
-    // Just wide enough for C:\...\Archives\Daily.zip, part by part as the label measures.
-    const int width = w(label, QStringLiteral("Daily.zip")) + w(label, QStringLiteral("...\\")) + w(label, QStringLiteral("C:\\"))
-        + w(label, QStringLiteral("Archives\\"));
-    label.resize(width, 16);
-    label.setFileName(kPath);
-    EXPECT_EQ(label.Caption(), QStringLiteral("C:\\...\\Archives\\Daily.zip"));
-}
+// A label as wide as some texts together (plus a few pixels), and the caption it fits.
+struct FitCase {
+    const char* what;
+    QString path;
+    QStringList wideAs;
+    int extra;
+    QString caption;
+    TFileLabel::TDirection direction = TFileLabel::drFromLeft;
+    QString separator = QStringLiteral("\\");
+};
 
-TEST(FileLabel, FromRightKeepsTheFirstMiddleParts)
+TEST(FileLabel, CaptionFitsTheWidth)
 {
-    TFileLabel label;
-    const int width = w(label, QStringLiteral("Daily.zip")) + w(label, QStringLiteral("...\\")) + w(label, QStringLiteral("C:\\"))
-        + w(label, QStringLiteral("Program Files\\"));
-    label.resize(width, 16);
-    label.setDirection(TFileLabel::drFromRight);
-    label.setFileName(kPath);
-    EXPECT_EQ(label.Caption(), QStringLiteral("C:\\Program Files\\...\\Daily.zip"));
+    const QString dots = QStringLiteral("...\\");
+    const QString daily = QStringLiteral("Daily.zip");
+    const QString drive = QStringLiteral("C:\\");
+    const FitCase cases[] = {
+        // Just wide enough for C:\...\Archives\Daily.zip, part by part as the label measures.
+        {"from the left, the last middle parts", kPath, {daily, dots, drive, QStringLiteral("Archives\\")}, 0,
+         QStringLiteral("C:\\...\\Archives\\Daily.zip")},
+        {"from the right, the first middle parts", kPath, {daily, dots, drive, QStringLiteral("Program Files\\")}, 0,
+         QStringLiteral("C:\\Program Files\\...\\Daily.zip"), TFileLabel::drFromRight},
+        {"a name without separator whole", QStringLiteral("AVeryLongArchiveNameWithoutAnyFolder.zip"), {}, 20,
+         QStringLiteral("AVeryLongArchiveNameWithoutAnyFolder.zip")},
+        {"the last part alone when the dots do not fit", kPath, {daily}, 2, daily},
+        {"dots and the last part when the drive does not fit too", kPath, {daily, dots}, 1, dots + daily},
+        {"a path without drive starts with dots", QStringLiteral("\\\\server\\share\\dir\\file"),
+         {QStringLiteral("file"), dots, QStringLiteral("dir\\")}, 1, QStringLiteral("...\\dir\\file")},
+        {"a trailing separator keeps an empty last part", QStringLiteral("C:\\Program Files\\Backup\\Archives\\"),
+         {dots, drive, QStringLiteral("Archives\\")}, 1, QStringLiteral("C:\\...\\Archives\\")},
+        {"another separator", QStringLiteral("/a/very/long/b/c.txt"),
+         {QStringLiteral("c.txt"), QStringLiteral(".../"), QStringLiteral("b/")}, 1, QStringLiteral(".../b/c.txt"),
+         TFileLabel::drFromLeft, QStringLiteral("/")},
+    };
+    for (const FitCase& c : cases) {
+        TFileLabel label;
+        label.setSeparator(c.separator);
+        int width = c.extra;
+        for (const QString& text : c.wideAs)
+            width += w(label, text);
+        label.resize(width, 16);
+        label.setDirection(c.direction);
+        label.setFileName(c.path);
+        EXPECT_EQ(label.Caption(), c.caption) << c.what;
+    }
 }
 
 TEST(FileLabel, FittingPathShownWholeAndWideningShowsMoreParts)
@@ -86,39 +111,6 @@ TEST(FileLabel, FittingPathShownWholeAndWideningShowsMoreParts)
     EXPECT_EQ(label.Caption(), QStringLiteral("C:\\...\\Backup\\Archives\\Daily.zip"));
 }
 
-TEST(FileLabel, NameWithoutSeparatorShownWhole)
-{
-    TFileLabel label;
-    label.resize(20, 16);
-    label.setFileName(QStringLiteral("AVeryLongArchiveNameWithoutAnyFolder.zip"));
-    EXPECT_EQ(label.Caption(), QStringLiteral("AVeryLongArchiveNameWithoutAnyFolder.zip"));
-}
-
-TEST(FileLabel, LastPartAloneWhenDotsDoNotFit)
-{
-    TFileLabel label;
-    label.resize(w(label, QStringLiteral("Daily.zip")) + 2, 16);
-    label.setFileName(kPath);
-    EXPECT_EQ(label.Caption(), QStringLiteral("Daily.zip"));
-}
-
-TEST(FileLabel, DotsAndLastWhenTheDriveDoesNotFitToo)
-{
-    TFileLabel label;
-    label.resize(w(label, QStringLiteral("Daily.zip")) + w(label, QStringLiteral("...\\")) + 1, 16);
-    label.setFileName(kPath);
-    EXPECT_EQ(label.Caption(), QStringLiteral("...\\Daily.zip"));
-}
-
-TEST(FileLabel, PathWithoutDriveStartsWithDots)
-{
-    TFileLabel label;
-    const QString unc = QStringLiteral("\\\\server\\share\\dir\\file");
-    label.resize(w(label, QStringLiteral("file")) + w(label, QStringLiteral("...\\")) + w(label, QStringLiteral("dir\\")) + 1, 16);
-    label.setFileName(unc);
-    EXPECT_EQ(label.Caption(), QStringLiteral("...\\dir\\file"));
-}
-
 TEST(FileLabel, FontChangeRefits)
 {
     TFileLabel label;
@@ -134,24 +126,6 @@ TEST(FileLabel, FontChangeRefits)
     label.setFont(big);
     EXPECT_NE(label.Caption(), kPath);
     EXPECT_TRUE(label.Caption().startsWith(QStringLiteral("C:\\...\\"))) << label.Caption().toStdString();
-}
-
-TEST(FileLabel, TrailingSeparatorKeepsAnEmptyLastPart)
-{
-    TFileLabel label;
-    const QString folder = QStringLiteral("C:\\Program Files\\Backup\\Archives\\");
-    label.resize(w(label, QStringLiteral("...\\")) + w(label, QStringLiteral("C:\\")) + w(label, QStringLiteral("Archives\\")) + 1, 16);
-    label.setFileName(folder);
-    EXPECT_EQ(label.Caption(), QStringLiteral("C:\\...\\Archives\\"));
-}
-
-TEST(FileLabel, OtherSeparator)
-{
-    TFileLabel label;
-    label.setSeparator(QStringLiteral("/"));
-    label.resize(w(label, QStringLiteral("c.txt")) + w(label, QStringLiteral(".../")) + w(label, QStringLiteral("b/")) + 1, 16);
-    label.setFileName(QStringLiteral("/a/very/long/b/c.txt"));
-    EXPECT_EQ(label.Caption(), QStringLiteral(".../b/c.txt"));
 }
 
 } // namespace

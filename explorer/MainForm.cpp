@@ -31,7 +31,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMimeData>
 #include <QRegularExpressionValidator>
 #include <QUrl>
@@ -113,12 +112,6 @@ TMainForm::TMainForm(const QString& argument, QWidget* parent)
     connect(header, &QHeaderView::sectionClicked, this, &TMainForm::StringGrid1ClickSort);
     connect(m_model, &ArchiveModel::filled, this, &TMainForm::onListed);
 
-    m_popGridMenu = new QMenu(this);
-    m_popGridMenu->setObjectName(QStringLiteral("PopGridMenu"));
-    m_popGridMenu->addActions({ui->MasquerDates1, ui->MasquerTxComp1, ui->MasquerTailleavant1, ui->MasquertailleAprs1});
-    m_popGridMenu->addSeparator();
-    m_popGridMenu->addAction(ui->formTop);
-
     for (QComboBox* box : {ui->ComboExtractPath, ui->ComboDefDirExtr})
         box->lineEdit()->setValidator(new QRegularExpressionValidator(kPathKeys, box));
 
@@ -188,7 +181,7 @@ void TMainForm::connectControls()
 
     // The column menu and the window's place.
     connect(ui->StringGrid1, &QTableView::customContextMenuRequested, this,
-            [this](const QPoint& at) { m_popGridMenu->popup(ui->StringGrid1->viewport()->mapToGlobal(at)); });
+            [this](const QPoint& at) { ui->PopGridMenu->popup(ui->StringGrid1->viewport()->mapToGlobal(at)); });
     for (const HideItem& item : kHideItems) {
         connect(ui.get()->*item.action, &QAction::triggered, this, [this, item](bool hidden) {
             applyHiddenColumn(item.column, hidden);

@@ -12,8 +12,6 @@
 
 #include <memory>
 
-class QMenu;
-
 namespace Ui {
 class TMainForm;
 }
@@ -104,7 +102,6 @@ private:
     platform::TIniFile m_ini;
     ArchiveModel* m_model = nullptr;
     ArchiveSortModel* m_sort = nullptr;
-    QMenu* m_popGridMenu = nullptr;
     QString m_extractionFolder;
     QString m_commandToRun;
     int m_sortColumn = 0;

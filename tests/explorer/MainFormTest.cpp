@@ -13,7 +13,9 @@
 #include "ui_MainForm.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QRandomGenerator>
@@ -305,6 +307,36 @@ TEST_F(MainFormTest, SettingsAreKeptAtQuitAndAtEachToggleOnly)
     EXPECT_TRUE(again.form()->StringGrid1->isColumnHidden(ColRate));
     EXPECT_EQ(again.form()->UpTxComp->value(), 7);
     EXPECT_EQ(again.extractionFolder(), QStringLiteral("C:\\Kept"));
+}
+
+// A right click on the grid opens its column menu: the four hide items, a separator and the
+// window's place; a hide item hides its column from there.
+TEST_F(MainFormTest, RightClickOnTheGridOpensTheColumnMenu)
+{
+    gridArchive();
+    TMainForm form(QStringLiteral("C:\\grid.zip"));
+    showListed(form);
+    Ui::TMainForm* ui = form.form();
+    auto* menu = form.findChild<QMenu*>(QStringLiteral("PopGridMenu"));
+    ASSERT_EQ(menu, ui->PopGridMenu);
+    QStringList items;
+    for (const QAction* a : menu->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Hide Dates"), QStringLiteral("Hide Rate"),
+                                  QStringLiteral("Hide size \"Before\""), QStringLiteral("Hide size \" After\""),
+                                  QStringLiteral("-"), QStringLiteral("Always on Top.")}));
+    EXPECT_EQ(menu->actions().first(), ui->MasquerDates1);
+    EXPECT_EQ(menu->actions().last(), ui->formTop);
+
+    QWidget* viewport = ui->StringGrid1->viewport();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), viewport->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(viewport, &click);
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+    saveScreenshot(*menu, QStringLiteral("explorer_grid_menu.png"));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(ui->MasquerDates1).center());
+    EXPECT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }));
+    EXPECT_TRUE(ui->StringGrid1->isColumnHidden(ColDate));
+    EXPECT_TRUE(platform::TIniFile(ini()).ReadBool(QStringLiteral("explo"), QStringLiteral("md"), false));
 }
 
 TEST_F(MainFormTest, DestinationBoxRefusesOtherKeys)

@@ -37,9 +37,10 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The form's components are those of Unit1.ui (objectName = member name), its hidden option
-    // boxes among them: the running query's options live in the job (QueryJob::run). The timer
-    // is the one component that is not a widget.
+    // The form's components are those of Unit1.ui (objectName = member name). The query's
+    // options live in the job (QueryJob::run), not in controls; the hidden group GroupBox1 keeps
+    // the icon image the self-extractor's icon is drawn in and the box-type edit with its three
+    // boxes (edTypeboiteIntChange). The timer is the one component that is not a widget.
     QTimer* CloseTimer;
 
     // ---- state the other units fill ----

@@ -50,6 +50,11 @@ T* find(const TForm1& form, const char* name)
     return form.findChild<T*>(QLatin1String(name));
 }
 
+// Options of a query: the job takes them as parameters, and no hidden control holds them.
+const char* const kOptionsOfTheJob[] = {"CbPath", "CbSubDir", "CBDatePrefix", "CBExe", "CbUpdateZip", "CBPassWord",
+                                        "JJMM", "CbQuitOS", "CbSuccesMsg", "CbAutoRun", "CbAskFiles", "CbSFXMsg",
+                                        "EdMsgSfx"};
+
 TEST_F(MainForm, EveryComponentExistsUnderItsName)
 {
     TForm1 form;
@@ -59,12 +64,12 @@ TEST_F(MainForm, EveryComponentExistsUnderItsName)
         "memolog", "ListBox3", "PnExplo", "BvlExplo", "Lb3dExplo", "Bttn3DDelComboPath", "SplitIt1", "ComboPath",
         "BtQuitter3D", "LbError", "ListBox1", "LbFileInUse", "ListBox2", "PlRequete", "Button3DRequete",
         "Label3Requete", "PlNotice", "Label3DNotice", "Button3DNotice", "PnFormat", "Bttn3DForDsk", "Lb3dFormat",
-        "Bttn3dForZip", "CbAutomation", "CbEject", "CbAutoClose", "StatusBar1", "CbPath", "CbSubDir", "CBDatePrefix",
-        "CBExe", "CbUpdateZip", "CBPassWord", "JJMM", "CbQuitOS", "CbSuccesMsg", "CbAutoRun", "CbAskFiles",
-        "GroupBox1", "CbOk", "CbOkEsc", "CbYesNo", "CbSFXMsg", "EdMsgSfx", "edTypeboiteInt", "Image2", "Label1",
-        "Image3", "PopupMenu1", "LOG"};
+        "Bttn3dForZip", "CbAutomation", "CbEject", "CbAutoClose", "StatusBar1", "GroupBox1", "CbOk", "CbOkEsc",
+        "CbYesNo", "edTypeboiteInt", "Image2", "Label1", "Image3", "PopupMenu1", "LOG"};
     for (const char* name : widgets)
         EXPECT_NE(find<QWidget>(form, name), nullptr) << name;
+    for (const char* name : kOptionsOfTheJob)
+        EXPECT_EQ(find<QWidget>(form, name), nullptr) << name;
     EXPECT_NE(find<QTimer>(form, "CloseTimer"), nullptr);
     EXPECT_EQ(form.CloseTimer->interval(), 1000);
     EXPECT_FALSE(form.CloseTimer->isActive());
@@ -82,11 +87,10 @@ TEST_F(MainForm, HiddenOptionHoldersAreNotVisible)
 {
     TForm1 form;
     form.show();
-    for (QWidget* w : QList<QWidget*>{form.CbPath, form.CbSubDir, form.CBDatePrefix, form.CBExe,
-                                                      form.CbUpdateZip, form.CBPassWord, form.JJMM, form.CbQuitOS,
-                                                      form.CbSuccesMsg, form.CbAutoRun, form.CbAskFiles, form.GroupBox1,
-                                                      form.memolog, form.ListBox3, form.ProgressBar1})
+    for (QWidget* w : QList<QWidget*>{form.GroupBox1, form.memolog, form.ListBox3, form.ProgressBar1})
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    for (const char* name : kOptionsOfTheJob)
+        EXPECT_EQ(find<QWidget>(form, name), nullptr) << name;
     for (QWidget* w : QList<QWidget*>{form.CbEject, form.CbAutoClose, form.CbAutomation, form.VisuZippage,
                                                       form.ListBox1, form.ListBox2, form.PnExplo, form.ComboPath})
         EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();

@@ -2,6 +2,7 @@
 
 #include "package/cut/SplitWindows.h"
 #include "main/Unit1.h"
+#include "package/controls/FormControls.h"
 #include "package/controls/Hint.h"
 
 #include "package/ComboIniStock.h"
@@ -86,10 +87,8 @@ TFormRest::TFormRest(TForm1* Form1, QWidget* parent)
         if (ComboBoxPath001->currentText() != m_searchedFolder)
             ComboBoxPath001Change();
     });
-    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, &TFormRest::ComboBox1Change);
-    connect(ComboBox1, &QComboBox::activated, this, &TFormRest::ComboBox1Change);
-    connect(RestoreDest->lineEdit(), &QLineEdit::textEdited, this, &TFormRest::RestoreDestChange);
-    connect(RestoreDest, &QComboBox::activated, this, &TFormRest::RestoreDestChange);
+    connectComboChange(ComboBox1, this, &TFormRest::ComboBox1Change);
+    connectComboChange(RestoreDest, this, &TFormRest::RestoreDestChange);
     connect(BttnBrowse001, &QPushButton::clicked, this, &TFormRest::BttnBrowse001Click);
     connect(Bttn3DDelComboPath, &QPushButton::clicked, this, &TFormRest::Bttn3DDelComboPathClick);
     connect(Bttn3dDelHist, &QPushButton::clicked, this, &TFormRest::Bttn3dDelHistClick);

@@ -83,6 +83,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     applyHints(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
+    // A submenu's own item is made by the menu and a .ui file cannot name it: named here, it is
+    // found by name like every other item.
     LOG->menuAction()->setObjectName(QStringLiteral("LOGItem"));
 
     CloseTimer = new QTimer(this);
@@ -94,8 +96,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     ComboPath->completer()->setCaseSensitivity(Qt::CaseInsensitive);
     ComboPath->lineEdit()->installEventFilter(this);
     connect(SplitIt1, &TSplitIt::OnSplit, this, &TForm1::SplitIt1Split);
-    connect(ComboPath->lineEdit(), &QLineEdit::textEdited, this, &TForm1::ComboPathChange);
-    connect(ComboPath, &QComboBox::textActivated, this, &TForm1::ComboPathChange);
+    connectComboChange(ComboPath, this, &TForm1::ComboPathChange);
     connect(Bttn3DDelComboPath, &QPushButton::clicked, this, &TForm1::Bttn3DDelComboPathClick);
     connect(Lb3dExplo, &TDRLabel::clicked, this, &TForm1::Lb3dExploClick);
     connect(ListBox1, &QListWidget::itemClicked, this, &TForm1::ListBox1Click);

@@ -1,9 +1,11 @@
 #pragma once
-// The small controls of the main window's form: round "hemisphere" buttons, the blinking
-// clickable label and the picture holder.
+// The small controls of the windows' forms: round "hemisphere" buttons, the blinking clickable
+// label and the picture holder; and the change event of an editable combo box.
 
 #include <QColor>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 class QMovie;
@@ -82,5 +84,14 @@ private:
     QMovie* m_movie = nullptr;
     QString m_file;
 };
+
+// Calls handler on each change the user makes to an editable combo box: text typed into its
+// edit, or an item chosen from its list. Text set by code is no change.
+template <typename Receiver, typename Handler>
+void connectComboChange(QComboBox* box, Receiver* receiver, Handler handler)
+{
+    QObject::connect(box->lineEdit(), &QLineEdit::textEdited, receiver, handler);
+    QObject::connect(box, &QComboBox::activated, receiver, handler);
+}
 
 } // namespace kvr

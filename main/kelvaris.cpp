@@ -7,27 +7,14 @@
 #include "platform/gui/Application.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 #include <cstdio>
-
-namespace {
-// Without TZ the C library looks at the zone file again for every local time it converts: one
-// look per file added and per entry of an archive read. Naming the file it would read anyway
-// keeps the same zone and spares those looks (an empty TZ means UTC and is left alone).
-void nameTheZoneFileOnce()
-{
-    const char* zoneFile = "/etc/localtime";
-    if (!qEnvironmentVariableIsSet("TZ") && QFileInfo::exists(QString::fromLatin1(zoneFile)))
-        qputenv("TZ", QByteArray(":") + zoneFile);
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
     using namespace kvr;
     using namespace kvr::mainprog;
-    nameTheZoneFileOnce();
+    platform::nameTheZoneFileOnce();
     return platform::runProgram(argc, argv, [] {
         platform::Application* app = platform::Application::instance();
         app->setTitle(QStringLiteral("KELVARIS"));

@@ -285,6 +285,13 @@ QString programFolder()
     return QFileInfo(programPath()).absolutePath();
 }
 
+void nameTheZoneFileOnce()
+{
+    const char* zoneFile = "/etc/localtime";
+    if (!qEnvironmentVariableIsSet("TZ") && QFileInfo::exists(QString::fromLatin1(zoneFile)))
+        qputenv("TZ", QByteArray(":") + zoneFile);
+}
+
 QString programPath()
 {
     if (QCoreApplication::instance())

@@ -45,6 +45,12 @@ QString programFolder();
 // Full Linux path of the running program.
 QString programPath();
 
+// For a program that runs one job and ends: without TZ the C library looks at the zone file again
+// for every local time it converts (one look per file added and per entry of an archive read).
+// Naming the file it would read anyway keeps the same zone and spares those looks; an empty TZ
+// means UTC and is left alone. A program that runs for days would miss a change of zone.
+void nameTheZoneFileOnce();
+
 // Splits a Windows-style command line into program and arguments (double quotes group, two
 // double quotes inside a quoted part stand for one, a backslash is an ordinary character as in
 // Windows paths).

@@ -9,6 +9,7 @@
 // reads a page-cached tree. kelvaris runs on its own throw-away machine (C: is the work folder);
 // its one-second auto-close countdown is taken off its wall time. --check tests kelvaris' archives
 // with `unzip -t` and `7z t`. Peak memory is the largest resident set of the process.
+#include "bench/job/SmallTree.h"
 #include "bench/support/ProgramMachine.h"
 
 #include <QCoreApplication>
@@ -42,36 +43,6 @@ QString shellOutput(const QString& command)
 }
 
 QString quoted(const QString& path) { return u'\'' + path + u'\''; }
-
-// `count` text files of 100 bytes to 4 KB, a hundred to a folder, a hundred folders to a group;
-// names in mixed case, contents that deflate about as source code does.
-bool makeSmallTree(const QString& root, int count)
-{
-    static const char* words[] = {"int ",    "return ", "value",  " = ",     "QString ", "if (",  ") {\n", "}\n",
-                                  "const ", "Backup", "Folder", "count", "; ",       "// ",   "archive", "\n    "};
-    quint32 seed = 2024;
-    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    QByteArray content;
-    for (int i = 0; i < count; ++i) {
-        const QString folder = root + QStringLiteral("/Group%1/Folder%2").arg(i / 10000, 2, 10, QChar(u'0')).arg((i / 100) % 100, 2, 10, QChar(u'0'));
-        if (i % 100 == 0 && !QDir().mkpath(folder))
-            return false;
-        const int size = 100 + int(next() >> 8) % 4000;
-        content.clear();
-        while (content.size() < size) {
-            content += words[(next() >> 12) % 16];
-            if ((next() >> 20) % 5 == 0)
-                content += QByteArray::number(next() >> 16);
-        }
-        content.truncate(size);
-        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/File%1.txt").arg(i, 6, 10, QChar(u'0')));
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || ::write(fd, content.constData(), size_t(content.size())) != content.size())
-            return false;
-        ::close(fd);
-    }
-    return true;
-}
 
 struct Archive {
     qint64 bytes = 0;
@@ -227,19 +198,11 @@ int main(int argc, char** argv)
 
     QStringList names;
     for (int count : counts) {
-        const QString name = QStringLiteral("small-%1").arg(count);
-        const QString done = trees + u'/' + name + QStringLiteral(".made");
-        if (!QFileInfo::exists(done)) {
-            std::printf("making %s...\n", qPrintable(name));
-            std::fflush(stdout);
-            QDir(trees + u'/' + name).removeRecursively();
-            if (!makeSmallTree(trees + u'/' + name, count)) {
-                std::fprintf(stderr, "could not write the tree %s\n", qPrintable(name));
-                return 1;
-            }
-            QFile(done).open(QIODevice::WriteOnly);
+        if (kvr::bench::smallTree(trees, count).isEmpty()) {
+            std::fprintf(stderr, "could not write the tree small-%d\n", count);
+            return 1;
         }
-        names << name;
+        names << QStringLiteral("small-%1").arg(count);
     }
     if (mixedMb > 0) {
         const QString maker = QStringLiteral("/work/shared/bench/make-tree.py");

@@ -13,6 +13,7 @@
 #include "platform/FileSystem.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 namespace kvr::mainprog {
 
@@ -257,6 +258,8 @@ void QueryJob::FindExePatchAllDrive()
 void QueryJob::GoForZip()
 {
     const bool allQueries = m_kind == JobKind::AllQueries;
+    m_running = true;
+    const auto ended = qScopeGuard([this] { m_running = false; });
     out.progress(JobStep::JobStart);
 
     run.destinationRemovable = backup::isRemovableDestination(run.destination);
@@ -517,9 +520,11 @@ void QueryJob::CopieSupport()
     if (backup::isRemovableDestination(run.destination) && !run.medium.newLabel.isEmpty())
         platform::drives().setVolumeLabel(letter, run.medium.newLabel);
 
-    const int code = backup::copyToMedium(run.workArchive, run.finalArchive);
+    const int code = run.cancelled ? backup::CopyCancelled
+                                   : backup::copyToMedium(run.workArchive, run.finalArchive, [this] { return run.cancelled; });
     QString error;
     switch (code) {
+    case backup::CopyCancelled: error = QStringLiteral("Copy on medium cancelled by user."); break;
     case -9: error = QStringLiteral("General Error !!"); break;
     case -3:
         error = QStringLiteral("Invalid or noexistent Archive") + platform::dosFileName(run.workArchive) + QStringLiteral(" ")

@@ -169,8 +169,9 @@ public:
     void InfosErreurs();
 
     JobKind kind() const { return m_kind; }
-    // The quit button while the zip runs: the component stops adding.
-    bool busy() const { return zip.ZipMaster1.Busy(); }
+    // The quit button while a job runs (from its medium checks to its copy) asks first; a yes
+    // stops the zip or the copy, and a job not yet copied is not.
+    bool busy() const { return m_running || zip.ZipMaster1.Busy(); }
     void cancel();
 
 private:
@@ -187,6 +188,7 @@ private:
     std::unique_ptr<platform::TIniFile> m_queryFile;  // the query file of a FichierKvr run
     QStringList m_foundFolders;                       // where the application search found the program
     JobKind m_kind = JobKind::OneQuery;
+    bool m_running = false;  // within GoForZip
 };
 
 } // namespace kvr::mainprog

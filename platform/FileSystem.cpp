@@ -427,15 +427,18 @@ CopyResult copyFailed(CopyStatus status, const QString& error)
     return {status, error};
 }
 
+bool stopped(const CopyOptions& options) { return options.cancelled && options.cancelled(); }
+
 // Whole chunks in the kernel, without passing the bytes through this process; false when the
-// file systems cannot, and the bytes go the ordinary way from where this stopped.
+// file systems cannot, and the bytes go the ordinary way from where this stopped. A chunk is
+// small enough for the event pump between two to keep a window answering.
 bool kernelCopy(QFile& in, MediumFile& out, qint64 total, qint64& copied, const CopyOptions& options)
 {
     if (!out.flush())
         return false;
-    while (copied < total) {
+    while (copied < total && !stopped(options)) {
         const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr,
-                                            size_t(std::min<qint64>(total - copied, 64 << 20)), 0);
+                                            size_t(std::min<qint64>(total - copied, 16 << 20)), 0);
         if (n <= 0)
             break;
         copied += n;
@@ -475,11 +478,14 @@ CopyResult copyFile(const QString& from, const QString& to, const CopyOptions& o
 
     const qint64 total = static_cast<qint64>(st.st_size);
     qint64 copied = 0;
+    const auto cancelled = [&] { return copyFailed(CopyStatus::Cancelled, QStringLiteral("The copy of %1 was stopped").arg(from)); };
     // A simulated medium counts every byte written, so its copies go the ordinary way.
     if (out.room() < 0 && !kernelCopy(in, out, total, copied, options))
         return copyFailed(CopyStatus::WriteFailed, QStringLiteral("Cannot write %1: %2").arg(to, out.errorString()));
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
+        if (stopped(options))
+            return cancelled();
         const qint64 n = in.read(buffer.data(), buffer.size());
         if (n < 0)
             return copyFailed(CopyStatus::ReadFailed, QStringLiteral("Cannot read %1: %2").arg(from, in.errorString()));

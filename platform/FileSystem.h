@@ -91,6 +91,7 @@ enum class CopyStatus {
     WriteFailed,       // a full medium included
     SizeDiffers,       // the copy does not hold what the source held
     DateNotSet,        // the copy is kept
+    Cancelled,         // stopped on request; the target is left as it was
 };
 struct CopyResult {
     CopyStatus status = CopyStatus::Copied;
@@ -103,6 +104,8 @@ struct CopyOptions {
     bool keepAttributes = true;  // the source's write time and permissions
     // Called after every chunk with the bytes copied so far and the source's size.
     std::function<void(qint64 copied, qint64 total)> progress;
+    // Asked after every chunk: true stops the copy.
+    std::function<bool()> cancelled;
 };
 CopyResult copyFile(const QString& from, const QString& to, const CopyOptions& options = {});
 bool moveToTrash(const QString& path);  // the freedesktop trash

@@ -1669,7 +1669,8 @@ int TZipMaster::CopyFileCode(CopyStatus status)
     case CopyStatus::TargetExists:
     case CopyStatus::TargetNotCreated: return -1;
     case CopyStatus::ReadFailed:
-    case CopyStatus::WriteFailed: return -2;
+    case CopyStatus::WriteFailed:
+    case CopyStatus::Cancelled: return -2;
     case CopyStatus::SizeDiffers: return -9;
     case CopyStatus::DateNotSet: return -4;
     }

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QInputDevice>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -224,6 +225,8 @@ int main(int argc, char** argv)
         QObject::connect(&turns, &QTimer::timeout, [&] { watch.turn(form); });
         turns.start(2);
 
+        // A key event names its keyboard, which is made on first use: here, not on the other thread.
+        QInputDevice::primaryKeyboard();
         std::thread presser([&] {
             size_t next = 0;
             while (!watch.finished && next < escapes.size()) {

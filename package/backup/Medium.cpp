@@ -88,10 +88,11 @@ QString WritingCountText(const QString& root)
     return GaucheNDroite(QStringLiteral("-"), label, 1) + QStringLiteral(" writing on this unit.");
 }
 
-int copyToMedium(const QString& source, const QString& target)
+int copyToMedium(const QString& source, const QString& target, const std::function<bool()>& cancelled)
 {
     removeLeftoverCopies(platform::dosParent(target));
-    return zip::TZipMaster::CopyFileCode(platform::copyFile(source, target).status);
+    const platform::CopyStatus status = platform::copyFile(source, target, {.cancelled = cancelled}).status;
+    return status == platform::CopyStatus::Cancelled ? CopyCancelled : zip::TZipMaster::CopyFileCode(status);
 }
 
 } // namespace kvr::backup

@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 namespace kvr::backup {
 
 // The drive letter of a Windows-form destination (upper case), a null character for none.
@@ -39,7 +41,9 @@ QString WritingCountText(const QString& root);
 
 // The platform's copy (a temporary name renamed when complete) with the codes of the zip
 // component's copy (0, -1, -2, -3, -4, -9). A simulated medium that fills up mid-copy is a write
-// error (-2).
-int copyToMedium(const QString& source, const QString& target);
+// error (-2). `cancelled` is asked as the copy goes: true stops it, leaving the target as it was,
+// with CopyCancelled.
+constexpr int CopyCancelled = -10;
+int copyToMedium(const QString& source, const QString& target, const std::function<bool()>& cancelled = {});
 
 } // namespace kvr::backup

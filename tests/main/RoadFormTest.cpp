@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -303,6 +304,59 @@ TEST_F(RoadForm, ScreenshotsOfTheLauncherARunningJobAndBothReports)
     EXPECT_FALSE(listed.ListBox3->isHidden());
     EXPECT_GT(listed.ListBox3->count(), 0);
     save(listed, QStringLiteral("road-process-list.png"));
+}
+
+namespace {
+// A window whose user presses Esc as the job reaches some of its steps.
+class EscapingForm : public TForm1 {
+public:
+    QList<kvr::backup::JobStep> at;
+    QList<kvr::backup::JobStep> pressed;
+    void progress(const kvr::backup::JobProgress& p) override
+    {
+        TForm1::progress(p);
+        if (at.contains(p.step) && !pressed.contains(p.step)) {
+            pressed << p.step;
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(this, &esc);
+        }
+    }
+};
+} // namespace
+
+TEST_F(RoadForm, EscWhileTheJobRunsAsksBeforeItStops)
+{
+    using kvr::backup::JobStep;
+    writeDocs();
+    const QString cancel = QStringLiteral("Cancel this compression process ?");
+    const auto run = [&](const QString& destination, const QList<JobStep>& at, const QStringList& answers) -> EscapingForm& {
+        ini(query(QStringLiteral("C:\\Data\\Docs"), destination));
+        initialiseMainUnit();
+        auto f = std::make_unique<EscapingForm>();
+        f->arguments = {QStringLiteral("kelvaris"), QStringLiteral("1")};
+        f->at = at;
+        Dialogs::pushAnswers(answers);
+        EscapingForm& made = *f;
+        form = std::move(f);
+        EXPECT_TRUE(made.StartUp());
+        EXPECT_EQ(made.pressed, at);
+        return made;
+    };
+    const auto copied = [&](const TForm1& f) { return QFileInfo::exists(kvr::platform::nativePath(f.queryJob->run.finalArchive)); };
+
+    // No, as the search starts, while the files are added and as the copy starts: the job goes on.
+    EscapingForm& kept = run(QStringLiteral("C:\\OUT\\"), {JobStep::Zipping, JobStep::ZipFile, JobStep::Copying}, {QStringLiteral("no"), QStringLiteral("no"), QStringLiteral("no")});
+    EXPECT_EQ(asked(), QStringList(3, cancel));
+    EXPECT_EQ(kept.windowTitle(), QStringLiteral("Data saving : End."));
+    EXPECT_TRUE(copied(kept));
+
+    // Yes as the copy starts: nothing reaches the destination, and the run says why.
+    EscapingForm& stopped = run(QStringLiteral("C:\\OUT2\\"), {JobStep::Copying}, {QStringLiteral("yes")});
+    EXPECT_EQ(asked(), QStringList(4, cancel));
+    EXPECT_FALSE(copied(stopped));
+    EXPECT_EQ(stopped.windowTitle(), QStringLiteral("Data saving : Failure or Warning message(s)"));
+    EXPECT_TRUE(stopped.ListBox1->findItems(QStringLiteral("Copy on medium cancelled by user."), Qt::MatchExactly).size() == 1);
+    EXPECT_TRUE(stopped.memolog->toPlainText().contains(QStringLiteral("Premature cancel by user.")));
 }
 
 TEST_F(RoadForm, LogLinesKeepTheirEmptyLines)

@@ -151,6 +151,29 @@ TEST(FileSystem, CopyToAFullMediumFailsWithoutATornTarget)
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+TEST(FileSystem, AStoppedCopyLeavesTheTargetAsItWas)
+{
+    kvr::test::TestMachine m;
+    m.writeFile(QStringLiteral("C:\\big.bin"), QByteArray(3 << 20, 'b'));
+    m.writeFile(QStringLiteral("C:\\out\\big.bin"), "old");
+    for (const bool simulatedMedium : {false, true}) {
+        if (simulatedMedium)
+            m.addDrive(u'A', QStringLiteral("removable"), 8 << 20);
+        const QString target = simulatedMedium ? QStringLiteral("A:\\big.bin") : QStringLiteral("C:\\out\\big.bin");
+        int asked = 0;
+        const CopyResult r = copyFile(QStringLiteral("C:\\big.bin"), target, {.cancelled = [&] { return ++asked > 1; }});
+        EXPECT_EQ(r.status, CopyStatus::Cancelled) << simulatedMedium;
+        const QString folder = QFileInfo(nativePath(target)).absolutePath();
+        // Nothing under the target's name changed, and no temporary file is left.
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), simulatedMedium ? QStringList{} : QStringList{QStringLiteral("big.bin")});
+        if (!simulatedMedium) {
+            QFile f(nativePath(target));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), QByteArray("old"));
+        }
+    }
+}
+
 TEST(FileSystem, TempNamesAreUniqueAndCreated)
 {
     kvr::test::TestMachine m;

@@ -27,6 +27,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <deque>
 #include <future>
 
@@ -339,8 +340,10 @@ public:
                         opens[i] = canOpenNative(found.native(files[i].first)) ? 1 : 0;
             }));
         }
+        // The window answers meanwhile: on many files this takes a while.
         for (auto& part : parts)
-            part.wait();
+            while (part.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+                pumpEvents();
         return opens;
     }
 
@@ -571,6 +574,7 @@ TZipMaster::DirectoryRead TZipMaster::ReadDirectoryOf(const QString& dosPath, co
         e.CRC32 = st.crc;
         e.Index = static_cast<quint64>(i);
         read.entries.append(e);
+        pumpEvents();
     }
     zip_discard(za);
     return read;
@@ -922,6 +926,7 @@ int TZipMaster::Add()
     toWrite.reserve(static_cast<size_t>(found.size()));
     const bool update = AddOptions.testFlag(AddUpdate);
     for (quint32 number = 0; number < static_cast<quint32>(found.size()); ++number) {
+        pumpEvents();
         // Names that differ only in case are different files here; a new archive has none yet.
         const zip_int64_t existing = existed ? zip_name_locate(za, found.stored(number).constData(), ZIP_FL_ENC_RAW) : -1;
         if (existing >= 0 && update) {
@@ -992,6 +997,7 @@ int TZipMaster::Add()
         }
         say(existing >= 0 ? msg::Updating : msg::Adding, number);
         totalSize += c.size;
+        pumpEvents();
     }
 
     const int count = static_cast<int>(sources.size());

@@ -180,9 +180,9 @@ int main(int argc, char** argv)
     const QString bin = QDir::cleanPath(QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath() + QStringLiteral("/../bin"));
     const kvr::bench::ProgramMachine machine = kvr::bench::makeProgramMachine(work + QStringLiteral("/window-machine"), bin,
                                                                               QStringLiteral("[C]\npath=%1\ntype=fixed\n").arg(work));
-    const QString out = work + QStringLiteral("/out-window");
+    const QString out = work + QStringLiteral("/OUT-WINDOW");
     QDir(out).removeRecursively();
-    kvr::bench::writeProgramSettings(machine, QStringLiteral("[1]\r\ndata=C:\\trees\\small-%1\r\narch=Window\r\ndest=C:\\out-window\\\r\n"
+    kvr::bench::writeProgramSettings(machine, QStringLiteral("[1]\r\ndata=C:\\trees\\small-%1\r\narch=Window\r\ndest=C:\\OUT-WINDOW\\\r\n"
                                                              "level=%2\r\nupdate=0\r\nautoclose=1\r\neject=0\r\nmaxfile=5\r\n")
                                                   .arg(files)
                                                   .arg(level));

@@ -28,11 +28,6 @@
 
 namespace kvr::querymanager {
 
-using platform::Dialogs;
-using platform::MsgButtons;
-using platform::MsgResult;
-using platform::MsgType;
-namespace general = settings::general;
 namespace history = settings::history;
 
 namespace {

@@ -24,10 +24,6 @@
 
 namespace kvr::config {
 
-using platform::Dialogs;
-using platform::MsgButtons;
-using platform::MsgResult;
-using platform::MsgType;
 namespace general = settings::general;
 namespace history = settings::history;
 

@@ -301,7 +301,7 @@ void QueriesWindow::changed()
         ChgInRq = true;
 }
 
-MsgResult QueriesWindow::ask(const QString& text, MsgType type, MsgButtons buttons)
+QueriesWindow::MsgResult QueriesWindow::ask(const QString& text, MsgType type, MsgButtons buttons)
 {
     return config::ask(this, text, type, buttons);
 }

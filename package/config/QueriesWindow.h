@@ -39,6 +39,7 @@ class TDRLabel;
 class TFileLabel;
 class THemisphereButton;
 namespace platform {
+class Dialogs;
 class TIniFile;
 }
 }
@@ -116,6 +117,12 @@ struct QueriesControls {
 class QueriesWindow : public QDialog {
     Q_OBJECT
 public:
+    // What the windows' questions are made of.
+    using Dialogs = platform::Dialogs;
+    using MsgButtons = platform::MsgButtons;
+    using MsgResult = platform::MsgResult;
+    using MsgType = platform::MsgType;
+
     ~QueriesWindow() override;
 
     // The administrator lock refused the user: the program ends without using the window.
@@ -185,7 +192,7 @@ protected:
     void finishLoading();
 
     void changed();
-    platform::MsgResult ask(const QString& text, platform::MsgType type, platform::MsgButtons buttons);
+    MsgResult ask(const QString& text, MsgType type, MsgButtons buttons);
     // Saves the query with the schedule of the controls and loads it again. A refused or failed
     // save keeps the entries: nothing is loaded over them.
     bool saveAndLoad();

@@ -51,24 +51,12 @@ FolderZipJob::FolderZipJob(FolderJobReport& report, QString programFolder, QStri
     : out(report), zip(out, backup::ZipStep::ErrorText::CodeThenMessage), m_report(report),
       m_programFolder(std::move(programFolder)), m_workDirectory(std::move(workDirectory)), m_ini(productIni)
 {
-    zip::TZipMaster& z = zip.ZipMaster1;
-    z.SFXPath = QStringLiteral("ZipSFX.bin");
-    z.Unattended = false;
-    z.Verbose = false;
-    z.Trace = false;
-    z.HowToDelete = zip::htdFinal;
-    z.KeepFreeOnDisk1 = 0;
-    z.AddStoreSuffixes = zip::TZipMaster::defaultStoreSuffixes();
 }
 
 void FolderZipJob::determineNames()
 {
     m_names = folderNames(m_request, m_workDirectory);
-    backup::JobProgress p;
-    p.step = JobStep::Names;
-    p.text = m_names.inclusionFilter;
-    p.finalArchive = m_names.finalArchive;
-    out.progress(p);
+    out.names(m_names.inclusionFilter, m_names.finalArchive);
 }
 
 void FolderZipJob::ZipButGo(const FolderJobRequest& request)
@@ -147,7 +135,7 @@ void FolderZipJob::Zippage()
     z.AddOptions.setFlag(zip::AddUpdate, platform::fileExists(m_names.workArchive));
     z.Password.clear();
     if (m_request.password)
-        zip.AskPassword(m_ini ? backup::storedZipPassword(*m_ini) : QString(), m_report.ctrlHeld());
+        zip.AskPassword(m_ini, m_report.ctrlHeld());
 
     z.RootDir.clear();
     z.FSpecArgsExcl.clear();
@@ -166,9 +154,7 @@ void FolderZipJob::Zippage()
 
 void FolderZipJob::RatioFilesStatusBar()
 {
-    const backup::ZipStatistics s = zip.statistics(m_names.workArchive);
-    m_statistics = s.text;
-    out.progress(JobStep::Statistics, s.hint);
+    m_statistics = zip.reportStatistics(m_names.workArchive);
 }
 
 void FolderZipJob::CopieSupport()

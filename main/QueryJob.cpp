@@ -81,17 +81,12 @@ QueryJob::QueryJob(QueryJobReport& report, JobFolders folders, const platform::T
     : out(report), zip(out, backup::ZipStep::ErrorText::MessageThenCode), m_report(report),
       m_folders(std::move(folders)), m_ini(productIni)
 {
+    // The component tells its errors through its messages, which the job reports, instead of
+    // boxes of its own.
     zip::TZipMaster& z = zip.ZipMaster1;
-    z.AddCompLevel = 9;
-    z.SFXPath = QStringLiteral("ZipSFX.bin");
-    z.SFXOverWriteMode = zip::OvrConfirm;
-    z.SFXCaption = QStringLiteral("Self-extracting Archive");
     z.Unattended = true;
     z.Verbose = true;
     z.Trace = true;
-    z.HowToDelete = zip::htdFinal;
-    z.KeepFreeOnDisk1 = 0;
-    z.AddStoreSuffixes = zip::TZipMaster::defaultStoreSuffixes();
 
     FileSearch1.OnFileFind = [this](const QString& folder, const TSearchRec&) {
         run.patchExeKvr = RemoveSlash(folder);
@@ -276,11 +271,7 @@ void QueryJob::GoForZip()
     run.workArchive = platform::dosChangeExtension(m_folders.workDirectory + fileName, QStringLiteral(".zip"));
     const QString sfxWorkCopy = platform::dosChangeExtension(run.workArchive, QStringLiteral(".exe"));
     run.finalArchive = AppendSlash(run.destination) + Jour(settings.dayFirst, run.options.date) + fileName;
-    backup::JobProgress names;
-    names.step = JobStep::Names;
-    names.text = run.spec;
-    names.finalArchive = run.finalArchive;
-    out.progress(names);
+    out.names(run.spec, run.finalArchive);
 
     if (allQueries && !platform::directoryExists(platform::dosParent(run.spec)))
         return;
@@ -409,7 +400,7 @@ void QueryJob::ZippageForKvrFiles()
 
 void QueryJob::AskPassword()
 {
-    zip.AskPassword(m_ini ? backup::storedZipPassword(*m_ini) : QString(), m_report.ctrlHeld());
+    zip.AskPassword(m_ini, m_report.ctrlHeld());
 }
 
 QString QueryJob::BuildSfxCommandLine(const QString& command, const QString& dataFolder, bool storedPaths)
@@ -425,9 +416,7 @@ QString QueryJob::BuildSfxCommandLine(const QString& command, const QString& dat
 
 void QueryJob::RatioFilesStatusBar()
 {
-    const backup::ZipStatistics s = zip.statistics(run.workArchive);
-    run.statistics = s.text;
-    out.progress(JobStep::Statistics, s.hint);
+    run.statistics = zip.reportStatistics(run.workArchive);
 }
 
 // ---- the medium ----

@@ -85,6 +85,15 @@ public:
         p.text = text;
         m_report.progress(p);
     }
+    // The job's spec and the final archive's name are known.
+    void names(const QString& spec, const QString& finalArchive)
+    {
+        JobProgress p;
+        p.step = JobStep::Names;
+        p.text = spec;
+        p.finalArchive = finalArchive;
+        m_report.progress(p);
+    }
     void error(const QString& text)
     {
         ++m_errors;

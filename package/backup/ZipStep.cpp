@@ -39,6 +39,8 @@ ZipStep::ZipStep(JobOutput& out, ErrorText errorText) : m_out(out), m_errorText(
     // The component's own boxes (its errors when not unattended, overwrite and password
     // questions) are the job's questions too.
     ZipMaster1.questions = &out.report().questions();
+    // The self-extractor stub beside the programs; the component's other settings keep its defaults.
+    ZipMaster1.SFXPath = QStringLiteral("ZipSFX.bin");
 }
 
 void ZipStep::startJob(const QString& spec)
@@ -70,12 +72,13 @@ int ZipStep::add()
 
 void ZipStep::endAdding() { endTicks = GetTickCount(); }
 
-void ZipStep::AskPassword(const QString& stored, bool ctrlHeld)
+void ZipStep::AskPassword(const platform::TIniFile* productIni, bool ctrlHeld)
 {
     using platform::MsgButtons;
     using platform::MsgResult;
     using platform::MsgType;
     zip::TZipMaster& z = ZipMaster1;
+    const QString stored = productIni ? storedZipPassword(*productIni) : QString();
     if (!stored.isEmpty() && !ctrlHeld) {
         QString clear;
         try {
@@ -142,6 +145,13 @@ ZipStatistics ZipStep::statistics(const QString& workArchive)
         + QStringLiteral(" / ") + QStringLiteral("Time : ") + elapsed;
     s.text = QStringLiteral("[ ") + files + QStringLiteral(" / ") + reduction + QStringLiteral(" / ") + elapsed + u']';
     return s;
+}
+
+QString ZipStep::reportStatistics(const QString& workArchive)
+{
+    const ZipStatistics s = statistics(workArchive);
+    m_out.progress(JobStep::Statistics, s.hint);
+    return s.text;
 }
 
 void ZipStep::reportFile(JobStep step, const QString& fileName)

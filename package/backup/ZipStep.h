@@ -46,9 +46,10 @@ public:
     // job's work, not one an earlier run left (a source that vanished updates nothing).
     bool addsSucceeded() const { return addsWithSource > 0 && addFailures == 0 && !noArchive; }
 
-    // AskPassword: the permanent password (stored: as [div] keeps it) unless a Ctrl key is held;
-    // else the question whether this archive gets one, and then the password typed twice.
-    void AskPassword(const QString& stored, bool ctrlHeld);
+    // AskPassword: the permanent password kept in the product INI's [div] (none without the INI)
+    // unless a Ctrl key is held; else the question whether this archive gets one, and then the
+    // password typed twice.
+    void AskPassword(const platform::TIniFile* productIni, bool ctrlHeld);
 
     // The creation lines of the log: the work directory, then the archive with the statistics
     // text given (the previous job's: this job's come after the zip); made: this job wrote it.
@@ -58,6 +59,8 @@ public:
     bool convertToSfx(QString& workArchive);
     // RatioFilesStatusBar's figures: the archive's entries, the files the adds handled, the time.
     ZipStatistics statistics(const QString& workArchive);
+    // The same, its hint reported (JobStep::Statistics); returns its text.
+    QString reportStatistics(const QString& workArchive);
 
     void ZipMaster1Progress(zip::TProgressType type, const QString& fileName, qint64 size);
     void ZipMaster1Message(int errorCode, const QString& message);

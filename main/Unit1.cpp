@@ -33,13 +33,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QProxyStyle>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QStyleFactory>
 #include <QTimer>
-#include <QToolTip>
 
 #include <cmath>
 
@@ -51,25 +48,6 @@ namespace {
 constexpr int kNarrowWidth = 400;
 constexpr int kFormHeight = 217;
 constexpr int kSplitStart = 197;
-
-// Hint timing of the application: a tooltip comes after 1000 ms, and again after 1000 ms once
-// the pointer has moved on; it stays 5000 ms.
-constexpr int kHintPause = 1000;
-constexpr int kHintShortPause = 1000;
-constexpr int kHintHidePause = 5000;
-
-class HintTimingStyle : public QProxyStyle {
-public:
-    using QProxyStyle::QProxyStyle;
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* data) const override
-    {
-        if (hint == SH_ToolTip_WakeUpDelay)
-            return kHintPause;
-        if (hint == SH_ToolTip_FallAsleepDelay)
-            return kHintShortPause;
-        return QProxyStyle::styleHint(hint, option, widget, data);
-    }
-};
 
 } // namespace
 
@@ -118,8 +96,12 @@ void TForm1::FormCreate()
     setFormWidth(kNarrowWidth);
     setWindowTitle(QStringLiteral("Daily Data Saving and compression tool."));
     m_centreOnShow = true;
-    if (!dynamic_cast<HintTimingStyle*>(QApplication::style()))
-        QApplication::setStyle(new HintTimingStyle(QStyleFactory::create(QApplication::style()->name())));
+    // A hint comes after a second, at once on a neighbouring control within a second, and stays
+    // five seconds; the application object shows it while hints are on.
+    platform::Application* app = platform::Application::instance();
+    app->setHintHidePause(5000);
+    app->setHintPause(1000);
+    app->setHintShortPause(1000);
     qApp->installEventFilter(this);
 
     const MainUnit& unit = mainUnit();
@@ -200,14 +182,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseMove && watched->isWidgetType()
         && static_cast<QWidget*>(watched)->window() == this)
         mainUnit().autoCloseCounter = 0;
-    if (event->type() == QEvent::ToolTip && watched->isWidgetType()) {
-        auto* widget = static_cast<QWidget*>(watched);
-        if (widget->window() == this && !widget->toolTip().isEmpty()) {
-            const auto* help = static_cast<QHelpEvent*>(event);
-            QToolTip::showText(help->globalPos(), widget->toolTip(), widget, QRect(), kHintHidePause);
-            return true;
-        }
-    }
     if (watched == ComboPath->lineEdit()) {
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);

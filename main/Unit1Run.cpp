@@ -73,10 +73,6 @@ bool TForm1::StartUp()
 {
     MainUnit& unit = mainUnit();
     FormCreate();
-    platform::Application* app = platform::Application::instance();
-    app->setHintHidePause(5000);
-    app->setHintPause(1000);
-    app->setHintShortPause(1000);
 
     // The administrator may keep the screen saver off for the whole run; the quit step puts it back.
     const settings::admini::Permissions admin = unit.ini ? settings::admini::readPermissions(*unit.ini)

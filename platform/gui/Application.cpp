@@ -27,18 +27,24 @@ constexpr quint32 kXkShiftR = 0xffe2;
 constexpr quint32 kScanShiftL = 50;  // X11 / xkb key codes (evdev + 8)
 constexpr quint32 kScanShiftR = 62;
 
-// Carries the hint pause into Qt's tooltip wake-up delay.
+// Carries the hint pauses into Qt's tooltip delays.
 class HintTimingStyle : public QProxyStyle {
 public:
-    HintTimingStyle(QStyle* base, int wakeUp) : QProxyStyle(base), wakeUpDelay(wakeUp) {}
+    HintTimingStyle(QStyle* base, int wakeUp, int fallAsleep)
+        : QProxyStyle(base), wakeUpDelay(wakeUp), fallAsleepDelay(fallAsleep)
+    {
+    }
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override
     {
         if (hint == SH_ToolTip_WakeUpDelay)
             return wakeUpDelay;
+        if (hint == SH_ToolTip_FallAsleepDelay)
+            return fallAsleepDelay;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
     int wakeUpDelay;
+    int fallAsleepDelay;
 };
 
 Application* s_instance = nullptr;
@@ -199,6 +205,12 @@ void Application::setHintPause(int ms)
     applyHintPause();
 }
 
+void Application::setHintShortPause(int ms)
+{
+    m_hintShortPause = ms;
+    applyHintPause();
+}
+
 void Application::applyHintPause()
 {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -206,10 +218,11 @@ void Application::applyHintPause()
         return;
     if (auto* style = dynamic_cast<HintTimingStyle*>(QApplication::style())) {
         style->wakeUpDelay = m_hintPause;
+        style->fallAsleepDelay = m_hintShortPause;
         return;
     }
     QStyle* base = QStyleFactory::create(QApplication::style()->name());
-    QApplication::setStyle(new HintTimingStyle(base, m_hintPause));
+    QApplication::setStyle(new HintTimingStyle(base, m_hintPause, m_hintShortPause));
 }
 
 void Application::showException(const QString& message)

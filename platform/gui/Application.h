@@ -80,13 +80,13 @@ public:
     void setHint(const QString& hint);
     bool showHint() const { return m_showHint; }
     void setShowHint(bool show);
-    // Hint timings in ms. The pause applies to Qt's tooltip wake-up delay and the hide pause to
-    // how long a tooltip stays; Qt has no separate pause between neighbouring controls, so the
-    // short pause is kept for callers only.
+    // Hint timings in ms. The pause applies to Qt's tooltip wake-up delay, the short pause to
+    // its fall-asleep delay (within it, moving on to a neighbouring control shows its hint at
+    // once) and the hide pause to how long a tooltip stays.
     int hintPause() const { return m_hintPause; }
     void setHintPause(int ms);
     int hintShortPause() const { return m_hintShortPause; }
-    void setHintShortPause(int ms) { m_hintShortPause = ms; }
+    void setHintShortPause(int ms);
     int hintHidePause() const { return m_hintHidePause; }
     void setHintHidePause(int ms) { m_hintHidePause = ms; }
     QString helpFile() const { return m_helpFile; }

@@ -2,6 +2,7 @@
 #include "package/controls/FormControls.h"
 #include "main/SplitIt.h"
 #include "main/Unit1.h"
+#include "platform/gui/Application.h"
 #include "tests/support/FormTest.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QEnterEvent>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -22,6 +24,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
+#include <QToolTip>
 
 using namespace kvr;
 using namespace kvr::mainprog;
@@ -243,6 +246,29 @@ TEST_F(MainForm, ChangedHintReachesTooltipAndStatusLine)
     setHint(form.Bttn3DForDsk, kFeatureDeactivated);
     EXPECT_EQ(form.Bttn3DForDsk->toolTip(), kFeatureDeactivated);
     EXPECT_EQ(form.Bttn3DForDsk->statusTip(), kFeatureDeactivated);
+}
+
+// The window's tooltips follow the application's hints switch ("Show Hints.") and stay five seconds.
+TEST_F(MainForm, TooltipsShowOnlyWhileHintsAreOn)
+{
+    TForm1 form;
+    form.FormCreate();
+    form.show();
+    platform::Application* app = platform::Application::instance();
+    QWidget* about = form.Bttn3dAbout;
+    const auto hover = [about] {
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), about->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(about, &help);
+    };
+    app->setShowHint(false);
+    hover();
+    EXPECT_FALSE(QToolTip::isVisible());
+    app->setShowHint(true);
+    hover();
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("About..."));
+    EXPECT_EQ(app->hintHidePause(), 5000);
+    QToolTip::hideText();
 }
 
 TEST_F(MainForm, FormCreateGivesTheNarrowWindowWithItsCaption)

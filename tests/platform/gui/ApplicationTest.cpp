@@ -113,18 +113,21 @@ TEST(HintTest, TooltipShowsTheShortPartOnlyWhileHintsAreOn)
     QToolTip::hideText();
 }
 
-TEST(HintTest, PauseBecomesTheTooltipWakeUpDelay)
+TEST(HintTest, PausesBecomeTheTooltipDelays)
 {
     Application* app = Application::instance();
     app->setHintPause(1000);
     app->setHintShortPause(1000);
     app->setHintHidePause(5000);
     EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 1000);
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_FallAsleepDelay), 1000);
     app->setHintPause(700);
     EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 700);
     EXPECT_EQ(app->hintPause(), 700);
     EXPECT_EQ(app->hintShortPause(), 1000);
     EXPECT_EQ(app->hintHidePause(), 5000);
+    app->setHintShortPause(300);
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_FallAsleepDelay), 300);
 }
 
 TEST(ApplicationTest, TitleDefaultsToTheProgramName)

@@ -4,6 +4,7 @@
 
 #include "package/ComboIniStock.h"
 #include "package/FonctionsUtiles.h"
+#include "package/controls/FormControls.h"
 #include "package/controls/Hint.h"
 #include "package/query/QueryFile.h"
 #include "package/settings/Sections.h"
@@ -40,8 +41,7 @@ TAddForm::TAddForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::T
         ui->SelectedList->clearSelection();
         ui->ExcludeList->clearSelection();
     });
-    connect(ui->ComboWildCar->lineEdit(), &QLineEdit::textEdited, this, &TAddForm::ComboWildCarChange);
-    connect(ui->ComboWildCar, &QComboBox::activated, this, &TAddForm::ComboWildCarChange);
+    connectComboChange(ui->ComboWildCar, this, &TAddForm::ComboWildCarChange);
     connect(ui->ComboWildCar->lineEdit(), &QLineEdit::returnPressed, this, [this] { AddNewComboItem(ui->ComboWildCar); });
     connect(ui->ComboWildCar->lineEdit(), &QLineEdit::editingFinished, this, [this] {
         if (!ui->ComboWildCar->currentText().isEmpty())

@@ -7,6 +7,7 @@
 #include "package/LancerDesExe.h"
 #include "package/TestTouche.h"
 #include "package/config/CfgSFXUnit.h"
+#include "package/controls/FormControls.h"
 #include "package/controls/Hint.h"
 #include "package/query/QueryFile.h"
 #include "package/settings/General.h"
@@ -62,8 +63,7 @@ void TKvrProForm1::connectHandlers()
     connect(ui->Bttn3dAddForm, &QPushButton::clicked, this, &TKvrProForm1::Bttn3dAddFormClick);
     connect(ui->Lb3dAddForm, &TDRLabel::clicked, this, &TKvrProForm1::Bttn3dAddFormClick);
     // Combo boxes report the user's edits and list choices only, as the window expects.
-    connect(ui->ComboKvrFile->lineEdit(), &QLineEdit::textEdited, this, &TKvrProForm1::ComboKvrFileChange);
-    connect(ui->ComboKvrFile, &QComboBox::activated, this, &TKvrProForm1::ComboKvrFileChange);
+    connectComboChange(ui->ComboKvrFile, this, &TKvrProForm1::ComboKvrFileChange);
 }
 
 void TKvrProForm1::FormCreate()

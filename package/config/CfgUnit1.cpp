@@ -10,6 +10,7 @@
 #include "package/config/CfgExcluFilterUnit.h"
 #include "package/config/CfgSFXUnit.h"
 #include "package/config/ChoixRep.h"
+#include "package/controls/FormControls.h"
 #include "package/controls/Hint.h"
 #include "package/settings/Admini.h"
 #include "package/settings/General.h"
@@ -68,11 +69,7 @@ void TCfgForm1::connectHandlers()
 
     connect(ui->EdRepertoire, &QLineEdit::textChanged, this, &TCfgForm1::EdRepertoireChange);
     // Combo boxes report the user's edits and list choices only, as the window expects.
-    connect(ui->ComboWildCar->lineEdit(), &QLineEdit::textEdited, this, [this] {
-        changed();
-        UpdateTop();
-    });
-    connect(ui->ComboWildCar, &QComboBox::activated, this, [this] {
+    connectComboChange(ui->ComboWildCar, this, [this] {
         changed();
         UpdateTop();
     });

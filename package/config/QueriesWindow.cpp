@@ -258,8 +258,7 @@ void QueriesWindow::setUpControls(const QueriesControls& controls, QList<QFrame*
     connect(form.CBExe, &QCheckBox::clicked, this, &QueriesWindow::CBExeClick);
     connect(form.CBDatePrefix, &QCheckBox::clicked, this, &QueriesWindow::CBDatePrefixClick);
     connect(form.Lb3dExeOptions, &TDRLabel::clicked, this, &QueriesWindow::Lb3dExeOptionsClick);
-    connect(form.ComboPath->lineEdit(), &QLineEdit::textEdited, this, &QueriesWindow::ComboPathChange);
-    connect(form.ComboPath, &QComboBox::activated, this, &QueriesWindow::ComboPathChange);
+    connectComboChange(form.ComboPath, this, &QueriesWindow::ComboPathChange);
     connect(form.ComboPath->lineEdit(), &QLineEdit::returnPressed, this, [this] { AddNewComboItem(form.ComboPath); });
     connect(form.Bttn3dBrowseFolder, &QPushButton::clicked, this, &QueriesWindow::Bttn3dBrowseFolderClick);
     connect(form.Bttn3DDelComboPath, &QPushButton::clicked, this, &QueriesWindow::Bttn3DDelComboPathClick);

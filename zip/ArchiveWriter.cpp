@@ -6,7 +6,10 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -14,22 +17,109 @@ namespace kvr::zip {
 
 namespace {
 
-// The archive as libzip sees it: read from the file as it is, written through a MediumFile.
-struct MediumSource {
+// What libzip writes, held back in memory a stretch at a time. libzip goes back to every entry's
+// local header once the entry's data is written: straight on the file, each of those returns
+// would cost a flush and two seeks, which for an archive of many small files is a large part of
+// the write. Here a return into the stretch still held is a copy in memory.
+class WriteBehind {
+public:
+    // The file underneath: a write at its position, a move of its position.
+    std::function<bool(const char* data, qint64 length)> write;
+    std::function<bool(qint64 position)> seek;
+
+    void start()
+    {
+        m_held.clear();
+        m_heldAt = m_position = m_end = m_filePosition = 0;
+    }
+
+    bool put(const char* data, qint64 length)
+    {
+        const qint64 heldEnd = m_heldAt + static_cast<qint64>(m_held.size());
+        if (m_position < m_heldAt || m_position > heldEnd) {
+            // Before what is held (an entry longer than the stretch): straight on the file.
+            if (!flush() || !moveFileTo(m_position) || !write(data, length))
+                return false;
+            m_filePosition += length;
+            m_position += length;
+            m_end = std::max(m_end, m_position);
+            m_heldAt = m_end;
+            return true;
+        }
+        const auto offset = static_cast<size_t>(m_position - m_heldAt);
+        const size_t over = std::min(m_held.size() - offset, static_cast<size_t>(length));
+        std::memcpy(m_held.data() + offset, data, over);
+        m_held.insert(m_held.end(), data + over, data + length);
+        m_position += length;
+        m_end = std::max(m_end, m_position);
+        return m_position < m_heldAt + kStretch || flush();
+    }
+
+    // A position from libzip's (offset, whence); false when it would fall before the start.
+    bool moveTo(qint64 offset, int whence)
+    {
+        const qint64 base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m_position : m_end;
+        if (base + offset < 0)
+            return false;
+        m_position = base + offset;
+        return true;
+    }
+
+    qint64 position() const { return m_position; }
+
+    // Writes out what is held.
+    bool flush()
+    {
+        if (m_held.empty())
+            return true;
+        if (!moveFileTo(m_heldAt) || !write(m_held.data(), static_cast<qint64>(m_held.size())))
+            return false;
+        m_filePosition = m_heldAt + static_cast<qint64>(m_held.size());
+        m_heldAt = m_end;
+        m_held.clear();
+        return true;
+    }
+
+private:
+    static constexpr qint64 kStretch = 1024 * 1024;
+
+    bool moveFileTo(qint64 position)
+    {
+        if (position == m_filePosition)
+            return true;
+        if (!seek(position))
+            return false;
+        m_filePosition = position;
+        return true;
+    }
+
+    std::vector<char> m_held;  // the file's bytes from m_heldAt
+    qint64 m_heldAt = 0;
+    qint64 m_position = 0;      // where libzip writes next
+    qint64 m_end = 0;           // the file's length as libzip wrote it
+    qint64 m_filePosition = 0;  // the position of the file underneath
+};
+
+// The archive as libzip sees it: read from the file as it is, written through the write-behind
+// into a MediumFile on a drive with a simulated capacity, else into libzip's own temporary file.
+struct ArchiveSource {
     QString native;
-    zip_source_t* file = nullptr;  // the archive as it is, for reading
+    zip_source_t* file = nullptr;  // the archive as it is: read, and written where no medium is simulated
     std::unique_ptr<platform::MediumFile> out;
+    bool medium = false;
+    bool writing = false;
+    WriteBehind behind;
     zip_error_t error{};
 };
 
-zip_int64_t failWith(MediumSource* s, int zipError, int systemError)
+zip_int64_t failWith(ArchiveSource* s, int zipError, int systemError)
 {
     zip_error_set(&s->error, zipError, systemError);
     return -1;
 }
 
-// A read command answered by the file source; its error becomes ours.
-zip_int64_t fromFile(MediumSource* s, zip_int64_t result)
+// A command answered by the file source; its error becomes ours.
+zip_int64_t fromFile(ArchiveSource* s, zip_int64_t result)
 {
     if (result < 0) {
         const zip_error_t* e = zip_source_error(s->file);
@@ -38,15 +128,71 @@ zip_int64_t fromFile(MediumSource* s, zip_int64_t result)
     return result;
 }
 
-zip_int64_t writeFailure(MediumSource* s)
+zip_int64_t writeFailure(ArchiveSource* s)
 {
+    if (!s->medium)
+        return -1;  // the file source's error is set
     // A simulated medium fails for want of room; the real file system has set errno itself.
     return failWith(s, ZIP_ER_WRITE, s->out->room() >= 0 ? ENOSPC : EIO);
 }
 
+bool beginWrite(ArchiveSource* s)
+{
+    s->behind.start();
+    if (!s->medium) {
+        if (fromFile(s, zip_source_begin_write(s->file)) < 0)
+            return false;
+        s->writing = true;
+        s->behind.write = [s](const char* data, qint64 length) {
+            return fromFile(s, zip_source_write(s->file, data, static_cast<zip_uint64_t>(length))) == length;
+        };
+        s->behind.seek = [s](qint64 position) { return fromFile(s, zip_source_seek_write(s->file, position, SEEK_SET)) == 0; };
+        return true;
+    }
+    s->out = std::make_unique<platform::MediumFile>(s->native);
+    if (!s->out->open(QIODevice::WriteOnly)) {
+        s->out.reset();
+        failWith(s, ZIP_ER_TMPOPEN, errno);
+        return false;
+    }
+    s->writing = true;
+    s->behind.write = [s](const char* data, qint64 length) { return s->out->write(data, length) == length; };
+    s->behind.seek = [s](qint64 position) { return s->out->seek(position); };
+    return true;
+}
+
+zip_int64_t commitWrite(ArchiveSource* s)
+{
+    if (!s->writing)
+        return failWith(s, ZIP_ER_INTERNAL, 0);
+    s->writing = false;
+    if (!s->medium) {
+        if (!s->behind.flush()) {
+            zip_source_rollback_write(s->file);
+            return -1;
+        }
+        return fromFile(s, zip_source_commit_write(s->file));
+    }
+    const bool flushed = s->behind.flush();
+    const bool committed = flushed && s->out->commit();
+    const bool full = s->out->failed() && s->out->room() >= 0;
+    s->out.reset();
+    if (!committed)
+        return failWith(s, full ? ZIP_ER_WRITE : ZIP_ER_RENAME, full ? ENOSPC : EIO);
+    return 0;
+}
+
+void rollbackWrite(ArchiveSource* s)
+{
+    if (s->writing && !s->medium)
+        zip_source_rollback_write(s->file);
+    s->writing = false;
+    s->out.reset();  // the temporary file goes with it
+}
+
 zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
 {
-    auto* s = static_cast<MediumSource*>(state);
+    auto* s = static_cast<ArchiveSource*>(state);
     switch (command) {
     case ZIP_SOURCE_OPEN:
         return fromFile(s, zip_source_open(s->file));
@@ -67,39 +213,27 @@ zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cm
     case ZIP_SOURCE_TELL:
         return fromFile(s, zip_source_tell(s->file));
     case ZIP_SOURCE_BEGIN_WRITE:
-        s->out = std::make_unique<platform::MediumFile>(s->native);
-        if (!s->out->open(QIODevice::WriteOnly)) {
-            s->out.reset();
-            return failWith(s, ZIP_ER_TMPOPEN, errno);
-        }
-        return 0;
+        return beginWrite(s) ? 0 : -1;
     case ZIP_SOURCE_WRITE:
-        if (!s->out)
+        if (!s->writing)
             return failWith(s, ZIP_ER_INTERNAL, 0);
-        if (s->out->write(static_cast<const char*>(data), qint64(length)) != qint64(length))
+        if (!s->behind.put(static_cast<const char*>(data), qint64(length)))
             return writeFailure(s);
         return zip_int64_t(length);
     case ZIP_SOURCE_SEEK_WRITE: {
         const auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &s->error);
-        if (!args || !s->out)
+        if (!args || !s->writing)
             return -1;
-        const qint64 base = args->whence == SEEK_SET ? 0 : args->whence == SEEK_CUR ? s->out->pos() : s->out->size();
-        if (base + args->offset < 0 || !s->out->seek(base + args->offset))
+        if (!s->behind.moveTo(args->offset, args->whence))
             return failWith(s, ZIP_ER_SEEK, EINVAL);
         return 0;
     }
     case ZIP_SOURCE_TELL_WRITE:
-        return s->out ? zip_int64_t(s->out->pos()) : failWith(s, ZIP_ER_INTERNAL, 0);
-    case ZIP_SOURCE_COMMIT_WRITE: {
-        const bool committed = s->out && s->out->commit();
-        const bool full = s->out && s->out->failed() && s->out->room() >= 0;
-        s->out.reset();
-        if (!committed)
-            return failWith(s, full ? ZIP_ER_WRITE : ZIP_ER_RENAME, full ? ENOSPC : EIO);
-        return 0;
-    }
+        return s->writing ? zip_int64_t(s->behind.position()) : failWith(s, ZIP_ER_INTERNAL, 0);
+    case ZIP_SOURCE_COMMIT_WRITE:
+        return commitWrite(s);
     case ZIP_SOURCE_ROLLBACK_WRITE:
-        s->out.reset();  // the temporary file goes with it
+        rollbackWrite(s);
         return 0;
     case ZIP_SOURCE_REMOVE:
         if (::unlink(QFile::encodeName(s->native).constData()) != 0 && errno != ENOENT)
@@ -110,6 +244,7 @@ zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cm
     case ZIP_SOURCE_ERROR:
         return zip_error_to_data(&s->error, data, length);
     case ZIP_SOURCE_FREE:
+        rollbackWrite(s);
         zip_source_free(s->file);
         zip_error_fini(&s->error);
         delete s;
@@ -130,13 +265,11 @@ zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cm
 zip_t* openArchiveForWriting(const QString& nativePath, int flags, int* errorCode)
 {
     const QByteArray path = QFile::encodeName(nativePath);
-    if (platform::drives().simulatedFreeBytes(nativePath) < 0)
-        return zip_open(path.constData(), flags, errorCode);
-
     zip_error_t error;
     zip_error_init(&error);
-    auto* state = new MediumSource;
+    auto* state = new ArchiveSource;
     state->native = nativePath;
+    state->medium = platform::drives().simulatedFreeBytes(nativePath) >= 0;
     zip_error_init(&state->error);
     state->file = zip_source_file_create(path.constData(), 0, -1, &error);
     zip_source_t* source = state->file ? zip_source_function_create(&callback, state, &error) : nullptr;

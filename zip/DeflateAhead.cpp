@@ -229,7 +229,7 @@ int DeflateAhead::add(quint32 number, qint64 size, int level)
     Job j;
     j.number = number;
     j.size = size;
-    j.level = level;
+    j.level = static_cast<qint8>(level);
     m_jobs.push_back(std::move(j));
     return static_cast<int>(m_jobs.size()) - 1;
 }
@@ -264,7 +264,7 @@ void DeflateAhead::startFrom(int job)
         Job& j = m_jobs[static_cast<size_t>(m_next)];
         if (!j.started && !j.released) {
             auto result = std::make_shared<std::promise<Deflated>>();
-            j.future = result->get_future();
+            m_pending[m_next].future = result->get_future();
             j.started = true;
             m_bytesAhead += heldBytes(j.size);
             batch.push_back({std::move(result), m_pathOf(j.number), j.size, j.level});
@@ -281,14 +281,15 @@ std::shared_ptr<const Deflated> DeflateAhead::take(int job)
 {
     if (job < 0 || job >= static_cast<int>(m_jobs.size()))
         return nullptr;
-    Job& j = m_jobs[static_cast<size_t>(job)];
-    if (j.released)
+    if (m_jobs[static_cast<size_t>(job)].released)
         return nullptr;
-    if (!j.result) {
+    auto pending = m_pending.find(job);
+    if (pending == m_pending.end() || !pending->second.result) {
         startFrom(job);
-        j.result = std::make_shared<const Deflated>(j.future.get());
+        pending = m_pending.find(job);
+        pending->second.result = std::make_shared<const Deflated>(pending->second.future.get());
     }
-    return j.result;
+    return pending->second.result;
 }
 
 void DeflateAhead::release(int job)
@@ -298,12 +299,14 @@ void DeflateAhead::release(int job)
     Job& j = m_jobs[static_cast<size_t>(job)];
     if (j.released)
         return;
-    if (j.started && !j.result)
-        j.future.wait();
-    if (j.started)
+    if (j.started) {
+        const auto pending = m_pending.find(job);
+        if (!pending->second.result)
+            pending->second.future.wait();
+        m_pending.erase(pending);
         m_bytesAhead -= heldBytes(j.size);
+    }
     j.released = true;
-    j.result.reset();
 }
 
 } // namespace kvr::zip

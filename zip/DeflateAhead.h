@@ -13,6 +13,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace kvr::zip {
@@ -93,17 +94,22 @@ private:
 
     void startFrom(int job);
 
+    // One per file of the add: kept small.
     struct Job {
         qint64 size = 0;
         quint32 number = 0;
-        int level = 6;
+        qint8 level = 6;
         bool started = false;
         bool released = false;
+    };
+    // A job started and not yet released.
+    struct Pending {
         std::future<Deflated> future;
         std::shared_ptr<const Deflated> result;
     };
     std::function<QByteArray(quint32)> m_pathOf;
     std::vector<Job> m_jobs;
+    std::unordered_map<int, Pending> m_pending;
     QThreadPool m_pool;
     qint64 m_bytesAhead = 0;
     int m_next = 0;

@@ -144,12 +144,19 @@ struct AddContext {
 // One file handed to libzip: read at close time through the callback below. Kept small: an
 // add of many files holds one per file.
 struct AddSource {
+    // What only an open source needs.
+    struct Reading {
+        QString display;              // the file's Windows-form path
+        std::unique_ptr<QFile> file;  // a file libzip compresses itself
+        qint64 remaining = 0;
+        std::unique_ptr<DeflateStream> stream;  // a large file, deflated in chunks as libzip reads
+        qint64 served = 0;                      // of the data deflated ahead
+    };
+
     AddContext* add = nullptr;
     quint32 number = 0;  // the file's in add->found
     zip_int64_t index = -1;
-    QString display;              // while open: the file's Windows-form path
-    std::unique_ptr<QFile> file;  // only while libzip reads a file it compresses itself
-    qint64 remaining = 0;
+    std::unique_ptr<Reading> reading;
     bool replaced = false;
     bool openFailed = false;
     bool changed = false;
@@ -158,12 +165,10 @@ struct AddSource {
     // Compressed ahead by the workers (while libzip writes), or -1: libzip compresses it.
     int job = -1;
     std::shared_ptr<const Deflated> deflated;  // its data, until libzip has read it
-    std::unique_ptr<DeflateStream> stream;     // a large file, deflated in chunks as libzip reads
     bool packed = false;                       // libzip was told the entry comes compressed
     qint64 packedSize = 0;
     qint64 packedCompSize = 0;
     quint32 packedCrc = 0;
-    qint64 served = 0;
 
     qint64 size() const { return add->found->at(number).size; }
 };
@@ -177,92 +182,97 @@ public:
     {
         auto* s = static_cast<AddSource*>(state);
         switch (cmd) {
-        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_OPEN: {
             if (s->add->owner->Cancel) {
                 zip_error_set(&s->error, ZIP_ER_CANCELLED, 0);
                 return -1;
             }
             s->changed = false;
-            s->served = 0;
-            s->display = s->add->found->dos(s->number);
+            s->reading = std::make_unique<AddSource::Reading>();
+            AddSource::Reading& r = *s->reading;
+            r.display = s->add->found->dos(s->number);
             if (s->deflated && s->deflated->streamed) {
-                s->stream = std::make_unique<DeflateStream>(s->add->ahead->pool(), s->add->found->native(s->number), s->packedSize, s->add->level);
-                if (!s->stream->open()) {
-                    s->stream.reset();
+                r.stream = std::make_unique<DeflateStream>(s->add->ahead->pool(), s->add->found->native(s->number), s->packedSize, s->add->level);
+                if (!r.stream->open()) {
+                    r.stream.reset();
                     s->openFailed = true;
                     zip_error_set(&s->error, ZIP_ER_OPEN, 0);
                     return -1;
                 }
                 s->changed = s->deflated->changed;
-                s->add->owner->progress(NewFile, s->display, s->size());
+                s->add->owner->progress(NewFile, r.display, s->size());
                 return 0;
             }
             if (s->deflated) {
                 s->changed = s->deflated->changed;
-                s->add->owner->progress(NewFile, s->display, s->size());
+                s->add->owner->progress(NewFile, r.display, s->size());
                 return 0;
             }
-            s->file = std::make_unique<QFile>();
-            if (!openNative(*s->file, s->add->found->native(s->number))) {
-                s->file.reset();
+            r.file = std::make_unique<QFile>();
+            if (!openNative(*r.file, s->add->found->native(s->number))) {
+                r.file.reset();
                 s->openFailed = true;
                 zip_error_set(&s->error, ZIP_ER_OPEN, 0);
                 return -1;
             }
-            s->remaining = s->size();
-            s->add->owner->progress(NewFile, s->display, s->size());
+            r.remaining = s->size();
+            s->add->owner->progress(NewFile, r.display, s->size());
             return 0;
+        }
         case ZIP_SOURCE_READ: {
             if (s->add->owner->Cancel) {
                 zip_error_set(&s->error, ZIP_ER_CANCELLED, 0);
                 return -1;
             }
-            if (s->stream) {
-                const qint64 before = s->stream->bytesRead();
-                const qint64 n = s->stream->read(static_cast<char*>(data), static_cast<qint64>(len));
-                if (n == 0 && (s->stream->crc() != s->packedCrc || s->stream->bytesRead() != s->packedSize))
+            if (!s->reading) {
+                zip_error_set(&s->error, ZIP_ER_INTERNAL, 0);
+                return -1;
+            }
+            AddSource::Reading& r = *s->reading;
+            if (r.stream) {
+                const qint64 before = r.stream->bytesRead();
+                const qint64 n = r.stream->read(static_cast<char*>(data), static_cast<qint64>(len));
+                if (n == 0 && (r.stream->crc() != s->packedCrc || r.stream->bytesRead() != s->packedSize))
                     s->unstable = true;  // the CRC libzip was given no longer holds
                 if (n < 0 || s->unstable) {
                     zip_error_set(&s->error, ZIP_ER_READ, 0);
                     return -1;
                 }
-                if (n == 0 && s->stream->grew())
+                if (n == 0 && r.stream->grew())
                     s->changed = true;
-                if (s->stream->bytesRead() > before)
-                    s->add->owner->progress(ProgressUpdate, s->display, s->stream->bytesRead() - before);
+                if (r.stream->bytesRead() > before)
+                    s->add->owner->progress(ProgressUpdate, r.display, r.stream->bytesRead() - before);
                 return n;
             }
             if (s->deflated) {
                 const QByteArray& d = s->deflated->data;
-                const qint64 n = std::min<qint64>(static_cast<qint64>(len), d.size() - s->served);
-                memcpy(data, d.constData() + s->served, static_cast<size_t>(n));
-                s->served += n;
-                if (n > 0 && s->served == d.size())
-                    s->add->owner->progress(ProgressUpdate, s->display, s->deflated->size);
+                const qint64 n = std::min<qint64>(static_cast<qint64>(len), d.size() - r.served);
+                memcpy(data, d.constData() + r.served, static_cast<size_t>(n));
+                r.served += n;
+                if (n > 0 && r.served == d.size())
+                    s->add->owner->progress(ProgressUpdate, r.display, s->deflated->size);
                 return n;
             }
             // The file is read up to the size announced; growing or shrinking is noted and reported.
-            const qint64 want = std::min<qint64>(static_cast<qint64>(len), s->remaining);
+            const qint64 want = std::min<qint64>(static_cast<qint64>(len), r.remaining);
             if (want <= 0) {
-                if (s->remaining == 0 && !s->file->atEnd() && !s->file->read(1).isEmpty())
+                if (r.remaining == 0 && !r.file->atEnd() && !r.file->read(1).isEmpty())
                     s->changed = true;
                 return 0;
             }
-            const qint64 got = s->file->read(static_cast<char*>(data), want);
+            const qint64 got = r.file->read(static_cast<char*>(data), want);
             if (got < 0) {
                 zip_error_set(&s->error, ZIP_ER_READ, 0);
                 return -1;
             }
             if (got == 0)
                 s->changed = true;
-            s->remaining -= got;
-            s->add->owner->progress(ProgressUpdate, s->display, got);
+            r.remaining -= got;
+            s->add->owner->progress(ProgressUpdate, r.display, got);
             return got;
         }
         case ZIP_SOURCE_CLOSE:
-            s->display = QString();
-            s->file.reset();
-            s->stream.reset();
+            s->reading.reset();
             if (s->deflated) {
                 // libzip may still ask for the entry's figures, which stay; the data goes.
                 s->deflated.reset();

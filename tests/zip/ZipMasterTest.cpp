@@ -911,3 +911,36 @@ TEST_F(ZipMasterTest, LinksAlreadyInTheBaseFolderAreNotFollowed)
 }
 
 } // namespace
+
+// The archive is written through a buffer of its last stretch: entries larger than the stretch,
+// small ones between them and an update that copies the entries it keeps all come out intact.
+TEST_F(ZipMasterTest, EntriesAcrossTheWriteBufferComeOutIntact)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    for (int i = 0; i < 12; ++i) {
+        m.writeFile(QStringLiteral("C:\\Mix\\big%1.bin").arg(i), noise(300 * 1024 + i * 4099, 100 + i));
+        m.writeFile(QStringLiteral("C:\\Mix\\small%1.txt").arg(i), QByteArray("small text ").repeated(i + 1));
+    }
+    m.writeFile(QStringLiteral("C:\\Mix\\huge.bin"), noise(2500 * 1024, 7));
+    ASSERT_EQ(addAll(AddOpts(AddDirNames), {QStringLiteral("C:\\Mix\\*.*")}), 0);
+    ASSERT_EQ(z.Count(), 25);
+    m.writeFile(QStringLiteral("C:\\Mix\\big5.bin"), noise(400 * 1024, 55));
+    QFile changed(native(QStringLiteral("C:\\Mix\\big5.bin")));
+    ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
+    changed.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    changed.close();
+    ASSERT_EQ(addAll(AddOpts(AddDirNames) | AddUpdate, {QStringLiteral("C:\\Mix\\*.*")}), 0);
+    EXPECT_EQ(z.SuccessCnt(), 1);
+    const QString arch = native(QStringLiteral("C:\\Work\\arch.zip"));
+    const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), arch});
+    EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
+    const auto s = runTool(QStringLiteral("7z"), {QStringLiteral("t"), arch});
+    EXPECT_EQ(s.exitCode, 0) << s.output.toStdString();
+    QDir().mkpath(native(QStringLiteral("C:\\Out")));
+    z.ExtrBaseDir = QStringLiteral("C:\\Out");
+    z.ExtrOptions = ExtrOpts();
+    z.FSpecArgs.clear();
+    EXPECT_EQ(z.Extract(), 0);
+    for (const QString& name : QDir(native(QStringLiteral("C:\\Mix"))).entryList(QDir::Files))
+        EXPECT_EQ(readAll(native(QStringLiteral("C:\\Out\\") + name)), readAll(native(QStringLiteral("C:\\Mix\\") + name))) << name.toStdString();
+}

@@ -64,6 +64,8 @@ bool isValidUtf8(const QByteArray& bytes)
 
 QString displayName(const QByteArray& bytes)
 {
+    if (isValidUtf8(bytes))
+        return QString::fromUtf8(bytes);  // nearly every name: one conversion
     QString out;
     for (qsizetype i = 0; i < bytes.size();) {
         const int n = utf8SequenceAt(bytes, i);

@@ -55,6 +55,8 @@ void ZipStep::startJob(const QString& spec)
 void ZipStep::startAdding()
 {
     m_openFiles.take();
+    m_zippedFolder.clear();
+    m_zippedFolderNative.clear();
     startTicks = GetTickCount();
 }
 
@@ -181,7 +183,7 @@ void ZipStep::ZipMaster1Progress(zip::TProgressType type, const QString& fileNam
         ++filesDone;
         percent = 1;
         reportFile(JobStep::ZipFile, fileName);
-        if (m_openFiles.heldOpen(platform::nativePath(fileName)))
+        if (!m_openFiles.keys.isEmpty() && m_openFiles.heldOpen(zippedNative(fileName)))
             m_out.fileInUse(fileName);
         break;
     case zip::ProgressUpdate:
@@ -195,6 +197,24 @@ void ZipStep::ZipMaster1Progress(zip::TProgressType type, const QString& fileNam
         reportFile(JobStep::ZipBatchEnd);
         break;
     }
+}
+
+QString ZipStep::zippedNative(const QString& fileName)
+{
+    // The component names a folder's files one after another, each as the disk spells it: the
+    // folder is resolved through the drive table once for all of them.
+    const qsizetype cut = fileName.lastIndexOf(u'\\');
+    if (cut < 0)
+        return platform::nativePath(fileName);
+    const QStringView folder = QStringView(fileName).left(cut);
+    if (folder != m_zippedFolder) {
+        m_zippedFolder = folder.toString();
+        m_zippedFolderNative = platform::nativePath(m_zippedFolder + u'\\');
+    }
+    QString native = m_zippedFolderNative;
+    if (!native.endsWith(u'/'))
+        native += u'/';
+    return native.append(QStringView(fileName).mid(cut + 1));
 }
 
 void ZipStep::ZipMaster1Message(int errorCode, const QString& message)

@@ -78,6 +78,15 @@ protected:
         return z.Add();
     }
 
+    // unzip -t and 7z t both accept the archive.
+    static void expectPeersAccept(const QString& arch)
+    {
+        const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), arch});
+        EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
+        const auto s = runTool(QStringLiteral("7z"), {QStringLiteral("t"), arch});
+        EXPECT_EQ(s.exitCode, 0) << s.output.toStdString();
+    }
+
     test::TestMachine m;
     TZipMaster z;
     Recorder rec;
@@ -103,11 +112,7 @@ TEST_F(ZipMasterTest, AddsWithPathsAndPeersAcceptTheArchive)
                                     QStringLiteral("Data\\picture.png"), QStringLiteral("Data\\readme.txt"),
                                     QStringLiteral("Data\\Sub\\deep.txt"), QStringLiteral("Data\\Sub\\skip.tmp")}));
     EXPECT_EQ(z.SuccessCnt(), 6);
-    const QString arch = native(QStringLiteral("C:\\Work\\arch.zip"));
-    const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), arch});
-    EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
-    const auto s = runTool(QStringLiteral("7z"), {QStringLiteral("t"), arch});
-    EXPECT_EQ(s.exitCode, 0) << s.output.toStdString();
+    expectPeersAccept(native(QStringLiteral("C:\\Work\\arch.zip")));
     // The png is stored, the text compressed.
     for (const ZipDirEntry& e : z.ZipContents()) {
         if (e.FileName.endsWith(QStringLiteral(".png"))) {
@@ -931,11 +936,7 @@ TEST_F(ZipMasterTest, EntriesAcrossTheWriteBufferComeOutIntact)
     changed.close();
     ASSERT_EQ(addAll(AddOpts(AddDirNames) | AddUpdate, {QStringLiteral("C:\\Mix\\*.*")}), 0);
     EXPECT_EQ(z.SuccessCnt(), 1);
-    const QString arch = native(QStringLiteral("C:\\Work\\arch.zip"));
-    const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), arch});
-    EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
-    const auto s = runTool(QStringLiteral("7z"), {QStringLiteral("t"), arch});
-    EXPECT_EQ(s.exitCode, 0) << s.output.toStdString();
+    expectPeersAccept(native(QStringLiteral("C:\\Work\\arch.zip")));
     QDir().mkpath(native(QStringLiteral("C:\\Out")));
     z.ExtrBaseDir = QStringLiteral("C:\\Out");
     z.ExtrOptions = ExtrOpts();

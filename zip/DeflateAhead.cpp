@@ -3,8 +3,13 @@
 #include "zip/NativeTree.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <zlib.h>
+
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace kvr::zip {
 
@@ -157,14 +162,34 @@ struct ThreadDeflater {
         return level >= 0 ? &zs : nullptr;
     }
 };
+
+// Reads up to `want` bytes, fewer only at the end of the file; -1 on an error.
+qint64 readFully(int fd, char* out, qint64 want)
+{
+    qint64 got = 0;
+    while (got < want) {
+        const ssize_t n = ::read(fd, out + got, static_cast<size_t>(want - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
 } // namespace
 
+// A descriptor rather than a QFile: for a small file, QFile's own calls around the read would
+// double the work the kernel is asked for.
 Deflated deflateFile(const QByteArray& path, qint64 size, int level)
 {
     Deflated d;
-    QFile f;
-    if (!openNative(f, path))
+    const int fd = openRegular(path);
+    if (fd < 0)
         return d;
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
     d.opened = true;
     thread_local ThreadDeflater deflater;
     z_stream* stream = deflater.start(level);
@@ -183,7 +208,7 @@ Deflated deflateFile(const QByteArray& path, qint64 size, int level)
         const qint64 want = std::min(remaining, kChunk);
         qint64 got = 0;
         if (want > 0) {
-            got = f.read(in.data(), want);
+            got = readFully(fd, in.data(), want);
             if (got < 0) {
                 d.readError = true;
                 break;
@@ -207,7 +232,8 @@ Deflated deflateFile(const QByteArray& path, qint64 size, int level)
     }
     d.size = size - remaining;
     d.crc = static_cast<quint32>(crc);
-    if (!d.readError && !d.changed && !f.atEnd() && !f.read(1).isEmpty())
+    char more = 0;
+    if (!d.readError && !d.changed && readFully(fd, &more, 1) > 0)
         d.changed = true;  // it grew
     return d;
 }

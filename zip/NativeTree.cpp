@@ -110,8 +110,6 @@ QByteArray joinNative(const QByteArray& folder, const QByteArray& name)
     return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
 
-namespace {
-// A descriptor of the regular file at path, or -1.
 int openRegular(const QByteArray& path)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -124,7 +122,6 @@ int openRegular(const QByteArray& path)
     }
     return fd;
 }
-} // namespace
 
 bool canOpenNative(const QByteArray& path)
 {

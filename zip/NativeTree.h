@@ -32,6 +32,9 @@ bool isValidUtf8(const QByteArray& bytes);
 
 // Opens a file by its byte path for reading (never blocking on a pipe).
 bool openNative(QFile& file, const QByteArray& path);
+// The same as a descriptor (non-blocking, which a regular file ignores), -1 when it is no
+// regular file or cannot be opened; the caller closes it.
+int openRegular(const QByteArray& path);
 // Whether openNative would open it, at the cost of an open and a close.
 bool canOpenNative(const QByteArray& path);
 

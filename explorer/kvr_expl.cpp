@@ -10,47 +10,47 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
 int main(int argc, char** argv)
 {
     using namespace kvr;
     using namespace kvr::explorer;
     using platform::Dialogs;
-    platform::chooseGuiPlatform();
-    QApplication qtApp(argc, argv);
-    platform::Application* app = platform::Application::instance();
-    app->setTitle(QStringLiteral("KVR_EXPLO"));
-    app->setHelpFile(QStringLiteral("kelvaris.hlp"));
+    return platform::runProgram(argc, argv, [] {
+        platform::Application* app = platform::Application::instance();
+        app->setTitle(QStringLiteral("KVR_EXPLO"));
+        app->setHelpFile(QStringLiteral("kelvaris.hlp"));
 
-    const Start start = dispatch(QCoreApplication::arguments().mid(1));
-    const auto ended = [] { return Dialogs::unexpectedQuestion() ? platform::UnexpectedQuestionExit : 0; };
-    switch (start.action) {
-    case StartAction::InstallVerbs: {
-        platform::Registry registry;
-        InstallVerbs(registry, platform::programPath(), [](const QString& question) {
-            return Dialogs::messageBox(question, QString(), platform::MsgType::Warning, platform::MsgButtons::YesNo)
-                   == platform::MsgResult::Yes;
-        });
-        TEXPL_AboutBox about;
-        Dialogs::execModal(&about);
-        return ended();
-    }
-    case StartAction::RemoveVerbs: {
-        platform::Registry registry;
-        if (RemoveVerbs(registry))
-            Dialogs::messageBox(QStringLiteral("Shell association DEactivated."), QStringLiteral("Info"),
-                                platform::MsgType::Information, platform::MsgButtons::Ok);
-        return ended();
-    }
-    case StartAction::ArchiveWindow: {
-        TMainForm form(start.argument);
-        app->setMainForm(&form);
-        form.show();
-        return app->run();
-    }
-    case StartAction::FolderWindow:
-        return RunFolderWindow(start.argument);
-    }
-    return 0;
+        const Start start = dispatch(QCoreApplication::arguments().mid(1));
+        const auto ended = [] { return Dialogs::unexpectedQuestion() ? platform::UnexpectedQuestionExit : 0; };
+        switch (start.action) {
+        case StartAction::InstallVerbs: {
+            platform::Registry registry;
+            InstallVerbs(registry, platform::programPath(), [](const QString& question) {
+                return Dialogs::messageBox(question, QString(), platform::MsgType::Warning, platform::MsgButtons::YesNo)
+                       == platform::MsgResult::Yes;
+            });
+            TEXPL_AboutBox about;
+            Dialogs::execModal(&about);
+            return ended();
+        }
+        case StartAction::RemoveVerbs: {
+            platform::Registry registry;
+            if (RemoveVerbs(registry))
+                Dialogs::messageBox(QStringLiteral("Shell association DEactivated."), QStringLiteral("Info"),
+                                    platform::MsgType::Information, platform::MsgButtons::Ok);
+            return ended();
+        }
+        case StartAction::ArchiveWindow: {
+            TMainForm form(start.argument);
+            app->setMainForm(&form);
+            form.show();
+            return app->run();
+        }
+        case StartAction::FolderWindow:
+            return RunFolderWindow(start.argument);
+        }
+        return 0;
+    });
 }

@@ -12,6 +12,7 @@
 #include <QSaveFile>
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace kvr::span {
 
@@ -51,13 +52,15 @@ QString windowsForm(const QString& path)
     return dos.isEmpty() ? path : dos;
 }
 
+// Without the marker the folder window would take a failed spread for a done one: a marker that
+// cannot be written is an error of its own.
 void writeMarker(const QStringList& lines)
 {
     QSaveFile f(platform::nativePath(failureMarker()));
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
-        f.commit();
-    }
+    if (!f.open(QIODevice::WriteOnly) || f.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8()) < 0
+        || !f.commit())
+        throw std::runtime_error(
+            QStringLiteral("%1 could not be written: %2").arg(failureMarker(), f.errorString()).toStdString());
 }
 
 } // namespace

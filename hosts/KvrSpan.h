@@ -34,7 +34,8 @@ constexpr int SpanFailed = 1;
 constexpr int SpanBadCommandLine = 2;
 
 // The whole program: the cut window over the archive and the destination, shown modally; the
-// marker is written unless a cut ended well. `prepare` sees the window before it is shown.
+// marker is written unless a cut ended well (std::runtime_error when it cannot be). `prepare`
+// sees the window before it is shown.
 int runSpan(const SpanRequest& request, const std::function<void(TFormCut&)>& prepare = {});
 
 } // namespace kvr::span

@@ -4,16 +4,16 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
 int main(int argc, char** argv)
 {
     using namespace kvr;
-    platform::chooseGuiPlatform();
-    QApplication qtApp(argc, argv);
-    platform::Application::instance()->setTitle(QStringLiteral("KVR_SPAN"));
-    const int status = span::runSpan(span::spanRequest(QCoreApplication::arguments().mid(1)));
-    if (platform::Dialogs::unexpectedQuestion())
-        return platform::UnexpectedQuestionExit;
-    return status;
+    return platform::runProgram(argc, argv, [] {
+        platform::Application::instance()->setTitle(QStringLiteral("KVR_SPAN"));
+        const int status = span::runSpan(span::spanRequest(QCoreApplication::arguments().mid(1)));
+        if (platform::Dialogs::unexpectedQuestion())
+            return platform::UnexpectedQuestionExit;
+        return status;
+    });
 }

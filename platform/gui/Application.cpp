@@ -291,7 +291,10 @@ int runProgram(int& argc, char** argv, const std::function<int()>& body)
     chooseGuiPlatform();
     GuardedApplication qtApp(argc, argv);
     try {
-        return body();
+        const int status = body();
+        // An error that reached the boundary while the body went on (in an event handler of a
+        // modal window, say) decides the status, whatever the body made of its end.
+        return Application::instance()->endedOnError() ? UnexpectedErrorExit : status;
     } catch (const std::exception& e) {
         Application::instance()->endOnError(QString::fromLocal8Bit(e.what()));
     } catch (...) {

@@ -106,6 +106,7 @@ public:
     // What the exception boundary does: shows the error (once) and ends the program with
     // UnexpectedErrorExit.
     void endOnError(const QString& message);
+    bool endedOnError() const { return m_exitStatus == UnexpectedErrorExit; }
 
     // The event pump's (platform/EventPump.h) handling of the pending events, at once.
     void processMessages();

@@ -6,6 +6,7 @@
 #include "ui_InputBox.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -274,6 +275,13 @@ bool applyControlAnswer(QWidget* window, const QString& a)
     if (a.startsWith(QLatin1String("click:"))) {
         // A button, or another control that clicks through its click() slot (a clickable label).
         QWidget* control = window->findChild<QWidget*>(a.mid(6));
+        if (!control) {
+            // A command of the window's menus.
+            QAction* command = window->findChild<QAction*>(a.mid(6));
+            if (command && command->isEnabled())
+                command->trigger();
+            return command && command->isEnabled();
+        }
         auto* button = qobject_cast<QAbstractButton*>(control);
         const bool fits = control && control->isEnabled()
             && (button || control->metaObject()->indexOfMethod("click()") >= 0);

@@ -13,8 +13,9 @@
 //                                                    sets a control's user property (a folder tree)
 //   check:<ControlName>=0|1                        - sets a named check box or radio button
 //   click:<ButtonName>                             - presses a named button (or a control with a
-//                                                    click() slot, such as a clickable label) of
-//                                                    that window and ends the answers for it
+//                                                    click() slot, such as a clickable label, or
+//                                                    runs a named menu command) of that window
+//                                                    and ends the answers for it
 // A modal window takes the set:/check: answers in front of the queue up to and including its
 // click:. When answers are scripted and none is left, a question is not shown: it is answered
 // Cancel (or No where there is no Cancel), its text goes to stderr, and the program ends with a

@@ -39,7 +39,8 @@ bool MediumFile::open(OpenMode mode)
     int fd = -1;
     QString name;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        name = prefix + QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".part");
+        name = prefix + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+             + QStringLiteral(".part");
         fd = ::open(QFile::encodeName(name).constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
@@ -81,15 +82,16 @@ bool MediumFile::commit()
     if (m_temporary.isEmpty())
         return false;
     bool ok = isOpen() && !m_failed && flush();
-    const QString why = m_failed || !ok ? errorString() : QString();
-    QFile::close();
+    QString why = m_failed || !ok ? errorString() : QString();
+    // Renamed while still open: another run's clean-up removes temporary files no process holds,
+    // and this one must never be seen unheld under its temporary name.
     if (ok && std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_target).constData()) != 0) {
         ok = false;
-        setErrorString(errnoText(errno));
-    } else if (!ok) {
-        setErrorString(why);
+        why = errnoText(errno);
     }
+    QFile::close();
     if (!ok) {
+        setErrorString(why);
         removeTemporary();
         return false;
     }

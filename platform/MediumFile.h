@@ -1,7 +1,8 @@
 #pragma once
 // A file written onto a drive the way a medium takes it. Every writer that puts a whole file on a
 // drive (the copy, the split-archive volumes, the zip component's archives) writes through it:
-// - the bytes go to a hidden temporary file beside the target, and commit() renames it over the
+// - the bytes go to a hidden temporary file beside the target (.<name>.kvr-<eight hex digits>.part,
+//   which the next run removes when no process holds it), and commit() renames it over the
 //   target only once it is whole, so a failed or interrupted write never leaves a torn file under
 //   the final name;
 // - on a drive with a simulated capacity (platform/Drives.h) the file takes no more than the free

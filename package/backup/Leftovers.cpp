@@ -20,10 +20,11 @@ namespace {
 const QString kCopyPrefix = QStringLiteral(".kvr-copy-");
 const QString kCutPrefix = QStringLiteral("Cut-");
 
-// The hidden file a medium file grows in before it is renamed over its target.
+// The hidden file a medium file grows in before it is renamed over its target: exactly the form
+// MediumFile gives it (eight hex digits), so that a user's file of a like name stays.
 bool mediumFileTemporary(const QString& name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.kvr-[0-9a-z]+\\.part$"));
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.kvr-[0-9a-f]{8}\\.part$"));
     return pattern.match(name).hasMatch();
 }
 

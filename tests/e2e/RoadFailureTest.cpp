@@ -18,6 +18,9 @@
 
 #include <sys/stat.h>
 
+#include <memory>
+#include <vector>
+
 using kvr::test::ProgramMachine;
 using kvr::test::RunResult;
 using kvr::test::todayPrefix;
@@ -192,28 +195,49 @@ TEST(RoadFailure, LeftoversOfKilledRunsGoAndNothingElse)
     ProgramMachine m;
     writeDocs(m);
     m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("A:\\")));
+    const QString gone = QString::number(goneProcessId());
+    const QString alive = QString::number(QCoreApplication::applicationPid());
+    const struct {
+        QString path;
+        bool held;  // this test's process, a live one, holds it open
+        bool goes;
+    } files[] = {
+        {QStringLiteral("C:\\Kelvaris\\Sas_Zip\\Docs.zip.Ab12Cd"), false, true},  // unfinished archive of a killed run
+        {QStringLiteral("C:\\Kelvaris\\Sas_Zip\\Cut-%1\\0412Docs.zip").arg(gone), false, true},  // a killed cut's copy
+        {QStringLiteral("C:\\Kelvaris\\Sas_Zip\\Cut-%1\\0412Docs.zip").arg(alive), false, false},  // a running cut's
+        {QStringLiteral("C:\\Kelvaris\\Sas_Zip\\Mail.zip.Xy34Zw"), true, false},  // an archive another run is writing
+        {QStringLiteral("C:\\Kelvaris\\Sas_Zip\\.Mail.zip.kvr-0c4d5e6f.part"), false, true},
+        {QStringLiteral("A:\\.kvr-copy-%1.tmp").arg(gone), false, true},  // unfinished copy of a killed run
+        {QStringLiteral("A:\\.kvr-copy-%1.tmp").arg(alive), false, false},  // a copy another run is writing
+        {QStringLiteral("A:\\Docs.zip.backup"), false, false},  // the user's own
+        // Copies onto the medium grow under a hidden temporary name.
+        {QStringLiteral("A:\\.0412Docs.zip.kvr-0a1b2c3d.part"), false, true},  // its writer was killed
+        {QStringLiteral("A:\\.0412Mail.zip.kvr-4e5f6a7b.part"), true, false},  // another program writes it now
+        // The user's own files of a like shape.
+        {QStringLiteral("A:\\.notes.txt.kvr-draft.part"), false, false},
+        {QStringLiteral("A:\\Docs.zip.kvr-0a1b2c3d.part"), false, false},
+        {QStringLiteral("A:\\.kvr-0a1b2c3d.part"), false, false},
+        {QStringLiteral("A:\\.Docs.zip.kvr-0A1B2C3D.part"), false, false},
+        {QStringLiteral("A:\\.Docs.zip.kvr-0a1b2c3d.partial"), false, false},
+    };
+    std::vector<std::unique_ptr<QFile>> held;
+    for (const auto& f : files) {
+        const QString native = m.writeFile(f.path, "written for the test");
+        if (f.held) {
+            held.push_back(std::make_unique<QFile>(native));
+            ASSERT_TRUE(held.back()->open(QIODevice::ReadOnly)) << native.toStdString();
+        }
+    }
     const QString work = m.programFolder() + QStringLiteral("/Sas_Zip/");
     const QString floppy = m.floppyFolder() + u'/';
-    const qint64 gone = goneProcessId();
-    const qint64 alive = QCoreApplication::applicationPid();
-    m.writeFile(QStringLiteral("C:\\Kelvaris\\Sas_Zip\\Docs.zip.Ab12Cd"), "unfinished archive of a killed run");
-    m.writeFile(QStringLiteral("C:\\Kelvaris\\Sas_Zip\\Cut-%1\\0412Docs.zip").arg(gone), "copy a killed cut left");
-    m.writeFile(QStringLiteral("C:\\Kelvaris\\Sas_Zip\\Cut-%1\\0412Docs.zip").arg(alive), "copy a running cut holds");
-    m.writeFile(QStringLiteral("C:\\Kelvaris\\Sas_Zip\\Mail.zip.Xy34Zw"), "an archive another run is writing");
-    QFile held(work + QStringLiteral("Mail.zip.Xy34Zw"));
-    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
-    m.writeFile(QStringLiteral("A:\\.kvr-copy-%1.tmp").arg(gone), "unfinished copy of a killed run");
-    m.writeFile(QStringLiteral("A:\\.kvr-copy-%1.tmp").arg(alive), "a copy another run is writing");
-    m.writeFile(QStringLiteral("A:\\Docs.zip.backup"), "the user's own");
 
     ASSERT_EQ(m.run({QStringLiteral("1")}).exitCode, 0);
-    EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("Docs.zip.Ab12Cd")));
+    for (const auto& f : files) {
+        const QString native = f.path.startsWith(u'A') ? floppy + f.path.mid(3).replace(u'\\', u'/')
+                                                       : m.driveFolder(u'C') + f.path.mid(2).replace(u'\\', u'/');
+        EXPECT_EQ(QFileInfo::exists(native), !f.goes) << f.path.toStdString();
+    }
     EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("Cut-%1").arg(gone)));
-    EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("Cut-%1/0412Docs.zip").arg(alive)));
-    EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("Mail.zip.Xy34Zw")));
-    EXPECT_FALSE(QFileInfo::exists(floppy + QStringLiteral(".kvr-copy-%1.tmp").arg(gone)));
-    EXPECT_TRUE(QFileInfo::exists(floppy + QStringLiteral(".kvr-copy-%1.tmp").arg(alive)));
-    EXPECT_TRUE(QFileInfo::exists(floppy + QStringLiteral("Docs.zip.backup")));
     EXPECT_TRUE(QFileInfo::exists(floppy + todayPrefix() + QStringLiteral("Docs.zip")));
 }
 

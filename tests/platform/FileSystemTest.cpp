@@ -137,18 +137,17 @@ TEST(FileSystem, CreateCopyRenameDelete)
 TEST(FileSystem, CopyToAFullMediumFailsWithoutATornTarget)
 {
     kvr::test::TestMachine m;
-    // A 64 KiB tmpfs is not available to every user; a read-only target folder shows the same path.
+    // A fixed disk with 100,000 bytes of room: the drive table's simulated capacity fills it up
+    // for whoever runs the test, root included.
+    const QString d = m.addDrive(u'D', QStringLiteral("fixed"), 100000);
     m.writeFile(QStringLiteral("C:\\big.bin"), QByteArray(200000, 'b'));
-    m.writeFile(QStringLiteral("C:\\ro\\big.bin"), "old");
-    QFile::setPermissions(m.driveFolder(u'C') + QStringLiteral("/ro"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (::geteuid() != 0) {
-        EXPECT_FALSE(copyFile(QStringLiteral("C:\\big.bin"), QStringLiteral("C:\\ro\\big.bin"), {.createFolders = true}).ok());
-        QFile f(m.driveFolder(u'C') + QStringLiteral("/ro/big.bin"));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll(), QByteArray("old"));
-    }
-    QFile::setPermissions(m.driveFolder(u'C') + QStringLiteral("/ro"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m.writeFile(QStringLiteral("D:\\ro\\big.bin"), "old");
+    const CopyResult r = copyFile(QStringLiteral("C:\\big.bin"), QStringLiteral("D:\\ro\\big.bin"), {.createFolders = true});
+    EXPECT_EQ(r.status, CopyStatus::WriteFailed) << r.error.toStdString();
+    QFile f(d + QStringLiteral("/ro/big.bin"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old"));
+    EXPECT_EQ(QDir(d + QStringLiteral("/ro")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("big.bin")});
 }
 
 TEST(FileSystem, AStoppedCopyLeavesTheTargetAsItWas)

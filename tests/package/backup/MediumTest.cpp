@@ -20,11 +20,9 @@ TEST(Medium, WritingCountTextAndWriteTest)
     EXPECT_EQ(WritingCountText(QStringLiteral("C:\\")), QString());
     EXPECT_FALSE(TestWriteDisk(u'A'));
     EXPECT_FALSE(QFileInfo::exists(machine.driveFolder(u'A') + QStringLiteral("/a.dat")));
-    QFile::setPermissions(machine.driveFolder(u'A'), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (!QFileInfo(machine.driveFolder(u'A')).isWritable()) {  // root writes anywhere
-        EXPECT_TRUE(TestWriteDisk(u'A'));
-    }
-    QFile::setPermissions(machine.driveFolder(u'A'), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // A medium that takes no file (one without a file system: permissions would not stop root).
+    machine.insertUnformattedMedium(u'A');
+    EXPECT_TRUE(TestWriteDisk(u'A'));
 }
 
 TEST(Medium, CopyToAFullMediumFailsAndLeavesNothing)

@@ -39,6 +39,12 @@ private:
     ArchiveReport& m_report;
 };
 
+std::function<void()>& readerHold()
+{
+    static std::function<void()> hold;
+    return hold;
+}
+
 } // namespace
 
 ArchiveJob::ArchiveJob(ArchiveReport& report)
@@ -67,8 +73,14 @@ void ArchiveJob::Open(const QString& archivePath)
 std::function<TZipMaster::DirectoryRead()> ArchiveJob::directoryReader(const QString& archivePath)
 {
     const QString native = archivePath.isEmpty() ? QString() : nativePath(archivePath);
-    return [archivePath, native] { return TZipMaster::ReadDirectoryOf(archivePath, native); };
+    return [archivePath, native, hold = readerHold()] {
+        if (hold)
+            hold();
+        return TZipMaster::ReadDirectoryOf(archivePath, native);
+    };
 }
+
+void ArchiveJob::setReaderHold(std::function<void()> hold) { readerHold() = std::move(hold); }
 
 void ArchiveJob::Open(const QString& archivePath, TZipMaster::DirectoryRead read)
 {

@@ -91,6 +91,9 @@ public:
     // (made on the caller's thread) runs anywhere and touches nothing but the file; Open takes
     // what it read.
     static std::function<zip::TZipMaster::DirectoryRead()> directoryReader(const QString& archivePath);
+    // A seam for tests: the readers made from now on call `hold` where they start, so a test can
+    // keep a read going while it looks at the window (empty: no hold).
+    static void setReaderHold(std::function<void()> hold);
     void Open(const QString& archivePath, zip::TZipMaster::DirectoryRead read);
     // The file the component works on now (it moves between the zip and the program).
     QString ZipFileName() const { return m_zip.ZipFileName(); }

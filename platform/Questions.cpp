@@ -1,6 +1,8 @@
 #include "platform/Questions.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -154,6 +156,15 @@ QStringList pending() { return script().queue; }
 std::optional<QString> take()
 {
     Script& s = script();
+    // wait:<file> holds the next answer until the file exists, so that a test can act between two
+    // questions (put the next disk in, say) however slowly it runs. A file that never comes lets
+    // the answer go after two minutes.
+    while (!s.queue.isEmpty() && s.queue.constFirst().startsWith(QLatin1String("wait:"))) {
+        const QString file = s.queue.takeFirst().mid(5);
+        QDeadlineTimer deadline(120000);
+        while (!QFileInfo::exists(file) && !deadline.hasExpired())
+            QThread::msleep(10);
+    }
     if (s.queue.isEmpty())
         return std::nullopt;
     return s.queue.takeFirst();

@@ -64,7 +64,7 @@ struct AskedQuestion {
 namespace answers {
 void push(const QString& answer);
 QStringList pending();
-// The next scripted answer; nullopt when none is left.
+// The next scripted answer; nullopt when none is left. A wait:<file> in front is waited out.
 std::optional<QString> take();
 bool scripted();    // answers were scripted, in code or from the environment
 bool unexpected();  // a question came that the script could not answer

@@ -16,6 +16,7 @@
 //                                                    click() slot, such as a clickable label, or
 //                                                    runs a named menu command) of that window
 //                                                    and ends the answers for it
+//   wait:<Linux path>                              - holds the next answer until that file exists
 // A modal window takes the set:/check: answers in front of the queue up to and including its
 // click:. When answers are scripted and none is left, a question is not shown: it is answered
 // Cancel (or No where there is no Cancel), its text goes to stderr, and the program ends with a

@@ -207,7 +207,7 @@ TEST_F(CutRestoreEndToEnd, TheFloppiesRestoreThroughSetupRunFromTheFirstDisk)
     cutOntoThreeFloppies();
     insert(1);
     QProcess setup;
-    kvr::test::startSetupFromDisk(setup, floppy, QStringLiteral("C:\\SetupOut"));
+    kvr::test::startSetupFromDisk(setup, floppy, QStringLiteral("C:\\SetupOut"), machine.root(), 3);
     ASSERT_TRUE(setup.waitForStarted());
 
     // The archive is written under a temporary name (an unnamed file the process holds open)
@@ -226,9 +226,11 @@ TEST_F(CutRestoreEndToEnd, TheFloppiesRestoreThroughSetupRunFromTheFirstDisk)
             sizeAtDisk2 = written;
             finalNameWhileWaiting = QFile::exists(out + QStringLiteral("/0412Backup.zip"));
             swapTo(2);
+            kvr::test::sayDiskIn(machine.root(), 2);
         } else if (inDrive == 2 && written > sizeAtDisk2 && !holdsOpen(pid, QStringLiteral(".002"))) {
             finalNameWhileWaiting = finalNameWhileWaiting || QFile::exists(out + QStringLiteral("/0412Backup.zip"));
             swapTo(3);
+            kvr::test::sayDiskIn(machine.root(), 3);
         }
     }
     ASSERT_EQ(setup.state(), QProcess::NotRunning);

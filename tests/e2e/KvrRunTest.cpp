@@ -230,7 +230,14 @@ TEST_F(Scheduler, ASecondSchedulerTakesOverFromTheFirst)
     ASSERT_TRUE(machine.startProgram(second, QStringLiteral("kvr_run"), {}, extra));
     EXPECT_TRUE(process.waitForFinished(20000));
     EXPECT_EQ(process.exitCode(), 0);
-    const QList<platform::WindowRef> running = platform::WindowCaptions::findWindows(QStringLiteral("KVR_RUN"));
+    // The second publishes its caption once its window is made, which is after it asked the first
+    // to close: the first may be gone before the second is found.
+    QList<platform::WindowRef> running;
+    const QDeadlineTimer published(20000);
+    do {
+        running = platform::WindowCaptions::findWindows(QStringLiteral("KVR_RUN"));
+    } while (running.isEmpty() && second.state() == QProcess::Running && !published.hasExpired()
+             && !second.waitForFinished(20));
     ASSERT_EQ(running.size(), 1);
     EXPECT_EQ(running.first().pid, second.processId());
     platform::WindowCaptions::requestClose(running.first());

@@ -1,6 +1,7 @@
 // The archive window as a real widget: the grid sorts by value and keeps its totals row last,
 // stays alive while a large archive fills it, takes dropped files, runs the operations of its
 // pages with scripted answers, and keeps its settings. Screenshots of each page.
+#include "explorer/ArchiveJob.h"
 #include "explorer/ArchiveModel.h"
 #include "explorer/ExplAboutBox.h"
 #include "explorer/MainForm.h"
@@ -26,6 +27,9 @@
 #include <gtest/gtest.h>
 
 #include <zip.h>
+
+#include <future>
+#include <utility>
 
 using namespace kvr;
 using namespace kvr::explorer;
@@ -177,14 +181,27 @@ TEST_F(MainFormTest, LargeArchiveFillsWithoutBlockingTheWindow)
     EXPECT_EQ(form.sortModel()->index(kEntries, ColFiles).data().toString(), QStringLiteral("Total"));
 }
 
-// The directory of a large archive is read away from the window: the window shows and handles
-// events at once, its operations waiting for the archive, and the rows arrive afterwards.
+// The directory of an archive is read away from the window: the window shows and handles events
+// at once, its operations waiting for the archive, and the rows arrive afterwards. The read is
+// held until the test has seen the window answer, as a slow one over many entries would be.
 TEST_F(MainFormTest, WindowShowsAndRespondsWhileTheDirectoryIsRead)
 {
-    constexpr int kEntries = 100000;
+    constexpr int kEntries = 2000;
     largeArchive(kEntries);
-
+    // Released however the test ends, so that the reading thread never waits for ever.
+    struct Release {
+        std::promise<void> promise;
+        bool done = false;
+        void operator()()
+        {
+            if (!std::exchange(done, true))
+                promise.set_value();
+        }
+        ~Release() { (*this)(); }
+    } release;
+    ArchiveJob::setReaderHold([held = release.promise.get_future().share()] { held.wait(); });
     TMainForm form(QStringLiteral("C:\\large.zip"));
+    ArchiveJob::setReaderHold({});
     QSignalSpy listed(&form, &TMainForm::listed);
     EXPECT_TRUE(form.reading());
     EXPECT_EQ(form.model()->rowCount(), 1);
@@ -201,9 +218,12 @@ TEST_F(MainFormTest, WindowShowsAndRespondsWhileTheDirectoryIsRead)
     ticker.start();
     showForm(form);
     EXPECT_TRUE(form.isVisible());
-    EXPECT_TRUE(form.reading()) << "the window was shown only after the directory was read";
+    for (int turn = 0; turn < 1000 && turnsWhileReading < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(form.reading());
+    EXPECT_GE(turnsWhileReading, 5);
+    release();
     ASSERT_TRUE(listed.wait(120000));
-    EXPECT_GT(turnsWhileReading, 0);
     EXPECT_TRUE(operationsWaited);
     EXPECT_FALSE(form.reading());
     EXPECT_TRUE(form.form()->Bttn3dExtr->isEnabled());

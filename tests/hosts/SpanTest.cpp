@@ -101,12 +101,12 @@ TEST_F(Span, AnArchiveIsSpreadOverThreeFloppiesAndSetupRestoresIt)
     EXPECT_EQ(QDir(disk(2)).entryList(QDir::Files), QStringList{QStringLiteral("1412My Data.002")});
     EXPECT_EQ(QDir(disk(3)).entryList(QDir::Files), QStringList{QStringLiteral("1412My Data.003")});
 
-    // setup run from the first disk restores the archive byte for byte; every "Insert next
-    // disk" is answered OK, and while the disk is not in yet setup asks again.
+    // setup run from the first disk restores the archive byte for byte; each "Insert next disk"
+    // is answered OK once the disk is in.
     ASSERT_TRUE(QDir().rename(disk(1), floppy));
     int inDrive = 1;
     QProcess setup;
-    test::startSetupFromDisk(setup, floppy, QStringLiteral("C:\\Restored"));
+    test::startSetupFromDisk(setup, floppy, QStringLiteral("C:\\Restored"), machine.root(), 3);
     ASSERT_TRUE(setup.waitForStarted());
     const qint64 pid = setup.processId();
     const QString out = machine.driveFolder(u'C') + QStringLiteral("/Restored");
@@ -121,6 +121,7 @@ TEST_F(Span, AnArchiveIsSpreadOverThreeFloppiesAndSetupRestoresIt)
             ASSERT_TRUE(QDir().rename(floppy, disk(inDrive)));
             ++inDrive;
             ASSERT_TRUE(QDir().rename(disk(inDrive), floppy));
+            test::sayDiskIn(machine.root(), inDrive);
         }
     }
     ASSERT_EQ(setup.state(), QProcess::NotRunning);

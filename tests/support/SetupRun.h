@@ -3,6 +3,7 @@
 // of it through /proc: which volume it holds open, how far the file it writes has grown.
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -10,19 +11,31 @@
 
 namespace kvr::test {
 
+// The file that tells a started setup that disk n is in the drive.
+inline QString diskInFlag(const QString& flagFolder, int n) { return flagFolder + QStringLiteral("/disk%1-in").arg(n); }
+
 // Starts SETUP.EXE of the folder with the target folder as its argument. Its "Restore?" is
-// answered Yes and every "Insert next disk" OK; while the disk is not in yet, setup asks again,
-// so there are answers to spare.
-inline void startSetupFromDisk(QProcess& setup, const QString& disk, const QString& target)
+// answered Yes, the "Insert next disk" of disks 2 to `disks` OK only once the test has said that
+// disk is in (sayDiskIn), however long that takes, and the end message OK.
+inline void startSetupFromDisk(QProcess& setup, const QString& disk, const QString& target, const QString& flagFolder,
+                               int disks)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     QStringList answers{QStringLiteral("yes")};
-    for (int i = 0; i < 15000; ++i)
-        answers << QStringLiteral("ok");
+    for (int n = 2; n <= disks; ++n)
+        answers << QStringLiteral("wait:") + diskInFlag(flagFolder, n) << QStringLiteral("ok");
+    answers << QStringLiteral("ok");
     env.insert(QStringLiteral("KVR_ANSWERS"), answers.join(u','));
     setup.setProcessEnvironment(env);
     setup.setWorkingDirectory(disk);
     setup.start(disk + QStringLiteral("/SETUP.EXE"), {target});
+}
+
+// Answers setup's question for disk n, once the test has put it in the drive.
+inline void sayDiskIn(const QString& flagFolder, int n)
+{
+    QFile flag(diskInFlag(flagFolder, n));
+    flag.open(QIODevice::WriteOnly);
 }
 
 // True when the process holds a file open whose path ends so.

@@ -369,8 +369,9 @@ void TKvrProForm1::dateFormatChanged()
 bool TKvrProForm1::formKey(int key, Qt::KeyboardModifiers modifiers)
 {
     const bool altOnly = (modifiers & ~Qt::KeypadModifier) == Qt::AltModifier;
+    // A document is looked up by its bare name; the launch routine quotes it for its program.
     if (altOnly && key == Qt::Key_F11)
-        WinExecAndWait32(u'"' + iniFileName + u'"', kShowNormal, false);
+        WinExecAndWait32(iniFileName, kShowNormal, false);
     if (altOnly && key == Qt::Key_F12)
         WinExecAndWait32(QStringLiteral("notepad.exe \"") + queryFile() + u'"', kShowNormal, false);
     if (key == Qt::Key_Escape)

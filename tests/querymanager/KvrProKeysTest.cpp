@@ -57,6 +57,20 @@ TEST_F(KvrProKeys, F12ListsTheQueryFilesAgainAndAltF12OpensTheCurrentOneInTheTex
               QStringList{programFolder() + QStringLiteral("/Kvr/Daily.kvr")});
 }
 
+// Alt+F11 opens the product INI in the program the desktop has for it (here its text editor).
+TEST_F(KvrProKeys, AltF11OpensTheProductIni)
+{
+    Window w({programDosFolder() + QStringLiteral("Kvr\\Daily.kvr")});
+    w.form->show();
+    // F11 alone, or with another modifier besides Alt, opens nothing.
+    press(w.get<QWidget>("EditComment"), Qt::Key_F11);
+    press(w.get<QWidget>("EditComment"), Qt::Key_F11, Qt::AltModifier | Qt::ControlModifier);
+    press(w.get<QWidget>("EdArchiveName"), Qt::Key_F11, Qt::AltModifier);
+    const QList<kvr::test::StartedProgram> started = kvr::test::waitForChildren(reportFile(), 1);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started.first().arguments, QStringList{programFolder() + QStringLiteral("/kelvaris.ini")});
+}
+
 TEST_F(KvrProKeys, TheDatePrefixAndHintItemsAreWrittenAtOnce)
 {
     Window w({programDosFolder() + QStringLiteral("Kvr\\Daily.kvr")});

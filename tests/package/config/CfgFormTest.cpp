@@ -8,8 +8,10 @@
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "platform/gui/Dialogs.h"
+#include "tests/support/ChildReport.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/FormTest.h"
+#include "tests/support/TextEditorDesktop.h"
 #include "tests/support/WindowDriver.h"
 
 #include <QCheckBox>
@@ -22,6 +24,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -220,6 +223,21 @@ TEST_F(CfgForm, ClosingKeepsHistoriesAndRegistersTheSchedulerWhileAutomationIsOn
     EXPECT_FALSE(registry.valueExists(platform::RegistryRoot::LocalMachine, kRunKey, QStringLiteral("KVR Scheduler")));
     EXPECT_TRUE(QDir(machine.root() + QStringLiteral("/config/autostart")).entryList({QStringLiteral("*.desktop")}).isEmpty());
     qunsetenv("KVR_TEST_REPORT");
+}
+
+// Alt+F11 opens the product INI in the text editor, whatever control has the focus.
+TEST_F(CfgForm, AltF11OpensTheProductIniInTheTextEditor)
+{
+    const QString report = machine.root() + QStringLiteral("/editor.txt");
+    const test::TextEditorDesktop desktop(machine, QStringLiteral(KVR_TEST_CHILD), "%f", report);
+    writeIni("[general]\r\nbstartsav=0\r\n[2]\r\ndata=C:\\Data\r\narch=Two\r\n");
+    Window w({QStringLiteral("2")});
+    w.form->show();
+    QTest::keyClick(w.get<QWidget>("EdArchiveName"), Qt::Key_F11);  // not without Alt
+    QTest::keyClick(w.get<QWidget>("EditComment"), Qt::Key_F11, Qt::AltModifier);
+    const QList<test::StartedProgram> started = test::waitForChildren(report, 1);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started.first().arguments, QStringList{programFolder() + QStringLiteral("/kelvaris.ini")});
 }
 
 struct LockCase {

@@ -449,6 +449,35 @@ bool kernelCopy(QFile& in, MediumFile& out, qint64 total, qint64& copied, const 
     return in.seek(copied) && out.seek(copied);
 }
 
+// Whether the open target holds the same bytes as the open source, read chunk by chunk with the
+// event pump between two; nullopt when the copy was stopped meanwhile.
+std::optional<bool> sameBytes(QFile& in, QFile& target, const CopyOptions& options)
+{
+    QByteArray a(1 << 20, Qt::Uninitialized);
+    QByteArray b(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        if (stopped(options))
+            return std::nullopt;
+        const qint64 n = in.read(a.data(), a.size());
+        const qint64 m = target.read(b.data(), b.size());
+        if (n != m || n < 0 || std::memcmp(a.constData(), b.constData(), size_t(n)) != 0)
+            return false;
+        if (n == 0)
+            return true;
+        pumpEvents();
+    }
+}
+
+// Gives the copy the source's write time and permissions.
+CopyResult keepAttributes(const QString& target, const struct stat& source, const QString& to)
+{
+    ::chmod(enc(target).constData(), source.st_mode & 07777);
+    struct timespec times[2] = {source.st_atim, source.st_mtim};
+    if (::utimensat(AT_FDCWD, enc(target).constData(), times, 0) != 0)
+        return copyFailed(CopyStatus::DateNotSet, QStringLiteral("Cannot date %1").arg(to));
+    return {};
+}
+
 } // namespace
 
 CopyResult copyFile(const QString& from, const QString& to, const CopyOptions& options)
@@ -470,6 +499,18 @@ CopyResult copyFile(const QString& from, const QString& to, const CopyOptions& o
     QFile in(a);
     if (!in.open(QIODevice::ReadOnly))
         return copyFailed(CopyStatus::SourceMissing, QStringLiteral("Cannot read %1: %2").arg(from, in.errorString()));
+    if (options.keepIdenticalTarget && S_ISREG(tst.st_mode) && tst.st_size == st.st_size) {
+        QFile held(b);
+        if (held.open(QIODevice::ReadOnly)) {
+            const std::optional<bool> same = sameBytes(in, held, options);
+            if (!same)
+                return copyFailed(CopyStatus::Cancelled, QStringLiteral("The copy of %1 was stopped").arg(from));
+            if (*same)
+                return options.keepAttributes ? keepAttributes(b, st, to) : CopyResult{};
+            if (!in.seek(0))
+                return copyFailed(CopyStatus::ReadFailed, QStringLiteral("Cannot read %1: %2").arg(from, in.errorString()));
+        }
+    }
     if (options.createFolders)
         makeFolders(QFileInfo(b).path());
     MediumFile out(b);
@@ -504,13 +545,7 @@ CopyResult copyFile(const QString& from, const QString& to, const CopyOptions& o
         return copyFailed(CopyStatus::WriteFailed, QStringLiteral("Cannot write %1: %2").arg(to, out.errorString()));
     if (QFileInfo(b).size() != copied)
         return copyFailed(CopyStatus::SizeDiffers, QStringLiteral("%1 is not whole").arg(to));
-    if (options.keepAttributes) {
-        ::chmod(enc(b).constData(), st.st_mode & 07777);
-        struct timespec times[2] = {st.st_atim, st.st_mtim};
-        if (::utimensat(AT_FDCWD, enc(b).constData(), times, 0) != 0)
-            return copyFailed(CopyStatus::DateNotSet, QStringLiteral("Cannot date %1").arg(to));
-    }
-    return {};
+    return options.keepAttributes ? keepAttributes(b, st, to) : CopyResult{};
 }
 
 bool moveToTrash(const QString& path)

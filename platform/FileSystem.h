@@ -106,6 +106,10 @@ struct CopyOptions {
     std::function<void(qint64 copied, qint64 total)> progress;
     // Asked after every chunk: true stops the copy.
     std::function<bool()> cancelled;
+    // A target that already holds exactly the source's bytes is read, not written again (an
+    // update that changed nothing copies the same archive every run); it then takes the date and
+    // permissions a copy would have.
+    bool keepIdenticalTarget = false;
 };
 CopyResult copyFile(const QString& from, const QString& to, const CopyOptions& options = {});
 bool moveToTrash(const QString& path);  // the freedesktop trash

@@ -91,7 +91,7 @@ QString WritingCountText(const QString& root)
 int copyToMedium(const QString& source, const QString& target, const std::function<bool()>& cancelled)
 {
     removeLeftoverCopies(platform::dosParent(target));
-    const platform::CopyStatus status = platform::copyFile(source, target, {.cancelled = cancelled}).status;
+    const platform::CopyStatus status = platform::copyFile(source, target, {.cancelled = cancelled, .keepIdenticalTarget = true}).status;
     return status == platform::CopyStatus::Cancelled ? CopyCancelled : zip::TZipMaster::CopyFileCode(status);
 }
 

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 using namespace kvr::platform;
 
 namespace {
@@ -171,6 +173,40 @@ TEST(FileSystem, AStoppedCopyLeavesTheTargetAsItWas)
             EXPECT_EQ(f.readAll(), QByteArray("old"));
         }
     }
+}
+
+TEST(FileSystem, ACopyOverTheSameBytesLeavesThemWhereTheyAre)
+{
+    kvr::test::TestMachine m;
+    QByteArray bytes(3 << 20, 'z');
+    bytes[bytes.size() - 1] = 'y';
+    const QString source = m.writeFile(QStringLiteral("C:\\a.zip"), bytes);
+    const auto inode = [](const QString& path) {
+        struct stat st {};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return st.st_ino;
+    };
+    const QString same = m.writeFile(QStringLiteral("C:\\out\\same.zip"), bytes);
+    QByteArray changed = bytes;
+    changed[changed.size() - 1] = 'x';  // same size, last byte differs
+    const QString other = m.writeFile(QStringLiteral("C:\\out\\other.zip"), changed);
+    const auto before = std::pair{inode(same), inode(other)};
+    const CopyOptions keep{.keepIdenticalTarget = true};
+    ASSERT_TRUE(copyFile(QStringLiteral("C:\\a.zip"), QStringLiteral("C:\\out\\same.zip"), keep).ok());
+    ASSERT_TRUE(copyFile(QStringLiteral("C:\\a.zip"), QStringLiteral("C:\\out\\other.zip"), keep).ok());
+    EXPECT_EQ(inode(same), before.first);    // read, not written again
+    EXPECT_NE(inode(other), before.second);  // replaced through its temporary file
+    for (const QString& path : {same, other}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes);
+        EXPECT_EQ(QFileInfo(path).lastModified(), QFileInfo(source).lastModified());
+    }
+    // Stopped while comparing: nothing changes.
+    const CopyResult stopped = copyFile(QStringLiteral("C:\\a.zip"), QStringLiteral("C:\\out\\same.zip"),
+                                        {.cancelled = [] { return true; }, .keepIdenticalTarget = true});
+    EXPECT_EQ(stopped.status, CopyStatus::Cancelled);
+    EXPECT_EQ(inode(same), before.first);
 }
 
 TEST(FileSystem, TempNamesAreUniqueAndCreated)

@@ -217,15 +217,17 @@ void FolderZipJob::SpanFile()
         out.error(QStringLiteral("Erreur copie sur C:\\ : ") + QString::number(code));
 
     out.progress(JobStep::Copying);
+    int status = -1;
     const int started = WinExecAndWait32(spanCommandLine(m_programFolder + kSpanProgram, copyPath, m_request.destination),
-                                         kShowNormal, true);
+                                         kShowNormal, true, &status);
 
     if (platform::fileExists(copyPath))
         platform::removeFile(copyPath);
     m_names.finalArchive = m_request.destination + archiveName;
 
-    // A program that could not even be started spread nothing either.
-    if (platform::fileExists(marker) || started != 0) {
+    // A program that could not even be started spread nothing either, and one that ended in
+    // failure or was killed may not have left its marker.
+    if (platform::fileExists(marker) || started != 0 || status != 0) {
         out.error(kSpanFailed);
         out.progress(JobStep::CopyFailed, kSpanFailed);
         platform::removeFile(marker);

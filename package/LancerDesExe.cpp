@@ -77,8 +77,10 @@ QString documentArgument(const QString& commandLine)
 
 } // namespace
 
-int WinExecAndWait32(const QString& commandLine, int showMode, bool wait)
+int WinExecAndWait32(const QString& commandLine, int showMode, bool wait, int* exitStatus)
 {
+    if (exitStatus)
+        *exitStatus = -1;
     const QString trimmed = commandLine.trimmed();
     const StartupInfo info = startupFor(showMode);
 
@@ -88,16 +90,19 @@ int WinExecAndWait32(const QString& commandLine, int showMode, bool wait)
         if (quit.requested() || platform::runEnded())
             std::exit(platform::runExitStatus());
     });
-    if (started.started)
+    if (started.started) {
+        if (exitStatus && wait && !started.crashed)
+            *exitStatus = started.exitCode;
         return 0;
+    }
 
     if (dosExtension(trimmed).toUpper() == QStringLiteral(".LNK"))
-        return WinExecAndWait32(ExtractLinkProgAndArg(trimmed), showMode, wait);
+        return WinExecAndWait32(ExtractLinkProgAndArg(trimmed), showMode, wait, exitStatus);
 
     const QString program = associatedProgram(trimmed);
     if (program.isEmpty())
         return kNothingStarted;
-    return WinExecAndWait32(program + QStringLiteral("  ") + documentArgument(commandLine), showMode, wait);
+    return WinExecAndWait32(program + QStringLiteral("  ") + documentArgument(commandLine), showMode, wait, exitStatus);
 }
 
 QString ExtractLinkProgAndArg(const QString& linkFile)

@@ -15,8 +15,9 @@ constexpr int kShowMaximized = 3;
 // 0 when a program was started (and, with wait, has ended); non-zero when nothing could be
 // started. Any other show mode starts the program hidden. While waiting, the application's
 // events are handled between short sleeps; a request to quit the application meanwhile ends
-// this program at once.
-int WinExecAndWait32(const QString& commandLine, int showMode, bool wait);
+// this program at once. With wait, `exitStatus` (when given) receives the program's exit
+// status, -1 when it was killed or did not start.
+int WinExecAndWait32(const QString& commandLine, int showMode, bool wait, int* exitStatus = nullptr);
 // The shortcut's target, two blanks and its arguments, leading blanks removed; empty when the
 // shortcut cannot be read.
 QString ExtractLinkProgAndArg(const QString& linkFile);

@@ -93,8 +93,8 @@ protected:
     }
 
     // Writes the stand-in of kvr_span into the program folder: it notes its arguments and, with
-    // fail, leaves the failure marker as the real program does.
-    void installSpanStandIn(bool fail)
+    // fail, leaves the failure marker as the real program does; `ending` is its last line.
+    void installSpanStandIn(bool fail, const char* ending)
     {
         const QString script = programFolder() + QStringLiteral("/kvr_span");
         QFile f(script);
@@ -103,6 +103,7 @@ protected:
                 "cp \"$(dirname \"$0\")\"/Sas_Zip/*.Zip \"$(dirname \"$0\")/span-copy\" 2>/dev/null\n");
         if (fail)
             f.write("echo failed > \"$(dirname \"$0\")/SpanFileError.txt\"\n");
+        f.write(ending);
         f.close();
         ::chmod(QFile::encodeName(script).constData(), 0755);
     }
@@ -273,10 +274,12 @@ TEST_F(FolderZipJobTest, AMediumInsertedAfterTheQuestionReceivesTheArchive)
     EXPECT_EQ(test::runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), native(QStringLiteral("A:\\1412Letters.Zip"))}).exitCode, 0);
 }
 
-// A folder too large for the floppy: kvr_span gets the copy and the destination, and its marker
-// decides the verdict.
+// A folder too large for the floppy: kvr_span gets the copy and the destination; its marker, its
+// exit status or its death makes the verdict a failure.
 struct SpanCase {
     bool installed;
+    bool leavesMarker;
+    const char* ending;  // the stand-in's last line
     bool fails;
 };
 
@@ -288,7 +291,7 @@ TEST_P(FolderZipJobSpan, AFloppyTooSmallGoesToKvrSpan)
     machine.addDrive(u'A', QStringLiteral("removable"), 200000);
     machine.writeFile(QStringLiteral("C:\\Big\\noise.bin"), test::noise(400000, 12345));
     if (c.installed)
-        installSpanStandIn(c.fails);
+        installSpanStandIn(c.leavesMarker, c.ending);
     Report report;
     if (!c.installed)
         report.answer(MsgResult::Ok);
@@ -315,7 +318,11 @@ TEST_P(FolderZipJobSpan, AFloppyTooSmallGoesToKvrSpan)
     EXPECT_EQ(result.failed(), c.fails);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FolderZipJobSpan, ::testing::Values(SpanCase{true, false}, SpanCase{true, true}, SpanCase{false, false}));
+INSTANTIATE_TEST_SUITE_P(Cases, FolderZipJobSpan,
+                         ::testing::Values(SpanCase{true, false, "exit 0\n", false}, SpanCase{true, true, "exit 1\n", true},
+                                           // Ended in failure, or killed, before it could leave the marker.
+                                           SpanCase{true, false, "exit 1\n", true}, SpanCase{true, false, "kill -9 $$\n", true},
+                                           SpanCase{false, false, "", false}));
 
 TEST_F(FolderZipJobTest, ADestinationThatCannotBeWrittenIsAnErrorAndNothingIsLeft)
 {

@@ -21,7 +21,10 @@
 #include <memory>
 #include <optional>
 
+#include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace kvr::archive {
@@ -455,7 +458,7 @@ bool TBackupFile::AskForDisk(quint16 disk)
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-void TBackupFile::AddFileSpec(const QString& fileSpec, QStringList& list, QSet<QString>& listed,
+void TBackupFile::AddFileSpec(const QString& fileSpec, QStringList& list, QStringList& natives, QSet<QString>& listed,
                               const QString& archiveNative)
 {
     QString spec = fileSpec;
@@ -472,23 +475,30 @@ void TBackupFile::AddFileSpec(const QString& fileSpec, QStringList& list, QSet<Q
     // Report.doc and report.doc only the one named.
     const bool exactName = !hasWildcards(mask)
         && std::any_of(found.entries.cbegin(), found.entries.cend(), [&](const FileEntry& e) { return e.name == mask; });
+    // The listing spells its names as the disk does, so its folder is resolved once for all of them.
+    QString nativeFolder;
     for (const FileEntry& entry : found.entries) {
         if (exactName && entry.name != mask)
             continue;
         if (entry.attributes & attr::Directory) {
             // Sub-folders are entered only when they match the mask too.
             if (recurse)
-                AddFileSpec(dosJoin(dosJoin(folder, entry.name), mask) + QStringLiteral(" /s"), list, listed,
+                AddFileSpec(dosJoin(dosJoin(folder, entry.name), mask) + QStringLiteral(" /s"), list, natives, listed,
                             archiveNative);
             continue;
         }
         const QString path = dosJoin(folder, entry.name);
-        const QString native = nativePath(path);
+        if (nativeFolder.isEmpty() && !driveLetterOf(folder).isNull())
+            nativeFolder = nativePath(isDriveRoot(folder) ? folder : folder + u'\\');
+        const QString native = nativeFolder.isEmpty() ? nativePath(path)
+            : nativeFolder.endsWith(u'/')             ? nativeFolder + entry.name
+                                                      : nativeFolder + u'/' + entry.name;
         if (listed.contains(native) || native == archiveNative)
             continue;
-        if (m_backupMode == bmIncremental && !archiveBit(path))
+        if (m_backupMode == bmIncremental && !(entry.attributes & attr::Archive))
             continue;
         list.append(path);
+        natives.append(native);
         listed.insert(native);
     }
 }
@@ -570,10 +580,11 @@ bool TBackupFile::Backup(const QStringList& FileList, const QString& ArchiveName
     BusyScope busy(m_busy);
 
     QStringList files;
+    QStringList natives;
     QSet<QString> listed;
     const QString archiveNative = toStream ? QString() : nativePath(ArchiveName);
     for (const QString& spec : FileList)
-        AddFileSpec(spec, files, listed, archiveNative);
+        AddFileSpec(spec, files, natives, listed, archiveNative);
 
     m_continue = true;
     Progress(QString(), 0);
@@ -581,16 +592,25 @@ bool TBackupFile::Backup(const QStringList& FileList, const QString& ArchiveName
     m_totalSize = 0;
     m_bytesProcessed = 0;
     QByteArray fileIds;
-    for (const QString& path : files) {
-        if (!fileExists(path))
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        // Each file is opened once here, so that one that cannot be read stops the run before it starts.
+        const int fd = ::open(QFile::encodeName(natives.at(i)).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0 && (errno == ENOENT || errno == ENOTDIR || errno == ELOOP))
             continue;
-        QFile file(nativePath(path));
-        if (!file.open(QIODevice::ReadOnly))
-            throw EBackupFile(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-        m_totalSize += file.size();
+        if (fd < 0) {
+            throw EBackupFile(QStringLiteral("Cannot open file \"%1\". %2")
+                                  .arg(files.at(i), QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        struct stat st {};
+        const bool isFile = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+        ::close(fd);
+        if (!isFile)
+            continue;
+        const qint64 size = S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
+        m_totalSize += size;
         if (m_saveFileID)
-            fileIds += storedNameBytes(path) + '\t' + QByteArray::number(qint32(fileDosDateTime(path).value_or(0))) + '='
-                + QByteArray::number(file.size()) + "\r\n";
+            fileIds += storedNameBytes(files.at(i)) + '\t' + QByteArray::number(qint32(dosDateTimeOf(st.st_mtim.tv_sec)))
+                + '=' + QByteArray::number(size) + "\r\n";
     }
 
     const qint32 fileCount = qint32(files.size());
@@ -603,6 +623,7 @@ bool TBackupFile::Backup(const QStringList& FileList, const QString& ArchiveName
             SetError(7);
         } else {
             files.insert(0, fileIdsName);
+            natives.insert(0, nativePath(fileIdsName));
             m_totalSize += fileIds.size();
         }
     }
@@ -627,10 +648,6 @@ bool TBackupFile::Backup(const QStringList& FileList, const QString& ArchiveName
     }
     const int level = zlibLevel(m_compressionLevel);
 
-    QStringList natives;
-    natives.reserve(files.size());
-    for (const QString& path : std::as_const(files))
-        natives.append(nativePath(path.trimmed()));
     // Level 0 stores full chunks as they are: nothing to hand to the workers.
     BlockPipeline blocks(natives, level, level == 0 ? nullptr : pool.get(), threads * 2);
     for (qsizetype i = 0; i < files.size() && m_continue; ++i) {
@@ -653,7 +670,7 @@ bool TBackupFile::Backup(const QStringList& FileList, const QString& ArchiveName
         complete = complete && remaining == 0;
         // A file cut short stays marked, so the next incremental run takes it again.
         if (m_setArchiveFlag && complete)
-            setArchiveBit(path, false);
+            setArchiveBit(natives.at(i), false);
     }
 
     if (m_continue) {

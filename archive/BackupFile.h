@@ -101,7 +101,9 @@ private:
     class Volume;
     struct RestoreTarget;
 
-    void AddFileSpec(const QString& spec, QStringList& list, QSet<QString>& listed, const QString& archiveNative);
+    // Adds the files a spec finds to list, and each one's Linux path to natives.
+    void AddFileSpec(const QString& spec, QStringList& list, QStringList& natives, QSet<QString>& listed,
+                     const QString& archiveNative);
     bool WriteSegment(Volume& volume, qint64& remaining, const QString& fileName, BlockPipeline& blocks);
     bool RollOver(Volume& volume);
     void ReadSegment(QIODevice& archive, QIODevice* target);

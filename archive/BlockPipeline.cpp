@@ -9,7 +9,10 @@
 #include <atomic>
 #include <future>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kvr::archive {
 
@@ -54,10 +57,34 @@ struct BlockPipeline::Batch {
 
 namespace {
 
-bool isPlainFile(const QString& native)
+bool isPlainFile(const QByteArray& native)
 {
     struct stat st {};
-    return ::stat(QFile::encodeName(native).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// As many bytes as asked for unless the file ends first; -1 on a read error.
+qint64 readFully(int fd, char* data, qint64 length)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t got = ::read(fd, data + done, size_t(length - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+void closeFile(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
 }
 } // namespace
 
@@ -73,29 +100,36 @@ BlockPipeline::~BlockPipeline()
         if (item.batch)
             item.batch->wait();
     }
+    closeFile(m_open);
 }
 
 bool BlockPipeline::readItem(std::vector<std::shared_ptr<CompressedBlock>>& batch)
 {
-    if (!m_open) {
+    if (m_open < 0) {
         if (m_nextFile >= m_files.size())
             return false;
         Item item;
         item.isFile = true;
-        const QString native = m_files.at(m_nextFile++);
-        auto file = std::make_unique<QFile>(native);
+        // Plain system calls: a tree of many small files spends more on opening its files than on
+        // their bytes. Non-blocking, so that a pipe put in place of a file cannot hold the run.
+        const QByteArray native = QFile::encodeName(m_files.at(m_nextFile++));
+        int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat st {};
-        if (!isPlainFile(native)) {
-            item.file.state = PipelineFile::Missing;
-        } else if (!file->open(QIODevice::ReadOnly) || ::fstat(file->handle(), &st) != 0) {
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
             item.file.state = isPlainFile(native) ? PipelineFile::Unreadable : PipelineFile::Missing;
+            closeFile(fd);
+        } else if (!S_ISREG(st.st_mode)) {
+            item.file.state = PipelineFile::Missing;
+            closeFile(fd);
         } else {
             item.file.state = PipelineFile::Opened;
             item.file.size = qint64(st.st_size);
             item.file.dosDateTime = platform::dosDateTimeOf(st.st_mtim.tv_sec);
             m_unread = item.file.size;
             if (m_unread > 0)
-                m_open = std::move(file);
+                m_open = fd;
+            else
+                closeFile(fd);
         }
         m_items.push_back(std::move(item));
         return true;
@@ -103,16 +137,16 @@ bool BlockPipeline::readItem(std::vector<std::shared_ptr<CompressedBlock>>& batc
     auto block = std::make_shared<CompressedBlock>();
     const qint64 want = std::min<qint64>(kBlockSize, m_unread);
     block->chunk.resize(want);
-    const qint64 got = m_open->read(block->chunk.data(), want);
+    const qint64 got = readFully(m_open, block->chunk.data(), want);
     if (got <= 0) {
         block->readFailed = got < 0;
         block->chunk.clear();
-        m_open.reset();  // the file ends here
+        closeFile(m_open);  // the file ends here
     } else {
         block->chunk.resize(got);
         m_unread -= got;
         if (m_unread == 0)
-            m_open.reset();
+            closeFile(m_open);
     }
     Item item;
     item.block = block;

@@ -12,7 +12,6 @@
 #include <memory>
 #include <vector>
 
-class QFile;
 class QThreadPool;
 
 namespace kvr::archive {
@@ -64,7 +63,7 @@ private:
 
     QStringList m_files;
     qsizetype m_nextFile = 0;
-    std::unique_ptr<QFile> m_open;  // the file being read, while it has bytes left
+    int m_open = -1;  // the file being read, while it has bytes left
     qint64 m_unread = 0;
     int m_level;
     QThreadPool* m_pool;

@@ -39,7 +39,9 @@ void usage()
         "  --megabytes N   without --tree: a generated set of N MB in large files (default 256)\n"
         "  --files N       without --tree: a generated set of N small files (0.5 to 8 KB) in 100 folders\n"
         "  --work FOLDER   where archives and copies go (default $TMPDIR)\n"
-        "  --repeat N      rounds (default 3)");
+        "  --repeat N      rounds (default 3)\n"
+        "  --only WHAT     for a profiler: only this one, after what it needs, without the peer;\n"
+        "                  pack-store, pack-fast1, pack-fastN, restore-store or restore-fast");
 }
 
 // Many small files of text and binary, spread over nested folders, names in mixed case.
@@ -188,7 +190,7 @@ int main(int argc, char** argv)
     }
     for (qsizetype i = 0; i < args.size(); i += 2) {
         static const QStringList known = {QStringLiteral("--tree"), QStringLiteral("--megabytes"), QStringLiteral("--files"),
-                                          QStringLiteral("--work"), QStringLiteral("--repeat")};
+                                          QStringLiteral("--work"), QStringLiteral("--repeat"), QStringLiteral("--only")};
         if (!known.contains(args.at(i)) || i + 1 >= args.size()) {
             usage();
             return 2;
@@ -198,6 +200,7 @@ int main(int argc, char** argv)
     const qint64 megabytes = option("--megabytes", QStringLiteral("256")).toLongLong();
     const int smallFiles = option("--files", QStringLiteral("0")).toInt();
     const int rounds = std::max(1, option("--repeat", QStringLiteral("3")).toInt());
+    const QString only = option("--only", {});
     QTemporaryDir work(option("--work", QDir::tempPath()) + QStringLiteral("/kvr-bench-XXXXXX"));
     const QString root = work.path();
     kvr::platform::DriveTable table;
@@ -233,6 +236,31 @@ int main(int argc, char** argv)
     const double mb = double(bytes) / 1e6;
     auto line = [mb](const char* what, double t) { std::printf("  %-34s %7.2f s  %8.1f MB/s\n", what, t, mb / t); };
     std::vector<Round> all;
+    if (!only.isEmpty()) {
+        if (only == QStringLiteral("restore-store"))
+            pack(root, spec, clNone, 0, QStringLiteral("store"));
+        else if (only == QStringLiteral("restore-fast"))
+            pack(root, spec, clFastest, 0, QStringLiteral("fastN"));
+        for (int r = 0; r < rounds; ++r) {
+            double t = 0;
+            if (only == QStringLiteral("pack-store"))
+                t = pack(root, spec, clNone, 0, QStringLiteral("store"));
+            else if (only == QStringLiteral("pack-fast1"))
+                t = pack(root, spec, clFastest, 1, QStringLiteral("fast1"));
+            else if (only == QStringLiteral("pack-fastN"))
+                t = pack(root, spec, clFastest, 0, QStringLiteral("fastN"));
+            else if (only == QStringLiteral("restore-store"))
+                t = restore(root, QStringLiteral("store"));
+            else if (only == QStringLiteral("restore-fast"))
+                t = restore(root, QStringLiteral("fastN"));
+            else {
+                usage();
+                return 2;
+            }
+            line(qPrintable(only), t);
+        }
+        return 0;
+    }
     for (int r = 0; r < rounds; ++r) {
         std::printf("round %d, load %s\n", r + 1, shellOutput(QStringLiteral("cut -d' ' -f1-3 /proc/loadavg")).constData());
         std::fflush(stdout);

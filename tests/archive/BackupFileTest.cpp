@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 
@@ -415,6 +417,18 @@ TEST_F(BackupTest, VanishedFileIsSkippedButCounted)
     EXPECT_EQ(readDos(QStringLiteral("C:\\v.001")),
               header("T", 1, 2) + entry("c:\\data\\a.txt", kDate) + ec2({zlibBlock("a", 1)})
                   + endMarker());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+// A pipe in place of a file is passed over like a vanished file, never waited on.
+TEST_F(BackupTest, PipeAmongTheFilesIsPassedOver)
+{
+    ASSERT_TRUE(writeDos(QStringLiteral("C:\\data\\a.txt"), "a"));
+    ASSERT_TRUE(fs::forceDirectories(QStringLiteral("C:\\data")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fs::nativePath(QStringLiteral("C:\\data")) + QStringLiteral("/b.txt")).constData(), 0644), 0);
+    ASSERT_TRUE(backup.Backup({QStringLiteral("C:\\data\\*.txt")}, QStringLiteral("C:\\v.001")));
+    EXPECT_EQ(readDos(QStringLiteral("C:\\v.001")),
+              header("T", 1, 2) + entry("c:\\data\\a.txt", kDate) + ec2({zlibBlock("a", 1)}) + endMarker());
     EXPECT_TRUE(errors.isEmpty());
 }
 

@@ -171,6 +171,35 @@ quint32 toDosDateTime(const QDateTime& time)
     return dosDateTimeOf(time.toSecsSinceEpoch());
 }
 
+namespace {
+
+// Seconds since the epoch of a local date and time through localtime_r, which keeps the zone it
+// read, where mktime and QDateTime read the zone file again on every call. nullopt within a day
+// of a change of the zone's offset, where a time can be missing or there twice: the caller then
+// goes the slow way.
+std::optional<qint64> localSecondsOf(const QDate& date, const QTime& time)
+{
+    constexpr qint64 kEpochJulianDay = 2440588;
+    constexpr qint64 kWindow = 26 * 3600;  // wider than any zone's distance from UTC
+    const qint64 asUtc = (date.toJulianDay() - kEpochJulianDay) * 86400 + time.msecsSinceStartOfDay() / 1000;
+    const auto offsetAt = [](qint64 seconds) -> std::optional<long> {
+        const time_t t = static_cast<time_t>(seconds);
+        struct tm local {};
+        if (!::localtime_r(&t, &local))
+            return std::nullopt;
+        return local.tm_gmtoff;
+    };
+    const std::optional<long> offset = offsetAt(asUtc);
+    if (!offset)
+        return std::nullopt;
+    const qint64 seconds = asUtc - *offset;
+    if (offsetAt(seconds) != offset || offsetAt(seconds - kWindow) != offset || offsetAt(seconds + kWindow) != offset)
+        return std::nullopt;
+    return seconds;
+}
+
+} // namespace
+
 QDateTime fromDosDateTime(quint32 dos)
 {
     const quint32 date = dos >> 16;
@@ -340,10 +369,15 @@ std::optional<quint32> fileDosDateTime(const QString& path)
 bool setFileDosDateTime(const QString& path, quint32 dosDateTime)
 {
     const QString native = nativePath(path);
-    const QDateTime t = fromDosDateTime(dosDateTime);
-    if (native.isEmpty() || !t.isValid())
+    const quint32 date = dosDateTime >> 16;
+    const quint32 tm = dosDateTime & 0xFFFF;
+    const QDate d(1980 + static_cast<int>(date >> 9), static_cast<int>((date >> 5) & 0x0F), static_cast<int>(date & 0x1F));
+    const QTime t(static_cast<int>(tm >> 11), static_cast<int>((tm >> 5) & 0x3F), static_cast<int>((tm & 0x1F) * 2));
+    if (native.isEmpty() || !d.isValid() || !t.isValid())
         return fail(QStringLiteral("Invalid date or path: %1").arg(path));
-    const qint64 ms = t.toMSecsSinceEpoch();
+    // Restoring many files sets as many times: the zone file is not read again for each.
+    const std::optional<qint64> seconds = localSecondsOf(d, t);
+    const qint64 ms = seconds ? *seconds * 1000 : QDateTime(d, t).toMSecsSinceEpoch();
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <ctime>
 #include <sys/stat.h>
 
 using namespace kvr::platform;
@@ -103,6 +104,37 @@ TEST(FileSystem, DosDateTimes)
     m.writeFile(QStringLiteral("C:\\d.txt"), "x");
     ASSERT_TRUE(setFileDosDateTime(QStringLiteral("C:\\d.txt"), dos));
     EXPECT_EQ(fileDosDateTime(QStringLiteral("C:\\d.txt")).value_or(0), dos);
+}
+
+// A file gets the same time as the local date and time says, also around the zone's changes to and
+// from summer time, where a time is missing or there twice.
+TEST(FileSystem, FileTimesSetFromDosTimesAroundSummerTime)
+{
+    const QByteArray oldZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    ::tzset();
+    kvr::test::TestMachine m;
+    m.writeFile(QStringLiteral("C:\\t.txt"), "x");
+    const QDateTime cases[] = {
+        {QDate(2021, 1, 15), QTime(12, 0)},     {QDate(2021, 7, 1), QTime(23, 59, 58)},
+        {QDate(2021, 3, 27), QTime(22, 0)},     {QDate(2021, 3, 28), QTime(1, 59, 58)},
+        {QDate(2021, 3, 28), QTime(2, 30)},     {QDate(2021, 3, 28), QTime(3, 0)},
+        {QDate(2021, 10, 31), QTime(2, 30)},    {QDate(2021, 10, 31), QTime(3, 30)},
+        {QDate(2021, 10, 30), QTime(2, 30)},    {QDate(1980, 1, 1), QTime(0, 0)},
+    };
+    for (const QDateTime& local : cases) {
+        SCOPED_TRACE(local.toString(Qt::ISODate).toStdString());
+        const quint32 dos = toDosDateTime(local);
+        ASSERT_TRUE(setFileDosDateTime(QStringLiteral("C:\\t.txt"), dos));
+        EXPECT_EQ(QFileInfo(nativePath(QStringLiteral("C:\\t.txt"))).lastModified().toSecsSinceEpoch(),
+                  fromDosDateTime(dos).toSecsSinceEpoch());
+    }
+    if (hadZone)
+        qputenv("TZ", oldZone);
+    else
+        qunsetenv("TZ");
+    ::tzset();
 }
 
 TEST(FileSystem, CreateCopyRenameDelete)

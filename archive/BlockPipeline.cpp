@@ -63,23 +63,6 @@ bool isPlainFile(const QByteArray& native)
     return ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// As many bytes as asked for unless the file ends first; -1 on a read error.
-qint64 readFully(int fd, char* data, qint64 length)
-{
-    qint64 done = 0;
-    while (done < length) {
-        const ssize_t got = ::read(fd, data + done, size_t(length - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
-}
-
 void closeFile(int& fd)
 {
     if (fd >= 0)
@@ -137,7 +120,7 @@ bool BlockPipeline::readItem(std::vector<std::shared_ptr<CompressedBlock>>& batc
     auto block = std::make_shared<CompressedBlock>();
     const qint64 want = std::min<qint64>(kBlockSize, m_unread);
     block->chunk.resize(want);
-    const qint64 got = readFully(m_open, block->chunk.data(), want);
+    const qint64 got = platform::readFully(m_open, block->chunk.data(), want);
     if (got <= 0) {
         block->readFailed = got < 0;
         block->chunk.clear();

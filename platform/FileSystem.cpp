@@ -147,6 +147,22 @@ FileEntry entryOf(const QString& name, const QString& native, const struct stat&
 
 } // namespace
 
+qint64 readFully(int fd, char* data, qint64 length)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t got = ::read(fd, data + done, size_t(length - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
 QString lastFileError() { return t_lastError; }
 
 quint32 dosDateTimeOf(qint64 secondsSinceEpoch)

@@ -119,6 +119,11 @@ QString tempFolder();
 // A new, unused file name in the folder ("<prefix>XXXX.tmp"); the file is created empty.
 QString uniqueTempName(const QString& folder, const QString& prefix);
 
+// Reads `length` bytes from an open descriptor, fewer only at the end of the file (interrupted
+// reads are resumed); -1 on a read error. For the hot paths that read many small files, where a
+// QFile would double the system calls.
+qint64 readFully(int fd, char* data, qint64 length);
+
 // Short human text of the last failure of the functions above on this thread.
 QString lastFileError();
 

@@ -1,6 +1,7 @@
 #include "zip/DeflateAhead.h"
 
 #include "zip/NativeTree.h"
+#include "platform/FileSystem.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -163,22 +164,6 @@ struct ThreadDeflater {
     }
 };
 
-// Reads up to `want` bytes, fewer only at the end of the file; -1 on an error.
-qint64 readFully(int fd, char* out, qint64 want)
-{
-    qint64 got = 0;
-    while (got < want) {
-        const ssize_t n = ::read(fd, out + got, static_cast<size_t>(want - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        got += n;
-    }
-    return got;
-}
 } // namespace
 
 // A descriptor rather than a QFile: for a small file, QFile's own calls around the read would
@@ -208,7 +193,7 @@ Deflated deflateFile(const QByteArray& path, qint64 size, int level)
         const qint64 want = std::min(remaining, kChunk);
         qint64 got = 0;
         if (want > 0) {
-            got = readFully(fd, in.data(), want);
+            got = platform::readFully(fd, in.data(), want);
             if (got < 0) {
                 d.readError = true;
                 break;
@@ -233,7 +218,7 @@ Deflated deflateFile(const QByteArray& path, qint64 size, int level)
     d.size = size - remaining;
     d.crc = static_cast<quint32>(crc);
     char more = 0;
-    if (!d.readError && !d.changed && readFully(fd, &more, 1) > 0)
+    if (!d.readError && !d.changed && platform::readFully(fd, &more, 1) > 0)
         d.changed = true;  // it grew
     return d;
 }

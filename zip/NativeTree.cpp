@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <cerrno>
+#include <climits>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -80,11 +83,86 @@ QString displayName(const QByteArray& bytes)
     return out;
 }
 
+namespace {
+
+// A path as the *at calls take it: one up to PATH_MAX goes whole; a longer one is reached
+// through descriptors of its folders, a stretch of whole names shorter than PATH_MAX at a time,
+// and what is left names it from the last of them.
+class PathAt {
+public:
+    explicit PathAt(const QByteArray& path)
+    {
+        qsizetype from = 0;
+        while (path.size() - from >= PATH_MAX) {
+            const qsizetype cut = path.lastIndexOf('/', from + PATH_MAX - 1);
+            if (cut <= from) {
+                fail(ENAMETOOLONG);  // a name no file system holds
+                return;
+            }
+            const int next = ::openat(m_dir, path.mid(from, cut - from).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            closeDir();
+            if (next < 0) {
+                fail(errno);
+                return;
+            }
+            m_dir = next;
+            from = cut + 1;
+        }
+        m_rest = path.constData() + from;
+    }
+    ~PathAt() { closeDir(); }
+    PathAt(const PathAt&) = delete;
+    PathAt& operator=(const PathAt&) = delete;
+
+    // False when a folder on the way could not be opened (errno says why).
+    explicit operator bool() const { return m_rest != nullptr; }
+    int dir() const { return m_dir; }
+    const char* rest() const { return m_rest; }
+
+private:
+    // Keeps errno: the cause of a failure is told after the folders are closed.
+    void closeDir()
+    {
+        if (m_dir == AT_FDCWD)
+            return;
+        const int cause = errno;
+        ::close(m_dir);
+        errno = cause;
+        m_dir = AT_FDCWD;
+    }
+    void fail(int cause)
+    {
+        closeDir();
+        m_rest = nullptr;
+        errno = cause;
+    }
+
+    int m_dir = AT_FDCWD;
+    const char* m_rest = nullptr;
+};
+
+int openAt(const QByteArray& path, int flags)
+{
+    const PathAt at(path);
+    if (!at)
+        return -1;
+    return ::openat(at.dir(), at.rest(), flags);
+}
+
+} // namespace
+
 std::optional<QList<TreeEntry>> listFolder(const QByteArray& folder)
 {
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir)
+    const int fd = openAt(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir) {
+        if (fd >= 0) {
+            const int cause = errno;
+            ::close(fd);
+            errno = cause;
+        }
         return std::nullopt;
+    }
     QList<TreeEntry> entries;
     while (const dirent* d = ::readdir(dir)) {
         const QByteArray name(d->d_name);
@@ -112,7 +190,7 @@ QByteArray joinNative(const QByteArray& folder, const QByteArray& name)
 
 int openRegular(const QByteArray& path)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = openAt(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return -1;
     struct stat st {};
@@ -142,11 +220,22 @@ bool openNative(QFile& file, const QByteArray& path)
     return file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
 }
 
+int statNative(const QByteArray& path, struct stat* st, bool followLink)
+{
+    const PathAt at(path);
+    if (!at)
+        return -1;
+    return ::fstatat(at.dir(), at.rest(), st, followLink ? 0 : AT_SYMLINK_NOFOLLOW);
+}
+
 std::optional<QByteArray> readLink(const QByteArray& path)
 {
+    const PathAt at(path);
+    if (!at)
+        return std::nullopt;
     QByteArray target(4096, Qt::Uninitialized);
     for (;;) {
-        const ssize_t n = ::readlink(path.constData(), target.data(), static_cast<size_t>(target.size()));
+        const ssize_t n = ::readlinkat(at.dir(), at.rest(), target.data(), static_cast<size_t>(target.size()));
         if (n < 0)
             return std::nullopt;
         if (n < target.size()) {

@@ -21,7 +21,8 @@ struct TreeEntry {
 };
 
 // The entries of a folder without "." and "..", sorted by name case-insensitively (then by the
-// bytes, so names that differ only in case keep a fixed order); nullopt when it cannot be read.
+// bytes, so names that differ only in case keep a fixed order); nullopt when it cannot be read
+// (errno says why).
 std::optional<QList<TreeEntry>> listFolder(const QByteArray& folder);
 
 QByteArray joinNative(const QByteArray& folder, const QByteArray& name);
@@ -29,6 +30,9 @@ QByteArray joinNative(const QByteArray& folder, const QByteArray& name);
 // A name for messages and masks: its UTF-8 text, each byte outside valid UTF-8 written as \xNN.
 QString displayName(const QByteArray& bytes);
 bool isValidUtf8(const QByteArray& bytes);
+
+// Paths longer than PATH_MAX (4096 bytes), which no single system call takes, are reached
+// through the folders on their way: every function here takes them.
 
 // Opens a file by its byte path for reading (never blocking on a pipe).
 bool openNative(QFile& file, const QByteArray& path);
@@ -38,7 +42,10 @@ int openRegular(const QByteArray& path);
 // Whether openNative would open it, at the cost of an open and a close.
 bool canOpenNative(const QByteArray& path);
 
-// The target of a symbolic link as stored in it; nullopt when it cannot be read.
+// stat (following a last link) or lstat (not following it); 0 or -1 with errno set.
+int statNative(const QByteArray& path, struct stat* st, bool followLink = true);
+
+// The target of a symbolic link as stored in it; nullopt when it cannot be read (errno says why).
 std::optional<QByteArray> readLink(const QByteArray& path);
 
 } // namespace kvr::zip

@@ -667,7 +667,7 @@ QString withoutTrailingBackslash(const QString& folder) { return folder.endsWith
 bool isFolder(const QByteArray& native)
 {
     struct stat st {};
-    return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return statNative(native, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool isAbsoluteDos(const QString& s) { return !driveLetterOf(s).isNull() || s.startsWith(u'\\'); }
@@ -801,7 +801,7 @@ int TZipMaster::Add()
     walk = [&](const QString& folder, const QByteArray& native, const QByteArray& storedPrefix, const QString& mask,
                QSet<QPair<dev_t, ino_t>>& visited) {
         struct stat fst {};
-        if (::stat(native.constData(), &fst) != 0 || visited.contains({fst.st_dev, fst.st_ino}))
+        if (statNative(native, &fst) != 0 || visited.contains({fst.st_dev, fst.st_ino}))
             return;  // a bind mount back up the tree
         visited.insert({fst.st_dev, fst.st_ino});
         const std::optional<QList<TreeEntry>> entries = listFolder(native);

@@ -1,9 +1,11 @@
 // The main program end to end when things go wrong: a query that does not exist, a source that
 // vanished, a destination or work folder that cannot be written, an unwritable settings file, a
 // run that never reaches its quit, leftovers of killed runs, a program folder outside the drive
-// table. Nothing is lost, nothing is reported as a success, and the exit status tells.
+// table, paths too long for one system call. Nothing is lost, nothing is reported as a success,
+// and the exit status tells.
 #include "tests/e2e/ProgramMachine.h"
 #include "tests/e2e/RoadQuery.h"
+#include "tests/support/DeepPath.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +17,15 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <memory>
 #include <vector>
+
+#include <zlib.h>
 
 using kvr::test::ProgramMachine;
 using kvr::test::RunResult;
@@ -340,4 +346,41 @@ TEST(RoadFailure, AFailedRunWithoutAutoCloseEndsWithoutAScreen)
     EXPECT_EQ(r.exitCode, kFailed) << r.stderrText.toStdString();
     EXPECT_TRUE(linesInOrder(m.logLines(), {QStringLiteral("-DATA Saving uncomplet : Error(s) detected"),
                                             QStringLiteral("------------         ")}));
+}
+
+// A file below a path longer than PATH_MAX (4096 bytes) is stored under its whole name, not left
+// out in silence.
+TEST(RoadFailure, AFileBelowAPathLongerThan4096BytesIsStored)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    const QByteArray docs = QFile::encodeName(m.driveFolder(u'C')) + "/Data/Docs";
+    const QByteArray content = QByteArray("far below\n").repeated(500);
+    const QByteArray deep = kvr::test::makeDeepFile(docs, 22, 200, "deep.txt", content);
+    const auto cleanup = qScopeGuard([&] { kvr::test::removeTree(docs, kvr::test::deepFolderName(0, 200)); });
+    ASSERT_FALSE(deep.isEmpty());
+    ASSERT_GT(docs.size() + 1 + deep.size(), PATH_MAX);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")));
+
+    const RunResult r = m.run({QStringLiteral("1")});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString() << m.log().toStdString();
+    EXPECT_TRUE(m.log().contains(QStringLiteral("-DATA saving finished : Ok"))) << m.log().toStdString();
+    const QString archive = m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.zip");
+    QString listing;
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("7z"), {QStringLiteral("t"), archive}), 0);
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("7z"), {QStringLiteral("l"), QStringLiteral("-slt"), archive}, &listing), 0);
+    const QString deepName = QStringLiteral("Data/Docs/") + QString::fromUtf8(deep);
+    EXPECT_TRUE(listing.contains(QStringLiteral("Path = ") + deepName + u'\n')) << listing.left(2000).toStdString();
+    const QString crc = QString::number(crc32(0, reinterpret_cast<const Bytef*>(content.constData()), uInt(content.size())), 16)
+                            .toUpper()
+                            .rightJustified(8, u'0');
+    const qsizetype at = listing.indexOf(QStringLiteral("Path = ") + deepName);
+    EXPECT_TRUE(listing.mid(at, 8000).contains(QStringLiteral("CRC = ") + crc)) << crc.toStdString();
+    // unzip tests every entry's data; it shows names beyond its own limit (4095 bytes) cut, with
+    // a warning and the status of one.
+    QString tested;
+    const int unzipStatus = ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive}, &tested);
+    EXPECT_EQ(tested.count(QStringLiteral("   OK")), 4) << tested.toStdString();
+    EXPECT_TRUE(unzipStatus == 0 || (unzipStatus == 1 && tested.contains(QStringLiteral("filename too long")))) << tested.toStdString();
 }

@@ -2,6 +2,7 @@
 // only in case, bytes that are not UTF-8, backslashes), symbolic links stored as links, and
 // files that cannot be stored reported by name. Peers check the archives.
 #include "platform/Drives.h"
+#include "tests/support/DeepPath.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestMachine.h"
 #include "tests/zip/ZipTestSupport.h"
@@ -12,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +22,10 @@
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
+
+#include <zlib.h>
 
 using namespace kvr;
 using namespace kvr::zip;
@@ -197,6 +204,48 @@ TEST_F(ZipSourceTree, AFileThatCannotBeStoredIsNamedAndTheRestIsKept)
     EXPECT_EQ(z.ErrCode(), msg::CannotOpenFile);
     ASSERT_EQ(z.Count(), 1);
     EXPECT_EQ(z.DirEntry(0).FileName, QStringLiteral("Src\\ok.txt"));
+}
+
+// A file and a link below a path longer than PATH_MAX (4096 bytes), which no single system call
+// takes, are found, read and stored under their whole names.
+TEST_F(ZipSourceTree, FilesBelowAPathLongerThanPathMaxAreStored)
+{
+    writeNative(at("near.txt"), "near the top");
+    const QByteArray content = QByteArray("far below\n").repeated(300);
+    const QByteArray deep = test::makeDeepFile(source, 22, 200, "deep.txt", content);
+    const auto cleanup = qScopeGuard([&] { test::removeTree(source, test::deepFolderName(0, 200)); });
+    ASSERT_FALSE(deep.isEmpty());
+    ASSERT_GT(source.size() + 1 + deep.size(), PATH_MAX);
+    const QByteArray deepFolder = deep.left(deep.lastIndexOf('/'));
+    const int folder = test::openDeepFolder(source, deepFolder);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::symlinkat("deep.txt", folder, "link"), 0);
+    ::close(folder);
+
+    ASSERT_EQ(z.Add(), 0);
+    EXPECT_TRUE(rec.errors().isEmpty()) << rec.errors().first().text.toStdString();
+    EXPECT_EQ(z.SuccessCnt(), 3);
+    QHash<QString, ZipDirEntry> stored;
+    for (const ZipDirEntry& e : z.ZipContents())
+        stored.insert(e.FileName, e);
+    const QString deepName = QStringLiteral("Src\\") + QString::fromUtf8(deep).replace(u'/', u'\\');
+    ASSERT_TRUE(stored.contains(deepName));
+    EXPECT_EQ(stored[deepName].UncompressedSize, content.size());
+    EXPECT_EQ(stored[deepName].CRC32, crc32(0, reinterpret_cast<const Bytef*>(content.constData()), uInt(content.size())));
+    const QString linkName = QStringLiteral("Src\\") + QString::fromUtf8(deepFolder).replace(u'/', u'\\') + QStringLiteral("\\link");
+    ASSERT_TRUE(stored.contains(linkName));
+    EXPECT_EQ(stored[linkName].UncompressedSize, 8);  // the link's target, "deep.txt"
+    EXPECT_TRUE(stored.contains(QStringLiteral("Src\\near.txt")));
+
+    const auto s = runTool(QStringLiteral("7z"), {QStringLiteral("t"), archive()});
+    EXPECT_EQ(s.exitCode, 0) << s.output.toStdString();
+    // unzip checks every entry's data too; names longer than its own limit (4095 bytes) it only
+    // shows cut, with a warning and the status of one.
+    const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive()});
+    EXPECT_EQ(u.output.count(QStringLiteral("   OK")), 3) << u.output.toStdString();
+    EXPECT_TRUE(u.exitCode == 0 || (u.exitCode == 1 && u.output.contains(QStringLiteral("filename too long"))))
+        << u.output.toStdString();
+    EXPECT_FALSE(u.output.contains(QStringLiteral("error:"))) << u.output.toStdString();
 }
 
 TEST_F(ZipSourceTree, ManySmallFilesComeBackWhole)

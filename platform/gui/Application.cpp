@@ -1,7 +1,9 @@
 #include "platform/gui/Application.h"
 
 #include "platform/EventPump.h"
+#include "platform/RemovableMedia.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/media/UDisks2Media.h"
 #include "platform/gui/WindowCaptions.h"
 
 #include <QApplication>
@@ -139,9 +141,14 @@ Application::Application() : QObject(QCoreApplication::instance())
     // From here on, engines given no questions of their own ask through the dialog service.
     static DialogQuestions service;
     setDefaultQuestions(&service);
+    // Real media go through udisks2, as the desktop's own file manager does. Never destroyed:
+    // its bus connection must not be closed after the application object is gone.
+    static UDisks2Media* media = new UDisks2Media;
+    setRemovableMedia(media);
     connect(this, &QObject::destroyed, [] {
         s_instance = nullptr;
         setDefaultQuestions(nullptr);
+        setRemovableMedia(nullptr);
     });
 }
 

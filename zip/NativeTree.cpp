@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -188,6 +189,13 @@ QByteArray joinNative(const QByteArray& folder, const QByteArray& name)
     return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
 
+QString failureText(int error)
+{
+    if (error == NotRegularFile)
+        return QStringLiteral("not a regular file (a pipe, socket or device)");
+    return QString::fromLocal8Bit(::strerror(error));
+}
+
 int openRegular(const QByteArray& path)
 {
     const int fd = openAt(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -195,19 +203,21 @@ int openRegular(const QByteArray& path)
         return -1;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int cause = S_ISREG(st.st_mode) ? errno : NotRegularFile;
         ::close(fd);
+        errno = cause;
         return -1;
     }
     return fd;
 }
 
-bool canOpenNative(const QByteArray& path)
+int openFailure(const QByteArray& path)
 {
     const int fd = openRegular(path);
     if (fd < 0)
-        return false;
+        return errno;
     ::close(fd);
-    return true;
+    return 0;
 }
 
 bool openNative(QFile& file, const QByteArray& path)

@@ -34,13 +34,20 @@ bool isValidUtf8(const QByteArray& bytes);
 // Paths longer than PATH_MAX (4096 bytes), which no single system call takes, are reached
 // through the folders on their way: every function here takes them.
 
-// Opens a file by its byte path for reading (never blocking on a pipe).
+// The errno-style cause of a failure of the functions below when what was opened is no regular
+// file (a pipe, socket or device, never read: reading could hang).
+constexpr int NotRegularFile = -1;
+// The text of such a cause: the system's, or one for NotRegularFile.
+QString failureText(int error);
+
+// Opens a file by its byte path for reading (never blocking on a pipe); on failure errno holds
+// the cause (NotRegularFile included).
 bool openNative(QFile& file, const QByteArray& path);
 // The same as a descriptor (non-blocking, which a regular file ignores), -1 when it is no
 // regular file or cannot be opened; the caller closes it.
 int openRegular(const QByteArray& path);
-// Whether openNative would open it, at the cost of an open and a close.
-bool canOpenNative(const QByteArray& path);
+// 0 when openNative would open it, else the cause; at the cost of an open and a close.
+int openFailure(const QByteArray& path);
 
 // stat (following a last link) or lstat (not following it); 0 or -1 with errno set.
 int statNative(const QByteArray& path, struct stat* st, bool followLink = true);

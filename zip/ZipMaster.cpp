@@ -27,6 +27,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <future>
@@ -158,7 +159,8 @@ struct AddSource {
     zip_int64_t index = -1;
     std::unique_ptr<Reading> reading;
     bool replaced = false;
-    bool openFailed = false;
+    int openFailure = 0;  // why it could not be opened (errno, or NotRegularFile); 0 opened
+    int readFailure = 0;  // why it could not be read
     bool changed = false;
     bool unstable = false;                     // changed between its CRC pass and its compression
     zip_error_t error{};
@@ -193,12 +195,8 @@ public:
             r.display = s->add->found->dos(s->number);
             if (s->deflated && s->deflated->streamed) {
                 r.stream = std::make_unique<DeflateStream>(s->add->ahead->pool(), s->add->found->native(s->number), s->packedSize, s->add->level);
-                if (!r.stream->open()) {
-                    r.stream.reset();
-                    s->openFailed = true;
-                    zip_error_set(&s->error, ZIP_ER_OPEN, 0);
-                    return -1;
-                }
+                if (!r.stream->open())
+                    return openFailed(s);
                 s->changed = s->deflated->changed;
                 s->add->owner->progress(NewFile, r.display, s->size());
                 return 0;
@@ -209,12 +207,8 @@ public:
                 return 0;
             }
             r.file = std::make_unique<QFile>();
-            if (!openNative(*r.file, s->add->found->native(s->number))) {
-                r.file.reset();
-                s->openFailed = true;
-                zip_error_set(&s->error, ZIP_ER_OPEN, 0);
-                return -1;
-            }
+            if (!openNative(*r.file, s->add->found->native(s->number)))
+                return openFailed(s);
             r.remaining = s->size();
             s->add->owner->progress(NewFile, r.display, s->size());
             return 0;
@@ -232,10 +226,12 @@ public:
             if (r.stream) {
                 const qint64 before = r.stream->bytesRead();
                 const qint64 n = r.stream->read(static_cast<char*>(data), static_cast<qint64>(len));
-                if (n == 0 && (r.stream->crc() != s->packedCrc || r.stream->bytesRead() != s->packedSize))
-                    s->unstable = true;  // the CRC libzip was given no longer holds
-                if (n < 0 || s->unstable) {
-                    zip_error_set(&s->error, ZIP_ER_READ, 0);
+                // The CRC libzip was given no longer holds, or the file ends short or cannot be
+                // read: libzip reads it itself the next time, and tells which.
+                if (n < 0 || (n == 0 && (r.stream->crc() != s->packedCrc || r.stream->bytesRead() != s->packedSize)))
+                    s->unstable = true;
+                if (s->unstable) {
+                    zip_error_set(&s->error, ZIP_ER_READ, EIO);
                     return -1;
                 }
                 if (n == 0 && r.stream->grew())
@@ -260,9 +256,11 @@ public:
                     s->changed = true;
                 return 0;
             }
+            errno = 0;
             const qint64 got = r.file->read(static_cast<char*>(data), want);
             if (got < 0) {
-                zip_error_set(&s->error, ZIP_ER_READ, 0);
+                s->readFailure = errno ? errno : EIO;
+                zip_error_set(&s->error, ZIP_ER_READ, s->readFailure);
                 return -1;
             }
             if (got == 0)
@@ -326,6 +324,24 @@ public:
         }
     }
 
+    // A source that did not open: the reading goes, and libzip's close fails with the cause.
+    static zip_int64_t openFailed(AddSource* s)
+    {
+        s->openFailure = errno ? errno : EIO;
+        s->reading.reset();
+        zip_error_set(&s->error, ZIP_ER_OPEN, s->openFailure > 0 ? s->openFailure : 0);
+        return -1;
+    }
+
+    // What cannot be taken: gone since the file search, or unreadable, with the cause.
+    static void notTaken(TZipMaster* z, const QString& dos, int cause)
+    {
+        if (cause == ENOENT || cause == ENOTDIR)
+            z->error(msg::FileVanished, dos);
+        else
+            z->error(msg::CannotOpenFile, dos, failureText(cause));
+    }
+
     static int cancel(zip_t*, void* state)
     {
         pumpEvents();
@@ -334,11 +350,11 @@ public:
 
     static void closeProgress(zip_t*, double, void*) { pumpEvents(); }
 
-    // Whether each file opens, tried on every core: an open and a close per file on this thread
-    // would be a large part of an add of many small files.
-    static std::vector<char> openable(const FoundFiles& found, const std::vector<std::pair<quint32, zip_int64_t>>& files)
+    // Why each file does not open (0 when it does), tried on every core: an open and a close per
+    // file on this thread would be a large part of an add of many small files. Links are not opened.
+    static std::vector<int> openFailures(const FoundFiles& found, const std::vector<quint32>& files)
     {
-        std::vector<char> opens(files.size(), 1);
+        std::vector<int> failures(files.size(), 0);
         const size_t n = files.size();
         const size_t workers = std::clamp<size_t>(n / 256, 1, static_cast<size_t>(std::max(1, QThread::idealThreadCount())));
         std::vector<std::future<void>> parts;
@@ -346,15 +362,15 @@ public:
         for (size_t from = 0; from < n; from += share) {
             parts.push_back(std::async(std::launch::async, [&, from] {
                 for (size_t i = from; i < std::min(n, from + share); ++i)
-                    if (!found.at(files[i].first).link)
-                        opens[i] = canOpenNative(found.native(files[i].first)) ? 1 : 0;
+                    if (!found.at(files[i]).link)
+                        failures[i] = openFailure(found.native(files[i]));
             }));
         }
         // The window answers meanwhile: on many files this takes a while.
         for (auto& part : parts)
             while (part.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
                 pumpEvents();
-        return opens;
+        return failures;
     }
 
     // The entries any of the specs names, in directory order; a spec naming none is reported
@@ -772,7 +788,7 @@ int TZipMaster::Add()
         }
         if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
             found.dropLast();
-            error(msg::CannotOpenFile, dos);  // a pipe, socket or device: nothing to keep, and reading could hang
+            error(msg::CannotOpenFile, dos, failureText(NotRegularFile));  // nothing to keep, and reading could hang
             return;
         }
         if (found.storedBefore()) {
@@ -784,7 +800,7 @@ int TZipMaster::Add()
             found.dropLast();
             const std::optional<QByteArray> target = readLink(native);
             if (!target) {
-                error(msg::CannotOpenFile, dos);
+                Impl::notTaken(this, dos, errno);
                 return;
             }
             f.link = true;
@@ -800,13 +816,24 @@ int TZipMaster::Add()
     std::function<void(const QString&, const QByteArray&, const QByteArray&, const QString&, QSet<QPair<dev_t, ino_t>>&)> walk;
     walk = [&](const QString& folder, const QByteArray& native, const QByteArray& storedPrefix, const QString& mask,
                QSet<QPair<dev_t, ino_t>>& visited) {
+        // Never skipped in silence: a folder that went since its parent was listed is named.
         struct stat fst {};
-        if (statNative(native, &fst) != 0 || visited.contains({fst.st_dev, fst.st_ino}))
+        if (statNative(native, &fst) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                error(msg::FileVanished, folder);
+            else
+                error(msg::FolderNotFound, folder);
+            return;
+        }
+        if (visited.contains({fst.st_dev, fst.st_ino}))
             return;  // a bind mount back up the tree
         visited.insert({fst.st_dev, fst.st_ino});
         const std::optional<QList<TreeEntry>> entries = listFolder(native);
         if (!entries) {
-            error(msg::FolderNotFound, folder);  // never skipped in silence
+            if (errno == ENOENT || errno == ENOTDIR)
+                error(msg::FileVanished, folder);
+            else
+                error(msg::FolderNotFound, folder);
             return;
         }
         const quint32 folderNumber = found.addFolder(folder, native, storedPrefix);
@@ -899,8 +926,9 @@ int TZipMaster::Add()
     context.found = &found;
     context.level = std::clamp(AddCompLevel, 0, 9);
     // After the sources: its workers end before they go.
-    DeflateAhead ahead([&found](quint32 number) { return found.native(number); });
-    context.ahead = &ahead;
+    const auto pathOf = [&found](quint32 number) { return found.native(number); };
+    auto ahead = std::make_unique<DeflateAhead>(pathOf);
+    context.ahead = ahead.get();
     qint64 totalSize = 0;
     int links = 0;
     const QByteArray pw = passwordBytes(Password);
@@ -949,8 +977,13 @@ int TZipMaster::Add()
         }
         toWrite.emplace_back(number, existing);
     }
-    const std::vector<char> opens = Impl::openable(found, toWrite);
-    ahead.reserve(toWrite.size());
+    std::vector<quint32> numbers;
+    numbers.reserve(toWrite.size());
+    for (const auto& [number, existing] : toWrite)
+        numbers.push_back(number);
+    const std::vector<int> failures = Impl::openFailures(found, numbers);
+    numbers = {};
+    ahead->reserve(toWrite.size());
     for (size_t i = 0; i < toWrite.size(); ++i) {
         const quint32 number = toWrite[i].first;
         const FoundFiles::File& c = found.at(number);
@@ -976,8 +1009,8 @@ int TZipMaster::Add()
             ++links;
             continue;
         }
-        if (!opens[i]) {
-            error(msg::CannotOpenFile, found.dos(number));
+        if (failures[i]) {
+            Impl::notTaken(this, found.dos(number), failures[i]);
             continue;
         }
         sources.emplace_back();
@@ -998,7 +1031,7 @@ int TZipMaster::Add()
             say(msg::StoredOnly, number);
         } else {
             zip_set_file_compression(za, uidx, ZIP_CM_DEFLATE, static_cast<zip_uint32_t>(context.level));
-            s.job = ahead.add(number, c.size, context.level);
+            s.job = ahead->add(number, c.size, context.level);
         }
         zip_file_set_external_attributes(za, uidx, 0, ZIP_OPSYS_UNIX, (S_IFREG | c.mode) << 16);
         if (encrypt) {
@@ -1018,41 +1051,74 @@ int TZipMaster::Add()
     zip_register_cancel_callback_with_state(za, &Impl::cancel, nullptr, this);
     zip_register_progress_callback_with_state(za, 0.01, &Impl::closeProgress, nullptr, this);
 
-    // Files that vanished or locked up between the scan and the write are dropped, and the
-    // archive written again without them.
+    // Files that vanished or became unreadable between the file search and the write are left
+    // out, and the archive is written again without them: libzip writes every entry or none.
     toWrite = {};
     context.closing = true;
+    // A file left out: an entry it was to replace stays as it was.
+    const auto leaveOut = [&](AddSource& s) {
+        if (s.replaced)
+            zip_unchange(za, static_cast<zip_uint64_t>(s.index));
+        else
+            zip_delete(za, static_cast<zip_uint64_t>(s.index));
+        s.index = -1;
+        s.job = -1;
+    };
     bool closed = false;
-    for (int attempt = 0; attempt < 8 && !closed; ++attempt) {
+    while (!Cancel) {
         if (zip_close(za) == 0) {
             closed = true;
             break;
         }
-        bool dropped = false;
+        // The file that stopped the write, and every other one that no longer opens, go at once:
+        // one write per file gone would rewrite the archive as often.
+        std::vector<AddSource*> left;
+        std::vector<quint32> numbers;
+        bool retry = false;
         for (AddSource& s : sources) {
-            if (s.packed && !s.deflated)
-                s.packed = false;  // its data is gone: libzip compresses it this time
+            if (s.index < 0)
+                continue;
             if (s.unstable) {
                 // It changed under the CRC pass: libzip reads and checks it itself this time.
                 s.unstable = false;
                 s.packed = false;
                 s.deflated.reset();
-                ahead.release(s.job);
+                ahead->release(s.job);
                 s.job = -1;
-                dropped = true;
+                retry = true;
             }
-            if (!s.openFailed || s.index < 0)
+            if (s.openFailure || s.readFailure) {
+                if (s.readFailure)
+                    error(msg::ReadError, found.dos(s.number), failureText(s.readFailure));
+                else
+                    Impl::notTaken(this, found.dos(s.number), s.openFailure);
+                leaveOut(s);
+                retry = true;
                 continue;
-            error(msg::CannotOpenFile, found.dos(s.number));
-            if (s.replaced)
-                zip_unchange(za, static_cast<zip_uint64_t>(s.index));
-            else
-                zip_delete(za, static_cast<zip_uint64_t>(s.index));
-            s.index = -1;
-            dropped = true;
+            }
+            left.push_back(&s);
+            numbers.push_back(s.number);
         }
-        if (!dropped || Cancel)
-            break;
+        if (!retry || Cancel)
+            break;  // the archive itself could not be written, or the user stopped the add
+        const std::vector<int> gone = Impl::openFailures(found, numbers);
+        numbers = {};
+        // What the workers compressed for the write that failed is gone with it: they start again.
+        ahead.reset();
+        ahead = std::make_unique<DeflateAhead>(pathOf);
+        context.ahead = ahead.get();
+        ahead->reserve(left.size());
+        for (size_t i = 0; i < left.size(); ++i) {
+            AddSource& s = *left[i];
+            s.packed = false;
+            s.deflated.reset();
+            if (gone[i]) {
+                Impl::notTaken(this, found.dos(s.number), gone[i]);
+                leaveOut(s);
+            } else if (s.job >= 0) {
+                s.job = ahead->add(s.number, s.size(), context.level);
+            }
+        }
     }
     int result = 0;
     if (!closed) {

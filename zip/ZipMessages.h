@@ -1,5 +1,5 @@
 #pragma once
-// The zip component's message table (resources/ZipMsg.txt, compiled into kvr_zip): 95 texts under
+// The zip component's message table (resources/ZipMsg.txt, compiled into kvr_zip): 96 texts under
 // the ids 10101 to 11047, English except the French password texts.
 
 #include <QString>
@@ -47,6 +47,7 @@ constexpr int AddCancelled = 10217;
 constexpr int Encrypting = 10218;
 constexpr int EnteringFolder = 10219;
 constexpr int NameTooLong = 10220;
+constexpr int FileVanished = 10221;  // gone between the file search and its reading
 
 constexpr int Extracting = 10301;
 constexpr int Testing = 10302;

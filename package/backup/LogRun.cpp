@@ -75,6 +75,11 @@ QString archiveCreatedLine(const QString& workArchive, const QString& statistics
     return workArchive + QStringLiteral(" [") + sizeText(workArchive) + QStringLiteral("] ") + statistics + LogOk;
 }
 
+QString filesSkippedLine(int count)
+{
+    return QStringLiteral("   Skipped, not in the archive : ") + QString::number(count);
+}
+
 QString endCopyLine(const QString& destination) { return QStringLiteral("-End copy on medium : ") + destination; }
 
 QString freeSpaceLine(qint64 freeBytes) { return QStringLiteral("   Free space on disk : ") + QString::number(freeBytes); }

@@ -49,7 +49,7 @@ void ZipStep::startJob(const QString& spec)
     filesDone = filesToDo = 0;
     noArchive = false;
     filesZipped = 0;
-    addsWithSource = addFailures = missingSources = 0;
+    addsWithSource = addFailures = missingSources = filesSkipped = 0;
 }
 
 void ZipStep::startAdding()
@@ -72,7 +72,12 @@ int ZipStep::add()
     return result;
 }
 
-void ZipStep::endAdding() { endTicks = GetTickCount(); }
+void ZipStep::endAdding()
+{
+    endTicks = GetTickCount();
+    if (filesSkipped > 0)
+        m_out.log(filesSkippedLine(filesSkipped));
+}
 
 void ZipStep::AskPassword(const platform::TIniFile* productIni, bool ctrlHeld)
 {
@@ -233,6 +238,8 @@ void ZipStep::ZipMaster1Message(int errorCode, const QString& message)
         m_out.error(QStringLiteral("Archive NOT created."));
         m_out.log(QStringLiteral("Archive NOT created."));
     } else {
+        if (errorCode == zip::msg::FileVanished || errorCode == zip::msg::CannotOpenFile || errorCode == zip::msg::ReadError)
+            ++filesSkipped;
         // Every error reaches the log too: a file that could not be stored is named there.
         const QString text = m_errorText == ErrorText::MessageThenCode ? message + u' ' + QString::number(errorCode)
                                                                         : QString::number(errorCode) + u' ' + message;

@@ -41,6 +41,7 @@ public:
     void startAdding();
     // One add of the component's file specs; counts the files it handled.
     int add();
+    // After the last add: the count of files left out, when there are any, in the log.
     void endAdding();
     // Every add of this job ran through and at least one found its files: the archive is this
     // job's work, not one an earlier run left (a source that vanished updates nothing).
@@ -75,6 +76,7 @@ public:
     int addsWithSource = 0; // adds of this job whose files were there
     int addFailures = 0;    // adds of this job that ended in an error (the archive not written)
     int missingSources = 0; // specs of this job the component did not find
+    int filesSkipped = 0;   // files the adds of this job left out: gone since the search, or unreadable
     qint64 startTicks = 0;
     qint64 endTicks = 0;
 

@@ -1,8 +1,8 @@
 // The main program end to end when things go wrong: a query that does not exist, a source that
 // vanished, a destination or work folder that cannot be written, an unwritable settings file, a
 // run that never reaches its quit, leftovers of killed runs, a program folder outside the drive
-// table, paths too long for one system call. Nothing is lost, nothing is reported as a success,
-// and the exit status tells.
+// table, files that go during the run, paths too long for one system call. Nothing is lost,
+// nothing is reported as a success, and the exit status tells.
 #include "tests/e2e/ProgramMachine.h"
 #include "tests/e2e/RoadQuery.h"
 #include "tests/support/DeepPath.h"
@@ -346,6 +346,50 @@ TEST(RoadFailure, AFailedRunWithoutAutoCloseEndsWithoutAScreen)
     EXPECT_EQ(r.exitCode, kFailed) << r.stderrText.toStdString();
     EXPECT_TRUE(linesInOrder(m.logLines(), {QStringLiteral("-DATA Saving uncomplet : Error(s) detected"),
                                             QStringLiteral("------------         ")}));
+}
+
+// Files that go between the file search and the zip (a cache emptied meanwhile): each is named in
+// the log as skipped, the archive of the others is made and copied, and the run says the archive
+// is incomplete instead of failing whole or calling it a success.
+TEST(RoadFailure, FilesGoneBeforeTheZipAreSkippedByNameAndTheOthersCopied)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    QStringList gone;
+    QStringList named;
+    for (int i = 0; i < 10; ++i) {
+        const QString dos = QStringLiteral("C:\\Data\\Docs\\part%1.dat").arg(i, 2, 10, QChar(u'0'));
+        gone << m.writeFile(dos, QByteArray("cached part\n").repeated(20));
+        named << dos;
+    }
+    m.writeFile(QStringLiteral("C:\\Data\\Docs\\cache\\x.dat"), "in a folder that goes");
+    m.writeFile(QStringLiteral("C:\\Data\\Docs\\cache\\y.dat"), "in a folder that goes too");
+    gone << m.driveFolder(u'C') + QStringLiteral("/Data/Docs/cache");
+    named << QStringLiteral("C:\\Data\\Docs\\cache\\x.dat") << QStringLiteral("C:\\Data\\Docs\\cache\\y.dat");
+    m.setEnvironment(QStringLiteral("LD_PRELOAD"), QStringLiteral(KVR_VANISH));
+    m.setEnvironment(QStringLiteral("KVR_VANISH"), gone.join(u','));
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")));
+
+    const RunResult r = m.run({QStringLiteral("1")});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, kFailed) << r.stderrText.toStdString();
+    const QString log = m.log();
+    for (const QString& dos : named)
+        EXPECT_TRUE(log.contains(QStringLiteral("Skipped ") + dos + QStringLiteral(": it was deleted or moved after the file search.")))
+            << dos.toStdString() << "\n" << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Success"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Archive NOT created."))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("-DATA saving finished : Ok")));
+    const QString final = QStringLiteral("C:\\OUT\\") + todayPrefix() + QStringLiteral("Docs.zip");
+    EXPECT_TRUE(linesInOrder(m.logLines(), {QStringLiteral("Skipped C:\\Data\\Docs\\"), QStringLiteral("   Skipped, not in the archive : 12"),
+                                            QStringLiteral("-Archive(s) Creation(s) in Sas_zip dir : "),
+                                            QStringLiteral("   Creation of : ") + final,
+                                            QStringLiteral("-DATA Saving uncomplet : Error(s) detected")}));
+    EXPECT_TRUE(log.contains(QStringLiteral("   Creation of : ") + final + QStringLiteral(" [")) && log.contains(QStringLiteral(" ---> OK ")));
+    const QString archive = m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.zip");
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive}), 0);
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("7z"), {QStringLiteral("t"), archive}), 0);
+    EXPECT_EQ(kvr::test::zipNames(archive), kDocNames);
 }
 
 // A file below a path longer than PATH_MAX (4096 bytes) is stored under its whole name, not left

@@ -35,6 +35,21 @@ namespace {
 using Report = test::RecordingReport<FolderJobReport>;
 using test::filesBelow;
 
+// A report that removes a folder when the job first reports a step: files go at a chosen moment
+// of the zip.
+struct VanishingReport : Report {
+    QString gone;
+    JobStep when = JobStep::ZipFile;
+    void progress(const backup::JobProgress& p) override
+    {
+        if (p.step == when && !gone.isEmpty()) {
+            QDir(gone).removeRecursively();
+            gone.clear();
+        }
+        Report::progress(p);
+    }
+};
+
 class FolderZipJobTest : public test::FormTest {
 protected:
     FolderZipJobTest()
@@ -382,26 +397,20 @@ TEST_F(FolderZipJobTest, FilesVanishingOrUnstorableDuringTheZipAreNamed)
     const QString folder = makeFolder(QStringLiteral("C:\\Letters"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/a pipe")).constData(), 0644), 0);
     // The sub-folder goes while the first file is zipped.
-    struct VanishingReport : Report {
-        QString gone;
-        void progress(const backup::JobProgress& p) override
-        {
-            if (p.step == JobStep::ZipFile && !gone.isEmpty()) {
-                QDir(gone).removeRecursively();
-                gone.clear();
-            }
-            Report::progress(p);
-        }
-    } report;
+    VanishingReport report;
     report.gone = folder + QStringLiteral("/with blank");
     // The component's error boxes: one for the pipe, and one for a file of the vanished folder
     // when the component was about to read it.
     report.queue.onAsked = [&report](const QString&) { report.answer(MsgResult::Ok); };
     FolderZipJob job(report, programDosFolder(), workDirectory(), nullptr);
     const backup::JobResult result = run(job, request(QStringLiteral("C:\\Letters"), QStringLiteral("D:\\")), report);
-    EXPECT_TRUE(report.questionsAsked().contains(QStringLiteral("Cannot open C:\\Letters\\a pipe for reading.")));
+    EXPECT_TRUE(report.questionsAsked().contains(
+        QStringLiteral("Cannot open C:\\Letters\\a pipe for reading: not a regular file (a pipe, socket or device)")));
     for (const QString& q : report.questionsAsked())
-        EXPECT_TRUE(q.startsWith(QStringLiteral("Cannot open C:\\Letters\\"))) << q.toStdString();
+        EXPECT_TRUE(q.startsWith(QStringLiteral("Cannot open C:\\Letters\\a pipe"))
+                    || (q.startsWith(QStringLiteral("Skipped C:\\Letters\\with blank"))
+                        && q.endsWith(QStringLiteral(": it was deleted or moved after the file search."))))
+            << q.toStdString();
     EXPECT_TRUE(result.failed());
     EXPECT_GE(report.errors.size(), 1);
     EXPECT_TRUE(report.errors.join(u'\n').contains(QStringLiteral("a pipe"))) << report.errors.join(u'\n').toStdString();
@@ -409,6 +418,41 @@ TEST_F(FolderZipJobTest, FilesVanishingOrUnstorableDuringTheZipAreNamed)
     // What was stored is a sound archive; the work folder is clean.
     EXPECT_EQ(test::runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), native(QStringLiteral("D:\\1412Letters.Zip"))}).exitCode, 0);
     EXPECT_TRUE(filesBelow(workFolder()).isEmpty());
+}
+
+// Many files go between the file search and the write: each is named as skipped, and the archive
+// of the others is made and copied, the report saying the archive is incomplete.
+TEST_F(FolderZipJobTest, FilesGoneBeforeTheWriteAreSkippedByNameAndTheOthersCopied)
+{
+    machine.addDrive(u'D', QStringLiteral("fixed"));
+    const QString folder = makeFolder(QStringLiteral("C:\\Many"));
+    QStringList gone;
+    for (int i = 0; i < 12; ++i)
+        gone << machine.writeFile(QStringLiteral("C:\\Many\\cache\\part%1.tmp").arg(i, 2, 10, QChar(u'0')), QByteArray("cached ").repeated(40));
+    // They go once the add has found them and seen that they open.
+    VanishingReport report;
+    report.gone = folder + QStringLiteral("/cache");
+    report.when = JobStep::ZipTotals;
+    report.queue.onAsked = [&report](const QString&) { report.answer(MsgResult::Ok); };  // the component's error boxes
+    FolderZipJob job(report, programDosFolder(), workDirectory(), nullptr);
+    const backup::JobResult result = run(job, request(QStringLiteral("C:\\Many"), QStringLiteral("D:\\")), report);
+
+    EXPECT_TRUE(result.failed());
+    QStringList expected;
+    for (int i = 0; i < 12; ++i)
+        expected << QStringLiteral("10221 Skipped C:\\Many\\cache\\part%1.tmp: it was deleted or moved after the file search.")
+                        .arg(i, 2, 10, QChar(u'0'));
+    QStringList errors = report.errors;
+    errors.sort();
+    EXPECT_EQ(errors, expected);
+    for (const QString& line : expected)
+        EXPECT_TRUE(report.log.contains(line)) << line.toStdString();
+    EXPECT_TRUE(report.log.contains(QStringLiteral("   Skipped, not in the archive : 12"))) << report.log.join(u'\n').toStdString();
+    EXPECT_FALSE(report.log.join(u'\n').contains(QStringLiteral("Success")));
+    EXPECT_FALSE(report.log.contains(QStringLiteral("-DATA saving finished : Ok")));
+    const QString copy = native(QStringLiteral("D:\\1412Many.Zip"));
+    EXPECT_TRUE(report.log.contains(backup::creationLine(QStringLiteral("D:\\1412Many.Zip"), true))) << report.log.join(u'\n').toStdString();
+    expectPeersHoldTheFolder(copy, folder, QStringLiteral("Many"));
 }
 
 TEST_F(FolderZipJobTest, AFolderGoneBeforeTheZipMakesNoArchive)

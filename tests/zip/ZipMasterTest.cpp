@@ -92,9 +92,9 @@ protected:
     Recorder rec;
 };
 
-TEST(ZipMessages, TableHoldsNinetyFiveTextsFrom10101To11047)
+TEST(ZipMessages, TableHoldsNinetySixTextsFrom10101To11047)
 {
-    EXPECT_EQ(messageCount(), 95);
+    EXPECT_EQ(messageCount(), 96);
     EXPECT_FALSE(messageText(10101).isEmpty());
     EXPECT_FALSE(messageText(11047).isEmpty());
     EXPECT_TRUE(messageText(10100).isEmpty());
@@ -462,11 +462,85 @@ TEST_F(ZipMasterTest, FileVanishingDuringTheWriteIsReportedAndTheRestWritten)
     EXPECT_EQ(addAll(AddOpts(), {QStringLiteral("C:\\Gone\\*.*")}), 0);
     EXPECT_EQ(names(), QStringList{QStringLiteral("a.txt")});
     EXPECT_EQ(z.SuccessCnt(), 1);
-    const auto errors = rec.messages(msg::CannotOpenFile);
+    const auto errors = rec.messages(msg::FileVanished);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors.first().text.contains(QStringLiteral("b.bin")));
+    EXPECT_EQ(errors.first().text, QStringLiteral("Skipped C:\\Gone\\b.bin: it was deleted or moved after the file search."));
+    EXPECT_EQ(rec.errors().size(), 1);
     EXPECT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), native(QStringLiteral("C:\\Work\\arch.zip"))}).exitCode, 0);
 }
+
+// Many files go between the file search and the write (more than one write could drop one by
+// one): each is named as skipped, with its cause, and the archive of the others is written, new
+// or updated (an update keeps the entries of the files that went).
+class ZipVanish : public ZipMasterTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ZipVanish, FilesGoneBeforeTheWriteAreSkippedByNameAndTheOthersWritten)
+{
+    const bool update = GetParam();
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    QStringList kept;
+    QStringList gone;
+    for (int i = 0; i < 6; ++i) {
+        m.writeFile(QStringLiteral("C:\\Gone\\keep%1.txt").arg(i), QByteArray("kept text ").repeated(100 + i));
+        kept << QStringLiteral("Gone\\keep%1.txt").arg(i);
+    }
+    for (int i = 0; i < 10; ++i) {
+        m.writeFile(QStringLiteral("C:\\Gone\\vanish%1.txt").arg(i, 2, 10, QChar(u'0')), QByteArray("gone text ").repeated(50 + i));
+        gone << QStringLiteral("Gone\\vanish%1.txt").arg(i, 2, 10, QChar(u'0'));
+    }
+    m.writeFile(QStringLiteral("C:\\Gone\\Sub\\x.txt"), "in a folder that goes");
+    m.writeFile(QStringLiteral("C:\\Gone\\Sub\\y.txt"), "in a folder that goes too");
+    gone << QStringLiteral("Gone\\Sub\\x.txt") << QStringLiteral("Gone\\Sub\\y.txt");
+    const AddOpts options = AddOpts(AddDirNames) | AddRecurseDirs;
+    if (update) {
+        ASSERT_EQ(addAll(options, {QStringLiteral("C:\\Gone\\*.*")}), 0);
+        // Every file is newer than its entry, so every one is to be written again.
+        const QDateTime later = QDateTime::currentDateTime().addSecs(120);
+        for (const QString& name : kept + gone) {
+            QFile f(native(QStringLiteral("C:\\") + name));
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write("changed");
+            f.close();
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            ASSERT_TRUE(f.setFileTime(later, QFileDevice::FileModificationTime));
+        }
+        rec.events.clear();
+    }
+    // They go once the add has found them and seen that they open.
+    z.OnProgress = [&](TProgressType t, const QString&, qint64) {
+        if (t != TotalFiles2Process)
+            return;
+        for (int i = 0; i < 10; ++i)
+            QFile::remove(native(QStringLiteral("C:\\Gone\\vanish%1.txt").arg(i, 2, 10, QChar(u'0'))));
+        QDir(native(QStringLiteral("C:\\Gone\\Sub"))).removeRecursively();
+    };
+    EXPECT_EQ(addAll(options | (update ? AddUpdate : AddOpts()), {QStringLiteral("C:\\Gone\\*.*")}), 0);
+    QStringList stored = update ? kept + gone : kept;
+    stored.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(names(), stored);
+    EXPECT_EQ(z.SuccessCnt(), kept.size());
+    QStringList named;
+    for (const auto& e : rec.messages(msg::FileVanished))
+        named << e.text;
+    QStringList expected;
+    for (const QString& name : gone)
+        expected << QStringLiteral("Skipped C:\\") + name + QStringLiteral(": it was deleted or moved after the file search.");
+    named.sort();
+    expected.sort();
+    EXPECT_EQ(named, expected);
+    EXPECT_EQ(rec.errors().size(), gone.size());
+    for (const auto& e : rec.events)
+        EXPECT_FALSE(e.text.contains(QStringLiteral("Success"))) << e.text.toStdString();
+    // The kept files hold what they hold now.
+    for (const ZipDirEntry& e : z.ZipContents()) {
+        if (kept.contains(e.FileName)) {
+            EXPECT_EQ(e.UncompressedSize, QFileInfo(native(QStringLiteral("C:\\") + e.FileName)).size()) << e.FileName.toStdString();
+        }
+    }
+    expectPeersAccept(native(QStringLiteral("C:\\Work\\arch.zip")));
+}
+
+INSTANTIATE_TEST_SUITE_P(NewAndUpdated, ZipVanish, ::testing::Bool());
 
 // A file that grows while the archive is written keeps the size it had and is reported, stored
 // (read by libzip through us) or deflated in chunks (large).

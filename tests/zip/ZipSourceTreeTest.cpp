@@ -201,6 +201,8 @@ TEST_F(ZipSourceTree, AFileThatCannotBeStoredIsNamedAndTheRestIsKept)
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors.first().type, msg::CannotOpenFile);
     EXPECT_TRUE(errors.first().text.contains(QStringLiteral("C:\\Src\\pipe\\xFF"))) << errors.first().text.toStdString();
+    EXPECT_TRUE(errors.first().text.endsWith(QStringLiteral(" for reading: not a regular file (a pipe, socket or device)")))
+        << errors.first().text.toStdString();
     EXPECT_EQ(z.ErrCode(), msg::CannotOpenFile);
     ASSERT_EQ(z.Count(), 1);
     EXPECT_EQ(z.DirEntry(0).FileName, QStringLiteral("Src\\ok.txt"));

@@ -75,6 +75,14 @@ QString archiveCreatedLine(const QString& workArchive, const QString& statistics
     return workArchive + QStringLiteral(" [") + sizeText(workArchive) + QStringLiteral("] ") + statistics + LogOk;
 }
 
+QString fileInUseLine(const QString& path, const QString& program)
+{
+    QString line = QStringLiteral(" File used by an other software : ") + path;
+    if (!program.isEmpty())
+        line += QStringLiteral(" (held open by ") + program + u')';
+    return line;
+}
+
 QString filesSkippedLine(int count)
 {
     return QStringLiteral("   Skipped, not in the archive : ") + QString::number(count);

@@ -44,6 +44,9 @@ QString freeSpaceLine(qint64 freeBytes);                    // "   Free space on
 // "   Creation of : " + the final archive, its size and the ending the copy's result gives (an
 // older file of that name that stayed is no success).
 QString creationLine(const QString& finalArchive, bool copied);
+// A file another program held open while it was zipped: " File used by an other software : "
+// + path, and the program when it is known.
+QString fileInUseLine(const QString& path, const QString& program);
 // The count of files and folders the adds left out (gone or unreadable, each named before):
 // "   Skipped, not in the archive : " + count.
 QString filesSkippedLine(int count);

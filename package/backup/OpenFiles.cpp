@@ -1,5 +1,7 @@
 #include "package/backup/OpenFiles.h"
 
+#include "zip/NativeTree.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -21,17 +23,28 @@ void OpenFilesSnapshot::take()
         for (const QString& fd : fds) {
             struct stat st {};
             if (::stat(QFile::encodeName(fdFolder + u'/' + fd).constData(), &st) == 0 && S_ISREG(st.st_mode))
-                keys.insert(key(st.st_dev, st.st_ino));
+                keys.insert(key(st.st_dev, st.st_ino), pid.toLongLong());
         }
     }
 }
 
-bool OpenFilesSnapshot::heldOpen(const QString& nativePath) const
+std::optional<qint64> OpenFilesSnapshot::holderOf(const QString& nativePath) const
 {
     struct stat st {};
-    if (keys.isEmpty() || ::stat(QFile::encodeName(nativePath).constData(), &st) != 0)
-        return false;
-    return keys.contains(key(st.st_dev, st.st_ino));
+    if (keys.isEmpty() || zip::statNative(QFile::encodeName(nativePath), &st) != 0)
+        return std::nullopt;
+    const auto held = keys.constFind(key(st.st_dev, st.st_ino));
+    if (held == keys.cend())
+        return std::nullopt;
+    return *held;
+}
+
+QString OpenFilesSnapshot::programName(qint64 processId)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(processId));
+    if (!comm.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(comm.readAll()).trimmed();
 }
 
 } // namespace kvr::backup

@@ -188,8 +188,13 @@ void ZipStep::ZipMaster1Progress(zip::TProgressType type, const QString& fileNam
         ++filesDone;
         percent = 1;
         reportFile(JobStep::ZipFile, fileName);
-        if (!m_openFiles.keys.isEmpty() && m_openFiles.heldOpen(zippedNative(fileName)))
-            m_out.fileInUse(fileName);
+        if (!m_openFiles.keys.isEmpty()) {
+            // Named in the log too: the window's list of them is gone when the run ends.
+            if (const std::optional<qint64> holder = m_openFiles.holderOf(zippedNative(fileName))) {
+                m_out.fileInUse(fileName);
+                m_out.log(fileInUseLine(fileName, OpenFilesSnapshot::programName(*holder)));
+            }
+        }
         break;
     case zip::ProgressUpdate:
         if (totalSize > 0) {

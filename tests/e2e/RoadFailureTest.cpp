@@ -1,8 +1,8 @@
 // The main program end to end when things go wrong: a query that does not exist, a source that
 // vanished, a destination or work folder that cannot be written, an unwritable settings file, a
 // run that never reaches its quit, leftovers of killed runs, a program folder outside the drive
-// table, files that go during the run, paths too long for one system call. Nothing is lost,
-// nothing is reported as a success, and the exit status tells.
+// table, files that go during the run, paths too long for one system call, files in use. Nothing
+// is lost, nothing is reported as a success, and the exit status tells.
 #include "tests/e2e/ProgramMachine.h"
 #include "tests/e2e/RoadQuery.h"
 #include "tests/support/DeepPath.h"
@@ -427,4 +427,34 @@ TEST(RoadFailure, AFileBelowAPathLongerThan4096BytesIsStored)
     const int unzipStatus = ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive}, &tested);
     EXPECT_EQ(tested.count(QStringLiteral("   OK")), 4) << tested.toStdString();
     EXPECT_TRUE(unzipStatus == 0 || (unzipStatus == 1 && tested.contains(QStringLiteral("filename too long")))) << tested.toStdString();
+}
+
+// A file another program holds open is named in the log, with that program, and the run ends with
+// the warning of files in use.
+TEST(RoadFailure, AFileInUseIsNamedInTheLog)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")));
+    QProcess holder;
+    // It shows the file's first lines once it holds it open.
+    holder.start(QStringLiteral("tail"), {QStringLiteral("-f"), m.driveFolder(u'C') + QStringLiteral("/Data/Docs/b.txt")});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    const auto stop = qScopeGuard([&] {
+        holder.kill();
+        holder.waitForFinished();
+    });
+
+    const RunResult r = m.run({QStringLiteral("1")});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, kFailed) << r.stderrText.toStdString();
+    const QStringList lines = m.logLines();
+    EXPECT_TRUE(lines.contains(QStringLiteral(" File used by an other software : C:\\Data\\Docs\\b.txt (held open by tail)")))
+        << m.log().toStdString();
+    EXPECT_FALSE(m.log().contains(QStringLiteral("a.txt (held open"))) << m.log().toStdString();
+    EXPECT_TRUE(m.log().contains(QStringLiteral("-DATA Saving uncomplet : Error(s) detected")));
+    // The file is stored all the same.
+    const QString archive = m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.zip");
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive}), 0);
+    EXPECT_EQ(kvr::test::zipNames(archive), kDocNames);
 }

@@ -61,7 +61,8 @@ TEST(ZipStep, FilesHeldOpenByAnotherProcessAreSeen)
     const QString held = machine.writeFile(QStringLiteral("C:\\Data\\held.db"), QByteArray("db"));
     const QString free = machine.writeFile(QStringLiteral("C:\\Data\\free.txt"), QByteArray("x"));
     QProcess holder;
-    holder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; echo ready; exec sleep 30"), held});
+    // It shows the file once it holds it open.
+    holder.start(QStringLiteral("tail"), {QStringLiteral("-f"), held});
     ASSERT_TRUE(holder.waitForReadyRead(10000));
     OpenFilesSnapshot snapshot;
     snapshot.take();
@@ -82,6 +83,10 @@ TEST(ZipStep, FilesHeldOpenByAnotherProcessAreSeen)
     step.endAdding();
     EXPECT_EQ(report.filesInUse, QStringList{QStringLiteral("C:\\Data\\held.db")});
     EXPECT_EQ(out.filesInUse(), 1);
+    // The log names it, and the program holding it: the window's list is gone when the run ends.
+    EXPECT_TRUE(report.log.contains(QStringLiteral(" File used by an other software : C:\\Data\\held.db (held open by tail)")))
+        << report.log.join(u'\n').toStdString();
+    EXPECT_FALSE(report.log.join(u'\n').contains(QStringLiteral("free.txt")));
 
     holder.kill();
     holder.waitForFinished();

@@ -525,17 +525,30 @@ void TSaveForm1::CkBtt3DQuitter()
     SaveCombo(ui->ComboWildCar, m_iniPath, settings::history::sectionOf(settings::history::HWC));
     EjectClose();
     platform::TIniFile& ini = *m_ini;
-    settings::write(ini, explo::sfx, ui->CBExe->isChecked());
-    settings::write(ini, explo::subdir, ui->CbSubDir->isChecked());
-    settings::write(ini, explo::storepath, ui->CbPath->isChecked());
-    settings::write(ini, explo::pass, ui->CBPassWord->isChecked());
-    settings::write(ini, explo::update, ui->CbUpdateZip->isChecked());
-    settings::write(ini, explo::date, ui->CBDatePrefix->isChecked());
-    settings::write(ini, explo::eject, ui->CbEject->isChecked());
-    settings::write(ini, explo::close, ui->AuToClose->isChecked());
-    settings::write(ini, explo::level, ui->UpTxComp->value());
+    // Settings that cannot be written do not keep the log lines from being written; both are
+    // reported at the end, which then ends the program with the error status.
+    QStringList failures;
+    try {
+        platform::TIniFile::Update update(ini);
+        settings::write(ini, explo::sfx, ui->CBExe->isChecked());
+        settings::write(ini, explo::subdir, ui->CbSubDir->isChecked());
+        settings::write(ini, explo::storepath, ui->CbPath->isChecked());
+        settings::write(ini, explo::pass, ui->CBPassWord->isChecked());
+        settings::write(ini, explo::update, ui->CbUpdateZip->isChecked());
+        settings::write(ini, explo::date, ui->CBDatePrefix->isChecked());
+        settings::write(ini, explo::eject, ui->CbEject->isChecked());
+        settings::write(ini, explo::close, ui->AuToClose->isChecked());
+        settings::write(ini, explo::level, ui->UpTxComp->value());
+        update.commit();
+    } catch (const platform::IniWriteError& e) {
+        failures << QString::fromLocal8Bit(e.what());
+    }
     backup::appendLog(m_log, explorerLine(QStringLiteral("Close KVR_EXPLO")));
-    backup::saveLogFile(CheminProg() + LogFileName, m_log);
+    QString logError;
+    if (!backup::saveLogFile(CheminProg() + LogFileName, m_log, &logError))
+        failures << QStringLiteral("The log file could not be saved: ") + logError;
+    if (!failures.isEmpty())
+        platform::Application::instance()->endOnError(failures.join(QStringLiteral(".\n")));
     close();
 }
 

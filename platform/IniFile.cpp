@@ -1,10 +1,10 @@
 #include "platform/IniFile.h"
 
+#include "platform/AtomicWrite.h"
 #include "platform/Drives.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <sys/stat.h>
@@ -96,21 +96,21 @@ void TIniFile::save()
         m_changed = true;
         return;
     }
-    const QFileInfo existing(m_native);
-    if (existing.exists() && !existing.permissions().testFlag(QFileDevice::WriteOwner)) {
+    const auto refuse = [this](const QString& why) {
         m_loaded = false;
-        throw IniWriteError(QStringLiteral("Unable to write to %1").arg(m_fileName));
-    }
-    QSaveFile f(m_native);
+        throw IniWriteError(QStringLiteral("Unable to write to %1: %2").arg(m_fileName, why));
+    };
+    const QFileInfo existing(m_native);
+    if (existing.exists() && !existing.permissions().testFlag(QFileDevice::WriteOwner))
+        refuse(QStringLiteral("the file is read-only"));
     QByteArray out;
     for (const QString& line : std::as_const(m_lines)) {
         out += line.toUtf8();
         out += "\r\n";
     }
-    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit()) {
-        m_loaded = false;
-        throw IniWriteError(QStringLiteral("Unable to write to %1").arg(m_fileName));
-    }
+    QString why;
+    if (!writeFileAtomically(m_native, out, &why))
+        refuse(why);
     m_stamp = stampOf(m_native);
 }
 

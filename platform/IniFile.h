@@ -35,7 +35,8 @@ public:
     int ReadInteger(const QString& section, const QString& key, int def) const;
     bool ReadBool(const QString& section, const QString& key, bool def) const;
 
-    // Writers raise IniWriteError ("Unable to write to <file>") when the file cannot be written.
+    // Writers raise IniWriteError ("Unable to write to <file>: <why>") when the file cannot be
+    // written; the file then stays as it was.
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteBool(const QString& section, const QString& key, bool value);

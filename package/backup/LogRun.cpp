@@ -1,13 +1,18 @@
 #include "package/backup/LogRun.h"
 
+#include "platform/AtomicWrite.h"
 #include "platform/CodePage.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringDecoder>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kvr::backup {
 
@@ -127,6 +132,7 @@ QStringList loadLogFile(const QString& dosPath)
 }
 
 namespace {
+
 QByteArray logBytes(const QStringList& lines)
 {
     QByteArray bytes;
@@ -134,28 +140,48 @@ QByteArray logBytes(const QStringList& lines)
         bytes += line.toUtf8() + "\r\n";
     return bytes;
 }
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n == 0 || errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool saveLogFile(const QString& dosPath, const QStringList& log, QString* error)
 {
-    QSaveFile f(platform::nativePath(dosPath));
-    bool ok = f.open(QIODevice::WriteOnly);
-    if (ok) {
-        const QByteArray bytes = logBytes(log);
-        ok = f.write(bytes) == bytes.size() && f.commit();
+    const QString native = platform::nativePath(dosPath);
+    if (native.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("%1 is on no drive of this computer").arg(dosPath);
+        return false;
     }
-    if (!ok && error)
-        *error = f.errorString();
-    return ok;
+    return platform::writeFileAtomically(native, logBytes(log), error);
 }
 
 bool appendLogFile(const QString& dosPath, const QStringList& lines)
 {
-    QFile f(platform::nativePath(dosPath));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    const QString native = platform::nativePath(dosPath);
+    const int fd = native.isEmpty() ? -1 : ::open(QFile::encodeName(native).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const QByteArray bytes = logBytes(lines);
-    return f.write(bytes) == bytes.size() && f.flush();
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    // A write that fails half-way (a full disk) is taken back, so the file stays as it was.
+    if (ok && !writeAll(fd, logBytes(lines))) {
+        ok = false;
+        if (::ftruncate(fd, st.st_size) != 0) {
+            // Nothing more can be done: the lines written stay.
+        }
+    }
+    return ::close(fd) == 0 && ok;
 }
 
 } // namespace kvr::backup

@@ -57,11 +57,13 @@ QString resetLogQuestion(int lineCount);
 // The log file: lines separated by CR LF. Reading takes UTF-8, else Windows-1252 (logs of the
 // original program); a missing file reads as no lines.
 QStringList loadLogFile(const QString& dosPath);
-// Writes the lines whole, each ending in CR LF, through a temporary file renamed at the end, so
-// a failed save leaves the previous log intact. An empty list leaves an empty file.
+// Writes the lines whole, each ending in CR LF, through a temporary file renamed once they are
+// all on the disk, so a failed save (a full disk) leaves the previous log intact, with `error`
+// saying why. An empty list leaves an empty file.
 bool saveLogFile(const QString& dosPath, const QStringList& log, QString* error = nullptr);
 // Appends lines to a log file that saveLogFile wrote (UTF-8, each line ending in CR LF), so the
-// file tells what happened up to the moment, also after a crash or a kill.
+// file tells what happened up to the moment, also after a crash or a kill. An append that fails
+// leaves the file as it was.
 bool appendLogFile(const QString& dosPath, const QStringList& lines);
 
 } // namespace kvr::backup

@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "tests/support/FileBytes.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +106,7 @@ TEST(IniFile, ResolvesWindowsPathsAndReportsUnwritableFiles)
         bad.WriteString(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
         FAIL() << "no error";
     } catch (const IniWriteError& e) {
-        EXPECT_STREQ(e.what(), "Unable to write to C:\\missing\\folder\\x.ini");
+        EXPECT_STREQ(e.what(), "Unable to write to C:\\missing\\folder\\x.ini: No such file or directory");
     }
 }
 
@@ -175,4 +176,38 @@ TEST(IniFile, AnUpdateWritesAllOfItsChangesOrNone)
     }
     EXPECT_EQ(readAll(path), QByteArray("[s]\r\nk=new\r\n\r\n[t]\r\nx=1\r\n"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("s"), QStringLiteral("k"), {}), QStringLiteral("new"));
+}
+
+// A full disk: every write fails with the disk's own reason, and the file keeps every byte. The
+// new content is small enough to sit in a write buffer, where a full disk only shows at the flush.
+TEST(IniFile, AFullDiskKeepsTheFileAndSaysWhy)
+{
+    kvr::test::TestMachine m;
+    kvr::test::SmallDisk disk(m.root() + QStringLiteral("/disk"), 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.error().toStdString();
+    const QString path = disk.folder() + QStringLiteral("/kelvaris.ini");
+    const QByteArray before("[general]\r\ndm=1\r\n\r\n[1]\r\ndata=C:\\Data\r\narch=Docs\r\n");
+    writeAll(path, before);
+    disk.fill();
+    TIniFile ini(path);
+    try {
+        ini.WriteString(QStringLiteral("1"), QStringLiteral("dest"), QStringLiteral("A:\\"));
+        FAIL() << "no error";
+    } catch (const IniWriteError& e) {
+        EXPECT_EQ(QString::fromLocal8Bit(e.what()), QStringLiteral("Unable to write to %1: No space left on device").arg(path));
+    }
+    {
+        TIniFile::Update update(ini);
+        ini.EraseSection(QStringLiteral("1"));
+        ini.WriteString(QStringLiteral("general"), QStringLiteral("top"), QStringLiteral("12"));
+        EXPECT_THROW(update.commit(), IniWriteError);
+    }
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(kvr::test::filesBelow(disk.folder()), (QStringList{QStringLiteral(".filler"), QStringLiteral("kelvaris.ini")}));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("1"), QStringLiteral("arch"), {}), QStringLiteral("Docs"));
+
+    disk.free();
+    ini.WriteString(QStringLiteral("1"), QStringLiteral("dest"), QStringLiteral("A:\\"));
+    EXPECT_EQ(readAll(path), QByteArray("[general]\r\ndm=1\r\n\r\n[1]\r\ndata=C:\\Data\r\narch=Docs\r\ndest=A:\\\r\n"));
 }

@@ -1,11 +1,15 @@
 #include "package/backup/LogRun.h"
 
 #include "tests/support/FileBytes.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace kvr::backup;
 
@@ -136,4 +140,32 @@ TEST(LogRun, AFailedSaveIsReported)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readAll(native), QByteArray("x"));
     EXPECT_FALSE(saveLogFile(QStringLiteral("Q:\\KVRLogrun.txt"), {QStringLiteral("new")}));  // unknown drive
+}
+
+// A full disk: neither an append (here partly written before the disk was full) nor a save
+// changes a byte of the log, and the save gives the reason.
+TEST(LogRun, AFullDiskLeavesTheLogAsItWas)
+{
+    kvr::test::TestMachine m;
+    kvr::test::SmallDisk disk(m.root() + QStringLiteral("/disk"), 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.error().toStdString();
+    const QString log = disk.folder() + QStringLiteral("/KVRLogrun.txt");
+    const QByteArray before("first\r\nsecond\r\n");
+    writeAll(log, before);
+    disk.fill();
+    QStringList many;
+    for (int i = 0; i < 200; ++i)
+        many << QStringLiteral("a line of fifty characters, give or take a few %1").arg(i);
+    EXPECT_FALSE(appendLogFile(log, many));
+    EXPECT_EQ(readAll(log), before);
+    QString error;
+    EXPECT_FALSE(saveLogFile(log, {QStringLiteral("reset")}, &error));
+    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    EXPECT_EQ(readAll(log), before);
+    EXPECT_EQ(kvr::test::filesBelow(disk.folder()), (QStringList{QStringLiteral(".filler"), QStringLiteral("KVRLogrun.txt")}));
+
+    disk.free();
+    ASSERT_TRUE(appendLogFile(log, many));
+    EXPECT_EQ(loadLogFile(log), QStringList({QStringLiteral("first"), QStringLiteral("second")}) + many);
 }

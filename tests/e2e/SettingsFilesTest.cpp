@@ -1,6 +1,7 @@
 // The files the programs keep beside them (kelvaris.ini, KVRLogrun.txt, kvr_span's marker) end to
 // end: on a full disk they keep every byte and the program says so and ends with the error
-// status.
+// status; a settings file in UTF-16 stays readable and in its encoding; a binary one is never
+// written over.
 #include "tests/e2e/ProgramMachine.h"
 #include "tests/e2e/RoadQuery.h"
 
@@ -11,6 +12,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace kvr::test {
 namespace {
@@ -93,6 +96,95 @@ TEST(SettingsFiles, AFullDiskKeepsEveryFileAndEndsWithTheErrorStatus)
                 << r.stderrText.toStdString();
         }
     }
+}
+
+struct EncodingCase {
+    const char* name;
+    QStringConverter::Encoding encoding;
+    QByteArray mark;
+};
+
+const EncodingCase kUtf16[] = {
+    {"UTF-16 LE", QStringConverter::Utf16LE, QByteArray("\xFF\xFE")},
+    {"UTF-16 BE", QStringConverter::Utf16BE, QByteArray("\xFE\xFF")},
+};
+
+QByteArray encoded(const QString& text, const EncodingCase& c)
+{
+    QStringEncoder encoder(c.encoding, QStringConverter::Flag::Stateless);
+    return c.mark + QByteArray(encoder.encode(text));
+}
+
+// The text of a file in the case's encoding; empty when it is not in it.
+QString decoded(const QByteArray& bytes, const EncodingCase& c)
+{
+    if (!bytes.startsWith(c.mark))
+        return {};
+    QStringDecoder decoder(c.encoding, QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(bytes.mid(c.mark.size()));
+    return decoder.hasError() ? QString() : text;
+}
+
+// A settings file in UTF-16 (as Windows programs write Unicode settings): the settings window
+// sees its query and saves a new one beside it, a run works from it, and the file stays UTF-16
+// with every section and key.
+TEST(SettingsFiles, AUtf16SettingsFileStaysReadableAndInItsEncoding)
+{
+    const QString before = kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"))
+                         + QStringLiteral("note=Sauvegarde des données €\r\n\r\n[HWC]\r\nn0=*.doc\r\nlast=*.doc\r\n");
+    for (const EncodingCase& c : kUtf16) {
+        ProgramMachine m;
+        writeDocs(m);
+        const QString iniPath = m.programFolder() + QStringLiteral("/kelvaris.ini");
+        writeAll(iniPath, encoded(before, c));
+
+        // A new query: the first free number is 2.
+        const RunResult made = m.runProgram(
+            QStringLiteral("configkvr"), {},
+            QStringLiteral("click:BttnBrowse,set:DirTree1=C:\\Data\\Docs,ok,set:ComboPath=C:\\,set:EdArchiveName=Second,"
+                           "click:Bttn3dAdd,ok,click:Quitter"));
+        ASSERT_TRUE(made.ended) << c.name << made.stderrText.toStdString();
+        EXPECT_EQ(made.exitCode, 0) << c.name << made.stderrText.toStdString();
+        QString text = decoded(readAll(iniPath), c);
+        ASSERT_FALSE(text.isEmpty()) << c.name << ": not in its encoding any more";
+        EXPECT_TRUE(text.startsWith(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"))
+                                    + QStringLiteral("note=Sauvegarde des données €\r\n")))
+            << c.name << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\r\n[2]\r\ndata=C:\\Data\\Docs\\\r\n"))) << c.name << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("arch=Second\r\n"))) << c.name << text.toStdString();
+
+        // The main program runs query 1 from it and keeps it in its encoding.
+        const RunResult run = m.run({QStringLiteral("1")});
+        ASSERT_TRUE(run.ended) << c.name << run.stderrText.toStdString();
+        EXPECT_EQ(run.exitCode, 0) << c.name << run.stderrText.toStdString();
+        const QString archive = m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.zip");
+        EXPECT_EQ(zipNames(archive), kDocNames) << c.name;
+        text = decoded(readAll(iniPath), c);
+        EXPECT_TRUE(text.contains(QStringLiteral("note=Sauvegarde des données €\r\n"))) << c.name << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("arch=Second\r\n"))) << c.name << text.toStdString();
+    }
+}
+
+// A settings file that is not text: a save is refused with a message naming it, and not a byte
+// of it changes.
+TEST(SettingsFiles, ABinarySettingsFileIsNeverWrittenOver)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    const QString iniPath = m.programFolder() + QStringLiteral("/kelvaris.ini");
+    const QByteArray binary = QByteArray("PK\x03\x04\x14\0\0\0\x08\0", 10) + noise(2000, 7);
+    writeAll(iniPath, binary);
+    const RunResult r = m.runProgram(
+        QStringLiteral("configkvr"), {},
+        QStringLiteral("click:BttnBrowse,set:DirTree1=C:\\Data\\Docs,ok,set:ComboPath=C:\\,set:EdArchiveName=New,click:Bttn3dAdd"));
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, platform::UnexpectedErrorExit) << r.stderrText.toStdString();
+    EXPECT_TRUE(r.stderrText.contains(QStringLiteral(
+        "The query could not be saved: Unable to write to C:\\Kelvaris\\kelvaris.ini: it is not a text file (it holds "
+        "binary data) and is left as it is")))
+        << r.stderrText.toStdString();
+    EXPECT_EQ(readAll(iniPath), binary);
+    EXPECT_EQ(leftovers(m.programFolder()), QStringList());
 }
 
 } // namespace

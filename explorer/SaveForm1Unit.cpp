@@ -179,9 +179,10 @@ void TSaveForm1::FormCreate(const QString& argument)
     ui->EdArchiveName->setText(MakeArchName(QStringLiteral("\\") + platform::dosFileName(RemoveSlash(m_sourceFolder)), false, false));
     UpdateDestination();
 
-    m_log = backup::loadLogFile(CheminProg() + LogFileName);
-    if (m_log.join(QStringLiteral("\r\n")).size() > kLogLimit)
-        m_log.clear();
+    m_logAtStart = backup::loadLogFile(CheminProg() + LogFileName);
+    m_logDropped = m_logAtStart.join(QStringLiteral("\r\n")).size() > kLogLimit;
+    m_log = m_logDropped ? QStringList() : m_logAtStart;
+    m_ownLogStart = m_log.size();
     backup::appendLog(m_log, explorerLine(QStringLiteral("Open KVR_EXPLO")));
 
     m_shown = true;
@@ -544,8 +545,10 @@ void TSaveForm1::CkBtt3DQuitter()
         failures << QString::fromLocal8Bit(e.what());
     }
     backup::appendLog(m_log, explorerLine(QStringLiteral("Close KVR_EXPLO")));
+    const QString logPath = CheminProg() + LogFileName;
     QString logError;
-    if (!backup::saveLogFile(CheminProg() + LogFileName, m_log, &logError))
+    if ((m_logDropped && !backup::removeLogStart(logPath, m_logAtStart, &logError))
+        || !backup::appendLogFile(logPath, m_log.mid(m_ownLogStart), &logError))
         failures << QStringLiteral("The log file could not be saved: ") + logError;
     if (!failures.isEmpty())
         platform::Application::instance()->endOnError(failures.join(QStringLiteral(".\n")));

@@ -1,7 +1,7 @@
 // The files the programs keep beside them (kelvaris.ini, KVRLogrun.txt, kvr_span's marker) end to
 // end: on a full disk they keep every byte and the program says so and ends with the error
 // status; a settings file in UTF-16 stays readable and in its encoding; a binary one is never
-// written over.
+// written over; two runs at once both keep their lines in the log.
 #include "tests/e2e/ProgramMachine.h"
 #include "tests/e2e/RoadQuery.h"
 
@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -185,6 +187,43 @@ TEST(SettingsFiles, ABinarySettingsFileIsNeverWrittenOver)
         << r.stderrText.toStdString();
     EXPECT_EQ(readAll(iniPath), binary);
     EXPECT_EQ(leftovers(m.programFolder()), QStringList());
+}
+
+// Two runs of the main program at the same time, each with its own query: the log keeps what it
+// held and every line of both runs, from their headers to their closing lines.
+TEST(SettingsFiles, TwoRunsAtOnceBothKeepTheirLogLines)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    // Sources of their own: a file the other run is reading counts as in use.
+    m.writeFile(QStringLiteral("C:\\Data\\Other\\d.txt"), QByteArray("delta\n").repeated(100));
+    m.writeIni(QStringLiteral("[general]\r\ntimeoutsec=3\r\nwav=0\r\n")
+               + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"))
+               + section(2, QStringLiteral("C:\\Data\\Other"), QStringLiteral("C:\\OUT2\\"), QStringLiteral("arch=Other\r\n")));
+    const QString logPath = m.programFolder() + QStringLiteral("/KVRLogrun.txt");
+    writeAll(logPath, "an earlier line\r\n");
+
+    QProcess first;
+    QProcess second;
+    QProcessEnvironment noAnswers;
+    noAnswers.insert(QStringLiteral("KVR_ANSWERS"), QString());
+    ASSERT_TRUE(m.startProgram(first, QStringLiteral("kelvaris"), {QStringLiteral("1")}, noAnswers));
+    ASSERT_TRUE(m.startProgram(second, QStringLiteral("kelvaris"), {QStringLiteral("2")}, noAnswers));
+    for (QProcess* p : {&first, &second}) {
+        ASSERT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    const QStringList log = m.logLines();
+    EXPECT_EQ(log.first(), QStringLiteral("an earlier line"));
+    for (const QString& query : {QStringLiteral("1"), QStringLiteral("2")})
+        EXPECT_EQ(log.filter(QStringLiteral(" Run query n° : %1 ").arg(query)).size(), 1) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("-DATA saving finished : Ok")).size(), 2) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("CLose KELVARIS")).size(), 2) << log.join(u'\n').toStdString();
+    for (const QString& archive : {QStringLiteral("Docs"), QStringLiteral("Other")}) {
+        const QRegularExpression copied(QStringLiteral("^   Creation of : .*%1\\.zip \\[\\d+\\]  ---> OK $").arg(archive));
+        EXPECT_EQ(log.filter(copied).size(), 1) << archive.toStdString() << "\n" << log.join(u'\n').toStdString();
+    }
+    EXPECT_TRUE(readAll(logPath).endsWith("------------\r\n"));
 }
 
 } // namespace

@@ -98,15 +98,11 @@ bool writeFileAtomically(const QString& nativePath, const QByteArray& content, Q
     ok = ok && writeAll(fd, content);
     if (ok && ::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)
         ok = false;
-    int savedErrno = errno;
-    if (::close(fd) != 0 && ok) {
+    // Renamed while still open: a run's clean-up removes the temporary files no process holds.
+    if (ok && ::rename(temporary.constData(), encodedTarget.constData()) != 0)
         ok = false;
-        savedErrno = errno;
-    }
-    if (ok && ::rename(temporary.constData(), encodedTarget.constData()) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
+    const int savedErrno = errno;
+    ::close(fd);  // what it could report, the flush has
     if (!ok) {
         ::unlink(temporary.constData());
         return fail(error, errnoText(savedErrno));

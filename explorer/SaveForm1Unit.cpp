@@ -179,9 +179,10 @@ void TSaveForm1::FormCreate(const QString& argument)
     ui->EdArchiveName->setText(MakeArchName(QStringLiteral("\\") + platform::dosFileName(RemoveSlash(m_sourceFolder)), false, false));
     UpdateDestination();
 
-    m_log = backup::loadLogFile(CheminProg() + LogFileName);
-    if (m_log.join(QStringLiteral("\r\n")).size() > kLogLimit)
-        m_log.clear();
+    m_logAtStart = backup::loadLogFile(CheminProg() + LogFileName);
+    m_logDropped = m_logAtStart.join(QStringLiteral("\r\n")).size() > kLogLimit;
+    m_log = m_logDropped ? QStringList() : m_logAtStart;
+    m_ownLogStart = m_log.size();
     backup::appendLog(m_log, explorerLine(QStringLiteral("Open KVR_EXPLO")));
 
     m_shown = true;
@@ -525,17 +526,32 @@ void TSaveForm1::CkBtt3DQuitter()
     SaveCombo(ui->ComboWildCar, m_iniPath, settings::history::sectionOf(settings::history::HWC));
     EjectClose();
     platform::TIniFile& ini = *m_ini;
-    settings::write(ini, explo::sfx, ui->CBExe->isChecked());
-    settings::write(ini, explo::subdir, ui->CbSubDir->isChecked());
-    settings::write(ini, explo::storepath, ui->CbPath->isChecked());
-    settings::write(ini, explo::pass, ui->CBPassWord->isChecked());
-    settings::write(ini, explo::update, ui->CbUpdateZip->isChecked());
-    settings::write(ini, explo::date, ui->CBDatePrefix->isChecked());
-    settings::write(ini, explo::eject, ui->CbEject->isChecked());
-    settings::write(ini, explo::close, ui->AuToClose->isChecked());
-    settings::write(ini, explo::level, ui->UpTxComp->value());
+    // Settings that cannot be written do not keep the log lines from being written; both are
+    // reported at the end, which then ends the program with the error status.
+    QStringList failures;
+    try {
+        platform::TIniFile::Update update(ini);
+        settings::write(ini, explo::sfx, ui->CBExe->isChecked());
+        settings::write(ini, explo::subdir, ui->CbSubDir->isChecked());
+        settings::write(ini, explo::storepath, ui->CbPath->isChecked());
+        settings::write(ini, explo::pass, ui->CBPassWord->isChecked());
+        settings::write(ini, explo::update, ui->CbUpdateZip->isChecked());
+        settings::write(ini, explo::date, ui->CBDatePrefix->isChecked());
+        settings::write(ini, explo::eject, ui->CbEject->isChecked());
+        settings::write(ini, explo::close, ui->AuToClose->isChecked());
+        settings::write(ini, explo::level, ui->UpTxComp->value());
+        update.commit();
+    } catch (const platform::IniWriteError& e) {
+        failures << QString::fromLocal8Bit(e.what());
+    }
     backup::appendLog(m_log, explorerLine(QStringLiteral("Close KVR_EXPLO")));
-    backup::saveLogFile(CheminProg() + LogFileName, m_log);
+    const QString logPath = CheminProg() + LogFileName;
+    QString logError;
+    if ((m_logDropped && !backup::removeLogStart(logPath, m_logAtStart, &logError))
+        || !backup::appendLogFile(logPath, m_log.mid(m_ownLogStart), &logError))
+        failures << QStringLiteral("The log file could not be saved: ") + logError;
+    if (!failures.isEmpty())
+        platform::Application::instance()->endOnError(failures.join(QStringLiteral(".\n")));
     close();
 }
 

@@ -68,7 +68,7 @@ public:
 
     // Keys of the name key set pass; any other would insert nothing.
     static bool nameKeyAccepted(QChar c);
-    // The lines of the run log this window appends (saved whole at quit).
+    // The lines of the run log this window shows (this run's are appended to the file at quit).
     const QStringList& logLines() const { return m_log; }
 
     // ---- the job's report ----
@@ -107,6 +107,12 @@ private:
     QString m_sourceFolder;
     QString m_destination;
     QStringList m_log;
+    // The log file as it was at the start; whether the start dropped it (too long); where this
+    // run's lines begin in m_log. The quit appends this run's lines to the file as it is then,
+    // where other runs may have added theirs.
+    QStringList m_logAtStart;
+    bool m_logDropped = false;
+    qsizetype m_ownLogStart = 0;
     int m_processed = 0;
     int m_total = 0;
     bool m_shown = false;

@@ -3,13 +3,13 @@
 #include "package/FonctionsUtiles.h"
 #include "package/cut/FormCut.h"
 
+#include "platform/AtomicWrite.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/gui/Dialogs.h"
 
 #include <QLineEdit>
 #include <QComboBox>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <stdexcept>
@@ -56,11 +56,10 @@ QString windowsForm(const QString& path)
 // cannot be written is an error of its own.
 void writeMarker(const QStringList& lines)
 {
-    QSaveFile f(platform::nativePath(failureMarker()));
-    if (!f.open(QIODevice::WriteOnly) || f.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8()) < 0
-        || !f.commit())
-        throw std::runtime_error(
-            QStringLiteral("%1 could not be written: %2").arg(failureMarker(), f.errorString()).toStdString());
+    QString why;
+    if (!platform::writeFileAtomically(platform::nativePath(failureMarker()),
+                                       (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(), &why))
+        throw std::runtime_error(QStringLiteral("%1 could not be written: %2").arg(failureMarker(), why).toStdString());
 }
 
 } // namespace

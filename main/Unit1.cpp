@@ -438,15 +438,22 @@ void TForm1::Log(const QString& line)
         m_logStarted = true;
     }
     // The file follows line by line, so that a run that never reaches its quit (a question nobody
-    // answers, a crash, a kill) still leaves its log. The first line of a run writes the file
-    // whole, in the form the quit saves it (a log of the original program is converted then).
+    // answers, a crash, a kill) still leaves its log. Lines are appended to the file as it is
+    // then, never written back whole: another run may be writing its own lines into it.
+    m_logUnwritten << parts;
+    if (SaveLog->isChecked())
+        writeLogFile();
+}
+
+bool TForm1::writeLogFile()
+{
     const MainUnit& unit = mainUnit();
-    if (!SaveLog->isChecked() || unit.logPath.isEmpty())
-        return;
-    if (!m_logFileSynced)
-        m_logFileSynced = backup::saveLogFile(unit.logPath, logLines());
-    else
-        backup::appendLogFile(unit.logPath, parts);
+    if (unit.logPath.isEmpty() || m_logUnwritten.isEmpty())
+        return true;
+    if (!backup::appendLogFile(unit.logPath, m_logUnwritten, &m_logError))
+        return false;
+    m_logUnwritten.clear();
+    return true;
 }
 
 void TForm1::setLogLines(const QStringList& lines)

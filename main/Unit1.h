@@ -155,6 +155,9 @@ public:
     // The log view's lines, as saved to the log file.
     QStringList logLines() const;
     void setLogLines(const QStringList& lines);
+    // Appends the lines the log file does not hold yet; false (m_logError saying why) when they
+    // could not be written, and are kept for the next try.
+    bool writeLogFile();
 
     // ---- restore (Unit1CutRestore.cpp) ----
     // Shows the restore window modally.
@@ -231,7 +234,10 @@ private:
     bool m_quitting = false;
     platform::DialogQuestions m_dialogQuestions{this};  // the window's questions, over it
     bool m_settingsErrorShown = false;
-    bool m_logFileSynced = false;  // the log file holds the view's lines: new lines are appended
+    // The lines of the view the log file does not hold yet ("Save main events" off, or a write
+    // that failed), in order, and why the last write failed.
+    QStringList m_logUnwritten;
+    QString m_logError;
     QElapsedTimer m_titleShown;  // since the application's title last showed the file count
     backup::JobProgress m_zipProgress;
     bool m_zipProgressDrawn = true;

@@ -273,13 +273,15 @@ void TForm1::SaveLogClick() { writeGeneral(general::log, SaveLog->isChecked()); 
 void TForm1::DelLogClick()
 {
     setLogLines({});
+    m_logUnwritten.clear();
+    backup::saveLogFile(mainUnit().logPath, {});
     Log(GetSysPhysDetails());
-    backup::saveLogFile(mainUnit().logPath, logLines());
+    writeLogFile();
 }
 
 void TForm1::ViewLogClick()
 {
-    backup::saveLogFile(mainUnit().logPath, logLines());
+    writeLogFile();
     startProgram(mainUnit().logPath);
 }
 

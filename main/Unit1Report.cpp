@@ -152,7 +152,13 @@ void TForm1::BtQuitter3DClick()
     }
     m_quitting = true;
     Log(backup::closeLine(Now()));
-    QStringList lines = logLines();
+    // The log file holds every line of this run by now, and those of any other run: the limit
+    // applies to it, and a reset takes off the lines counted, not those another run adds
+    // meanwhile.
+    const bool saved = SaveLog->isChecked() && !unit.logPath.isEmpty();
+    const bool inFile = saved && m_logUnwritten.isEmpty();
+    const QStringList counted = inFile ? backup::loadLogFile(unit.logPath) : logLines();
+    QStringList lines = counted;
     const int limit = unit.ini ? settings::read(*unit.ini, settings::general::mainprog::logline)
                                : settings::general::mainprog::logline.defaultValue;
     const std::optional<int> keptLimit = backup::trimLogAtQuit(lines, limit, perms.l, [this](const QString& question) {
@@ -160,11 +166,20 @@ void TForm1::BtQuitter3DClick()
     });
     if (keptLimit && unit.ini)
         writeSettings([&] { settings::write(*unit.ini, settings::general::mainprog::logline, *keptLimit); });
-    setLogLines(lines);
-    QString logError;
-    if (SaveLog->isChecked() && !unit.logPath.isEmpty() && !backup::saveLogFile(unit.logPath, lines, &logError)) {
+    const bool reset = lines.isEmpty() && !counted.isEmpty();
+    bool logSaved = true;
+    if (reset) {
+        setLogLines({});
+        m_logUnwritten.clear();
+        if (saved)
+            logSaved = inFile ? backup::removeLogStart(unit.logPath, counted, &m_logError)
+                              : backup::saveLogFile(unit.logPath, {}, &m_logError);
+    } else if (saved) {
+        logSaved = writeLogFile();
+    }
+    if (!logSaved) {
         platform::Application::instance()->setExitStatus(platform::UnexpectedErrorExit);
-        ask(QStringLiteral("The log file could not be saved: ") + logError, platform::MsgType::Error, platform::MsgButtons::Ok);
+        ask(QStringLiteral("The log file could not be saved: ") + m_logError, platform::MsgType::Error, platform::MsgButtons::Ok);
     }
 
     const bool screenSaverAllowed = unit.ini ? settings::read(*unit.ini, settings::admini::s) : true;

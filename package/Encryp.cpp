@@ -1,5 +1,6 @@
 #include "package/Encryp.h"
 
+#include "platform/AtomicWrite.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
@@ -8,7 +9,6 @@
 #include "platform/FileSystem.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace kvr {
 
@@ -86,9 +86,9 @@ QByteArray readWhole(const QString& source)
 
 void writeWhole(const QString& target, const QByteArray& data)
 {
-    QSaveFile out(platform::nativePath(target));
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
-        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\"").arg(target).toStdString());
+    QString why;
+    if (!platform::writeFileAtomically(platform::nativePath(target), data, &why))
+        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\": %2").arg(target, why).toStdString());
 }
 
 } // namespace

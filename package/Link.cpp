@@ -7,6 +7,7 @@
 #include "package/query/QuerySection.h"
 #include "package/settings/General.h"
 #include "package/settings/Sections.h"
+#include "platform/AtomicWrite.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <QSaveFile>
 
 namespace kvr {
 
@@ -109,8 +109,7 @@ QString iconImageFile(const QString& iconFile, int index)
         return path;
     existing.close();
     QDir().mkpath(shortcutIconFolder());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(png) != png.size() || !f.commit())
+    if (!platform::writeFileAtomically(path, png))
         return {};
     return path;
 }

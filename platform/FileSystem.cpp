@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include "platform/AtomicWrite.h"
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
 #include "platform/EventPump.h"
@@ -10,7 +11,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimeZone>
 
@@ -82,12 +82,12 @@ QHash<QString, QByteArray> readFallbackStore()
 bool writeFallbackStore(const QHash<QString, QByteArray>& map)
 {
     QDir().mkpath(QFileInfo(fallbackStoreFile()).path());
-    QSaveFile f(fallbackStoreFile());
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
+    QByteArray content;
     for (auto it = map.cbegin(); it != map.cend(); ++it)
-        f.write(it.value() + '\t' + QFile::encodeName(it.key()) + '\n');
-    return f.commit();
+        content += it.value() + '\t' + QFile::encodeName(it.key()) + '\n';
+    QString why;
+    return writeFileAtomically(fallbackStoreFile(), content, &why)
+        || fail(QStringLiteral("Cannot write %1: %2").arg(fallbackStoreFile(), why));
 }
 
 bool xattrUnsupported(int err) { return err == ENOTSUP || err == EPERM; }
@@ -354,7 +354,7 @@ bool setArchiveBit(const QString& path, bool set)
             return failErrno(QStringLiteral("Cannot mark"), path);
         auto map = readFallbackStore();
         map.remove(native);
-        return writeFallbackStore(map) || fail(QStringLiteral("Cannot write %1").arg(fallbackStoreFile()));
+        return writeFallbackStore(map);
     }
     const QByteArray stamp = archiveStamp(st);
     if (::setxattr(n.constData(), kArchivedAttr, stamp.constData(), static_cast<size_t>(stamp.size()), 0) == 0)
@@ -371,7 +371,7 @@ bool setArchiveBit(const QString& path, bool set)
         return failErrno(QStringLiteral("Cannot mark"), path);
     auto map = readFallbackStore();
     map.insert(native, stamp);
-    return writeFallbackStore(map) || fail(QStringLiteral("Cannot write %1").arg(fallbackStoreFile()));
+    return writeFallbackStore(map);
 }
 
 std::optional<quint32> fileDosDateTime(const QString& path)

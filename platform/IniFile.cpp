@@ -1,11 +1,12 @@
 #include "platform/IniFile.h"
 
+#include "platform/AtomicWrite.h"
 #include "platform/Drives.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <sys/stat.h>
 
@@ -13,16 +14,74 @@ namespace kvr::platform {
 
 using FileStamp = TIniFile::FileStamp;
 
-QString decodeProfileText(const QByteArray& bytes)
+namespace {
+
+QString decodeWindows1252(const QByteArray& bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
     QStringDecoder ansi("windows-1252");
     if (ansi.isValid())
         return ansi.decode(bytes);
     return QString::fromLatin1(bytes);
+}
+
+// No zero character and no half of a surrogate pair.
+bool isText(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isNull() || c.isLowSurrogate())
+            return false;
+        if (c.isHighSurrogate() && (++i >= text.size() || !text.at(i).isLowSurrogate()))
+            return false;
+    }
+    return true;
+}
+
+const QByteArray Utf8Mark("\xEF\xBB\xBF");
+const QByteArray Utf16LEMark("\xFF\xFE");
+const QByteArray Utf16BEMark("\xFE\xFF");
+
+} // namespace
+
+ProfileText readProfileText(const QByteArray& bytes)
+{
+    const bool le = bytes.startsWith(Utf16LEMark);
+    if (le || bytes.startsWith(Utf16BEMark)) {
+        QStringDecoder utf16(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
+        const QString text = utf16.decode(QByteArrayView(bytes).sliced(2));
+        if (bytes.size() % 2 == 0 && !utf16.hasError() && isText(text))
+            return {text, le ? ProfileEncoding::Utf16LE : ProfileEncoding::Utf16BE};
+        return {decodeWindows1252(bytes), ProfileEncoding::Binary};
+    }
+    if (bytes.contains('\0'))
+        return {decodeWindows1252(bytes), ProfileEncoding::Binary};
+    const bool marked = bytes.startsWith(Utf8Mark);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(marked ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes));
+    if (!utf8.hasError())
+        return {text, marked ? ProfileEncoding::Utf8Bom : ProfileEncoding::Utf8};
+    return {decodeWindows1252(bytes), ProfileEncoding::CodePage};
+}
+
+QString decodeProfileText(const QByteArray& bytes) { return readProfileText(bytes).text; }
+
+QByteArray encodeProfileText(const QString& text, ProfileEncoding encoding)
+{
+    switch (encoding) {
+    case ProfileEncoding::Utf16LE:
+    case ProfileEncoding::Utf16BE: {
+        const bool le = encoding == ProfileEncoding::Utf16LE;
+        QStringEncoder utf16(le ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE, QStringEncoder::Flag::Stateless);
+        return (le ? Utf16LEMark : Utf16BEMark) + QByteArray(utf16.encode(text));
+    }
+    case ProfileEncoding::Utf8Bom:
+        return Utf8Mark + text.toUtf8();
+    case ProfileEncoding::Utf8:
+    case ProfileEncoding::CodePage:
+    case ProfileEncoding::Binary:
+        break;
+    }
+    return text.toUtf8();
 }
 
 namespace {
@@ -79,10 +138,13 @@ void TIniFile::load() const
     m_loaded = true;
     m_stamp = stamp;
     m_lines.clear();
+    m_encoding = ProfileEncoding::Utf8;
     QFile f(m_native);
     if (!f.open(QIODevice::ReadOnly))
         return;
-    QString text = decodeProfileText(f.readAll());
+    ProfileText read = readProfileText(f.readAll());
+    m_encoding = read.encoding;
+    QString& text = read.text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     m_lines = text.split(u'\n');
@@ -96,21 +158,22 @@ void TIniFile::save()
         m_changed = true;
         return;
     }
+    const auto refuse = [this](const QString& why) {
+        m_loaded = false;
+        throw IniWriteError(QStringLiteral("Unable to write to %1: %2").arg(m_fileName, why));
+    };
     const QFileInfo existing(m_native);
-    if (existing.exists() && !existing.permissions().testFlag(QFileDevice::WriteOwner)) {
-        m_loaded = false;
-        throw IniWriteError(QStringLiteral("Unable to write to %1").arg(m_fileName));
-    }
-    QSaveFile f(m_native);
-    QByteArray out;
-    for (const QString& line : std::as_const(m_lines)) {
-        out += line.toUtf8();
-        out += "\r\n";
-    }
-    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit()) {
-        m_loaded = false;
-        throw IniWriteError(QStringLiteral("Unable to write to %1").arg(m_fileName));
-    }
+    if (existing.exists() && !existing.permissions().testFlag(QFileDevice::WriteOwner))
+        refuse(QStringLiteral("the file is read-only"));
+    // Written back as it was read, the other file would lose what it holds.
+    if (m_encoding == ProfileEncoding::Binary)
+        refuse(QStringLiteral("it is not a text file (it holds binary data) and is left as it is"));
+    QString text;
+    for (const QString& line : std::as_const(m_lines))
+        text += line + QStringLiteral("\r\n");
+    QString why;
+    if (!writeFileAtomically(m_native, encodeProfileText(text, m_encoding), &why))
+        refuse(why);
     m_stamp = stampOf(m_native);
 }
 

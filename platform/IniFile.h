@@ -5,8 +5,11 @@
 // Every write reaches the disk at once through a temporary file and a rename, so a crash never
 // leaves a torn file; several writes can be made one (Update). A file without its owner's write
 // permission is read-only, as the read-only attribute is on Windows: writes to it fail, whoever
-// runs the program. Lines end in CR LF; text is written as UTF-8 and read as UTF-8 when it is
-// valid UTF-8, else as Windows-1252 (files written by the original program).
+// runs the program. Lines end in CR LF. A file is written back in the encoding it was read in
+// when that is Unicode (UTF-8, with or without its byte order mark, or UTF-16 behind its byte
+// order mark, as Windows writes Unicode profile files); a file in Windows-1252 (written by the
+// original program) is read as such and written as UTF-8, as are new files. A file that is not
+// text (it holds zero bytes) is never written over.
 
 #include <QString>
 #include <QStringList>
@@ -20,8 +23,28 @@ public:
     explicit IniWriteError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
-// The text of a profile file's bytes: UTF-8 when they are valid UTF-8, else Windows-1252.
+enum class ProfileEncoding {
+    Utf8,      // also a missing or empty file
+    Utf8Bom,
+    Utf16LE,   // behind its byte order mark
+    Utf16BE,   // behind its byte order mark
+    CodePage,  // Windows-1252: read as such, written as UTF-8
+    Binary,    // not text: never written over
+};
+
+struct ProfileText {
+    QString text;
+    ProfileEncoding encoding = ProfileEncoding::Utf8;
+};
+
+// The text of a profile file's bytes and how they hold it: a byte order mark decides; without
+// one, UTF-8 when the bytes are valid UTF-8, else Windows-1252. Zero bytes outside UTF-16 (or a
+// UTF-16 text that does not decode, or holds a zero character) make the file binary; its text is
+// then read as Windows-1252 all the same.
+ProfileText readProfileText(const QByteArray& bytes);
 QString decodeProfileText(const QByteArray& bytes);
+// The bytes of a profile text in an encoding (Windows-1252 and binary give UTF-8).
+QByteArray encodeProfileText(const QString& text, ProfileEncoding encoding);
 
 class TIniFile {
 public:
@@ -35,7 +58,8 @@ public:
     int ReadInteger(const QString& section, const QString& key, int def) const;
     bool ReadBool(const QString& section, const QString& key, bool def) const;
 
-    // Writers raise IniWriteError ("Unable to write to <file>") when the file cannot be written.
+    // Writers raise IniWriteError ("Unable to write to <file>: <why>") when the file cannot be
+    // written; the file then stays as it was.
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteBool(const QString& section, const QString& key, bool value);
@@ -87,6 +111,7 @@ private:
     QString m_native;
     mutable QStringList m_lines;
     mutable bool m_loaded = false;
+    mutable ProfileEncoding m_encoding = ProfileEncoding::Utf8;
     bool m_updating = false;
     bool m_changed = false;  // writes made while updating
     mutable FileStamp m_stamp;

@@ -1,5 +1,6 @@
 #include "platform/MachineActions.h"
 
+#include "platform/AtomicWrite.h"
 #include "platform/Drives.h"
 #include "platform/Shell.h"
 
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace kvr::platform {
@@ -136,11 +136,7 @@ bool setScreenSaverActive(bool active)
     if (journalEnabled()) {
         const QString file = screenSaverStateFile();
         QDir().mkpath(QFileInfo(file).path());
-        QSaveFile f(file);
-        if (f.open(QIODevice::WriteOnly)) {
-            f.write(word.toLatin1() + '\n');
-            f.commit();
-        }
+        writeFileAtomically(file, word.toLatin1() + '\n');
         return appendJournal(QStringLiteral("screensaver ") + word);
     }
     if (runQuietly(QStringLiteral("gsettings"), {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.screensaver"),

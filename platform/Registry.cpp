@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include "platform/AtomicWrite.h"
 #include "platform/Drives.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
@@ -11,7 +12,6 @@
 #include <QMap>
 #include <QMimeDatabase>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QXmlStreamWriter>
@@ -129,18 +129,17 @@ QString gtkMnemonic(const QString& caption)
     return out;
 }
 
-bool writeIfChanged(const QString& file, const QByteArray& content)
+// True when the file was written; `ok` is cleared when it could not be.
+bool writeIfChanged(const QString& file, const QByteArray& content, bool& ok)
 {
     QFile current(file);
     if (current.open(QIODevice::ReadOnly) && current.readAll() == content)
         return false;
     current.close();
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(content);
-    return out.commit();
+    const bool written = writeFileAtomically(file, content);
+    ok = ok && written;
+    return written;
 }
 
 struct FileClass {
@@ -175,7 +174,8 @@ QString actionId(const QString& verb)
 QString serviceMenuFolder() { return xdgDataHome() + QStringLiteral("/kio/servicemenus"); }
 QString nemoActionFolder() { return xdgDataHome() + QStringLiteral("/nemo/actions"); }
 
-void writeContextMenus(const FileClass& cls, const QStringList& types, const QString& entryId, QStringList& written)
+void writeContextMenus(const FileClass& cls, const QStringList& types, const QString& entryId, QStringList& written,
+                       bool& ok)
 {
     QList<QPair<QString, QString>> verbs;
     for (const auto& verb : cls.verbs) {
@@ -214,6 +214,8 @@ void writeContextMenus(const FileClass& cls, const QStringList& types, const QSt
     QDir().mkpath(serviceMenuFolder());
     if (menu.save(menuFile))
         QFile::setPermissions(menuFile, QFile::permissions(menuFile) | QFile::ExeOwner | QFile::ExeUser);
+    else
+        ok = false;
     written << menuFile;
 
     // Nemo: GTK menus take "_"; the selected path replaces %F, in double quotes.
@@ -229,7 +231,7 @@ void writeContextMenus(const FileClass& cls, const QStringList& types, const QSt
         action.setValue(ng, QStringLiteral("Quote"), QStringLiteral("double"));
         action.setValue(ng, QStringLiteral("X-Kelvaris-Class"), cls.name);
         const QString file = nemoActionFolder() + u'/' + base + u'-' + actionId(verb) + QStringLiteral(".nemo_action");
-        action.save(file);
+        ok = action.save(file) && ok;
         written << file;
     }
 }
@@ -324,8 +326,7 @@ bool Registry::writeValue(RegistryRoot root, const QString& key, const QString& 
     } catch (const IniWriteError&) {
         return false;
     }
-    applyEffects(root, key);
-    return true;
+    return applyEffects(root, key);
 }
 
 bool Registry::deleteValue(RegistryRoot root, const QString& key, const QString& name)
@@ -339,8 +340,7 @@ bool Registry::deleteValue(RegistryRoot root, const QString& key, const QString&
     } catch (const IniWriteError&) {
         return false;
     }
-    applyEffects(root, key);
-    return true;
+    return applyEffects(root, key);
 }
 
 bool Registry::deleteKey(RegistryRoot root, const QString& key)
@@ -358,8 +358,7 @@ bool Registry::deleteKey(RegistryRoot root, const QString& key)
     } catch (const IniWriteError&) {
         return false;
     }
-    applyEffects(root, key);
-    return true;
+    return applyEffects(root, key);
 }
 
 QString Registry::classCommand(const QString& extensionOrClass) const
@@ -385,17 +384,19 @@ QString Registry::classCommand(const QString& extensionOrClass) const
     return readValue(RegistryRoot::ClassesRoot, shell + u'\\' + verb + QStringLiteral("\\command")).value_or(QString());
 }
 
-void Registry::applyEffects(RegistryRoot root, const QString& key) const
+bool Registry::applyEffects(RegistryRoot root, const QString& key) const
 {
     const QString lower = cleanKey(key).toLower();
     if (root == RegistryRoot::ClassesRoot)
-        applyClasses();
-    else if (lower == kRunKey || kRunKey.startsWith(lower + u'\\') || lower.isEmpty())
-        applyRunKeys();
+        return applyClasses();
+    if (lower == kRunKey || kRunKey.startsWith(lower + u'\\') || lower.isEmpty())
+        return applyRunKeys();
+    return true;
 }
 
-void Registry::applyRunKeys() const
+bool Registry::applyRunKeys() const
 {
+    bool ok = true;
     const QString folder = shellFolderNative(ShellFolder::Startup);
     QStringList wanted;
     for (RegistryRoot root : {RegistryRoot::LocalMachine, RegistryRoot::CurrentUser}) {
@@ -416,7 +417,7 @@ void Registry::applyRunKeys() const
             entry.setValue(g, QStringLiteral("X-GNOME-Autostart-enabled"), QStringLiteral("true"));
             entry.setValue(g, QStringLiteral("X-Kelvaris-RunValue"), name);
             entry.setValue(g, QStringLiteral("X-Kelvaris-Command"), command);
-            entry.save(folder + u'/' + file);
+            ok = entry.save(folder + u'/' + file) && ok;
         }
     }
     const QDir dir(folder);
@@ -424,10 +425,12 @@ void Registry::applyRunKeys() const
         if (!wanted.contains(file))
             QFile::remove(dir.filePath(file));
     }
+    return ok;
 }
 
-void Registry::applyClasses() const
+bool Registry::applyClasses() const
 {
+    bool ok = true;
     // Gather the classes from the store.
     const QString rootPrefix = registryRootName(RegistryRoot::ClassesRoot) + u'\\';
     QMap<QString, FileClass> classes;  // by lower-case name
@@ -539,8 +542,8 @@ void Registry::applyClasses() const
         }
         entry.setValue(g, QStringLiteral("Actions"), actions.join(u';') + u';');
         entry.setValue(g, QStringLiteral("X-Kelvaris-Class"), cls.name);
-        entry.save(appsFolder + u'/' + id);
-        writeContextMenus(cls, types, id, contextMenus);
+        ok = entry.save(appsFolder + u'/' + id) && ok;
+        writeContextMenus(cls, types, id, contextMenus, ok);
         for (const QString& t : std::as_const(types))
             added[t] << id;
         // A class the system defined (its name or icon is stored) is the default program of its
@@ -590,7 +593,7 @@ void Registry::applyClasses() const
         }
     }
     if (listChanged)
-        list.save(listFile);
+        ok = list.save(listFile) && ok;
 
     // The shared-mime-info package of the types we introduce.
     const QString mimeFolder = xdgDataHome() + QStringLiteral("/mime");
@@ -617,7 +620,7 @@ void Registry::applyClasses() const
         }
         w.writeEndElement();
         w.writeEndDocument();
-        packageChanged = writeIfChanged(package, xml);
+        packageChanged = writeIfChanged(package, xml, ok);
     }
     const QString updater = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
     if (packageChanged && !updater.isEmpty()) {
@@ -627,6 +630,7 @@ void Registry::applyClasses() const
         if (!p.waitForFinished(60000))
             p.kill();
     }
+    return ok;
 }
 
 } // namespace kvr::platform

@@ -58,10 +58,11 @@ public:
     QStringList valueNames(RegistryRoot root, const QString& key) const;  // "" for the default value
     QStringList subKeys(RegistryRoot root, const QString& key) const;     // direct subkeys, file order
 
-    // Writers create missing keys; false when the store cannot be written.
+    // Writers create missing keys; false when the store or a file of its Linux effect cannot be
+    // written (each file is written whole or left as it was).
     bool writeValue(RegistryRoot root, const QString& key, const QString& name, const QString& value);
     bool deleteValue(RegistryRoot root, const QString& key, const QString& name = {});
-    // Deletes the key with its subkeys; false when it did not exist.
+    // Deletes the key with its subkeys; false when it did not exist or could not be written.
     bool deleteKey(RegistryRoot root, const QString& key);
 
     // The command of the default verb of a file class, reached from an extension (".kvr") or
@@ -69,9 +70,10 @@ public:
     QString classCommand(const QString& extensionOrClass) const;
 
 private:
-    void applyEffects(RegistryRoot root, const QString& key) const;
-    void applyRunKeys() const;
-    void applyClasses() const;
+    // False when a file of the effect could not be written.
+    bool applyEffects(RegistryRoot root, const QString& key) const;
+    bool applyRunKeys() const;
+    bool applyClasses() const;
 
     QString m_file;
 };

@@ -1,5 +1,6 @@
 #include "platform/Shell.h"
 
+#include "platform/AtomicWrite.h"
 #include "platform/CommandWords.h"
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -179,11 +179,7 @@ bool DesktopEntry::save(const QString& file) const
             text += (key.isEmpty() ? raw : key + u'=' + raw) + u'\n';
     }
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(text.toUtf8());
-    return out.commit();
+    return writeFileAtomically(file, text.toUtf8());
 }
 
 DesktopEntry::Group* DesktopEntry::findGroup(const QString& name)

@@ -12,11 +12,12 @@ namespace kvr::querymanager {
 
 namespace {
 
-bool looksBinary(const QByteArray& bytes)
+bool looksBinary(const platform::ProfileText& read)
 {
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 && b != '\t' && b != '\r' && b != '\n' && b != 0x1a)
+    if (read.encoding == platform::ProfileEncoding::Binary)
+        return true;
+    for (const QChar c : read.text) {
+        if (c.unicode() < 0x20 && c != u'\t' && c != u'\r' && c != u'\n' && c.unicode() != 0x1a)
             return true;
     }
     return false;
@@ -49,13 +50,14 @@ QStringList queryFileProblems(const QString& dosPath)
     QFile f(native);
     if (!f.open(QIODevice::ReadOnly))
         return {QStringLiteral("It cannot be read: %1.").arg(f.errorString())};
-    const QByteArray bytes = f.readAll();
-    if (bytes.trimmed().isEmpty())
+    const platform::ProfileText read = platform::readProfileText(f.readAll());
+    if (read.text.trimmed().isEmpty())
         return {QStringLiteral("It is empty: it holds no query.")};
-    if (looksBinary(bytes))
+    if (looksBinary(read))
         return {QStringLiteral("It is not a text file: it holds binary data, not a query.")};
 
-    QString text = platform::decodeProfileText(bytes);
+    QString text = read.text;
+    const bool lineEnded = text.endsWith(u'\n') || text.endsWith(u'\r');
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     const QStringList lines = text.split(u'\n');
     bool sections = false;
@@ -74,7 +76,7 @@ QStringList queryFileProblems(const QString& dosPath)
     }
     if (!sections)
         problems << QStringLiteral("It holds none of a query file's sections.");
-    if (!bytes.endsWith('\n') && !bytes.endsWith('\r'))
+    if (!lineEnded)
         problems << QStringLiteral("Its last line (%1) has no line end: the file may have been cut short.").arg(lines.size());
 
     const platform::TIniFile ini(dosPath);

@@ -1,13 +1,24 @@
 #include "package/backup/LogRun.h"
 
+#include "platform/AtomicWrite.h"
 #include "platform/CodePage.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
+#include <QMutex>
+#include <QSet>
 #include <QStringDecoder>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kvr::backup {
 
@@ -120,12 +131,10 @@ std::optional<int> trimLogAtQuit(QStringList& log, int limit, bool permissionL,
     return limit + 500;
 }
 
-QStringList loadLogFile(const QString& dosPath)
+namespace {
+
+QStringList logLinesOf(const QByteArray& bytes)
 {
-    QFile f(platform::nativePath(dosPath));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = f.readAll();
     if (bytes.isEmpty())
         return {};
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -139,7 +148,6 @@ QStringList loadLogFile(const QString& dosPath)
     return text.split(u'\n');
 }
 
-namespace {
 QByteArray logBytes(const QStringList& lines)
 {
     QByteArray bytes;
@@ -147,28 +155,165 @@ QByteArray logBytes(const QStringList& lines)
         bytes += line.toUtf8() + "\r\n";
     return bytes;
 }
+
+// Whether the bytes are a log in this system's form: UTF-8, every line ending in CR LF.
+bool inOwnForm(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return true;
+    if (!bytes.endsWith("\r\n"))
+        return false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (c == '\r' ? bytes.at(i + 1) != '\n' : c == '\n' && (i == 0 || bytes.at(i - 1) != '\r'))
+            return false;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);  // decoded only when made a string
+    return !utf8.hasError();
+}
+
+QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+bool fail(QString* error, const QString& why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+// Runs of the main program and the companion write the same log, even at the same moment, and a
+// reset or a conversion replaces the file whole: every change is made under an exclusive lock on
+// the log's folder, which, unlike a lock on the file, outlives the file's replacement. Where the
+// file system has no such locks the change is made without one.
+class LogLock {
+public:
+    explicit LogLock(const QString& nativeLog)
+    {
+        m_fd = ::open(QFile::encodeName(QFileInfo(nativeLog).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~LogLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    LogLock(const LogLock&) = delete;
+    LogLock& operator=(const LogLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+QByteArray readWhole(const QString& native)
+{
+    QFile f(native);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString nativeLogPath(const QString& dosPath, QString* error)
+{
+    const QString native = platform::nativePath(dosPath);
+    if (native.isEmpty())
+        fail(error, QStringLiteral("%1 is on no drive of this computer").arg(dosPath));
+    return native;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n == 0 || errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+QStringList loadLogFile(const QString& dosPath)
+{
+    const QString native = platform::nativePath(dosPath);
+    return native.isEmpty() ? QStringList() : logLinesOf(readWhole(native));
+}
 
 bool saveLogFile(const QString& dosPath, const QStringList& log, QString* error)
 {
-    QSaveFile f(platform::nativePath(dosPath));
-    bool ok = f.open(QIODevice::WriteOnly);
-    if (ok) {
-        const QByteArray bytes = logBytes(log);
-        ok = f.write(bytes) == bytes.size() && f.commit();
-    }
-    if (!ok && error)
-        *error = f.errorString();
-    return ok;
+    const QString native = nativeLogPath(dosPath, error);
+    if (native.isEmpty())
+        return false;
+    const LogLock lock(native);
+    return platform::writeFileAtomically(native, logBytes(log), error);
 }
 
-bool appendLogFile(const QString& dosPath, const QStringList& lines)
+bool appendLogFile(const QString& dosPath, const QStringList& lines, QString* error)
 {
-    QFile f(platform::nativePath(dosPath));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    const QString native = nativeLogPath(dosPath, error);
+    if (native.isEmpty())
         return false;
-    const QByteArray bytes = logBytes(lines);
-    return f.write(bytes) == bytes.size() && f.flush();
+    if (lines.isEmpty())
+        return true;
+    const LogLock lock(native);
+    const QByteArray added = logBytes(lines);
+    const int fd = ::open(QFile::encodeName(native).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)  // a new log appears whole
+        return platform::writeFileAtomically(native, added, error);
+    if (fd < 0)
+        return fail(error, errnoText(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int why = errno;
+        ::close(fd);
+        return fail(error, errnoText(why));
+    }
+    // A log in another form (the original program's code page, other line ends, a last line cut
+    // short) is rewritten whole in this system's form first, so that one file never mixes two.
+    // The whole file is looked at once per process; after that its end tells enough, since every
+    // writer of the system keeps the form.
+    static QMutex checkedMutex;
+    static QSet<QString> checked;
+    const QMutexLocker locker(&checkedMutex);
+    char tail[2] = {};
+    const bool endsWell = st.st_size == 0 || (::pread(fd, tail, 2, st.st_size - 2) == 2 && tail[0] == '\r' && tail[1] == '\n');
+    if (!endsWell || !checked.contains(native)) {
+        const QByteArray current = readWhole(native);
+        if (!inOwnForm(current)) {
+            ::close(fd);
+            if (!platform::writeFileAtomically(native, logBytes(logLinesOf(current) + lines), error))
+                return false;
+            checked.insert(native);
+            return true;
+        }
+        checked.insert(native);
+    }
+    // A write that fails half-way (a full disk) is taken back, so the file stays as it was.
+    if (!writeAll(fd, added)) {
+        const int why = errno;
+        if (::ftruncate(fd, st.st_size) != 0) {
+            // Nothing more can be done: the lines written stay.
+        }
+        ::close(fd);
+        return fail(error, errnoText(why));
+    }
+    if (::close(fd) != 0)
+        return fail(error, errnoText(errno));
+    return true;
+}
+
+bool removeLogStart(const QString& dosPath, const QStringList& start, QString* error)
+{
+    const QString native = nativeLogPath(dosPath, error);
+    if (native.isEmpty())
+        return false;
+    const LogLock lock(native);
+    QStringList now = logLinesOf(readWhole(native));
+    if (start.isEmpty() || now.size() < start.size() || !std::equal(start.begin(), start.end(), now.begin()))
+        return true;
+    now.remove(0, start.size());
+    return platform::writeFileAtomically(native, logBytes(now), error);
 }
 
 } // namespace kvr::backup

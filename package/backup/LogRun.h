@@ -1,7 +1,7 @@
 #pragma once
 // The text of the run log KVRLogrun.txt: the lines the main program and the file-manager
-// companion append to their log views, the trimming at quit and the whole-file load and save.
-// The windows hold the lines.
+// companion append to their log views, the trimming at quit, and the file they share. The windows
+// hold the lines they show.
 
 #include <QDateTime>
 #include <QString>
@@ -60,14 +60,23 @@ std::optional<int> trimLogAtQuit(QStringList& log, int limit, bool permissionL,
                                  const std::function<bool(const QString& question)>& askReset);
 QString resetLogQuestion(int lineCount);
 
-// The log file: lines separated by CR LF. Reading takes UTF-8, else Windows-1252 (logs of the
-// original program); a missing file reads as no lines.
+// The log file: lines separated by CR LF, in UTF-8. Several runs of the main program and the
+// companion may write it at the same moment: each change is made under a lock and adds to what
+// the file holds then, never writing back what a run read at its start, so no run's lines are
+// lost. A change that fails (a full disk) leaves the file as it was, with `error` saying why.
+//
+// Reading takes UTF-8, else Windows-1252 (logs of the original program); a missing file reads
+// as no lines.
 QStringList loadLogFile(const QString& dosPath);
-// Writes the lines whole, each ending in CR LF, through a temporary file renamed at the end, so
-// a failed save leaves the previous log intact. An empty list leaves an empty file.
+// Replaces the log whole (a reset); an empty list leaves an empty file.
 bool saveLogFile(const QString& dosPath, const QStringList& log, QString* error = nullptr);
-// Appends lines to a log file that saveLogFile wrote (UTF-8, each line ending in CR LF), so the
-// file tells what happened up to the moment, also after a crash or a kill.
-bool appendLogFile(const QString& dosPath, const QStringList& lines);
+// Appends lines at the end of the log as it is now, so the file tells what happened up to the
+// moment, also after a crash or a kill; a missing log is created. A log in another form (the
+// original program's) is first rewritten whole in this one.
+bool appendLogFile(const QString& dosPath, const QStringList& lines, QString* error = nullptr);
+// Takes the lines `start` off the beginning of the log when it still begins with them (a reset
+// asked about them), keeping what other runs appended since; a log that no longer begins with
+// them is left as it is.
+bool removeLogStart(const QString& dosPath, const QStringList& start, QString* error = nullptr);
 
 } // namespace kvr::backup

@@ -117,13 +117,15 @@ void rebuildShortcutFolders(const QString& iniFileName, const settings::general:
 
 namespace {
 
-// Runs a write of a settings file; when the file cannot be written, says so and returns false.
+// Runs a write of a settings file; when the file cannot be written, says so and returns false,
+// and the program will end with the error status.
 bool writeOrSay(QWidget* window, const std::function<void()>& write, const QString& what)
 {
     try {
         write();
         return true;
     } catch (const platform::IniWriteError& e) {
+        platform::Application::instance()->setExitStatus(platform::UnexpectedErrorExit);
         ask(window,
             QStringLiteral("%1 could not be saved: %2. Your entries are kept in the window.")
                 .arg(what, QString::fromStdString(e.what())),

@@ -39,6 +39,43 @@ ProgramMachine::ProgramMachine(qint64 floppyCapacity, bool floppyMedium, const Q
     }
 }
 
+bool ProgramMachine::putProgramFolderOnSmallDisk(const QStringList& programs, QString* why)
+{
+    const QString folder = programFolder();
+    const QString aside = folder + QStringLiteral(".aside");
+    if (!QDir().rename(folder, aside))
+        return false;
+    QList<QFileInfo> kept;
+    qint64 bytes = 1 << 20;
+    for (const QFileInfo& f : QDir(aside).entryInfoList(QDir::Files)) {
+        if (f.isExecutable() && !programs.contains(f.fileName()))
+            continue;
+        kept << f;
+        bytes += (f.size() + 4095) / 4096 * 4096;
+    }
+    m_programDisk = std::make_unique<SmallDisk>(folder, bytes);
+    if (!m_programDisk->mounted()) {
+        *why = m_programDisk->error();
+        m_programDisk.reset();
+        QDir(folder).removeRecursively();
+        QDir().rename(aside, folder);
+        return false;
+    }
+    for (const QFileInfo& f : kept) {
+        const QString target = folder + u'/' + f.fileName();
+        QFile::copy(f.absoluteFilePath(), target);
+        QFile::setPermissions(target, f.permissions());
+    }
+    QDir(aside).removeRecursively();
+    return true;
+}
+
+void ProgramMachine::fillProgramDisk()
+{
+    if (m_programDisk)
+        m_programDisk->fill();
+}
+
 QString ProgramMachine::programFolder() const { return driveFolder(u'C') + QStringLiteral("/Kelvaris"); }
 
 void ProgramMachine::setEnvironment(const QString& name, const QString& value) { m_environment.insert(name, value); }

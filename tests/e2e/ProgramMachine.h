@@ -2,12 +2,15 @@
 // A throw-away machine with the programs installed: C: (fixed) holds the program folder
 // C:\Kelvaris (copies of build/bin with its own kelvaris.ini), A: is a 1.44 MB removable drive.
 
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestMachine.h"
 
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace kvr::test {
 
@@ -58,12 +61,20 @@ public:
     // A peer program's exit status and output.
     static int tool(const QString& program, const QStringList& arguments, QString* output = nullptr);
 
+    // Moves the program folder onto a small file system of its own (a tmpfs; root only) that
+    // holds the programs named and every data file beside them, with a little room to spare;
+    // false, with the reason, when it cannot be mounted. fillProgramDisk() then leaves no byte
+    // free, as on a full disk.
+    bool putProgramFolderOnSmallDisk(const QStringList& programs, QString* why);
+    void fillProgramDisk();
+
 private:
     // Starts the program from the program folder with the answers, on the offscreen platform.
     bool start(QProcess& p, const QStringList& arguments, const QString& answers) const;
 
     QString m_program = QStringLiteral("kelvaris");
     QProcessEnvironment m_environment;
+    std::unique_ptr<SmallDisk> m_programDisk;  // unmounted before the machine's folder goes
 };
 
 // Today's date prefix (day before month).

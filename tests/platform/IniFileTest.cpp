@@ -1,12 +1,14 @@
 #include "platform/IniFile.h"
 
 #include "tests/support/FileBytes.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QThread>
 
 using namespace kvr::platform;
@@ -105,7 +107,7 @@ TEST(IniFile, ResolvesWindowsPathsAndReportsUnwritableFiles)
         bad.WriteString(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
         FAIL() << "no error";
     } catch (const IniWriteError& e) {
-        EXPECT_STREQ(e.what(), "Unable to write to C:\\missing\\folder\\x.ini");
+        EXPECT_STREQ(e.what(), "Unable to write to C:\\missing\\folder\\x.ini: No such file or directory");
     }
 }
 
@@ -175,4 +177,108 @@ TEST(IniFile, AnUpdateWritesAllOfItsChangesOrNone)
     }
     EXPECT_EQ(readAll(path), QByteArray("[s]\r\nk=new\r\n\r\n[t]\r\nx=1\r\n"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("s"), QStringLiteral("k"), {}), QStringLiteral("new"));
+}
+
+// A full disk: every write fails with the disk's own reason, and the file keeps every byte. The
+// new content is small enough to sit in a write buffer, where a full disk only shows at the flush.
+TEST(IniFile, AFullDiskKeepsTheFileAndSaysWhy)
+{
+    kvr::test::TestMachine m;
+    kvr::test::SmallDisk disk(m.root() + QStringLiteral("/disk"), 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.error().toStdString();
+    const QString path = disk.folder() + QStringLiteral("/kelvaris.ini");
+    const QByteArray before("[general]\r\ndm=1\r\n\r\n[1]\r\ndata=C:\\Data\r\narch=Docs\r\n");
+    writeAll(path, before);
+    disk.fill();
+    TIniFile ini(path);
+    try {
+        ini.WriteString(QStringLiteral("1"), QStringLiteral("dest"), QStringLiteral("A:\\"));
+        FAIL() << "no error";
+    } catch (const IniWriteError& e) {
+        EXPECT_EQ(QString::fromLocal8Bit(e.what()), QStringLiteral("Unable to write to %1: No space left on device").arg(path));
+    }
+    {
+        TIniFile::Update update(ini);
+        ini.EraseSection(QStringLiteral("1"));
+        ini.WriteString(QStringLiteral("general"), QStringLiteral("top"), QStringLiteral("12"));
+        EXPECT_THROW(update.commit(), IniWriteError);
+    }
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(kvr::test::filesBelow(disk.folder()), (QStringList{QStringLiteral(".filler"), QStringLiteral("kelvaris.ini")}));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("1"), QStringLiteral("arch"), {}), QStringLiteral("Docs"));
+
+    disk.free();
+    ini.WriteString(QStringLiteral("1"), QStringLiteral("dest"), QStringLiteral("A:\\"));
+    EXPECT_EQ(readAll(path), QByteArray("[general]\r\ndm=1\r\n\r\n[1]\r\ndata=C:\\Data\r\narch=Docs\r\ndest=A:\\\r\n"));
+}
+
+namespace {
+
+QByteArray encoded(const QString& text, QStringConverter::Encoding encoding, const QByteArray& mark)
+{
+    QStringEncoder encoder(encoding, QStringConverter::Flag::Stateless);
+    return mark + QByteArray(encoder.encode(text));
+}
+
+} // namespace
+
+// Unicode settings files (Windows programs write UTF-16 behind a byte order mark) are read, and
+// written back in their own encoding with every section and key.
+TEST(IniFile, UnicodeFilesAreWrittenBackInTheirOwnEncoding)
+{
+    const QString before = QStringLiteral("[general]\r\ndm=1\r\n\r\n[1]\r\ndata=C:\\Données\r\narch=Été €\r\n\r\n[RunService]\r\n1=A\r\n");
+    const QString after = QStringLiteral("[general]\r\ndm=1\r\n\r\n[1]\r\ndata=C:\\Données\r\narch=Été €\r\ndest=A:\\Œuvres\r\n\r\n[RunService]\r\n1=A\r\n");
+    struct Case {
+        const char* name;
+        QStringConverter::Encoding encoding;
+        QByteArray mark;
+    };
+    const Case cases[] = {
+        {"UTF-16 LE", QStringConverter::Utf16LE, QByteArray("\xFF\xFE")},
+        {"UTF-16 BE", QStringConverter::Utf16BE, QByteArray("\xFE\xFF")},
+        {"UTF-8 with its mark", QStringConverter::Utf8, QByteArray("\xEF\xBB\xBF")},
+        {"UTF-8", QStringConverter::Utf8, QByteArray()},
+    };
+    kvr::test::TestMachine m;
+    for (const Case& c : cases) {
+        const QString path = m.root() + QStringLiteral("/unicode.ini");
+        writeAll(path, encoded(before, c.encoding, c.mark));
+        TIniFile ini(path);
+        EXPECT_EQ(ini.ReadSections(), (QStringList{QStringLiteral("general"), QStringLiteral("1"), QStringLiteral("RunService")})) << c.name;
+        EXPECT_EQ(ini.ReadString(QStringLiteral("1"), QStringLiteral("data"), {}), QStringLiteral("C:\\Données")) << c.name;
+        ini.WriteString(QStringLiteral("1"), QStringLiteral("dest"), QStringLiteral("A:\\Œuvres"));
+        EXPECT_EQ(readAll(path), encoded(after, c.encoding, c.mark)) << c.name;
+        EXPECT_EQ(TIniFile(path).ReadString(QStringLiteral("1"), QStringLiteral("dest"), {}), QStringLiteral("A:\\Œuvres")) << c.name;
+    }
+}
+
+// A file that is not text is refused for writing, with a message naming it, and keeps its bytes.
+TEST(IniFile, ABinaryFileIsNeverWrittenOver)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"zero bytes", QByteArray("PK\x03\x04\x14\0\0\0\x08\0[1]\r\ndata=C:\\x\r\n", 26)},
+        {"UTF-16 that does not decode", QByteArray("\xFF\xFE[\0" "1\0]\0\x00\xDC", 10)},
+        {"UTF-16 with a zero character", QByteArray("\xFE\xFF\0[\0" "1\0]\0\0", 10)},
+        {"UTF-16 cut in the middle of a character", QByteArray("\xFF\xFE[\0" "1\0]\0a", 9)},
+    };
+    kvr::test::TestMachine m;
+    for (const Case& c : cases) {
+        const QString path = m.root() + QStringLiteral("/binary.ini");
+        writeAll(path, c.bytes);
+        TIniFile ini(path);
+        try {
+            ini.WriteString(QStringLiteral("general"), QStringLiteral("top"), QStringLiteral("12"));
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const IniWriteError& e) {
+            EXPECT_EQ(QString::fromLocal8Bit(e.what()),
+                      QStringLiteral("Unable to write to %1: it is not a text file (it holds binary data) and is left as it is").arg(path))
+                << c.name;
+        }
+        EXPECT_EQ(readAll(path), c.bytes) << c.name;
+    }
 }

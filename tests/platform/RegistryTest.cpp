@@ -1,4 +1,6 @@
 #include "tests/platform/ProgramFolder.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestMachine.h"
 
 #include "platform/Registry.h"
@@ -322,3 +324,26 @@ TEST_F(RegistryTest, UnwritableStoreReportsFailure)
 }
 
 } // namespace
+
+// The store and the autostart entry of a Run value on a full disk: the change is refused and both
+// files keep every byte.
+TEST(RegistryFullDisk, AChangeThatCannotBeWrittenLeavesStoreAndEntryAsTheyWere)
+{
+    TestMachine machine;
+    kvr::test::SmallDisk disk(machine.root() + QStringLiteral("/config"), 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.error().toStdString();
+    ProgramFolder bin{machine.root()};
+    Registry reg;
+    ASSERT_TRUE(reg.writeValue(RegistryRoot::LocalMachine, kRun, QStringLiteral("KVR Scheduler"), QStringLiteral("KVR_Run.exe")));
+    const QString entry = machine.root() + QStringLiteral("/config/autostart/kelvaris-run-hklm-KVR_Scheduler.desktop");
+    const QByteArray store = kvr::test::readAll(reg.storeFile());
+    const QByteArray entryBefore = kvr::test::readAll(entry);
+    ASSERT_FALSE(entryBefore.isEmpty());
+    disk.fill();
+    EXPECT_FALSE(reg.writeValue(RegistryRoot::LocalMachine, kRun, QStringLiteral("KVR Scheduler"), QStringLiteral("kelvaris.exe TOUS")));
+    EXPECT_FALSE(reg.writeValue(RegistryRoot::CurrentUser, kRun, QStringLiteral("Other"), QStringLiteral("kelvaris.exe 1")));
+    EXPECT_EQ(kvr::test::readAll(reg.storeFile()), store);
+    EXPECT_EQ(kvr::test::readAll(entry), entryBefore);
+    EXPECT_EQ(reg.readValue(RegistryRoot::LocalMachine, kRun, QStringLiteral("KVR Scheduler")), QStringLiteral("KVR_Run.exe"));
+}

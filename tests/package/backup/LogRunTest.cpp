@@ -1,11 +1,18 @@
 #include "package/backup/LogRun.h"
 
 #include "tests/support/FileBytes.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace kvr::backup;
 
@@ -136,4 +143,99 @@ TEST(LogRun, AFailedSaveIsReported)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readAll(native), QByteArray("x"));
     EXPECT_FALSE(saveLogFile(QStringLiteral("Q:\\KVRLogrun.txt"), {QStringLiteral("new")}));  // unknown drive
+}
+
+// Two processes append to one log at the same moment, the first appends of each also converting
+// a log of the original program: every line of both is there once, each process's in its order.
+TEST(LogRun, TwoProcessesAppendingAtOnceLoseNoLine)
+{
+    kvr::test::TestMachine m;
+    const QString native = m.writeFile(QStringLiteral("C:\\Prog\\KVRLogrun.txt"), "Run query n\xB0 : 1\r\n");
+    constexpr int kLines = 300;
+    QProcess a;
+    QProcess b;
+    a.start(QStringLiteral(KVR_LOG_APPENDER), {native, QStringLiteral("A"), QString::number(kLines)});
+    b.start(QStringLiteral(KVR_LOG_APPENDER), {native, QStringLiteral("B"), QString::number(kLines)});
+    for (QProcess* p : {&a, &b}) {
+        ASSERT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    const QByteArray bytes = readAll(native);
+    ASSERT_TRUE(bytes.startsWith(QStringLiteral("Run query n° : 1\r\n").toUtf8())) << bytes.left(40).constData();
+    const QStringList lines = loadLogFile(native);
+    ASSERT_EQ(lines.size(), 1 + 2 * kLines);
+    EXPECT_EQ(bytes.count("\r\n"), 1 + 2 * kLines);
+    for (const QString& tag : {QStringLiteral("A"), QStringLiteral("B")}) {
+        QStringList own = lines.filter(QRegularExpression(u'^' + tag + u' '));
+        QStringList expected;
+        for (int i = 0; i < kLines; ++i)
+            expected << QStringLiteral("%1 line %2").arg(tag).arg(i);
+        EXPECT_EQ(own, expected) << tag.toStdString();
+    }
+}
+
+// A full disk: neither an append (here partly written before the disk was full), nor a reset,
+// nor taking lines off the start changes a byte of the log, and the reason is given.
+TEST(LogRun, AFullDiskLeavesTheLogAsItWas)
+{
+    kvr::test::TestMachine m;
+    kvr::test::SmallDisk disk(m.root() + QStringLiteral("/disk"), 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.error().toStdString();
+    const QString log = disk.folder() + QStringLiteral("/KVRLogrun.txt");
+    const QByteArray before("first\r\nsecond\r\n");
+    writeAll(log, before);
+    disk.fill();
+    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    QStringList many;
+    for (int i = 0; i < 200; ++i)
+        many << QStringLiteral("a line of fifty characters, give or take a few %1").arg(i);
+    QString error;
+    EXPECT_FALSE(appendLogFile(log, many, &error));
+    EXPECT_EQ(error, noSpace);
+    EXPECT_EQ(readAll(log), before);
+    error.clear();
+    EXPECT_FALSE(saveLogFile(log, {QStringLiteral("reset")}, &error));
+    EXPECT_EQ(error, noSpace);
+    error.clear();
+    EXPECT_FALSE(removeLogStart(log, {QStringLiteral("first")}, &error));
+    EXPECT_EQ(error, noSpace);
+    EXPECT_EQ(readAll(log), before);
+    EXPECT_EQ(kvr::test::filesBelow(disk.folder()), (QStringList{QStringLiteral(".filler"), QStringLiteral("KVRLogrun.txt")}));
+
+    disk.free();
+    ASSERT_TRUE(appendLogFile(log, many));
+    EXPECT_EQ(loadLogFile(log), QStringList({QStringLiteral("first"), QStringLiteral("second")}) + many);
+}
+
+// The original program's log (Windows code page, other line ends) is rewritten in this system's
+// form by the first append, so the file never mixes two forms; a missing log is created.
+TEST(LogRun, AnAppendConvertsALogOfAnotherForm)
+{
+    kvr::test::TestMachine m;
+    const QString native = m.writeFile(QStringLiteral("C:\\KVRLogrun.txt"), "Run query n\xB0 : 2\nsecond \x80\rlast cut");
+    ASSERT_TRUE(appendLogFile(QStringLiteral("C:\\KVRLogrun.txt"), {QStringLiteral("new")}));
+    EXPECT_EQ(readAll(native), QStringLiteral("Run query n° : 2\r\nsecond €\r\nlast cut\r\nnew\r\n").toUtf8());
+    ASSERT_TRUE(appendLogFile(QStringLiteral("C:\\KVRLogrun.txt"), {QString(), QStringLiteral("after")}));
+    EXPECT_EQ(readAll(native), QStringLiteral("Run query n° : 2\r\nsecond €\r\nlast cut\r\nnew\r\n\r\nafter\r\n").toUtf8());
+
+    EXPECT_FALSE(appendLogFile(QStringLiteral("C:\\New\\KVRLogrun.txt"), {QStringLiteral("one")}));  // no folder
+    QDir().mkpath(m.driveFolder(u'C') + QStringLiteral("/New"));
+    ASSERT_TRUE(appendLogFile(QStringLiteral("C:\\New\\KVRLogrun.txt"), {QStringLiteral("one")}));
+    EXPECT_EQ(readAll(m.driveFolder(u'C') + QStringLiteral("/New/KVRLogrun.txt")), QByteArray("one\r\n"));
+}
+
+// A reset takes off the lines it was asked about and keeps what another run appended since; a
+// log that no longer begins with them (another reset) is left alone.
+TEST(LogRun, ARemovedStartKeepsLinesAddedSince)
+{
+    kvr::test::TestMachine m;
+    const QString log = QStringLiteral("C:\\KVRLogrun.txt");
+    ASSERT_TRUE(saveLogFile(log, {QStringLiteral("a"), QStringLiteral("b")}));
+    const QStringList counted = loadLogFile(log);
+    ASSERT_TRUE(appendLogFile(log, {QStringLiteral("from another run")}));
+    ASSERT_TRUE(removeLogStart(log, counted));
+    EXPECT_EQ(loadLogFile(log), QStringList{QStringLiteral("from another run")});
+    ASSERT_TRUE(removeLogStart(log, counted));
+    EXPECT_EQ(loadLogFile(log), QStringList{QStringLiteral("from another run")});
 }

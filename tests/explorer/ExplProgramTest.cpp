@@ -6,6 +6,7 @@
 #include "platform/gui/Dialogs.h"
 #include "tests/e2e/ProgramMachine.h"
 #include "tests/support/DesktopFiles.h"
+#include "tests/support/FileBytes.h"
 #include "zip/ZipMaster.h"
 
 #include <QDir>
@@ -151,6 +152,22 @@ TEST_F(ExplProgram, ArchiveFormsOpenTheArchiveWindow)
     EXPECT_EQ(bad.exitCode, 0) << bad.stderrText.toStdString();
     const test::RunResult unanswered = machine.run({QStringLiteral("-!C:\\data\\bad.zip")});
     EXPECT_EQ(unanswered.exitCode, UnexpectedQuestionExit);
+}
+
+TEST_F(ExplProgram, TheFolderSwitchOpensTheFolderWindowForAFolderNamedLikeAnArchive)
+{
+    machine.writeIni(QStringLiteral("[general]\r\n"));
+    for (const QString& folder : {QStringLiteral("Photos.zip.d"), QStringLiteral("old.exe stuff")}) {
+        machine.writeFile(QStringLiteral("C:\\data\\") + folder + QStringLiteral("\\a.txt"), "a");
+        // The folder window's Quit answers; the archive window has no such control.
+        const test::RunResult r = machine.run({QStringLiteral("-#C:\\data\\") + folder}, QStringLiteral("click:Lb3Quit"));
+        EXPECT_TRUE(r.ended) << folder.toStdString();
+        EXPECT_EQ(r.exitCode, 0) << folder.toStdString() << ": " << r.stderrText.toStdString();
+        // Its quit wrote the folder window's settings, not the archive window's.
+        const QByteArray ini = test::readAll(machine.programFolder() + QStringLiteral("/kelvaris.ini"));
+        EXPECT_TRUE(ini.contains("\r\nstorepath=")) << folder.toStdString() << "\n" << ini.toStdString();
+        EXPECT_FALSE(ini.contains("\r\nwidth=")) << folder.toStdString() << "\n" << ini.toStdString();
+    }
 }
 
 TEST_F(ExplProgram, FolderIsHandedToTheFolderWindow)

@@ -622,7 +622,7 @@ void TMainForm::BrowseIcoClick()
 void TMainForm::Lb3dAIDEClick()
 {
     Application::instance()->setHelpFile(CheminProg() + QStringLiteral("kelvaris.hlp"));
-    showHelpTopic(ExplorerHelpContext, this);
+    showHelpTopic(this);
 }
 
 void TMainForm::Lb3QuitClick()

@@ -170,6 +170,25 @@ TEST_F(ExplProgram, TheFolderSwitchOpensTheFolderWindowForAFolderNamedLikeAnArch
     }
 }
 
+// The companion's help, opened from the folder window's "Help" (its about box's "HELP"): help
+// context 219, the shipped page of that topic when there is no kelvaris.hlp.
+TEST_F(ExplProgram, HelpOpensTheCompanionsTopic)
+{
+    machine.writeFile(QStringLiteral("C:\\data\\in\\a.txt"), "a");
+    const test::RunResult r =
+        machine.run({QStringLiteral("-#C:\\data\\in")}, QStringLiteral("click:Bttn3DAbout,click:BttnHlp,click:OKButton,click:Lb3Quit"));
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    EXPECT_EQ(machine.journal(), QStringLiteral("open-document ") + machine.programFolder() + QStringLiteral("/kvr_expl-help.html\n"));
+
+    // kelvaris.hlp beside the programs comes first.
+    machine.writeFile(QStringLiteral("C:\\Kelvaris\\KELVARIS.HLP"), "help");
+    const test::RunResult again =
+        machine.run({QStringLiteral("-#C:\\data\\in")}, QStringLiteral("click:Bttn3DAbout,click:BttnHlp,click:OKButton,click:Lb3Quit"));
+    EXPECT_EQ(again.exitCode, 0) << again.stderrText.toStdString();
+    EXPECT_TRUE(machine.journal().endsWith(QStringLiteral("/Kelvaris/KELVARIS.HLP\n"))) << machine.journal().toStdString();
+}
+
 TEST_F(ExplProgram, FolderIsHandedToTheFolderWindow)
 {
     // A folder that is not there: the window says so and the program ends.

@@ -454,6 +454,18 @@ TEST_F(MainFormTest, AFolderChangeInTheFileDialogTitlesItsNextOpening)
     EXPECT_TRUE(lastChooser().startsWith(QLatin1String("[] open file in "))) << lastChooser().toStdString();
 }
 
+// The archive window's "&Help" label and its "?" button open the companion's help topic.
+TEST_F(MainFormTest, HelpLabelAndButtonOpenTheCompanionsTopic)
+{
+    gridArchive();
+    TMainForm form(QStringLiteral("C:\\grid.zip"));
+    showListed(form);
+    QTest::mouseClick(form.form()->Lb3dAIDE, Qt::LeftButton);
+    QTest::mouseClick(form.form()->Btt3DAide, Qt::LeftButton);
+    const QString page = QStringLiteral("open-document ") + programFolder() + QStringLiteral("/kvr_expl-help.html\n");
+    EXPECT_EQ(machine.journal(), page + page);
+}
+
 // The about box: the program's version from its version block, closed by its button.
 TEST_F(MainFormTest, AboutBoxShowsTheVersion)
 {

@@ -307,6 +307,24 @@ TEST_F(CfgForm, AStoredScheduleComesBackUnchangedAndAMalformedOneIsReported)
     EXPECT_TRUE(w.get<QRadioButton>("RBttnAtPeriod")->isChecked());
 }
 
+TEST_F(CfgForm, TheHelpButtonAndF1OpenTheWindowsHelpTopic)
+{
+    writeIni("[general]\r\nbstartsav=0\r\n");
+    Window w;
+    QTest::keyClick(w.get<QWidget>("EditComment"), Qt::Key_F1);
+    w.run({QStringLiteral("click:BttnHelp"), QStringLiteral("click:Quitter")});
+    const QString page = QStringLiteral("open-document ") + programFolder() + QStringLiteral("/configkvr-help.html\n");
+    EXPECT_EQ(machine.journal(), page + page);
+
+    // kelvaris.hlp beside the programs comes first, whatever the case of its name.
+    QFile hlp(programFolder() + QStringLiteral("/Kelvaris.HLP"));
+    ASSERT_TRUE(hlp.open(QIODevice::WriteOnly));
+    hlp.close();
+    Window again;
+    again.run({QStringLiteral("click:BttnHelp"), QStringLiteral("click:Quitter")});
+    EXPECT_TRUE(machine.journal().endsWith(QStringLiteral("/Kelvaris.HLP\n"))) << machine.journal().toStdString();
+}
+
 TEST_F(CfgForm, AScheduleTheWindowCannotShowWholeIsKeptAsStoredUnlessChanged)
 {
     const char* schedules[] = {

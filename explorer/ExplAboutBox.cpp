@@ -34,7 +34,7 @@ TEXPL_AboutBox::TEXPL_AboutBox(QWidget* parent)
 
 TEXPL_AboutBox::~TEXPL_AboutBox() = default;
 
-void TEXPL_AboutBox::BttnHlpClick() { showHelpTopic(ExplorerHelpContext, this); }
+void TEXPL_AboutBox::BttnHlpClick() { showHelpTopic(this); }
 
 void TEXPL_AboutBox::LbWebClick() { platform::openUrl(QStringLiteral(KVR_WEB_ADDRESS)); }
 

@@ -19,6 +19,9 @@ Start dispatch(const QStringList& arguments)
     const QString first = arguments.first();
     if (first.contains(QStringLiteral("#DEL#!"), Qt::CaseInsensitive))
         return {StartAction::RemoveVerbs, first};
+    // The folder verb's switch names a folder, whatever its name holds ("Photos.zip.d").
+    if (first.startsWith(QStringLiteral("-#")))
+        return {StartAction::FolderWindow, first.mid(2)};
     if (first.contains(QStringLiteral(".ZIP"), Qt::CaseInsensitive) || first.contains(QStringLiteral(".EXE"), Qt::CaseInsensitive))
         return {StartAction::ArchiveWindow, first};
     return {StartAction::FolderWindow, first.mid(2)};

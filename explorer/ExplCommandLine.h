@@ -10,8 +10,8 @@ namespace kvr::explorer {
 enum class StartAction {
     InstallVerbs,   // no argument: install the verbs and the .zip association, show the about box
     RemoveVerbs,    // "#DEL#!" anywhere, any case
-    ArchiveWindow,  // ".ZIP" or ".EXE" anywhere, any case
-    FolderWindow,   // anything else: a folder behind the two characters of the "-#" switch
+    ArchiveWindow,  // ".ZIP" or ".EXE" anywhere, any case, unless behind the "-#" switch
+    FolderWindow,   // the "-#" switch, or anything else: a folder behind its two characters
 };
 
 struct Start {

@@ -1,15 +1,12 @@
 #pragma once
-// The companion's help: a topic of the application's help file beside the programs.
+// The companion's help: its topic of the help, through the application's help file.
 
 class QWidget;
 
 namespace kvr::explorer {
 
-// The help context the companion's windows show.
-inline constexpr int ExplorerHelpContext = 219;
-
-// Opens the help file (the application's, taken beside the programs when it names no folder)
-// at the topic; says so when there is no help file to open.
-void showHelpTopic(int context, QWidget* parent);
+// Opens the companion's topic (help context 219): the application's help file when it is
+// there, else the shipped page; says so when neither can be opened.
+void showHelpTopic(QWidget* parent);
 
 } // namespace kvr::explorer

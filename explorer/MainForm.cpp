@@ -480,10 +480,19 @@ void TMainForm::ZipAdd(const QString& spec)
     listArchive();
 }
 
+std::optional<QString> TMainForm::openFileDialog(const QString& initialDir, const QString& filter)
+{
+    return Dialogs::openFile(m_fileDialogTitle, initialDir, filter, this, [this](const QString&) {
+        // The dialog's own initial folder is left empty (it opens where the process is), so the
+        // title is the text alone.
+        m_fileDialogTitle = QStringLiteral("Choose a file or a directory");
+    });
+}
+
 void TMainForm::CliCBtn3dAdd()
 {
     if (ui->CBFileAdd->isChecked()) {
-        const auto file = Dialogs::openFile(QString(), dosPath(QDir::currentPath()), QStringLiteral("All files (*)"), this);
+        const auto file = openFileDialog(dosPath(QDir::currentPath()), QStringLiteral("All files (*)"));
         if (file)
             ZipAdd(*file);
         showPressed(ui->Bttn3dAdd);
@@ -592,8 +601,8 @@ void TMainForm::loadDefaultIcon()
 
 void TMainForm::BrowseIcoClick()
 {
-    const auto file = Dialogs::openFile(
-        QString(), QString(), QStringLiteral("All files with icons (*.ico *.dll *.exe *.cur *.ani *.icl *.ica)"), this);
+    m_fileDialogTitle.clear();
+    const auto file = openFileDialog(QString(), QStringLiteral("All files with icons (*.ico *.dll *.exe *.cur *.ani *.icl *.ica)"));
     if (!file)
         return;
     ui->IconEdit->setText(*file);
@@ -613,7 +622,7 @@ void TMainForm::BrowseIcoClick()
 void TMainForm::Lb3dAIDEClick()
 {
     Application::instance()->setHelpFile(CheminProg() + QStringLiteral("kelvaris.hlp"));
-    showHelpTopic(ExplorerHelpContext, this);
+    showHelpTopic(this);
 }
 
 void TMainForm::Lb3QuitClick()

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TMainForm;
@@ -94,6 +95,8 @@ private:
     void loadDefaultIcon();
     void BrowseIcoClick();
     void ZipAdd(const QString& spec);
+    // The shared file dialog, opened with its title; a change of folder in it titles the next one.
+    std::optional<QString> openFileDialog(const QString& initialDir, const QString& filter);
 
     std::unique_ptr<Ui::TMainForm> ui;
     ArchiveJob m_job{*this};
@@ -108,6 +111,9 @@ private:
     bool m_descending = false;
     bool m_reading = false;
     QByteArray m_sfxIcon;
+    // The file dialog's title (the add and the icon browse share one dialog); set after the user
+    // changed folder in it.
+    QString m_fileDialogTitle;
     const QEvent* m_minusPress = nullptr;  // the key press a delete was made for
 };
 

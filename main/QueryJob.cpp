@@ -108,6 +108,7 @@ void QueryJob::applyOptions(const QueryOptions& options)
 {
     run.options = options;
     run.destination = options.dest;
+    run.destinationAsWritten = options.destAsWritten;
     // The box type edit checks one of its three kinds for 1, 2 or 3 and keeps it otherwise.
     bool isNumber = false;
     const int kind = options.iboxmsg.toInt(&isNumber);
@@ -261,8 +262,12 @@ void QueryJob::GoForZip()
     VerifPresenceDskSinonDD();
     run.destinationRemovable = backup::isRemovableDestination(run.destination);
 
-    if (!platform::directoryExists(run.destination))
-        out.log(backup::createDirLine(run.destination, platform::forceDirectories(run.destination)));
+    if (!platform::directoryExists(run.destination)) {
+        // Created with the case the user wrote; existing folders are found whatever their case.
+        const bool asWritten = run.destination.compare(run.destinationAsWritten, Qt::CaseInsensitive) == 0;
+        out.log(backup::createDirLine(run.destination,
+                                      platform::forceDirectories(asWritten ? run.destinationAsWritten : run.destination)));
+    }
 
     zip.startJob(run.spec);
     run.archiveMade = false;

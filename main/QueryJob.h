@@ -111,6 +111,7 @@ struct RunState {
     QString spec;            // the include spec; the job's name in messages
     QueryOptions options = defaultQueryOptions(QueryReader::MainProgram);
     QString destination = QStringLiteral("C:\\");
+    QString destinationAsWritten;  // the stored dest before it was upper-cased
     int sfxBoxKind = 0;      // 1 OK, 2 OK and Cancel, 3 Yes and No: the last iboxmsg of these
     QStringList includeList;
     QStringList excludeList;

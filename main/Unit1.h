@@ -3,6 +3,7 @@
 // layout, captions and hints are the Designer form Unit1.ui.
 
 #include "main/QueryJob.h"
+#include "package/Help.h"
 #include "package/cut/CutOwner.h"
 #include "package/controls/Hint.h"
 #include "package/settings/Admini.h"
@@ -205,7 +206,7 @@ private:
     bool commandEvent(QObject* watched, QEvent* event);
     // Starts an outside program, normal window, not waited for; says so when nothing started.
     void startProgram(const QString& commandLine);
-    void openHelp();
+    void openHelp(HelpTopic topic);
     void writeGeneral(const settings::FlagKey& key, bool value);
     // The path field and the free-space label at the splitter's place (the user's drag also
     // keeps it in the settings).

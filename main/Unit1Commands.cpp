@@ -5,6 +5,7 @@
 #include "main/About.h"
 #include "main/MainUnit.h"
 #include "package/FonctionsUtiles.h"
+#include "package/Help.h"
 #include "package/LancerDesExe.h"
 #include "package/backup/LogRun.h"
 #include "package/Clock.h"
@@ -32,9 +33,6 @@ namespace kvr::mainprog {
 namespace general = settings::general::mainprog;
 
 namespace {
-// The help documents looked for beside the programs, in this order.
-const QStringList kHelpDocuments{QStringLiteral("KELVARIS.HLP"), QStringLiteral("kelvaris-help.html")};
-
 bool isKvrFile(const QString& argument) { return argument.toUpper().contains(QStringLiteral(".KVR")); }
 } // namespace
 
@@ -214,24 +212,15 @@ void TForm1::adminiClick()
     startProgram(commandLine);
 }
 
-void TForm1::Label3DNoticeClick() { openHelp(); }
+void TForm1::Label3DNoticeClick() { openHelp(HelpTopic::General); }
 
-void TForm1::Button3DNoticeClick() { openHelp(); }
+void TForm1::Button3DNoticeClick() { openHelp(HelpTopic::ShortcutKeys); }
 
-void TForm1::openHelp()
+void TForm1::openHelp(HelpTopic topic)
 {
-    const QString folder = mainUnit().programFolder;
-    for (const QString& name : kHelpDocuments) {
-        if (!platform::fileExists(folder + name))
-            continue;
-        if (!platform::openDocument(folder + name))
-            ask(QStringLiteral("No program could open the help file ") + folder + name, platform::MsgType::Warning,
-                platform::MsgButtons::Ok);
-        return;
-    }
-    ask(QStringLiteral("The help file is missing: neither ") + kHelpDocuments.join(QStringLiteral(" nor "))
-            + QStringLiteral(" is in ") + folder,
-        platform::MsgType::Information, platform::MsgButtons::Ok);
+    const QString problem = kvr::openHelp(topic, mainUnit().programFolder + QStringLiteral("KELVARIS.HLP"));
+    if (!problem.isEmpty())
+        ask(problem, platform::MsgType::Warning, platform::MsgButtons::Ok);
 }
 
 void TForm1::writeGeneral(const settings::FlagKey& key, bool value)

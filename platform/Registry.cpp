@@ -23,9 +23,11 @@ namespace {
 const QString kDefaultName = QStringLiteral("@");
 const QString kEncodedMark = QStringLiteral("~~");
 const QString kRunKey = QStringLiteral("software\\microsoft\\windows\\currentversion\\run");
+const QString kRunOnceKey = QStringLiteral("software\\microsoft\\windows\\currentversion\\runonce");
 const QString kShellFoldersKey = QStringLiteral("software\\microsoft\\windows\\currentversion\\explorer\\shell folders");
 const QString kClassEntryPrefix = QStringLiteral("kelvaris-class-");
 const QString kRunEntryPrefix = QStringLiteral("kelvaris-run-");
+const QString kRunOnceEntryPrefix = QStringLiteral("kelvaris-runonce-");
 const QString kOwnMimePrefix = QStringLiteral("application/x-kelvaris-");
 
 QString cleanKey(const QString& key)
@@ -64,6 +66,17 @@ QString fileSafe(const QString& name)
     return out;
 }
 
+QString rootTagOf(RegistryRoot root) { return root == RegistryRoot::LocalMachine ? QStringLiteral("hklm") : QStringLiteral("hkcu"); }
+
+// The autostart entry that stands for a RunOnce value.
+QString runOnceEntry(RegistryRoot root, const QString& name)
+{
+    return shellFolderNative(ShellFolder::Startup) + u'/' + kRunOnceEntryPrefix + rootTagOf(root) + u'-' + fileSafe(name)
+           + QStringLiteral(".desktop");
+}
+
+bool isRunOnceKey(const QString& key) { return cleanKey(key).toLower() == kRunOnceKey; }
+
 // The program (a Linux path) and arguments of a registry command line.
 QStringList commandArguments(const QString& command)
 {
@@ -98,6 +111,31 @@ QString joinCommand(const QStringList& parts, QString (*quote)(const QString&), 
 QString execOfCommand(const QString& command)
 {
     return joinCommand(commandArguments(command), &DesktopEntry::quoteExecArgument, QStringLiteral("%f"));
+}
+
+// A RunOnce value's autostart entry: at the next logon it removes itself, and only then starts
+// the command, so that it runs once even when the command does not end.
+bool writeRunOnceEntry(RegistryRoot root, const QString& name, const QString& command)
+{
+    const QStringList parts = commandArguments(command);
+    if (name.isEmpty() || parts.isEmpty())
+        return false;
+    const QString file = runOnceEntry(root, name);
+    DesktopEntry entry;
+    const QString g = QStringLiteral("Desktop Entry");
+    entry.setValue(g, QStringLiteral("Type"), QStringLiteral("Application"));
+    entry.setValue(g, QStringLiteral("Name"), name);
+    // The entry's path and the command reach the shell as its arguments, never as script text.
+    entry.setValue(g, QStringLiteral("Exec"),
+                   DesktopEntry::joinExec(QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                                      QStringLiteral("rm -f -- \"$0\" && exec \"$@\""), file}
+                                          + parts));
+    entry.setValue(g, QStringLiteral("Terminal"), QStringLiteral("false"));
+    entry.setValue(g, QStringLiteral("X-GNOME-Autostart-enabled"), QStringLiteral("true"));
+    entry.setValue(g, QStringLiteral("X-Kelvaris-RunOnceValue"), name);
+    entry.setValue(g, QStringLiteral("X-Kelvaris-Command"), command);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    return entry.save(file);
 }
 
 // Shell quoting as a Nemo action's command line is split (single quotes where needed).
@@ -270,6 +308,9 @@ std::optional<QString> Registry::readValue(RegistryRoot root, const QString& key
     const QString section = sectionOf(root, key);
     if (!ini.ValueExists(section, storedName(name)))
         return std::nullopt;
+    // A RunOnce value lives as long as its autostart entry: the entry removes itself when it runs.
+    if (isRunOnceKey(key) && !QFileInfo::exists(runOnceEntry(root, name)))
+        return std::nullopt;
     return decodeValue(ini.ReadString(section, storedName(name), QString()));
 }
 
@@ -297,6 +338,8 @@ QStringList Registry::valueNames(RegistryRoot root, const QString& key) const
         if (n == kDefaultName)
             n.clear();
     }
+    if (isRunOnceKey(key))
+        names.removeIf([&](const QString& n) { return !QFileInfo::exists(runOnceEntry(root, n)); });
     return names;
 }
 
@@ -326,6 +369,8 @@ bool Registry::writeValue(RegistryRoot root, const QString& key, const QString& 
     } catch (const IniWriteError&) {
         return false;
     }
+    if (root != RegistryRoot::ClassesRoot && isRunOnceKey(key))
+        writeRunOnceEntry(root, name, value);
     return applyEffects(root, key);
 }
 
@@ -389,7 +434,7 @@ bool Registry::applyEffects(RegistryRoot root, const QString& key) const
     const QString lower = cleanKey(key).toLower();
     if (root == RegistryRoot::ClassesRoot)
         return applyClasses();
-    if (lower == kRunKey || kRunKey.startsWith(lower + u'\\') || lower.isEmpty())
+    if (lower == kRunKey || kRunKey.startsWith(lower + u'\\') || lower.isEmpty() || lower == kRunOnceKey)
         return applyRunKeys();
     return true;
 }
@@ -400,7 +445,7 @@ bool Registry::applyRunKeys() const
     const QString folder = shellFolderNative(ShellFolder::Startup);
     QStringList wanted;
     for (RegistryRoot root : {RegistryRoot::LocalMachine, RegistryRoot::CurrentUser}) {
-        const QString rootTag = root == RegistryRoot::LocalMachine ? QStringLiteral("hklm") : QStringLiteral("hkcu");
+        const QString rootTag = rootTagOf(root);
         for (const QString& name : valueNames(root, kRunKey)) {
             const QString command = readValue(root, kRunKey, name).value_or(QString());
             const QString exec = execOfCommand(command);
@@ -423,6 +468,31 @@ bool Registry::applyRunKeys() const
     const QDir dir(folder);
     for (const QString& file : dir.entryList({kRunEntryPrefix + QStringLiteral("*.desktop")}, QDir::Files)) {
         if (!wanted.contains(file))
+            QFile::remove(dir.filePath(file));
+    }
+
+    // RunOnce: a value whose entry is gone has run (or the user took it out) and goes too; an
+    // entry whose value was deleted goes.
+    QStringList once;
+    TIniFile ini(m_file);
+    for (RegistryRoot root : {RegistryRoot::LocalMachine, RegistryRoot::CurrentUser}) {
+        const QString section = sectionOf(root, kRunOnceKey);
+        for (const QString& stored : ini.ReadSection(section)) {
+            const QString name = stored == kDefaultName ? QString() : stored;
+            const QString entry = runOnceEntry(root, name);
+            if (QFileInfo::exists(entry)) {
+                once << QFileInfo(entry).fileName();
+                continue;
+            }
+            try {
+                ini.DeleteKey(section, stored);
+            } catch (const IniWriteError&) {
+                // Left in the store: without its entry it reads as absent all the same.
+            }
+        }
+    }
+    for (const QString& file : dir.entryList({kRunOnceEntryPrefix + QStringLiteral("*.desktop")}, QDir::Files)) {
+        if (!once.contains(file))
             QFile::remove(dir.filePath(file));
     }
     return ok;

@@ -11,8 +11,11 @@
 // Linux effects, brought up to date after every change:
 // - Software\Microsoft\Windows\CurrentVersion\Run (machine or user): each value becomes the
 //   autostart entry $XDG_CONFIG_HOME/autostart/kelvaris-run-<root>-<name>.desktop that starts its
-//   command line; deleting the value removes the entry. (RunOnce is stored only: autostart has
-//   no run-once form.)
+//   command line; deleting the value removes the entry.
+// - ...\RunOnce (machine or user): each value becomes the autostart entry
+//   $XDG_CONFIG_HOME/autostart/kelvaris-runonce-<root>-<name>.desktop, which at the next logon
+//   deletes itself and then starts the command line. The value lives as long as its entry: once
+//   the entry is gone it reads as absent, and the next change of the Run keys drops it.
 // - HKEY_CLASSES_ROOT: every class with shell verbs that a MIME type reaches (an extension key
 //   naming the class, "Folder" = inode/directory, "exefile" = the type of *.exe) becomes the
 //   desktop entry $XDG_DATA_HOME/applications/kelvaris-class-<class>.desktop: its Exec runs the

@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     const QDateTime evening = start.addSecs(12 * 3600);
     for (int i = 0; i < table.size(); ++i)
         while (table.isDue(i, evening)) {
-            table.advance(i);
+            table.advance(i, evening);
             ++starts;
         }
     const double checkMs = millis(timer);

@@ -5,6 +5,7 @@
 #include "package/ComboIniStock.h"
 #include "package/FonctionsChaine.h"
 #include "package/FonctionsUtiles.h"
+#include "package/Help.h"
 #include "package/LancerDesExe.h"
 #include "package/Link.h"
 #include "package/config/CfgExcluFilterUnit.h"
@@ -22,6 +23,7 @@
 
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QWhatsThis>
 
 namespace kvr::config {
 
@@ -51,6 +53,7 @@ TCfgForm1::TCfgForm1(TCfgSFX* sfx, TCfgExcluFilter* exclu, TChoixRepDlg* chooser
     : QueriesWindow(sfx, parent), ui(std::make_unique<Ui::TCfgForm1>()), CfgExcluFilter(exclu), ChoixRepDlg(chooser)
 {
     ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint);
     setUpControls(QueriesControls::of(*ui), {ui->Lb3dTMP, ui->Lb3dExeOptions});
     connectHandlers();
     FormCreate(arguments);
@@ -75,6 +78,7 @@ void TCfgForm1::connectHandlers()
     });
     connect(ui->ComboWildCar->lineEdit(), &QLineEdit::returnPressed, this, [this] { AddNewComboItem(ui->ComboWildCar); });
     connect(ui->Lb3dTMP, &TDRLabel::clicked, this, &TCfgForm1::Lb3dTMPClick);
+    connect(ui->BttnHelp, &QPushButton::clicked, this, &TCfgForm1::BttnHelpClick);
 
     // The plain change handlers.
     for (QCheckBox* box : {ui->CbSubDir, ui->CbPath, ui->CBPassWord, ui->CBUpdateZip, ui->CbEject, ui->CbAutoClose,
@@ -169,8 +173,9 @@ void TCfgForm1::EdNumSectionChange()
 void TCfgForm1::ListBox1Click()
 {
     const QString error = ui->GbSchedule->ListBox1Click(ui->Edit1->text());
-    if (!error.isEmpty())
-        ask(QStringLiteral("The schedule of query %1 cannot be read (%2); the schedule shows what could be read.")
+    if (!error.isEmpty() && ui->Edit1->text() != m_savedSchedule)
+        ask(QStringLiteral("The schedule of query %1 cannot be read (%2); the schedule shows what could be read. "
+                           "It is kept as it is stored unless you change it.")
                 .arg(NumSection, error),
             MsgType::Error, MsgButtons::Ok);
 }
@@ -359,9 +364,29 @@ bool TCfgForm1::formKey(int key, Qt::KeyboardModifiers modifiers)
         QuitterClick();
     else if (modifiers.testFlag(Qt::AltModifier) && key == Qt::Key_F11)
         WinExecAndWait32(QStringLiteral("notepad.exe \"") + iniFileName + u'"', kShowNormal, false);
+    else if (key == Qt::Key_F1 && modifiers == Qt::NoModifier)
+        BttnHelpClick();
     else
         return false;
     return true;
+}
+
+void TCfgForm1::BttnHelpClick()
+{
+    const QString problem = openHelp(HelpTopic::QueriesManagement, QStringLiteral("kelvaris.hlp"));
+    if (!problem.isEmpty())
+        ask(problem, MsgType::Warning, MsgButtons::Ok);
+}
+
+bool TCfgForm1::event(QEvent* event)
+{
+    // The title bar's help button asks for "What's this?": the window's help answers it.
+    if (event->type() == QEvent::EnterWhatsThisMode) {
+        QWhatsThis::leaveWhatsThisMode();
+        BttnHelpClick();
+        return true;
+    }
+    return QueriesWindow::event(event);
 }
 
 bool TCfgForm1::eventFilter(QObject* watched, QEvent* event)

@@ -71,7 +71,12 @@ public:
 
     int currentNumber() const;
 
+    // The help button (also F1 and the title bar's help button where the desktop draws one):
+    // the window's help topic of kelvaris.hlp, else of the shipped help.
+    void BttnHelpClick();
+
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showPage() override;
     QString sourceText() const override;

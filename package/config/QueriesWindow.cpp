@@ -309,10 +309,19 @@ QueriesWindow::MsgResult QueriesWindow::ask(const QString& text, MsgType type, M
 
 bool QueriesWindow::saveAndLoad()
 {
+    if (form.GbSchedule->isChecked()) {
+        const QString problem = form.GbSchedule->saveProblem();
+        if (!problem.isEmpty()) {
+            ask(problem + QStringLiteral("\r\nNothing is saved."), MsgType::Error, MsgButtons::Ok);
+            return false;
+        }
+    }
     relitcomClick();
     if (!Enregistrer())
         return false;
+    m_savedSchedule = form.Edit1->text();
     EdNumSectionChange();
+    m_savedSchedule.clear();
     return true;
 }
 

@@ -225,6 +225,9 @@ protected:
     bool m_loading = false;
     bool m_closing = false;
     int m_page = 0;
+    // While a save loads its query again: the schedule string it wrote, which the load does not
+    // warn about a second time.
+    QString m_savedSchedule;
 
 private:
     QueriesControls form{};

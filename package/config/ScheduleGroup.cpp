@@ -2,6 +2,8 @@
 
 #include "ui_ScheduleGroup.h"
 
+#include "package/schedule/Unit33.h"
+
 #include <QCheckBox>
 #include <QSpinBox>
 
@@ -38,18 +40,28 @@ TScheduleGroup::TScheduleGroup(QWidget* parent) : QGroupBox(parent), ui(std::mak
     connect(ui->RBttnEachTime, &QRadioButton::clicked, this, [this] { RbttnTimeOnceAtClick(int(TimeRule::Each)); });
     // Also when a load checks the group: a scheduled query's time rule can be changed at once.
     connect(this, &QGroupBox::toggled, this, &TScheduleGroup::GbScheduleClickChecked);
-    // An interval of whole hours is kept; only 00:00, which would never end, is not offered.
-    connect(ui->EdHour4, &QSpinBox::valueChanged, this, [this](int hours) { ui->EdMinu4->setMinimum(hours == 0 ? 1 : 0); });
+    connect(ui->EdHour4, &QSpinBox::valueChanged, this, &TScheduleGroup::updateIntervalMinimum);
+    connect(ui->EdMinu4, &QSpinBox::valueChanged, this, [this] {
+        if (!signalsBlocked()) {
+            m_keepZeroMinutes = false;
+            updateIntervalMinimum();
+        }
+    });
 
-    // Every edit of the user counts as a change of the query; loads go through setControls.
+    // Every edit of the user counts as a change of the query; loads go through setControls. An
+    // edit of a control inside the group makes the controls the schedule from then on.
+    const auto userEdit = [this] {
+        m_stored.clear();
+        Q_EMIT edited();
+    };
     for (QAbstractButton* box : findChildren<QAbstractButton*>())
-        connect(box, &QAbstractButton::clicked, this, &TScheduleGroup::edited);
+        connect(box, &QAbstractButton::clicked, this, userEdit);
     for (QSpinBox* spin : findChildren<QSpinBox*>())
-        connect(spin, &QSpinBox::valueChanged, this, [this] {
+        connect(spin, &QSpinBox::valueChanged, this, [this, userEdit] {
             if (!signalsBlocked())
-                Q_EMIT edited();
+                userEdit();
         });
-    connect(ui->ComboBox1, &QComboBox::activated, this, &TScheduleGroup::edited);
+    connect(ui->ComboBox1, &QComboBox::activated, this, userEdit);
     connect(this, &QGroupBox::clicked, this, &TScheduleGroup::edited);
 }
 
@@ -89,29 +101,65 @@ void TScheduleGroup::setControls(const ScheduleControls& c)
     setTime(ui->EdHour1, ui->EdMinu1, c.onceAt);
     setTime(ui->EdHour3, ui->EdMinu3, c.from);
     setTime(ui->EdHour2, ui->EdMinu2, c.to);
+    m_keepZeroMinutes = c.interval.minute == 0 && c.interval.hour > 0;
+    ui->EdMinu4->setMinimum(0);
     setTime(ui->EdHour4, ui->EdMinu4, c.interval);
+    updateIntervalMinimum();
     ui->CbMini->setChecked(c.background);
     ui->CheckBox9->setChecked(c.wait);
     applyDayRule(c.dayRule, false);
     applyTimeRule(c.timeRule);
 }
 
+void TScheduleGroup::updateIntervalMinimum()
+{
+    // 00:00 would never end: with no hours the minutes start at 1 whatever was loaded.
+    ui->EdMinu4->setMinimum(m_keepZeroMinutes && ui->EdHour4->value() > 0 ? 0 : 1);
+}
+
 void TScheduleGroup::Reset()
 {
+    m_stored.clear();
     ScheduleControls c = controls();
     schedule::Reset(c);
     setControls(c);
 }
 
-QString TScheduleGroup::relitcomClick(const QString& target) const { return schedule::relitcomClick(controls(), target); }
+QString TScheduleGroup::relitcomClick(const QString& target) const
+{
+    if (!m_stored.isEmpty())
+        return schedule::withTarget(m_stored, target);
+    return schedule::relitcomClick(controls(), target);
+}
 
 QString TScheduleGroup::ListBox1Click(const QString& s)
 {
+    m_stored.clear();
     ScheduleControls c = controls();
     schedule::Reset(c);
-    const QString error = schedule::ListBox1Click(s, c);
+    QString problem = schedule::ListBox1Click(s, c);
     setControls(c);
-    return error;
+    if (s.size() < 3)
+        return problem;
+    // What the controls show must write the same string back, or saving would turn the stored
+    // schedule into another one.
+    if (problem.isEmpty())
+        problem = schedule::unshownPart(s, schedule::relitcomClick(controls(), QString()));
+    if (!problem.isEmpty())
+        m_stored = s;
+    return problem;
+}
+
+QString TScheduleGroup::saveProblem() const
+{
+    if (!m_stored.isEmpty())
+        return {};
+    const ScheduleControls c = controls();
+    if (c.timeRule == TimeRule::Each && c.from.minutes() >= c.to.minutes())
+        return QStringLiteral("The schedule runs each %1 from %2 to %3: its from time must be before its to time.")
+            .arg(schedule::ajoutheur(c.interval.hour, c.interval.minute), schedule::ajoutheur(c.from.hour, c.from.minute),
+                 schedule::ajoutheur(c.to.hour, c.to.minute));
+    return {};
 }
 
 void TScheduleGroup::RbttnOnceAtClick(int tag) { applyDayRule(DayRule(tag), true); }

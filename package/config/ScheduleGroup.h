@@ -28,10 +28,15 @@ public:
     // The controls' defaults (the activation and wait boxes keep their states).
     void Reset();
     // The schedule string of the controls, with the query number or query-file path as target.
+    // A loaded string the controls could not show whole is given back as it was stored (with
+    // this target) until the user changes one of the group's controls.
     QString relitcomClick(const QString& target) const;
     // Resets the controls and puts the string back into them. Returns what is wrong with a
-    // string that cannot be read whole (the fields before the fault are shown), else empty.
+    // string the controls cannot show whole (what could be read is shown), else empty.
     QString ListBox1Click(const QString& s);
+    // Why the schedule the controls hold cannot be saved (a from time that is not before the to
+    // time, which would never run); empty when it can. A string kept as stored is not judged.
+    QString saveProblem() const;
 
     // The day-rule radios (tag 1 weekdays, 2 day of the month, 3 every day) and the time-rule
     // radios (tag 0 once, 1 every interval): the matching radio checked, its controls enabled.
@@ -48,7 +53,13 @@ private:
     void applyDayRule(schedule::DayRule rule, bool focusList);
     void applyTimeRule(schedule::TimeRule rule);
 
+    // The interval's minutes offer 1-59; a loaded 0 (a whole-hours interval) is kept until they
+    // are changed.
+    void updateIntervalMinimum();
+
     std::unique_ptr<Ui::ScheduleGroup> ui;
+    QString m_stored;               // the loaded string while it is kept as stored
+    bool m_keepZeroMinutes = false; // the loaded interval had 0 minutes and they were not changed
 };
 
 } // namespace kvr::config

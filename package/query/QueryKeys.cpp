@@ -63,8 +63,10 @@ void read(const platform::TIniFile& ini, const QString& section, QueryReader rea
             query.*f->member = ini.ReadBool(section, key, defaults.*f->member);
         else if (const NumberKey* n = lookup(NumberKeys, name))
             query.*n->member = ini.ReadInteger(section, key, defaults.*n->member);
-        if (mainProgram && std::strcmp(name, "dest") == 0)
+        if (mainProgram && std::strcmp(name, "dest") == 0) {
+            query.destAsWritten = query.dest;
             query.dest = query.dest.toUpper();
+        }
     }
 }
 

@@ -29,6 +29,9 @@ struct QueryOptions {
     QString exclu;             // "|mask1|mask2", at most MaxExclusionLength characters
     QString arch;
     QString dest;
+    // dest as the file holds it, where the main program reads dest in upper case: a destination
+    // folder that does not exist yet is created with the case the user wrote.
+    QString destAsWritten;
     bool sfx = false;
     bool date = true;
     bool subdir = true;

@@ -57,12 +57,13 @@ bool RunTable::isDue(int i, const QDateTime& now) const
     return next.isValid() && wallClock(now) > next;
 }
 
-void RunTable::advance(int i)
+void RunTable::advance(int i, const QDateTime& now)
 {
     Entry& e = m_entries[i];
     const QDateTime startedFor = dueOnClock(e.next, m_zone);
+    const QDateTime wallNow = wallClock(now);
     QDateTime next = suivante(e.schedule, e.next);
-    while (next.isValid() && dueOnClock(next, m_zone) <= startedFor)
+    while (next.isValid() && (dueOnClock(next, m_zone) <= startedFor || wallNow > next))
         next = suivante(e.schedule, next);
     e.next = next;
 }

@@ -38,9 +38,10 @@ public:
 
     // The entry has a run and now is later than it.
     bool isDue(int i, const QDateTime& now) const;
-    // After entry i's run was started: its next run, counted from the due time, so that runs
-    // missed while the computer was busy or off are made up one after the other.
-    void advance(int i);
+    // After entry i's run was started at now: its next run is its first one after the run
+    // started that is not yet due at now. Runs missed while the computer was suspended or the
+    // clock moved on start once, not once for each missed run.
+    void advance(int i, const QDateTime& now);
 
 private:
     struct Entry {

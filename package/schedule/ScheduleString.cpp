@@ -73,6 +73,27 @@ QString relitcomClick(const ScheduleControls& c, const QString& target)
     return s + u' ' + target;
 }
 
+QString unshownPart(const QString& stored, const QString& shown)
+{
+    if (stored.size() < kHeadLength)
+        return QStringLiteral("it is shorter than the %1 characters of a schedule").arg(kHeadLength);
+    for (int position = 1; position <= kHeadLength; ++position) {
+        if (charAt(stored, position) == charAt(shown, position))
+            continue;
+        if (position == pos::DayRule && charAt(stored, position) == u'P')
+            return QStringLiteral("it runs once, on the date at position %1").arg(pos::OnceYear);
+        return QStringLiteral("\"%1\" at position %2 is not one of the window's choices")
+            .arg(charAt(stored, position))
+            .arg(position);
+    }
+    return {};
+}
+
+QString withTarget(const QString& stored, const QString& target)
+{
+    return stored.size() < kHeadLength ? stored : stored.left(kHeadLength) + target;
+}
+
 QString ListBox1Click(const QString& s, ScheduleControls& c)
 {
     if (s.size() < 3)

@@ -99,6 +99,12 @@ void Reset(ScheduleControls& controls);
 // Builds the schedule string of the controls, with the query number or query-file path as target.
 QString relitcomClick(const ScheduleControls& controls, const QString& target);
 
+// What of a stored schedule string the controls read from it do not show, so that writing them
+// back (`shown`, as relitcomClick builds it) would change it; empty when they show it whole.
+QString unshownPart(const QString& stored, const QString& shown);
+// A stored schedule string with another target; one too short to hold a target as it is.
+QString withTarget(const QString& stored, const QString& target);
+
 // Puts a schedule string back into controls that were just Reset. A string of fewer than 3
 // characters is no schedule and changes nothing. Returns an empty text when the string was
 // read whole, else what is wrong with it; the fields read before the fault stay set.

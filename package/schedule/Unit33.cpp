@@ -82,6 +82,10 @@ std::optional<Rules> parse(const QString& s, QString* error)
             return fail(QStringLiteral("to time ") + badFieldText(s, pos::To, 5));
         if (!every || *every == 0)
             return fail(QStringLiteral("interval ") + badFieldText(s, pos::Interval, 5));
+        // Such an entry has no slot on any day.
+        if (*from >= *to)
+            return fail(QStringLiteral("from time %1 is not before the to time %2")
+                            .arg(s.mid(pos::From - 1, 5), s.mid(pos::To - 1, 5)));
         r.from = *from;
         r.to = *to;
         r.every = *every;
@@ -111,6 +115,15 @@ std::optional<Rules> activeRules(const QString& s, const QDateTime& t)
     if (charAt(s, pos::Activation) != u'A' || !t.isValid())
         return std::nullopt;
     return parse(s, nullptr);
+}
+
+// The first slot of an every-interval rule (the from time + k intervals, before the to time)
+// that is not before the given minute of the day.
+std::optional<int> firstSlot(const Rules& r, int notBefore)
+{
+    const int k = notBefore <= r.from ? 0 : (notBefore - r.from + r.every - 1) / r.every;
+    const int slot = r.from + k * r.every;
+    return slot < r.to ? std::optional<int>(slot) : std::nullopt;
 }
 
 bool dayMatches(const Rules& r, const QDate& date)
@@ -169,10 +182,10 @@ QDateTime premiere(const QString& s, const QDateTime& t)
 
     if (r->timeRule == u'P')
         return atMinute(day, r->at);
-    // Every interval: the first run lies two intervals after the minute of t; the from time is
-    // the start of later days only.
-    const int m = minuteOfDay(now) + r->every;
-    return m < r->to ? atMinute(day, m + r->every) : NoDate();
+    // Every interval: the runs keep to their slots from the from time on, also on the day the
+    // scheduler starts; slots already past that day are not made up.
+    const std::optional<int> slot = firstSlot(*r, day == now.date() ? minuteOfDay(now) : 0);
+    return slot ? atMinute(day, *slot) : NoDate();
 }
 
 QDateTime firstRunAfterDay(const QString& s, const QDateTime& t)
@@ -188,7 +201,7 @@ QDateTime firstRunAfterDay(const QString& s, const QDateTime& t)
             continue;
         if (r->timeRule == u'P')
             return atMinute(day, r->at);
-        return r->from < r->to ? atMinute(day, r->from) : NoDate();
+        return atMinute(day, r->from);
     }
     return NoDate();
 }

@@ -21,7 +21,9 @@ inline QDateTime NoDate() { return {}; }
 QDateTime wallClock(const QDateTime& dateTime);
 
 // The run of s on the calendar day of t (a "P" date on or after that day gives its run on that
-// date), or NoDate. The run may lie before t: a time already past on the day is due at once.
+// date), or NoDate. A once-at run may lie before t: a time already past on the day is due at
+// once. An every-interval rule runs at its from time and every interval after it while before
+// its to time; on the day of t its first run is the first of those not before the minute of t.
 QDateTime premiere(const QString& s, const QDateTime& t);
 // The run of s that follows the run at t: the next one the same day, else the first one on a
 // later day the day rule selects (searched 7 days ahead for weekdays, 35 for days of the month).
@@ -36,7 +38,8 @@ QDateTime prochaine(const QString& s, const QDateTime& now);
 QString ajoutheur(int hours, int minutes);
 
 // Why the engine cannot compute s (too short, an unknown day or time rule, a field that is not
-// a valid number, date or time, a zero interval); empty when it can. The engine gives NoDate
+// a valid number, date or time, a zero interval, a from time not before the to time); empty
+// when it can. The engine gives NoDate
 // for every such string.
 QString scheduleError(const QString& s);
 

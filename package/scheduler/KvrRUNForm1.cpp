@@ -149,7 +149,7 @@ void TKvrRUNForm1::check()
         if (!m_table.isDue(i, Now()))
             continue;
         LanceCommande(dateText(m_table.next(i)), m_entries.at(i));
-        m_table.advance(i);
+        m_table.advance(i, Now());
         const QDateTime next = m_table.next(i);
         ui->Label3->setText((next.isValid() ? QStringLiteral("suivante : ") : QStringLiteral("DATE OVER : "))
                             + dateText(next));

@@ -441,13 +441,27 @@ std::optional<QString> Dialogs::inputBox(const QString& caption, const QString& 
 }
 
 std::optional<QString> Dialogs::openFile(const QString& caption, const QString& initialDir, const QString& filter,
-                                         QWidget* parent)
+                                         QWidget* parent, const std::function<void(const QString&)>& folderChanged)
 {
-    if (!interactive())
-        return scriptedChoice(describe(caption, QStringLiteral("open file in ") + initialDir));
+    if (!interactive()) {
+        const std::optional<QString> file = scriptedChoice(describe(caption, QStringLiteral("open file in ") + initialDir));
+        if (file && folderChanged) {
+            const qsizetype cut = file->lastIndexOf(u'\\');
+            const QString folder = cut < 0 ? QString() : file->left(cut);
+            QString start = initialDir;
+            while (start.endsWith(u'\\'))
+                start.chop(1);
+            if (folder.compare(start, Qt::CaseInsensitive) != 0)
+                folderChanged(folder);
+        }
+        return file;
+    }
     QFileDialog dialog(parent, caption, nativeOrEmpty(initialDir), filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
+    if (folderChanged)
+        QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog,
+                         [&folderChanged](const QString& folder) { folderChanged(toDosForm(folder)); });
     return runFileDialog(dialog);
 }
 

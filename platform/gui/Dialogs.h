@@ -53,6 +53,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QDialog;
@@ -69,9 +70,12 @@ public:
     // nullopt when cancelled.
     static std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& defaultText,
                                            bool masked = false, QWidget* parent = nullptr);
-    // Windows-form paths in and out; filter as Qt writes it ("Zip files (*.zip)").
+    // Windows-form paths in and out; filter as Qt writes it ("Zip files (*.zip)"). folderChanged
+    // hears of each folder the user moves to inside the dialog (Windows form); a scripted choice
+    // of a file outside the initial folder counts as such a move.
     static std::optional<QString> openFile(const QString& caption, const QString& initialDir, const QString& filter,
-                                           QWidget* parent = nullptr);
+                                           QWidget* parent = nullptr,
+                                           const std::function<void(const QString&)>& folderChanged = {});
     static std::optional<QString> saveFile(const QString& caption, const QString& initialPath, const QString& filter,
                                            QWidget* parent = nullptr);
     static std::optional<QString> browseFolder(const QString& caption, const QString& initialDir,

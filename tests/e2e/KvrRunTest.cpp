@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <csignal>
+
 namespace kvr::test {
 namespace {
 
@@ -199,21 +201,95 @@ TEST_F(Scheduler, BadEntriesAreSkippedAndSaidSoWhileTheOthersRun)
                          "4=A P 2024/02/30 P 12:30             RN 4\r\n"
                          "5=A T J= LMMJVSD P 25:30             RN 5\r\n"
                          "6=A T J= LMMJVSD P 12:30             RN C:\\Kvr\\Missing.kvr\r\n"
-                         "7=A T J= LMMJVSD P 12:30             NN 7\r\n"));
+                         "7=A T J= LMMJVSD P 12:30             NN 7\r\n"
+                         "8=A T J= LMMJVSD R 10:00 09:00 00:01 NN 8\r\n"));
     ASSERT_TRUE(waitForLine(okLine("12:30:00", QStringLiteral("7")))) << errors.toStdString();
     runFor(2000);
     EXPECT_EQ(closeByCaption(), 0);
     const QStringList log = logLines();
-    for (int entry : {1, 3, 4, 5, 6})
+    for (int entry : {1, 3, 4, 5, 6, 8})
         EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^Entry %1 skipped, ").arg(entry))).size(), 1)
             << entry << "\n" << errors.toStdString();
-    EXPECT_EQ(log.size(), 6) << errors.toStdString();  // five skipped, one started
+    // A from time after the to time never runs, and the log says why.
+    EXPECT_TRUE(log.contains(QStringLiteral("Entry 8 skipped, from time 10:00 is not before the to time 09:00: "
+                                            "A T J= LMMJVSD R 10:00 09:00 00:01 NN 8")))
+        << errors.toStdString();
+    EXPECT_EQ(log.size(), 7) << errors.toStdString();  // six skipped, one started
 
     QDeadlineTimer deadline(20000);
     while (endedCount() < 1 && !deadline.hasExpired())
         QThread::msleep(50);
     ASSERT_EQ(started().size(), 1);
     EXPECT_EQ(started().first().arguments, QStringList{QStringLiteral("7")});
+}
+
+// The slot times of the test mode's log lines for query 1, in the order they came.
+QStringList loggedSlots(const QStringList& lines)
+{
+    static const QRegularExpression ok(QStringLiteral("^03/04/24 (\\d\\d:\\d\\d):00 .*\"1\" Ok$"));
+    QStringList slots;
+    for (const QString& line : lines)
+        if (const QRegularExpressionMatch m = ok.match(line); m.hasMatch())
+            slots << m.captured(1);
+    return slots;
+}
+
+QString testModeIni(const char* entry)
+{
+    return QStringLiteral("[general]\r\nautomate=1\r\ntstrun=1\r\n[RunService]\r\n1=") + QLatin1String(entry)
+           + QStringLiteral("\r\n");
+}
+
+TEST_F(Scheduler, ARepeatEntryKeepsToItsSlotsFromItsFromTimeOnTheDayItStarts)
+{
+    // Started at 07:52, every 5 minutes from 08:00: the runs are 08:00, 08:05, 08:10, none
+    // before the from time and none off the slots.
+    start(testModeIni("A T J= LMMJVSD R 08:00 17:00 00:05 NN 1"), 0, QStringLiteral("2024-03-04T07:52,120"));
+    ASSERT_TRUE(waitForLine(okLine("08:10:00", QStringLiteral("1")))) << errors.toStdString();
+    EXPECT_EQ(closeByCaption(), 0);
+    const QStringList slots = loggedSlots(logLines());
+    EXPECT_EQ(slots.mid(0, 3), (QStringList{QStringLiteral("08:00"), QStringLiteral("08:05"), QStringLiteral("08:10")}))
+        << errors.toStdString();
+
+    // Started in the middle of the day, on the slots all the same.
+    errors.clear();
+    start(testModeIni("A T J= LMMJVSD R 08:00 17:00 00:05 NN 1"), 0, QStringLiteral("2024-03-04T10:03,120"));
+    ASSERT_TRUE(waitForLine(okLine("10:10:00", QStringLiteral("1")))) << errors.toStdString();
+    EXPECT_EQ(closeByCaption(), 0);
+    EXPECT_EQ(loggedSlots(logLines()).mid(0, 2), (QStringList{QStringLiteral("10:05"), QStringLiteral("10:10")}))
+        << errors.toStdString();
+}
+
+TEST_F(Scheduler, RunsMissedWhileSuspendedStartOnceThenTheNextSlotAfterNow)
+{
+    // Every minute, on a clock running ten minutes a second; the scheduler is then stopped for
+    // three seconds (half an hour of its clock), as a suspended machine would be.
+    start(testModeIni("A T J= LMMJVSD R 00:00 23:59 00:01 NN 1"), 0, QStringLiteral("2024-03-04T10:00:30,600"));
+    ASSERT_TRUE(waitForLine(okLine("10:03:00", QStringLiteral("1")))) << errors.toStdString();
+    ASSERT_EQ(::kill(pid_t(process.processId()), SIGSTOP), 0);
+    runFor(300);  // what it logged before it stopped
+    const QStringList before = loggedSlots(logLines());
+    QThread::msleep(2700);
+    ASSERT_EQ(::kill(pid_t(process.processId()), SIGCONT), 0);
+    runFor(200);
+    const QTime stopped = QTime::fromString(before.last(), QStringLiteral("HH:mm"));
+    const auto farEnough = [&] {
+        const QStringList now = loggedSlots(logLines());
+        return !now.isEmpty() && QTime::fromString(now.last(), QStringLiteral("HH:mm")) >= stopped.addSecs(25 * 60);
+    };
+    for (QDeadlineTimer deadline(20000); !farEnough() && !deadline.hasExpired();)
+        runFor(100);
+    ASSERT_TRUE(farEnough()) << errors.toStdString();
+    EXPECT_EQ(closeByCaption(), 0);
+
+    // After the stop: one of the missed runs once, then only slots after the clock resumed.
+    const QStringList after = loggedSlots(logLines()).mid(before.size());
+    ASSERT_GE(after.size(), 2) << errors.toStdString();
+    EXPECT_LT(QTime::fromString(after.first(), QStringLiteral("HH:mm")), stopped.addSecs(5 * 60)) << errors.toStdString();
+    int missed = 0;
+    for (const QString& slot : after)
+        missed += QTime::fromString(slot, QStringLiteral("HH:mm")) < stopped.addSecs(20 * 60);
+    EXPECT_EQ(missed, 1) << errors.toStdString();
 }
 
 TEST_F(Scheduler, ASecondSchedulerTakesOverFromTheFirst)

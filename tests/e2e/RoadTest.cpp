@@ -197,6 +197,33 @@ TEST(Road, AllQueriesSkipsASectionWhoseDataFolderIsMissing)
     EXPECT_TRUE(m.log().contains(QStringLiteral(" Run ALL Queries. ")));
 }
 
+TEST(Road, AMissingDestinationIsCreatedAsWrittenAndAnExistingOneFoundWhateverItsCase)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    // Query 1 into a folder that is not there yet; query 2 into one that is, written in other case;
+    // a query file into another new one.
+    QDir().mkpath(m.driveFolder(u'C') + QStringLiteral("/Saves/old"));
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\Backups\\Mine"))
+               + section(2, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("c:\\SAVES\\Old\\"), QStringLiteral("arch=Two\r\n")));
+    m.writeFile(QStringLiteral("C:\\Kelvaris\\Kvr\\job.kvr"),
+                "[divers]\r\narch=Job\r\neject=0\r\ndest=C:\\Backups\\From File\\\r\n[add]\r\n1=C:\\Data\\Docs\\a.txt\r\n");
+    ASSERT_EQ(m.run({QStringLiteral("1")}).exitCode, 0) << m.log().toStdString();
+    ASSERT_EQ(m.run({QStringLiteral("2")}).exitCode, 0) << m.log().toStdString();
+    ASSERT_EQ(m.run({QStringLiteral("C:\\Kelvaris\\Kvr\\job.kvr")}).exitCode, 0) << m.log().toStdString();
+
+    const QDir c(m.driveFolder(u'C'));
+    EXPECT_EQ(c.entryList({QStringLiteral("b*"), QStringLiteral("B*")}, QDir::Dirs), QStringList{QStringLiteral("Backups")});
+    EXPECT_EQ(QDir(c.filePath(QStringLiteral("Backups"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("From File"), QStringLiteral("Mine")}));
+    EXPECT_TRUE(QFileInfo::exists(c.filePath(QStringLiteral("Backups/Mine/") + todayPrefix() + QStringLiteral("Docs.zip"))));
+    EXPECT_TRUE(QFileInfo::exists(c.filePath(QStringLiteral("Backups/From File/") + todayPrefix() + QStringLiteral("Job.zip"))));
+    EXPECT_TRUE(QFileInfo::exists(c.filePath(QStringLiteral("Saves/old/") + todayPrefix() + QStringLiteral("Two.zip"))));
+    EXPECT_EQ(c.entryList({QStringLiteral("s*"), QStringLiteral("S*")}, QDir::Dirs), QStringList{QStringLiteral("Saves")});
+    // The log names the destination as the system shows it, in capitals.
+    EXPECT_TRUE(m.log().contains(QStringLiteral("C:\\BACKUPS\\MINE"))) << m.log().toStdString();
+}
+
 TEST(Road, PasswordQueryArchiveOpensWithThatPasswordOnly)
 {
     ProgramMachine m;

@@ -25,8 +25,12 @@ TEST(ExplDispatch, FirstArgumentDecides)
         {{QStringLiteral("-!C:\\a\\b.zip")}, StartAction::ArchiveWindow, QStringLiteral("-!C:\\a\\b.zip")},
         {{QStringLiteral("-&C:\\prog.Exe")}, StartAction::ArchiveWindow, QStringLiteral("-&C:\\prog.Exe")},
         {{QStringLiteral("C:\\plain.ZIP")}, StartAction::ArchiveWindow, QStringLiteral("C:\\plain.ZIP")},
-        // A folder whose path holds ".zip" opens the archive window, not the folder window.
-        {{QStringLiteral("-#C:\\old.zip.d\\folder")}, StartAction::ArchiveWindow, QStringLiteral("-#C:\\old.zip.d\\folder")},
+        // The folder switch names a folder, whatever ".zip" or ".exe" its path holds.
+        {{QStringLiteral("-#C:\\old.zip.d\\folder")}, StartAction::FolderWindow, QStringLiteral("C:\\old.zip.d\\folder")},
+        {{QStringLiteral("-#/home/me/Photos.ZIP.d")}, StartAction::FolderWindow, QStringLiteral("/home/me/Photos.ZIP.d")},
+        {{QStringLiteral("-#C:\\old.exe stuff")}, StartAction::FolderWindow, QStringLiteral("C:\\old.exe stuff")},
+        // Without the switch an archive name anywhere in the argument still means the archive window.
+        {{QStringLiteral("C:\\old.zip.d\\a")}, StartAction::ArchiveWindow, QStringLiteral("C:\\old.zip.d\\a")},
         {{QStringLiteral("-#C:\\Data")}, StartAction::FolderWindow, QStringLiteral("C:\\Data")},
         {{QStringLiteral("-#/home/me/Data"), QStringLiteral("ignored.zip")}, StartAction::FolderWindow, QStringLiteral("/home/me/Data")},
     };

@@ -6,6 +6,7 @@
 #include "platform/gui/Dialogs.h"
 #include "tests/e2e/ProgramMachine.h"
 #include "tests/support/DesktopFiles.h"
+#include "tests/support/FileBytes.h"
 #include "zip/ZipMaster.h"
 
 #include <QDir>
@@ -151,6 +152,41 @@ TEST_F(ExplProgram, ArchiveFormsOpenTheArchiveWindow)
     EXPECT_EQ(bad.exitCode, 0) << bad.stderrText.toStdString();
     const test::RunResult unanswered = machine.run({QStringLiteral("-!C:\\data\\bad.zip")});
     EXPECT_EQ(unanswered.exitCode, UnexpectedQuestionExit);
+}
+
+TEST_F(ExplProgram, TheFolderSwitchOpensTheFolderWindowForAFolderNamedLikeAnArchive)
+{
+    machine.writeIni(QStringLiteral("[general]\r\n"));
+    for (const QString& folder : {QStringLiteral("Photos.zip.d"), QStringLiteral("old.exe stuff")}) {
+        machine.writeFile(QStringLiteral("C:\\data\\") + folder + QStringLiteral("\\a.txt"), "a");
+        // The folder window's Quit answers; the archive window has no such control.
+        const test::RunResult r = machine.run({QStringLiteral("-#C:\\data\\") + folder}, QStringLiteral("click:Lb3Quit"));
+        EXPECT_TRUE(r.ended) << folder.toStdString();
+        EXPECT_EQ(r.exitCode, 0) << folder.toStdString() << ": " << r.stderrText.toStdString();
+        // Its quit wrote the folder window's settings, not the archive window's.
+        const QByteArray ini = test::readAll(machine.programFolder() + QStringLiteral("/kelvaris.ini"));
+        EXPECT_TRUE(ini.contains("\r\nstorepath=")) << folder.toStdString() << "\n" << ini.toStdString();
+        EXPECT_FALSE(ini.contains("\r\nwidth=")) << folder.toStdString() << "\n" << ini.toStdString();
+    }
+}
+
+// The companion's help, opened from the folder window's "Help" (its about box's "HELP"): help
+// context 219, the shipped page of that topic when there is no kelvaris.hlp.
+TEST_F(ExplProgram, HelpOpensTheCompanionsTopic)
+{
+    machine.writeFile(QStringLiteral("C:\\data\\in\\a.txt"), "a");
+    const test::RunResult r =
+        machine.run({QStringLiteral("-#C:\\data\\in")}, QStringLiteral("click:Bttn3DAbout,click:BttnHlp,click:OKButton,click:Lb3Quit"));
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    EXPECT_EQ(machine.journal(), QStringLiteral("open-document ") + machine.programFolder() + QStringLiteral("/kvr_expl-help.html\n"));
+
+    // kelvaris.hlp beside the programs comes first.
+    machine.writeFile(QStringLiteral("C:\\Kelvaris\\KELVARIS.HLP"), "help");
+    const test::RunResult again =
+        machine.run({QStringLiteral("-#C:\\data\\in")}, QStringLiteral("click:Bttn3DAbout,click:BttnHlp,click:OKButton,click:Lb3Quit"));
+    EXPECT_EQ(again.exitCode, 0) << again.stderrText.toStdString();
+    EXPECT_TRUE(machine.journal().endsWith(QStringLiteral("/Kelvaris/KELVARIS.HLP\n"))) << machine.journal().toStdString();
 }
 
 TEST_F(ExplProgram, FolderIsHandedToTheFolderWindow)

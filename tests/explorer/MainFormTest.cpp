@@ -428,6 +428,44 @@ TEST_F(MainFormTest, AddShowsItsProgressWhileTheComponentWorks)
     EXPECT_EQ(test::peer(QStringLiteral("unzip"), {QStringLiteral("-tq"), c + QStringLiteral("/grid.zip")}).exitCode, 0);
 }
 
+// The add's file dialog: after the user changed folder in it, its next opening is titled
+// "Choose a file or a directory"; the icon browse clears the title before it opens.
+TEST_F(MainFormTest, AFolderChangeInTheFileDialogTitlesItsNextOpening)
+{
+    gridArchive();
+    machine.writeFile(QStringLiteral("C:\\other\\b.txt"), "b");
+    TMainForm form(QStringLiteral("C:\\grid.zip"));
+    showListed(form);
+    Ui::TMainForm* ui = form.form();
+    ui->CBFileAdd->setChecked(true);
+    const auto lastChooser = [] { return platform::Dialogs::askedQuestions().last().text; };
+
+    answer({QStringLiteral("text:C:\\other\\b.txt")});  // picked in another folder
+    QTest::mouseClick(ui->Bttn3dAdd, Qt::LeftButton);
+    EXPECT_TRUE(lastChooser().startsWith(QLatin1String("[] open file in "))) << lastChooser().toStdString();
+    EXPECT_EQ(form.sortModel()->rowCount(), 5 + 1 + 1);
+    answer({QStringLiteral("cancel")});
+    QTest::mouseClick(ui->Bttn3dAdd, Qt::LeftButton);
+    EXPECT_TRUE(lastChooser().startsWith(QLatin1String("[Choose a file or a directory] open file in ")))
+        << lastChooser().toStdString();
+
+    answer({QStringLiteral("cancel")});
+    ui->BrowseIco->click();
+    EXPECT_TRUE(lastChooser().startsWith(QLatin1String("[] open file in "))) << lastChooser().toStdString();
+}
+
+// The archive window's "&Help" label and its "?" button open the companion's help topic.
+TEST_F(MainFormTest, HelpLabelAndButtonOpenTheCompanionsTopic)
+{
+    gridArchive();
+    TMainForm form(QStringLiteral("C:\\grid.zip"));
+    showListed(form);
+    QTest::mouseClick(form.form()->Lb3dAIDE, Qt::LeftButton);
+    QTest::mouseClick(form.form()->Btt3DAide, Qt::LeftButton);
+    const QString page = QStringLiteral("open-document ") + programFolder() + QStringLiteral("/kvr_expl-help.html\n");
+    EXPECT_EQ(machine.journal(), page + page);
+}
+
 // The about box: the program's version from its version block, closed by its button.
 TEST_F(MainFormTest, AboutBoxShowsTheVersion)
 {

@@ -423,13 +423,15 @@ TEST_F(Commands, PasswordMenuOpensItsDialog)
     EXPECT_TRUE(Dialogs::pendingAnswers().isEmpty());
 }
 
-TEST_F(Commands, HelpOpensTheHelpDocumentOrSaysItIsMissing)
+TEST_F(Commands, HelpLabelAndButtonOpenTheirOwnTopicsOrSayTheHelpIsMissing)
 {
     TForm1& w = launcher();
+    // "Help" (context 99) the general help, "?" (context 104) the list of shortcut keys.
     QTest::mouseClick(w.Label3DNotice, Qt::LeftButton);
     QTest::mouseClick(w.Button3DNotice, Qt::LeftButton);
-    const QString help = QStringLiteral("open-document ") + programFolder() + QStringLiteral("/kelvaris-help.html\n");
-    EXPECT_EQ(machine.journal(), help + help);
+    EXPECT_EQ(machine.journal(), QStringLiteral("open-document ") + programFolder() + QStringLiteral("/kelvaris-help.html\n")
+                                     + QStringLiteral("open-document ") + programFolder()
+                                     + QStringLiteral("/kelvaris-keys.html\n"));
 
     // KELVARIS.HLP beside the programs comes first.
     writeFile(programFolder() + QStringLiteral("/KELVARIS.HLP"), "help");
@@ -441,6 +443,7 @@ TEST_F(Commands, HelpOpensTheHelpDocumentOrSaysItIsMissing)
     answer({QStringLiteral("ok")});
     QTest::mouseClick(w.Label3DNotice, Qt::LeftButton);
     EXPECT_TRUE(Dialogs::pendingAnswers().isEmpty());
+    EXPECT_TRUE(Dialogs::askedQuestions().last().text.contains(QLatin1String("kelvaris-help.html")));
 }
 
 TEST_F(Commands, AutoCloseBoxStartsAndStopsTheCountdown)

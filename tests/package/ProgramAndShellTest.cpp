@@ -5,6 +5,7 @@
 #include "platform/Drives.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
+#include "tests/support/DesktopFiles.h"
 #include "tests/support/TestMachine.h"
 
 #include <QCoreApplication>
@@ -106,6 +107,10 @@ TEST_F(ProgramMachine, RunOnStartupThenNotRunOnStartupLeavesTheRunKeyAsBefore)
 TEST_F(ProgramMachine, RunOnceIsWrittenToItsOwnKey)
 {
     RunOnStartup(QStringLiteral("Once"), QStringLiteral("C:\\x.exe"), true);
+    // Its autostart entry, which runs it once at the next logon.
+    EXPECT_EQ(autostartEntries(), QStringList{QStringLiteral("kelvaris-runonce-hklm-Once.desktop")});
+    EXPECT_EQ(test::desktopFileProblems(machine.root() + QStringLiteral("/config/autostart/kelvaris-runonce-hklm-Once.desktop")),
+              QString());
     Registry registry;
     const QString runOnce = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce");
     EXPECT_EQ(registry.readValue(RegistryRoot::LocalMachine, runOnce, QStringLiteral("Once")), QStringLiteral("C:\\x.exe"));

@@ -1,4 +1,5 @@
 #include "tests/platform/ProgramFolder.h"
+#include "tests/support/DesktopFiles.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestMachine.h"
@@ -9,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 using namespace kvr::platform;
 using kvr::test::ProgramFolder;
@@ -152,11 +155,56 @@ TEST_F(RegistryTest, RunValueBecomesAnAutostartEntry)
     EXPECT_TRUE(QDir(config(QStringLiteral("/autostart"))).entryList(QDir::Files).isEmpty());
 }
 
-TEST_F(RegistryTest, RunOnceIsStoredWithoutAnEntry)
+TEST_F(RegistryTest, RunOnceIsAnAutostartEntryThatRemovesItselfBeforeItRuns)
 {
-    ASSERT_TRUE(reg.writeValue(RegistryRoot::LocalMachine, kRun + QStringLiteral("Once"), QStringLiteral("x"), QStringLiteral("kelvaris.exe")));
-    EXPECT_EQ(reg.readValue(RegistryRoot::LocalMachine, kRun + QStringLiteral("Once"), QStringLiteral("x")), QStringLiteral("kelvaris.exe"));
-    EXPECT_FALSE(QDir(config(QStringLiteral("/autostart"))).exists() && !QDir(config(QStringLiteral("/autostart"))).isEmpty());
+    // The command reports whether its entry was still there when it ran, and its last argument.
+    const QString report = machine.root() + QStringLiteral("/ran.txt");
+    const QString script = machine.root() + QStringLiteral("/once.sh");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\nif [ -e \"$1\" ]; then echo present; else echo gone; fi > \"$2\"\necho \"$3\" >> \"$2\"\n");
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    const QString entry = config(QStringLiteral("/autostart/kelvaris-runonce-hklm-After_update.desktop"));
+    const QString odd = QStringLiteral("a b $HOME `id` ; 100%");
+    const QString command = u'"' + script + QStringLiteral("\" \"") + entry + QStringLiteral("\" \"") + report
+                            + QStringLiteral("\" \"") + odd + u'"';
+    ASSERT_TRUE(reg.writeValue(RegistryRoot::LocalMachine, kRun + QStringLiteral("Once"), QStringLiteral("After update"), command));
+    ASSERT_TRUE(QFileInfo::exists(entry));
+    EXPECT_EQ(kvr::test::desktopFileProblems(entry), QString());
+    EXPECT_EQ(reg.readValue(RegistryRoot::LocalMachine, kRun + QStringLiteral("Once"), QStringLiteral("After update")), command);
+    // No Run entry: it is not started at every logon.
+    EXPECT_FALSE(QFileInfo::exists(config(QStringLiteral("/autostart/kelvaris-run-hklm-After_update.desktop"))));
+
+    // The session starts it at the next logon: GLib's launcher, as GNOME's session does, or its
+    // Exec line as the specification splits it.
+    QProcess logon;
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (!gio.isEmpty()) {
+        logon.start(gio, {QStringLiteral("launch"), entry});
+    } else {
+        QStringList exec = execOf(entry);
+        ASSERT_GE(exec.size(), 2);
+        logon.start(exec.takeFirst(), exec);
+    }
+    ASSERT_TRUE(logon.waitForFinished(20000));
+    EXPECT_EQ(logon.exitCode(), 0) << logon.readAllStandardError().toStdString();
+    for (QDeadlineTimer ran(20000); readText(report).count(u'\n') < 2 && !ran.hasExpired();)
+        QThread::msleep(20);
+    EXPECT_EQ(readText(report), QStringLiteral("gone\n") + odd + u'\n');
+    EXPECT_FALSE(QFileInfo::exists(entry));
+    EXPECT_FALSE(reg.valueExists(RegistryRoot::LocalMachine, kRun + QStringLiteral("Once"), QStringLiteral("After update")));
+    EXPECT_TRUE(reg.valueNames(RegistryRoot::LocalMachine, kRun + QStringLiteral("Once")).isEmpty());
+    // The next change of the Run keys drops it from the store as well.
+    ASSERT_TRUE(reg.writeValue(RegistryRoot::LocalMachine, kRun, QStringLiteral("Other"), QStringLiteral("kelvaris.exe")));
+    EXPECT_FALSE(readText(reg.storeFile()).contains(QLatin1String("After update")));
+
+    // Deleting a value that has not run yet removes its entry.
+    ASSERT_TRUE(reg.writeValue(RegistryRoot::CurrentUser, kRun + QStringLiteral("Once"), QStringLiteral("x"), QStringLiteral("kelvaris.exe")));
+    const QString userEntry = config(QStringLiteral("/autostart/kelvaris-runonce-hkcu-x.desktop"));
+    ASSERT_TRUE(QFileInfo::exists(userEntry));
+    ASSERT_TRUE(reg.deleteValue(RegistryRoot::CurrentUser, kRun + QStringLiteral("Once"), QStringLiteral("x")));
+    EXPECT_FALSE(QFileInfo::exists(userEntry));
 }
 
 TEST_F(RegistryTest, QueryFileAssociationBecomesAMimeTypeAndADesktopEntry)

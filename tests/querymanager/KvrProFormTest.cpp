@@ -102,6 +102,20 @@ TEST_F(KvrProForm, SavingKeepsWhatTheWindowDoesNotShowAndListsTheSchedule)
     EXPECT_FALSE(w.form->ChgInRq);
 }
 
+TEST_F(KvrProForm, AScheduleTheWindowCannotShowWholeIsKeptAsStoredWhenSaved)
+{
+    const QString stored = QStringLiteral("A T J= LMMJVSD R 08:00 17:00 01:3  NN C:\\Kelvaris\\Kvr\\Daily.kvr");
+    writeKvr(QStringLiteral("Daily.kvr"), QByteArray(kDaily).replace("A T J= LMMJVSD P 08:30             NN", "A T J= LMMJVSD R 08:00 17:00 01:3  NN"));
+    answer({QStringLiteral("ok")});  // what the window cannot show
+    Window w({QStringLiteral("C:\\Kelvaris\\Kvr\\Daily.kvr")});
+    EXPECT_TRUE(Dialogs::pendingAnswers().isEmpty());
+    w.run({QStringLiteral("set:EditComment=weekly"), QStringLiteral("click:Bttn3DModifCmd"), QStringLiteral("ok"),
+           QStringLiteral("click:Quitter")});
+    EXPECT_TRUE(QString::fromUtf8(readKvr(QStringLiteral("Daily.kvr"))).contains(QStringLiteral("[RunService]\r\n1=") + stored + QStringLiteral("\r\n")));
+    EXPECT_EQ(platform::TIniFile(iniPath()).ReadSectionValues(QStringLiteral("RunServiceKvr")),
+              QStringList{QStringLiteral("n0=") + stored});
+}
+
 TEST_F(KvrProForm, RelativeEntriesAreSavedResolvedAndAnEqualSignInAPathIsKept)
 {
     writeKvr(QStringLiteral("Tool.kvr"), "[divers]\r\narch=Tool\r\ndest=C:\\Out\\\r\n"

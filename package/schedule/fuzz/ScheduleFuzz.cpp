@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QDateTime later = t.addDays(3);
     for (int i = 0; i < 50 && table.isDue(0, later); ++i) {
         const QDateTime before = table.next(0);
-        table.advance(0);
+        table.advance(0, later);
         if (table.next(0).isValid() && table.next(0) <= before)
             std::abort();
     }

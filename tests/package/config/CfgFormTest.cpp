@@ -307,5 +307,105 @@ TEST_F(CfgForm, AStoredScheduleComesBackUnchangedAndAMalformedOneIsReported)
     EXPECT_TRUE(w.get<QRadioButton>("RBttnAtPeriod")->isChecked());
 }
 
+TEST_F(CfgForm, TheHelpButtonAndF1OpenTheWindowsHelpTopic)
+{
+    writeIni("[general]\r\nbstartsav=0\r\n");
+    Window w;
+    QTest::keyClick(w.get<QWidget>("EditComment"), Qt::Key_F1);
+    w.run({QStringLiteral("click:BttnHelp"), QStringLiteral("click:Quitter")});
+    const QString page = QStringLiteral("open-document ") + programFolder() + QStringLiteral("/configkvr-help.html\n");
+    EXPECT_EQ(machine.journal(), page + page);
+
+    // kelvaris.hlp beside the programs comes first, whatever the case of its name.
+    QFile hlp(programFolder() + QStringLiteral("/Kelvaris.HLP"));
+    ASSERT_TRUE(hlp.open(QIODevice::WriteOnly));
+    hlp.close();
+    Window again;
+    again.run({QStringLiteral("click:BttnHelp"), QStringLiteral("click:Quitter")});
+    EXPECT_TRUE(machine.journal().endsWith(QStringLiteral("/Kelvaris.HLP\n"))) << machine.journal().toStdString();
+}
+
+TEST_F(CfgForm, AScheduleTheWindowCannotShowWholeIsKeptAsStoredUnlessChanged)
+{
+    const char* schedules[] = {
+        "A T J= LMMJVSD P 12:3              NN 6",  // a minute cut short
+        "A T J= LMMJVSD R 08:00 17:00 01:3  NN 6",  // the same in the interval
+        "A T J= LMMJVSD R 08:00 17:00 00:00 NN 6",  // an interval that never ends
+        "A P 2024/03/15 P 10:20             NN 6",  // once, on a date
+        "A S J= LxMJVSD P 10:20             NN 6",  // a weekday flag that is not its letter
+        "A T J= LMMJVSD P 10:20             IN 6",  // hidden
+        "A T J= LMMJVSD P 10:20",                   // cut short
+    };
+    for (const char* schedule : schedules) {
+        writeIni(QByteArray("[general]\r\nbstartsav=0\r\n[6]\r\ndata=C:\\Data\r\narch=Six\r\n[RunService]\r\n6=") + schedule
+                 + "\r\n");
+        // The window says what it cannot show, then a save of another change keeps the schedule.
+        Dialogs::pushAnswers({QStringLiteral("ok")});
+        Window w({QStringLiteral("6")});
+        EXPECT_TRUE(Dialogs::pendingAnswers().isEmpty()) << schedule;
+        ASSERT_FALSE(Dialogs::askedQuestions().isEmpty());
+        EXPECT_TRUE(Dialogs::askedQuestions().last().text.contains(QLatin1String("kept as it is stored")))
+            << Dialogs::askedQuestions().last().text.toStdString();
+        w.run({QStringLiteral("set:EditComment=changed"), QStringLiteral("click:Bttn3DModifCmd"), QStringLiteral("ok"),
+               QStringLiteral("click:Quitter")});
+        EXPECT_EQ(readQuerySchedule(platform::TIniFile(iniPath()), 6), QString::fromLatin1(schedule)) << schedule;
+        EXPECT_EQ(platform::TIniFile(iniPath()).ReadString(QStringLiteral("6"), QStringLiteral("note"), {}),
+                  QStringLiteral("changed"));
+    }
+
+    // Changed by the user, the schedule is what the controls show.
+    writeIni("[general]\r\nbstartsav=0\r\n[6]\r\ndata=C:\\Data\r\narch=Six\r\n[RunService]\r\n"
+             "6=A T J= LMMJVSD P 12:3              NN 6\r\n");
+    Dialogs::pushAnswers({QStringLiteral("ok")});
+    Window w({QStringLiteral("6")});
+    w.run({QStringLiteral("set:EdHour1=12"), QStringLiteral("set:EdMinu1=30"), QStringLiteral("click:Bttn3DModifCmd"), QStringLiteral("ok"),
+           QStringLiteral("click:Quitter")});
+    EXPECT_EQ(readQuerySchedule(platform::TIniFile(iniPath()), 6), QStringLiteral("A T J= LMMJVSD P 12:30             NN 6"));
+}
+
+TEST_F(CfgForm, AFromTimeNotBeforeTheToTimeIsRefusedWhenSavingAndAStoredOneLoadsAsItIs)
+{
+    writeIni("[general]\r\nbstartsav=0\r\n[6]\r\ndata=C:\\Data\r\narch=Six\r\n[RunService]\r\n"
+             "6=A T J= LMMJVSD R 10:00 09:00 00:30 NN 6\r\n");
+    const QByteArray before = readIni();
+    Window w({QStringLiteral("6")});  // loads without a word
+    EXPECT_EQ(w.get<QSpinBox>("EdHour3")->value(), 10);
+    EXPECT_EQ(w.get<QSpinBox>("EdHour2")->value(), 9);
+    w.run({QStringLiteral("set:EditComment=changed"), QStringLiteral("click:Bttn3DModifCmd"),
+           QStringLiteral("ok"),  // refused
+           QStringLiteral("set:EdHour3=9"), QStringLiteral("set:EdMinu3=0"), QStringLiteral("click:Bttn3DModifCmd"),
+           QStringLiteral("ok"),  // from equal to to: refused too
+           QStringLiteral("set:EdHour2=17"), QStringLiteral("click:Bttn3DModifCmd"), QStringLiteral("ok"),
+           QStringLiteral("click:Quitter")});
+    const QList<platform::AskedQuestion> asked = Dialogs::askedQuestions();
+    ASSERT_GE(asked.size(), 3);
+    EXPECT_EQ(asked.at(asked.size() - 3).text,
+              QStringLiteral("The schedule runs each 00:30 from 10:00 to 09:00: its from time must be before its to "
+                             "time.\r\nNothing is saved."));
+    EXPECT_TRUE(asked.at(asked.size() - 2).text.startsWith(QLatin1String("The schedule runs each 00:30 from 09:00 to 09:00")));
+    EXPECT_EQ(readQuerySchedule(platform::TIniFile(iniPath()), 6), QStringLiteral("A T J= LMMJVSD R 09:00 17:00 00:30 NN 6"));
+    EXPECT_NE(readIni(), before);
+}
+
+TEST_F(CfgForm, TheIntervalOffersMinutesFromOneAndKeepsAStoredWholeHour)
+{
+    writeIni("[general]\r\nbstartsav=0\r\n[6]\r\ndata=C:\\Data\r\narch=Six\r\n");
+    Window w({QStringLiteral("6")});
+    w.run({QStringLiteral("check:GbSchedule=1"), QStringLiteral("check:RBttnEachTime=1"), QStringLiteral("set:EdHour4=2"),
+           QStringLiteral("set:EdMinu4=0"), QStringLiteral("click:Bttn3DModifCmd"), QStringLiteral("ok"),
+           QStringLiteral("click:Quitter")});
+    EXPECT_EQ(w.get<QSpinBox>("EdMinu4")->minimum(), 1);
+    EXPECT_EQ(readQuerySchedule(platform::TIniFile(iniPath()), 6), QStringLiteral("A T J= LMMJVSD R 00:01 23:59 02:01 NN 6"));
+
+    // A stored 02:00 shows as it is; once its minutes are changed, they go from 1 again.
+    writeIni("[general]\r\nbstartsav=0\r\n[6]\r\ndata=C:\\Data\r\narch=Six\r\n[RunService]\r\n"
+             "6=A T J= LMMJVSD R 08:00 18:00 02:00 NN 6\r\n");
+    Window stored({QStringLiteral("6")});
+    EXPECT_EQ(stored.get<QSpinBox>("EdMinu4")->value(), 0);
+    stored.run({QStringLiteral("set:EdMinu4=5"), QStringLiteral("set:EdMinu4=0"), QStringLiteral("click:Bttn3DModifCmd"),
+                QStringLiteral("ok"), QStringLiteral("click:Quitter")});
+    EXPECT_EQ(readQuerySchedule(platform::TIniFile(iniPath()), 6), QStringLiteral("A T J= LMMJVSD R 08:00 18:00 02:01 NN 6"));
+}
+
 } // namespace
 } // namespace kvr::config

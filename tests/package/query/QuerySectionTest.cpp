@@ -158,6 +158,7 @@ TEST(QuerySection, WriteThenReadGivesTheSameQueryInTheTableOrder)
     EXPECT_EQ(readQuerySection(again, 12, QueryReader::SettingsWindow), q);
     QueryOptions asMain = q;
     asMain.dest = QStringLiteral("A:\\");  // the main program takes the target in upper case
+    asMain.destAsWritten = q.dest;         // and keeps it as written for a folder it creates
     asMain.runfile = false;                // and does not read runfile
     EXPECT_EQ(readQuerySection(again, 12, QueryReader::MainProgram), asMain);
 }

@@ -21,7 +21,7 @@ std::map<int, QStringList> simulate(RunTable& table, const QTimeZone& zone, cons
         for (int i = 0; i < table.size(); ++i) {
             if (table.isDue(i, now)) {
                 starts[i].append(now.toString(QStringLiteral("HH:mm")));
-                table.advance(i);
+                table.advance(i, now);
             }
         }
     }
@@ -40,10 +40,10 @@ TEST(RunTable, SpringForwardStartsARunOfTheSkippedHourOnce)
     const auto starts = simulate(table, paris, QDateTime(QDate(2024, 3, 31), QTime(1, 0), paris),
                                  QDateTime(QDate(2024, 3, 31), QTime(4, 0), paris));
     EXPECT_EQ(starts.at(0), QStringList{QStringLiteral("03:00")});
-    // Loaded at 01:00, the first run is two intervals on (01:40); 02:00, 02:20, 02:40 and 03:00
-    // all fall due when the clock resumes at 03:00 and start once.
-    EXPECT_EQ(starts.at(1), (QStringList{QStringLiteral("01:40"), QStringLiteral("03:00"), QStringLiteral("03:20"),
-                                         QStringLiteral("03:40")}));
+    // Loaded at 01:00, its slot of 01:00 is the first run; 02:00, 02:20, 02:40 and 03:00 all fall
+    // due when the clock resumes at 03:00 and start once.
+    EXPECT_EQ(starts.at(1), (QStringList{QStringLiteral("01:00"), QStringLiteral("01:20"), QStringLiteral("01:40"),
+                                         QStringLiteral("03:00"), QStringLiteral("03:20"), QStringLiteral("03:40")}));
     EXPECT_EQ(starts.at(2), QStringList{QStringLiteral("03:00")});
     EXPECT_EQ(table.next(0), wall("2024-04-01T02:30"));
 }
@@ -57,8 +57,9 @@ TEST(RunTable, FallBackDoesNotRepeatTheRepeatedHour)
     const auto starts = simulate(table, paris, QDateTime(QDate(2024, 10, 27), QTime(1, 0), paris),
                                  QDateTime(QDate(2024, 10, 27), QTime(4, 0), paris));
     EXPECT_EQ(starts.at(0), QStringList{QStringLiteral("02:30")});
-    EXPECT_EQ(starts.at(1), (QStringList{QStringLiteral("02:00"), QStringLiteral("02:30"), QStringLiteral("03:00"),
-                                         QStringLiteral("03:30")}));
+    // 01:00 to 02:30 once before the clock goes back, then 03:00 and 03:30 once it reads them.
+    EXPECT_EQ(starts.at(1), (QStringList{QStringLiteral("01:00"), QStringLiteral("01:30"), QStringLiteral("02:00"),
+                                         QStringLiteral("02:30"), QStringLiteral("03:00"), QStringLiteral("03:30")}));
     EXPECT_EQ(table.next(0), wall("2024-10-28T02:30"));
 }
 
@@ -76,7 +77,7 @@ TEST(RunTable, LoadTakesTodaysRunElseTheFirstOnALaterDay)
     // Monday 2024-03-04, 10:00.
     table.load({active(allDays, at("08:00")),                               // past today: due at once
                 active(weekdays(" M     "), at("12:30")),                    // Tuesdays: tomorrow
-                active(allDays, each("08:00", "10:15", "00:30")),            // today's runs are over
+                active(allDays, each("08:00", "10:00", "00:30")),            // today's runs are over
                 QStringLiteral("  ") + allDays + at("12:00") + QStringLiteral("NN 4"),  // inactive
                 active(allDays, at("25:00")),                                // unreadable
                 active(onceOn("2024/03/01"), at("12:00"))},                  // once, in the past
@@ -93,19 +94,34 @@ TEST(RunTable, LoadTakesTodaysRunElseTheFirstOnALaterDay)
     EXPECT_FALSE(table.next(5).isValid());
 }
 
-TEST(RunTable, MissedRunsAreMadeUpOneAtATimeFromTheDueTime)
+TEST(RunTable, AMissedRunStartsOnceAndTheNextIsTheNextSlotAfterNow)
 {
+    // Every minute, then the computer is suspended for two hours: one start, not 120.
     RunTable table(QTimeZone::utc());
-    table.load({active(allDays, each("00:00", "23:59", "00:10"))}, wall("2024-03-04T10:00"));
-    ASSERT_EQ(table.next(0), wall("2024-03-04T10:20"));
-    const QDateTime late = wall("2024-03-04T10:45");
-    QStringList made;
+    table.load({active(allDays, each("00:00", "23:59", "00:01")), active(allDays, at("09:00")),
+                active(weekdays("L     D"), at("12:00"))},
+               wall("2024-03-04T10:00"));
+    ASSERT_EQ(table.next(0), wall("2024-03-04T10:00"));
+    const QDateTime late = wall("2024-03-04T12:00:30");
+    int started = 0;
     while (table.isDue(0, late)) {
-        made.append(table.next(0).toString(QStringLiteral("HH:mm")));
-        table.advance(0);
+        table.advance(0, late);
+        ++started;
     }
-    EXPECT_EQ(made, (QStringList{QStringLiteral("10:20"), QStringLiteral("10:30"), QStringLiteral("10:40")}));
-    EXPECT_EQ(table.next(0), wall("2024-03-04T10:50"));
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(table.next(0), wall("2024-03-04T12:01"));
+
+    // A once-a-day run missed on three days starts once; then tomorrow's.
+    const QDateTime days = wall("2024-03-07T10:00");
+    ASSERT_TRUE(table.isDue(1, days));
+    table.advance(1, days);
+    EXPECT_FALSE(table.isDue(1, days));
+    EXPECT_EQ(table.next(1), wall("2024-03-08T09:00"));
+    // Mondays and Sundays: suspended from Monday to the next Monday afternoon, once, then Sunday.
+    const QDateTime week = wall("2024-03-11T15:00");
+    ASSERT_TRUE(table.isDue(2, week));
+    table.advance(2, week);
+    EXPECT_EQ(table.next(2), wall("2024-03-17T12:00"));
 }
 
 TEST(RunTable, NotDueWithinItsOwnMinuteTwice)
@@ -114,7 +130,7 @@ TEST(RunTable, NotDueWithinItsOwnMinuteTwice)
     table.load({active(allDays, at("12:30"))}, wall("2024-03-04T12:00"));
     EXPECT_FALSE(table.isDue(0, wall("2024-03-04T12:30")));
     EXPECT_TRUE(table.isDue(0, wall("2024-03-04T12:30:05")));
-    table.advance(0);
+    table.advance(0, wall("2024-03-04T12:30:05"));
     EXPECT_FALSE(table.isDue(0, wall("2024-03-04T12:30:50")));
     EXPECT_EQ(table.next(0), wall("2024-03-05T12:30"));
 }

@@ -43,9 +43,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, Premiere, ::testing::Values(
     RunCase{"Sunday flag", active(weekdays("      D"), at("12:30")), "2024-03-10T01:00", "2024-03-10T12:30"},
     RunCase{"any letter is a flag", active(weekdays("    x  "), at("12:30")), "2024-03-08T01:00", "2024-03-08T12:30"},
     RunCase{"every day", active(allDays, at("23:59")), "2024-12-31T23:58:59", "2024-12-31T23:59"},
-    RunCase{"each: two intervals after the minute of t", active(allDays, each("08:00", "17:00", "00:30")), "2024-03-04T10:03:27", "2024-03-04T11:03"},
-    RunCase{"each: nothing once t + interval reaches the to time", active(allDays, each("08:00", "17:00", "00:30")), "2024-03-04T16:30", nullptr},
-    RunCase{"each: last one before the to time", active(allDays, each("08:00", "17:00", "00:30")), "2024-03-04T16:29", "2024-03-04T17:29"},
+    RunCase{"each: started before the from time, at the from time", active(allDays, each("08:00", "17:00", "00:30")), "2024-03-04T05:00", "2024-03-04T08:00"},
+    RunCase{"each: the next slot from the from time on", active(allDays, each("08:00", "17:00", "00:30")), "2024-03-04T10:03:27", "2024-03-04T10:30"},
+    RunCase{"each: a slot of the minute of t", active(allDays, each("08:00", "17:00", "00:30")), "2024-03-04T10:30:40", "2024-03-04T10:30"},
+    RunCase{"each: last slot before the to time", active(allDays, each("08:00", "17:00", "00:30")), "2024-03-04T16:29", "2024-03-04T16:30"},
+    RunCase{"each: never at the to time", active(allDays, each("08:00", "17:00", "00:30")), "2024-03-04T16:31", nullptr},
+    RunCase{"each: slots of an interval that does not divide the hour", active(allDays, each("08:10", "17:00", "00:45")), "2024-03-04T09:00", "2024-03-04T09:40"},
+    RunCase{"each: from after to has no slot", active(allDays, each("10:00", "09:00", "00:30")), "2024-03-04T05:00", nullptr},
+    RunCase{"each, once on a later date: from the from time", active(onceOn("2024/03/15"), each("08:00", "12:00", "01:00")), "2024-03-04T10:00", "2024-03-15T08:00"},
     RunCase{"day 15", active(dayOfMonth(15), at("09:00")), "2024-03-15T00:00", "2024-03-15T09:00"},
     RunCase{"day 15, on the 16th", active(dayOfMonth(15), at("09:00")), "2024-03-16T00:00", nullptr},
     RunCase{"day 28 in February", active(dayOfMonth(28), at("09:00")), "2023-02-28T00:00", "2023-02-28T09:00"},
@@ -114,7 +119,7 @@ TEST(Suivante, OfNoDateIsNoDate)
 TEST(Unit33, SecondsPlayNoPart)
 {
     const QString s = active(allDays, each("00:00", "23:59", "00:10"));
-    EXPECT_EQ(premiere(s, wall("2024-03-04T10:03:59")), wall("2024-03-04T10:23"));
+    EXPECT_EQ(premiere(s, wall("2024-03-04T10:10:59")), wall("2024-03-04T10:10"));
     EXPECT_EQ(suivante(s, wall("2024-03-04T10:23:45")), wall("2024-03-04T10:33"));
 }
 
@@ -208,6 +213,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScheduleError, ::testing::Values(
     ErrorCase{"unknown day rule", active(QStringLiteral("Q J= LMMJVSD "), at("08:30")), true},
     ErrorCase{"unknown time rule", active(allDays, QStringLiteral("X 08:30") + QString(13, u' ')), true},
     ErrorCase{"zero interval", active(allDays, each("08:00", "17:00", "00:00")), true},
+    ErrorCase{"from after to", active(allDays, each("10:00", "09:00", "00:30")), true},
+    ErrorCase{"from equal to to", active(allDays, each("10:00", "10:00", "00:30")), true},
+    ErrorCase{"from just before to", active(allDays, each("09:59", "10:00", "00:30")), false},
     ErrorCase{"to hour 24", active(allDays, each("08:00", "24:00", "00:10")), true},
     ErrorCase{"sign in the interval", active(allDays, each("08:00", "17:00", "-0:10")), true}));
 

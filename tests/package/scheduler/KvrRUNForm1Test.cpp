@@ -221,13 +221,16 @@ TEST_F(SchedulerWindow, TestModeShowsAndLogsWithoutStarting)
     EXPECT_EQ(memo(), (QStringList{QStringLiteral("Entry 3 skipped, time \"25:00\" at position 18 is not valid: "
                                                   "A T J= LMMJVSD P 25:00             NN 3"),
                                    QStringLiteral("03/04/24 12:30:00 ") + kKelvaris + QStringLiteral("\"1\" Ok"),
-                                   QStringLiteral("03/04/24 12:20:00 ") + kKelvaris + QStringLiteral("\"2\" Ok")}));
+                                   QStringLiteral("03/04/24 12:01:00 ") + kKelvaris + QStringLiteral("\"2\" Ok")}));
     EXPECT_EQ(text("Label1"), QStringLiteral("Pas de lancement simple affichage : "));
-    // The next runs move on as if the programs had been started.
+    // The next runs move on as if the programs had been started: the slots of entry 2 from 12:01
+    // to 12:21 were made up by one start, its next is the first slot after the check.
     EXPECT_EQ(lines("ListBox2").mid(0, 2), (QStringList{QStringLiteral("03/05/24 12:30:00   1 RN 1"),
-                                                        QStringLiteral("03/04/24 12:30:00   2 NW 2")}));
+                                                        QStringLiteral("03/04/24 12:31:00   2 NW 2")}));
     checkAt(QTime(12, 30, 30));
-    EXPECT_EQ(memo().size(), 4);  // 12:30 of entry 2
+    EXPECT_EQ(memo().size(), 3);
+    checkAt(QTime(12, 31, 15));
+    EXPECT_EQ(memo().size(), 4);  // 12:31 of entry 2
 
     EXPECT_FALSE(QPixmap(saveScreenshot(*form, QStringLiteral("scheduler-test-mode.png"))).isNull());
 }

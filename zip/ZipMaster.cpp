@@ -1288,6 +1288,20 @@ int TZipMaster::Delete()
         return msg::CannotDelete;
     }
     const QList<ZipDirEntry> chosen = Impl::chosenEntries(this, specs, msg::NoEntryToDelete);
+    // The entries were chosen in our reading of the directory and go by their place in it:
+    // libzip, which writes, must read the same one.
+    const auto sameEntry = [&](const ZipDirEntry& e) {
+        const char* name = zip_get_name(za, e.Index, ZIP_FL_ENC_RAW);
+        const std::string& ours = m_directory->entries.at(e.Index).rawName;
+        return name && ours.substr(0, ours.find('\0')) == name;
+    };
+    if (!m_directory || !m_directory->readable()
+        || zip_get_num_entries(za, 0) != static_cast<zip_int64_t>(m_directory->entries.size())
+        || !std::all_of(chosen.cbegin(), chosen.cend(), sameEntry)) {
+        zip_discard(za);
+        error(msg::CannotDelete, m_zipFileName, QStringLiteral("its directory is damaged"));
+        return msg::CannotDelete;
+    }
     progress(TotalFiles2Process, QString(), chosen.size());
     progress(TotalSize2Process, QString(), 0);
     int deleted = 0;

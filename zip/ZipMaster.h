@@ -65,7 +65,7 @@ enum THowToDelete { htdFinal = 0, htdAllowUndo = 1 };
 enum TProgressType { NewFile, ProgressUpdate, EndOfBatch, TotalFiles2Process, TotalSize2Process };
 
 struct ZipDirEntry {
-    QString FileName;          // stored name, folders separated by backslashes
+    QString FileName;          // stored name as shown (UTF-8, code page 437 or Latin-1 read), folders separated by backslashes
     quint32 DateTime = 0;      // DOS date-time, local
     // Seconds since 1970 (UTC): the extra fields' modification time when they hold one (to the
     // second, where the DOS time has two), else the DOS time's; 0 unknown.

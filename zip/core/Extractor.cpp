@@ -130,8 +130,8 @@ public:
         : m_fd(fd), m_dir(dir), m_options(options), m_events(events)
     {
         m_umask = processUmask();
-        m_threadCount = options.threads > 0 ? options.threads
-                                            : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+        m_threadCount = options.threads != 0 ? options.threads
+                                             : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
         m_base = options.baseFolder;
         while (m_base.size() > 1 && m_base.back() == '/')
             m_base.pop_back();
@@ -391,12 +391,12 @@ private:
             auto reader = std::make_unique<EntryReader>(m_fd, e, m_dir.dataEnd);
             ReadStatus status = reader->open(password);
             if (status == ReadStatus::Ok) {
-                m_result.password = password;
                 // One wrong password in 256 passes the traditional cipher's check: until a
                 // password has opened an entry whole, its data tell, and bad data then mean a
                 // wrong password. WinZip AES checks its password to one in 65,536 and its data by
                 // their authentication code.
                 if (e.aes() || m_proven.count(password)) {
+                    m_result.password = password;
                     if (link)
                         return settle(seq, makeLink(e, target, std::move(reader)));
                     return submit(jobFor(seq, e, target, std::move(reader)));
@@ -405,8 +405,10 @@ private:
                 const bool badData = tried.kind == Outcome::Kind::Failed
                                      && (tried.problem == Problem::BadCrc || tried.problem == Problem::Damaged);
                 if (!badData) {
-                    if (tried.kind == Outcome::Kind::Finished)
+                    if (tried.kind == Outcome::Kind::Finished) {
                         m_proven.insert(password);
+                        m_result.password = password;
+                    }
                     return settle(seq, std::move(tried));
                 }
                 status = ReadStatus::WrongPassword;
@@ -479,6 +481,18 @@ private:
 
     void submit(Job job)
     {
+        if (m_threadCount <= 0) {
+            if (!m_buffer)
+                m_buffer.reset(new uint8_t[kChunk]);
+            Outcome o = perform(job, m_buffer.get(), kChunk);
+            if (job.probe)
+                m_probed = std::move(o);
+            else
+                settle(job.seq, std::move(o));
+            if (const int64_t bytes = m_bytes.exchange(0); bytes > 0)
+                m_events.progress(bytes);
+            return;
+        }
         if (m_threads.empty())
             for (int i = 0; i < m_threadCount; ++i)
                 m_threads.emplace_back([this] { work(); });
@@ -522,7 +536,7 @@ private:
 
     void work()
     {
-        std::vector<uint8_t> buffer(kChunk);
+        const std::unique_ptr<uint8_t[]> buffer(new uint8_t[kChunk]);
         for (;;) {
             Job job;
             {
@@ -534,7 +548,7 @@ private:
                 m_jobs.pop_front();
                 ++m_busy;
             }
-            Outcome outcome = perform(job, buffer);
+            Outcome outcome = perform(job, buffer.get(), kChunk);
             {
                 const std::lock_guard lock(m_mutex);
                 --m_busy;
@@ -544,7 +558,7 @@ private:
         }
     }
 
-    Outcome perform(Job& job, std::vector<uint8_t>& buffer)
+    Outcome perform(Job& job, uint8_t* buffer, size_t size)
     {
         const Entry& e = *job.entry;
         Outcome o;
@@ -574,13 +588,13 @@ private:
         for (;;) {
             if (m_cancel)
                 return o;  // the temporary file goes with `file`
-            const int64_t n = job.reader->read(buffer.data(), buffer.size());
+            const int64_t n = job.reader->read(buffer, size);
             if (n < 0)
                 return fail(problemOf(job.reader->status()), {}, job.reader->detail());
             if (n == 0)
                 break;
             m_bytes += n;
-            if (file && !file->write(buffer.data(), static_cast<size_t>(n)))
+            if (file && !file->write(buffer, static_cast<size_t>(n)))
                 return fail(Problem::WriteFailed, job.target, errorText(file->error()));
         }
         if (file && !file->commit(job.mode, job.modTime, &o.timeSet))
@@ -609,6 +623,7 @@ private:
     std::vector<Folder> m_folders;
     std::unordered_set<std::string> m_proven;  // passwords that opened an entry whole
     std::optional<Outcome> m_probed;
+    std::unique_ptr<uint8_t[]> m_buffer;  // without workers
 
     // Shared with the workers.
     std::mutex m_mutex;

@@ -31,7 +31,7 @@ struct ExtractOptions {
     bool folderNames = true;   // recreate the stored folders; else every file lands in the base folder
     Overwrite overwrite = Overwrite::Ask;
     std::string password;      // tried first on encrypted entries
-    int threads = 0;           // worker threads; 0: one per core, at most 8
+    int threads = 0;           // worker threads; 0: one per core, at most 8; -1: none, all on the calling thread
     // The bytes a file may take where it is written (a simulated medium's free space); -1 for no
     // limit. Asked on the calling thread; none: no limit.
     std::function<int64_t(const std::string& target)> room;

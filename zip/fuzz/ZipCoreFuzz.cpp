@@ -1,14 +1,19 @@
 // libFuzzer target for the plain zip reader of kvr_zipcore: the end records and central
 // directory (Zip64, leading bytes), the local-header scan, the names' meanings, every entry read
-// and checked (stored, deflated, traditional and AES encryption) and the extraction's test run.
-#include "zip/core/EntryReader.h"
+// and checked (stored, deflated, traditional and AES encryption) by the extraction's test run, and
+// a real extraction, which must write nothing beside its folder.
 #include "zip/core/Extractor.h"
 #include "zip/core/ZipDirectory.h"
 
+#include <dirent.h>
+#include <ftw.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,6 +28,21 @@ public:
     }
 };
 
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+// What a folder holds besides "." and "..".
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -32,7 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
         return 0;
     const Directory dir = readDirectory(fd);
-    std::vector<uint8_t> buf(64 * 1024);
     std::vector<uint32_t> all;
     for (const Entry& e : dir.entries) {
         all.push_back(e.index);
@@ -40,21 +59,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)e.displayName();
         (void)e.isDirectory();
         (void)e.modTime();
-        EntryReader reader(fd, e, dir.dataEnd);
-        if (reader.open("pw") != ReadStatus::Ok)
-            continue;
-        uint64_t total = 0;
-        for (int64_t n; (n = reader.read(buf.data(), buf.size())) > 0;) {
-            total += static_cast<uint64_t>(n);
-            if (total > 64 * 1024 * 1024)
-                break;  // bombs are slow, not wrong
-        }
     }
+    // The test run reads and checks every entry, as Test does; on this thread, runs are
+    // reproducible (and a thread is costly under the sanitizers).
     ExtractOptions options;
     options.test = true;
-    options.threads = 2;
+    options.threads = -1;
     options.password = "pw";
     Quiet events;
     extract(fd, dir, all, options, events);
+
+    // Extracted for real into a folder of a scratch folder, which must hold nothing else after.
+    static const std::string scratch = [] {
+        std::string pattern = "/tmp/kvr-zip-core-fuzz-XXXXXX";
+        return std::string(::mkdtemp(pattern.data()));
+    }();
+    const std::string base = scratch + "/in";
+    ::mkdir(base.c_str(), 0700);
+    options.test = false;
+    options.baseFolder = base;
+    options.overwrite = Overwrite::Always;
+    extract(fd, dir, all, options, events);
+    if (namesIn(scratch) != std::vector<std::string>{"in"})
+        std::abort();  // something landed beside the base folder
+    ::nftw(base.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
     return 0;
 }

@@ -148,7 +148,7 @@ TEST(ZipCore, DuplicateNamesComeOutInArchiveOrder)
         fs::remove_all(d / "out");
         Recorder events;
         ExtractOptions o = into(d);
-        o.threads = 8;
+        o.threads = round % 2 ? 8 : -1;  // workers, or all on this thread
         EXPECT_EQ(extractAll(d / "dup.zip", o, events).done, 44);
         EXPECT_EQ(readFile(d / "out/same.txt"), "second") << round;
         EXPECT_EQ(readFile(d / "out/dir/same.txt"), "fourth") << round;

@@ -69,7 +69,10 @@ ArchiveOpening archiveOpening(const QString& argument)
     } else if (argument.isEmpty()) {
         o.archivePath = QStringLiteral("C:\\") + NameZipFileDefault + QStringLiteral(".ZIP");
     } else {
-        o.archivePath = dosChangeExtension(longPathForm(commandLinePath(argument)), QStringLiteral(".ZIP"));
+        // A zip keeps its name as given: a new one is created as written, not as "<name>.ZIP".
+        const QString path = longPathForm(commandLinePath(argument));
+        const bool zip = dosExtension(path).compare(QStringLiteral(".zip"), Qt::CaseInsensitive) == 0;
+        o.archivePath = zip ? path : dosChangeExtension(path, QStringLiteral(".ZIP"));
     }
     return o;
 }

@@ -11,6 +11,7 @@
 #include "platform/gui/Dialogs.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 int main(int argc, char** argv)
 {
@@ -45,6 +46,17 @@ int main(int argc, char** argv)
         case StartAction::ArchiveWindow: {
             TMainForm form(start.argument);
             app->setMainForm(&form);
+            // A script that goes on with the window's own controls drives it once its archive is
+            // listed (the answers before are the opening's questions).
+            QObject::connect(
+                &form, &TMainForm::listed, &form,
+                [&form] {
+                    const QStringList pending = Dialogs::pendingAnswers();
+                    const QRegularExpression control(QStringLiteral("^\\s*(set|check|click):"));
+                    if (!pending.isEmpty() && control.match(pending.first()).hasMatch())
+                        Dialogs::driveMainWindow(&form);
+                },
+                Qt::SingleShotConnection);
             form.show();
             return app->run();
         }

@@ -1,6 +1,7 @@
 #include "platform/MediumFile.h"
 
 #include "platform/Drives.h"
+#include "platform/PartName.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -35,12 +36,12 @@ bool MediumFile::open(OpenMode mode)
     }
     const QFileInfo target(m_target);
     // Hidden, so that listings and masks of the folder pass over it while it grows.
-    const QString prefix = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".kvr-");
+    const QByteArray folder = QFile::encodeName(target.absolutePath()) + '/';
+    const std::string fileName = QFile::encodeName(target.fileName()).toStdString();
     int fd = -1;
     QString name;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        name = prefix + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
-             + QStringLiteral(".part");
+        name = QFile::decodeName(folder + QByteArray::fromStdString(partFileName(fileName, QRandomGenerator::global()->generate())));
         fd = ::open(QFile::encodeName(name).constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ pkg-config
           qt6-base-dev libqt6test6 fonts-dejavu-core
           libzip-dev zlib1g-dev libgtest-dev
-          unzip zip p7zip-full shared-mime-info xdg-utils desktop-file-utils libglib2.0-bin
+          unzip zip p7zip-full python3 shared-mime-info xdg-utils desktop-file-utils libglib2.0-bin
           xvfb xdotool)
 
 missing=()

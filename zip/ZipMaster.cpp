@@ -2,16 +2,15 @@
 
 #include "zip/ArchiveWriter.h"
 #include "zip/DeflateAhead.h"
-#include "zip/ExtractWorkers.h"
 #include "zip/FoundFiles.h"
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
-#include "zip/LocalScan.h"
 #include "zip/NativeTree.h"
 #include "zip/SfxLayout.h"
 #include "zip/ZipMessages.h"
+#include "zip/core/Extractor.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -26,21 +25,20 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <future>
+#include <unordered_map>
 
 namespace kvr::zip {
 
 using namespace kvr::platform;
 
 namespace {
-
-constexpr qint64 kChunk = 256 * 1024;
-constexpr int kPasswordTries = 3;
-constexpr qsizetype kMaxLinkTarget = 4096;  // PATH_MAX: a longer "link" is no link
 
 QByteArray passwordBytes(const QString& password) { return password.toUtf8(); }
 
@@ -89,48 +87,16 @@ bool storeSuffix(AddStoreExts set, QByteArrayView name)
     return false;
 }
 
-// An entry name that would leave the base folder, or that Windows could not hold.
-bool unsafeName(const QString& raw)
-{
-    if (raw.isEmpty() || raw.startsWith(u'/') || raw.startsWith(u'\\') || raw.contains(u':') || raw.contains(QChar(0)))
-        return true;
-    const QStringList parts = toBackslashes(raw).split(u'\\', Qt::SkipEmptyParts);
-    for (const QString& p : parts)
-        if (p == QStringLiteral(".."))
-            return true;
-    return parts.isEmpty();
-}
-
-QString localName(const LocalEntry& e)
-{
-    // Bit 11: UTF-8 names; otherwise the DOS code page, read here as Latin-1.
-    return (e.flags & 0x0800) ? QString::fromUtf8(e.rawName) : QString::fromLatin1(e.rawName);
-}
-
 quint32 dosTimeOf(time_t t) { return dosDateTimeOf(static_cast<qint64>(t)); }
 
-quint32 le32(const zip_uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | quint32(p[3]) << 24; }
-
-// The modification time an entry's central extra fields hold to the second: Info-ZIP's extended
-// timestamp (0x5455), else the NTFS times (0x000a); 0 when neither is there.
-qint64 extraModTime(zip_t* za, zip_uint64_t index)
+// libzip's text for one of its error codes.
+QString zipErrorText(int code)
 {
-    zip_uint16_t len = 0;
-    const zip_uint8_t* d = zip_file_extra_field_get_by_id(za, index, 0x5455, 0, &len, ZIP_FL_CENTRAL);
-    if (d && len >= 5 && (d[0] & 1))
-        return le32(d + 1);
-    d = zip_file_extra_field_get_by_id(za, index, 0x000a, 0, &len, ZIP_FL_CENTRAL);
-    for (zip_uint16_t pos = 4; d && pos + 4 <= len;) {
-        const int tag = d[pos] | d[pos + 1] << 8;
-        const int size = d[pos + 2] | d[pos + 3] << 8;
-        pos += 4;
-        if (tag == 1 && size >= 24 && pos + 8 <= len) {
-            const quint64 filetime = le32(d + pos) | quint64(le32(d + pos + 4)) << 32;
-            return static_cast<qint64>(filetime / 10000000) - 11644473600LL;  // 100 ns since 1601
-        }
-        pos += size;
-    }
-    return 0;
+    zip_error_t e;
+    zip_error_init_with_code(&e, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&e));
+    zip_error_fini(&e);
+    return text;
 }
 
 // What the sources of one add share.
@@ -450,7 +416,7 @@ AddStoreExts TZipMaster::defaultStoreSuffixes()
     return AddStoreExts(assGIF) | assPNG | assZ | assZIP | assZOO | assARC | assLZH | assARJ | assTAZ | assTGZ | assLHA;
 }
 
-void TZipMaster::message(int code, int id, const QString& a1, const QString& a2)
+QString TZipMaster::announce(int code, int id, const QString& a1, const QString& a2)
 {
     QString text = messageText(id);
     if (text.contains(QStringLiteral("%2")))
@@ -461,6 +427,12 @@ void TZipMaster::message(int code, int id, const QString& a1, const QString& a2)
         m_errCode = code;
     if (OnMessage)
         OnMessage(code, text);
+    return text;
+}
+
+void TZipMaster::message(int code, int id, const QString& a1, const QString& a2)
+{
+    const QString text = announce(code, id, a1, a2);
     if (code != code::Info && !Unattended)
         ask().messageBox(text, QString(), MsgType::Error, MsgButtons::Ok);
 }
@@ -554,10 +526,10 @@ void TZipMaster::adoptDirectory(DirectoryRead read, bool report)
 {
     m_entries = std::move(read.entries);
     m_comment = std::move(read.comment);
-    m_local = std::move(read.local);
-    m_readStamp = read.openError ? std::nullopt : read.stamp;
-    if (read.openError && report)
-        error(msg::CannotReadArchive, m_zipFileName, zipErrorText(read.openError));
+    m_directory = std::move(read.directory);
+    m_readStamp = read.problem.isEmpty() ? read.stamp : std::nullopt;
+    if (!read.problem.isEmpty() && report)
+        error(msg::CannotReadArchive, m_zipFileName, read.problem);
 }
 
 TZipMaster::DirectoryRead TZipMaster::ReadDirectoryOf(const QString& dosPath, const QString& native)
@@ -567,68 +539,34 @@ TZipMaster::DirectoryRead TZipMaster::ReadDirectoryOf(const QString& dosPath, co
     read.stamp = stampOf(native);
     if (!read.stamp)
         return read;
-    int ze = 0;
-    zip_t* za = zip_open(QFile::encodeName(native).constData(), ZIP_RDONLY, &ze);
-    if (!za) {
-        read.openError = ze;
-        readLocalHeaders(native, read);
+    const int fd = ::open(QFile::encodeName(native).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        read.problem = QString::fromLocal8Bit(std::strerror(errno));
         return read;
     }
-    int clen = 0;
-    if (const char* c = zip_get_archive_comment(za, &clen, ZIP_FL_ENC_GUESS))
-        read.comment = QString::fromUtf8(c, clen);
-    const zip_int64_t n = zip_get_num_entries(za, 0);
-    read.entries.reserve(n);
-    for (zip_int64_t i = 0; i < n; ++i) {
-        zip_stat_t st;
-        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS, &st) != 0)
-            continue;
-        const QString raw = (st.valid & ZIP_STAT_NAME) && st.name ? QString::fromUtf8(st.name) : QString();
-        if (raw.endsWith(u'/') && st.size == 0)
-            continue;  // folder entries are implied by the files' names
+    auto directory = std::make_shared<zipcore::Directory>(zipcore::readDirectory(fd));
+    ::close(fd);
+    read.problem = QString::fromUtf8(directory->problem);
+    const std::string& comment = directory->comment;
+    read.comment = zipcore::validUtf8(comment) ? QString::fromUtf8(comment) : QString::fromUtf8(zipcore::fromCp437(comment));
+    read.entries.reserve(static_cast<qsizetype>(directory->entries.size()));
+    for (const zipcore::Entry& z : directory->entries) {
+        if (z.isDirectory())
+            continue;  // folders are implied by the files' names, and made by Extract
         ZipDirEntry e;
-        e.FileName = toBackslashes(raw);
-        e.DateTime = (st.valid & ZIP_STAT_MTIME) ? dosTimeOf(st.mtime) : 0;
-        e.ModTime = extraModTime(za, static_cast<zip_uint64_t>(i));
-        // A DOS date before its first year (zeros, for one) is no time at all.
-        static const qint64 dosEpoch = QDateTime(QDate(1980, 1, 1), QTime(0, 0)).toSecsSinceEpoch();
-        if (e.ModTime == 0 && (st.valid & ZIP_STAT_MTIME) && static_cast<qint64>(st.mtime) >= dosEpoch)
-            e.ModTime = static_cast<qint64>(st.mtime);
-        e.CompressedSize = static_cast<qint64>(st.comp_size);
-        e.UncompressedSize = static_cast<qint64>(st.size);
-        e.Encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
-        e.CRC32 = st.crc;
-        e.Index = static_cast<quint64>(i);
+        e.FileName = toBackslashes(QString::fromUtf8(z.displayName()));
+        const std::optional<int64_t> dosTime = zipcore::fromDosTime(z.dosTime);
+        e.DateTime = dosTime ? dosDateTimeOf(*dosTime) : 0;
+        e.ModTime = z.modTime();
+        e.CompressedSize = static_cast<qint64>(z.compressedSize);
+        e.UncompressedSize = static_cast<qint64>(z.size);
+        e.Encrypted = z.encrypted();
+        e.CRC32 = z.crc;
+        e.Index = z.index;
         read.entries.append(e);
-        pumpEvents();
     }
-    zip_discard(za);
+    read.directory = std::move(directory);
     return read;
-}
-
-// The entries of an archive whose directory libzip refuses, from their local headers.
-void TZipMaster::readLocalHeaders(const QString& native, DirectoryRead& read)
-{
-    auto list = std::make_shared<QList<LocalEntry>>(scanLocalHeaders(native));
-    if (list->isEmpty())
-        return;
-    for (qsizetype i = 0; i < list->size(); ++i) {
-        const LocalEntry& l = list->at(i);
-        const QString raw = localName(l);
-        if (raw.endsWith(u'/') && l.size == 0)
-            continue;
-        ZipDirEntry e;
-        e.FileName = toBackslashes(raw);
-        e.DateTime = l.dosDateTime;
-        e.ModTime = l.dosDateTime ? fromDosDateTime(l.dosDateTime).toSecsSinceEpoch() : 0;
-        e.CompressedSize = std::max<qint64>(l.compressedSize, 0);
-        e.UncompressedSize = l.size;
-        e.Encrypted = l.encrypted();
-        e.CRC32 = l.crc;
-        e.Index = static_cast<quint64>(i);
-        read.entries.append(e);
-    }
-    read.local = std::move(list);
 }
 
 int TZipMaster::SetZipComment(const QString& comment)
@@ -776,7 +714,7 @@ int TZipMaster::Add()
         f.mtime = st.st_mtim.tv_sec;
         f.dosTime = dosDateTimeOf(static_cast<qint64>(st.st_mtim.tv_sec));
         f.size = static_cast<qint64>(st.st_size);
-        f.mode = (st.st_mode & 0111) ? 0755 : 0644;
+        f.mode = static_cast<quint16>(st.st_mode & 07777);  // as zip stores it: extraction gives it back
         found.add(folder, te.name, f);  // on trial: the look-ups compare it with those kept
         if (found.seenBefore()) {
             found.dropLast();
@@ -1152,77 +1090,137 @@ int TZipMaster::Add()
 
 namespace {
 
-enum class ReadOutcome { Ok, WrongPassword, NeedPassword, Crc, Unsupported, UnsupportedEncryption, Damaged, Sink, Cancelled };
+// How the user goes on after an entry failed, asked with each failure while entries remain.
+const QString kGoOnQuestion = QStringLiteral(
+    "\r\n\r\nGo on with the other files ?\r\n"
+    "- and show the next errors           --> [ Yes ]\r\n"
+    "- without showing the next errors    --> [ No ]\r\n"
+    "- Stop here                          --> [ Cancel ]");
 
-struct ReadResult {
-    ReadOutcome outcome = ReadOutcome::Ok;
-    QString detail;  // for Sink, the target's name
-    int text = 0;    // for Sink, the message that names it
-};
+QString entryName(const zipcore::Entry& e) { return toBackslashes(QString::fromUtf8(e.displayName())); }
 
-ReadResult classify(int ze, bool encrypted, const QString& detail)
-{
-    switch (ze) {
-    case ZIP_ER_NOPASSWD:
-        return {ReadOutcome::NeedPassword, detail};
-    case ZIP_ER_WRONGPASSWD:
-        return {ReadOutcome::WrongPassword, detail};
-    case ZIP_ER_ENCRNOTSUPP:
-        return {ReadOutcome::UnsupportedEncryption, detail};
-    case ZIP_ER_COMPNOTSUPP:
-        return {ReadOutcome::Unsupported, detail};
-    case ZIP_ER_CRC:
-        // A wrong password that passed the one-byte check shows up as a bad CRC or bad data.
-        return {encrypted ? ReadOutcome::WrongPassword : ReadOutcome::Crc, detail};
-    case ZIP_ER_ZLIB:
-    case ZIP_ER_COMPRESSED_DATA:
-        return {encrypted ? ReadOutcome::WrongPassword : ReadOutcome::Damaged, detail};
-    case ZIP_ER_CANCELLED:
-        return {ReadOutcome::Cancelled, detail};
-    default:
-        return {ReadOutcome::Damaged, detail};
-    }
-}
-
-// Puts a link at `path` (a file there, which the overwrite rule let go, is replaced).
-bool makeLink(const QByteArray& target, const QString& path)
-{
-    const QByteArray p = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(p.constData(), &st) == 0 && (S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode) || ::unlink(p.constData()) != 0))
-        return false;
-    return !target.isEmpty() && !target.contains('\0') && ::symlink(target.constData(), p.constData()) == 0;
-}
-
-bool setLinkTime(const QString& path, qint64 modTime)
-{
-    if (modTime == 0)
-        return false;
-    struct timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(modTime);
-    times[0].tv_nsec = times[1].tv_nsec = 0;
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-int failureMessage(ReadOutcome o)
-{
-    switch (o) {
-    case ReadOutcome::WrongPassword:
-        return msg::PasswordWrong;
-    case ReadOutcome::NeedPassword:
-        return msg::PasswordNeeded;
-    case ReadOutcome::Crc:
-        return msg::CrcError;
-    case ReadOutcome::Unsupported:
-        return msg::UnsupportedMethod;
-    case ReadOutcome::UnsupportedEncryption:
-        return msg::UnsupportedEncryption;
-    default:
-        return msg::DamagedEntry;
-    }
-}
+QString shownPath(const std::string& native) { return dosPathOrNative(QFile::decodeName(QByteArray::fromStdString(native))); }
 
 } // namespace
+
+// The component's side of an extraction run by the plain zip core: its events, messages and
+// questions.
+class TZipMaster::ExtractReport final : public zipcore::ExtractEvents {
+public:
+    ExtractReport(TZipMaster& z, bool test, const std::vector<uint32_t>& chosen) : m_z(z), m_test(test), m_count(chosen.size())
+    {
+        for (size_t i = 0; i < chosen.size(); ++i)
+            m_position.emplace(chosen[i], i);
+    }
+
+    void starting(const zipcore::Entry& e) override
+    {
+        const QString name = entryName(e);
+        m_z.progress(NewFile, name, static_cast<qint64>(e.size));
+        m_z.info(m_test ? msg::Testing : msg::Extracting, name);
+    }
+
+    Answer askOverwrite(const zipcore::Entry&, const std::string& target) override
+    {
+        if (m_z.Unattended)
+            return Answer::No;
+        const MsgResult r = m_z.ask().messageBox(messageText(msg::AskOverwrite).arg(shownPath(target)), QString(),
+                                                  MsgType::Confirmation, MsgButtons::YesNo);
+        return r == MsgResult::Yes ? Answer::Yes : Answer::No;
+    }
+
+    std::optional<std::string> askPassword(const zipcore::Entry& e, bool) override
+    {
+        if (m_z.Unattended)
+            return std::nullopt;
+        const auto answer = m_z.ask().inputBox(messageText(msg::PasswordCaption),
+                                               messageText(msg::PasswordEnterFor).arg(entryName(e)), QString(), true);
+        if (!answer || answer->isEmpty())
+            return std::nullopt;
+        return answer->toStdString();
+    }
+
+    void finished(const zipcore::Entry& e, const std::string& target, bool timeSet) override
+    {
+        ++m_z.m_successCnt;
+        if (m_test)
+            m_z.info(msg::EntryOk, entryName(e));
+        else if (!timeSet)
+            m_z.info(msg::DateNotSet, shownPath(target));
+    }
+
+    void keptExisting(const zipcore::Entry&, const std::string& target) override
+    {
+        m_z.info(msg::NotOverwritten, shownPath(target));
+    }
+
+    bool failed(const zipcore::Failure& f) override
+    {
+        ++m_errors;
+        const QString name = entryName(f.entry);
+        const QString path = shownPath(f.path);
+        const QString detail = QString::fromLocal8Bit(f.detail);
+        QString text;
+        using zipcore::Problem;
+        switch (f.problem) {
+        case Problem::UnsafeName: text = m_z.announce(msg::UnsafeName, msg::UnsafeName, name); break;
+        case Problem::ThroughLink: text = m_z.announce(msg::SymlinkRefused, msg::SymlinkRefused, name); break;
+        case Problem::CannotCreateFolder: text = m_z.announce(msg::CannotCreateFolder, msg::CannotCreateFolder, path); break;
+        // A file that cannot be put in place is a write error, whatever stood in its way.
+        case Problem::FolderInTheWay:
+        case Problem::CannotCreateFile: text = m_z.announce(msg::WriteError, msg::CannotCreateFile, path); break;
+        case Problem::WriteFailed: text = m_z.announce(msg::WriteError, msg::WriteError, path); break;
+        case Problem::NeedPassword: text = m_z.announce(msg::PasswordNeeded, msg::PasswordNeeded, name); break;
+        case Problem::WrongPassword: text = m_z.announce(msg::PasswordWrong, msg::PasswordWrong, name); break;
+        case Problem::BadCrc: text = m_z.announce(msg::CrcError, msg::CrcError, name); break;
+        case Problem::BadAuthentication:
+            text = m_z.announce(msg::DamagedEntry, msg::DamagedEntry, name,
+                                QStringLiteral("its data do not match their authentication code (damaged or altered)"));
+            break;
+        case Problem::Damaged: text = m_z.announce(msg::DamagedEntry, msg::DamagedEntry, name, detail); break;
+        case Problem::UnsupportedMethod: text = m_z.announce(msg::UnsupportedMethod, msg::UnsupportedMethod, name); break;
+        case Problem::UnsupportedEncryption:
+            text = m_z.announce(msg::UnsupportedEncryption, msg::UnsupportedEncryption, name);
+            break;
+        case Problem::ReadFailed: text = m_z.announce(msg::CannotReadEntry, msg::CannotReadEntry, name, detail); break;
+        case Problem::Overlapping:
+            text = m_z.announce(msg::DamagedEntry, msg::DamagedEntry, name,
+                                QStringLiteral("its data overlap another entry's (a zip bomb): refused"));
+            break;
+        }
+        if (m_z.Unattended || m_quiet)
+            return true;
+        const auto at = m_position.find(f.entry.index);
+        if (at == m_position.end() || at->second + 1 >= m_count) {
+            m_z.ask().messageBox(text, QString(), MsgType::Error, MsgButtons::Ok);
+            return true;
+        }
+        switch (m_z.ask().messageBox(text + kGoOnQuestion, QString(), MsgType::Error, MsgButtons::YesNoCancel)) {
+        case MsgResult::Cancel:
+            m_z.Cancel = true;
+            return false;
+        case MsgResult::No:
+            m_quiet = true;
+            return true;
+        default:
+            return true;
+        }
+    }
+
+    void progress(int64_t bytes) override { m_z.progress(ProgressUpdate, QString(), static_cast<qint64>(bytes)); }
+    bool cancelled() override { return m_z.Cancel; }
+    void waiting() override { pumpEvents(); }
+
+    int errors() const { return m_errors; }
+
+private:
+    TZipMaster& m_z;
+    bool m_test;
+    size_t m_count;                                   // entries chosen
+    std::unordered_map<uint32_t, size_t> m_position;  // their order: the last one's failure asks nothing more
+    bool m_quiet = false;                             // the user wants no more error boxes in this run
+    int m_errors = 0;
+};
 
 int TZipMaster::Test()
 {
@@ -1246,9 +1244,8 @@ int TZipMaster::Extract()
         return msg::ArchiveNotFound;
     }
     QString baseCanon;
-    QString baseNative;
     if (!test) {
-        baseNative = nativePath(ExtrBaseDir);
+        const QString baseNative = nativePath(ExtrBaseDir);
         baseCanon = QFileInfo(baseNative).canonicalFilePath();
         if (ExtrBaseDir.isEmpty() || baseCanon.isEmpty() || !QFileInfo(baseNative).isDir()) {
             error(msg::BaseFolderNotFound, ExtrBaseDir);
@@ -1256,308 +1253,74 @@ int TZipMaster::Extract()
         }
     }
     readDirectory(false);
-    // An archive libzip refuses is read by its local headers (m_local), when it has any.
-    const auto local = m_local;
-    int ze = 0;
-    zip_t* za = local ? nullptr : zip_open(QFile::encodeName(archiveNative).constData(), ZIP_RDONLY, &ze);
-    if (!za && !local) {
-        error(msg::CannotReadArchive, m_zipFileName, zipErrorText(ze));
+    const std::shared_ptr<const zipcore::Directory> directory = m_directory;
+    const int fd = ::open(QFile::encodeName(archiveNative).constData(), O_RDONLY | O_CLOEXEC);
+    const std::unique_ptr<const int, void (*)(const int*)> closer(&fd, [](const int* f) {
+        if (*f >= 0)
+            ::close(*f);
+    });
+    if (fd < 0 || (directory && directory->entries.empty() && !directory->readable())) {
+        const QString why = fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QString::fromUtf8(directory->problem);
+        error(msg::CannotReadArchive, m_zipFileName, why);
         return msg::CannotReadArchive;
     }
 
-    const QStringList specs = nonBlank(FSpecArgs);
-    const QList<ZipDirEntry> chosen =
-        specs.isEmpty() ? m_entries : Impl::chosenEntries(this, specs, msg::NoEntryMatches);
+    // Without specs every entry, folders included; else the files they name.
+    std::vector<uint32_t> chosen;
     qint64 total = 0;
-    for (const ZipDirEntry& e : std::as_const(chosen))
-        total += e.UncompressedSize;
-    progress(TotalFiles2Process, QString(), chosen.size());
+    int files = 0;
+    const QStringList specs = nonBlank(FSpecArgs);
+    if (directory && specs.isEmpty()) {
+        chosen.reserve(directory->entries.size());
+        for (const zipcore::Entry& e : directory->entries) {
+            chosen.push_back(e.index);
+            if (!e.isDirectory()) {
+                ++files;
+                total += static_cast<qint64>(e.size);
+            }
+        }
+    } else if (directory) {
+        for (const ZipDirEntry& e : Impl::chosenEntries(this, specs, msg::NoEntryMatches)) {
+            chosen.push_back(static_cast<uint32_t>(e.Index));
+            ++files;
+            total += e.UncompressedSize;
+        }
+    }
+    progress(TotalFiles2Process, QString(), files);
     progress(TotalSize2Process, QString(), total);
 
-    // What the loop needs of each entry's directory record, read before the workers share the
-    // archive.
-    struct EntryFacts {
-        QString raw;
-        zip_uint8_t opsys = 0;
-        zip_uint32_t attributes = 0;
-        int method = -1;
-    };
-    std::vector<EntryFacts> factsOf(static_cast<size_t>(chosen.size()));
-    for (qsizetype i = 0; i < chosen.size(); ++i) {
-        const ZipDirEntry& e = chosen.at(i);
-        EntryFacts& f = factsOf[static_cast<size_t>(i)];
-        if (local) {
-            f.raw = localName(local->at(static_cast<qsizetype>(e.Index)));
-            continue;
-        }
-        if (zip_get_name(za, e.Index, ZIP_FL_ENC_RAW))
-            f.raw = QString::fromUtf8(zip_get_name(za, e.Index, ZIP_FL_ENC_GUESS));
-        zip_file_get_external_attributes(za, e.Index, 0, &f.opsys, &f.attributes);
-        zip_stat_t st;
-        if (zip_stat_index(za, e.Index, 0, &st) == 0 && (st.valid & ZIP_STAT_COMP_METHOD))
-            f.method = st.comp_method;
-    }
-
-    int errors = 0;
-    QSet<QString> readyFolders;  // folders below the base checked or made during this run
-    const auto finish = [&](const ZipDirEntry& e, const QString& target, const ReadResult& rr, bool timeSet) {
-        switch (rr.outcome) {
-        case ReadOutcome::Ok:
-            if (!test) {
-                if (!timeSet)
-                    info(msg::DateNotSet, dosPathOrNative(target));
-            } else {
-                info(msg::EntryOk, e.FileName);
-            }
-            ++m_successCnt;
-            break;
-        case ReadOutcome::Sink:
-            message(msg::WriteError, rr.text, rr.detail);
-            ++errors;
-            break;
-        case ReadOutcome::Cancelled:
-            break;
-        default:
-            error(failureMessage(rr.outcome), e.FileName, rr.detail);
-            ++errors;
-            break;
-        }
-    };
-
-    // Plain entries are inflated and written on every core; encrypted ones (their passwords are
-    // asked here) and archives read by their local headers stay on this thread.
-    std::unique_ptr<ExtractWorkers> workers;
-    QList<QPair<const ZipDirEntry*, QString>> handed;  // entry and target, by job number
-    const auto collect = [&](int waitMs) {
-        for (const ExtractWorkers::Result& r : workers->takeFinished(waitMs)) {
-            const auto& [entry, target] = handed.at(r.order);
-            ReadResult rr;
-            switch (r.outcome) {
-            case ExtractWorkers::Outcome::Ok:
-                break;
-            case ExtractWorkers::Outcome::ReadFailed:
-                rr = classify(r.zipError, false, r.detail);
-                break;
-            case ExtractWorkers::Outcome::CannotCreate:
-                rr = {ReadOutcome::Sink, dosPathOrNative(target), msg::CannotCreateFile};
-                break;
-            case ExtractWorkers::Outcome::WriteFailed:
-                rr = {ReadOutcome::Sink, dosPathOrNative(target), msg::WriteError};
-                break;
-            case ExtractWorkers::Outcome::Cancelled:
-                rr = {ReadOutcome::Cancelled, {}};
-                break;
-            }
-            finish(*entry, target, rr, r.timeSet);
-        }
-        if (const qint64 bytes = workers->takeBytes(); bytes > 0)
-            progress(ProgressUpdate, QString(), bytes);
-        if (Cancel)
-            workers->cancel();
-    };
-
-    for (const ZipDirEntry& e : std::as_const(chosen)) {
-        if (Cancel)
-            break;
-        progress(NewFile, e.FileName, e.UncompressedSize);
-        info(test ? msg::Testing : msg::Extracting, e.FileName);
-        const EntryFacts& facts = factsOf.at(&e - chosen.constData());
-        const QString& raw = facts.raw;
-        const zip_uint8_t opsys = facts.opsys;
-        const zip_uint32_t attributes = facts.attributes;
-        const int method = facts.method;
-        if (!test && unsafeName(raw)) {
-            error(msg::UnsafeName, e.FileName);
-            ++errors;
-            continue;
-        }
-        const quint32 unixMode = attributes >> 16;
-        // A link comes back as a link; nothing is ever written through one.
-        const bool isLink = opsys == ZIP_OPSYS_UNIX && (unixMode & S_IFMT) == S_IFLNK;
-
-        // Where the entry goes.
-        QString target;
-        if (!test) {
-            const QStringList parts = e.FileName.split(u'\\', Qt::SkipEmptyParts);
-            const QStringList rel = ExtrOptions.testFlag(ExtrDirNames) ? parts : parts.mid(parts.size() - 1);
-            QString dir = baseCanon;
-            bool ok = true;
-            bool throughLink = false;
-            for (qsizetype i = 0; i + 1 < rel.size() && ok; ++i) {
-                if (rel.at(i) == QStringLiteral("."))
-                    continue;
-                dir += u'/' + rel.at(i);
-                if (readyFolders.contains(dir))
-                    continue;
-                const QFileInfo di(dir);
-                throughLink = di.isSymLink();
-                if (throughLink || (di.exists() && !di.isDir()))
-                    ok = false;
-                else if (!di.exists() && !QDir().mkdir(dir))
-                    ok = false;
-                else
-                    readyFolders.insert(dir);
-            }
-            if (!ok) {
-                if (throughLink)
-                    error(msg::SymlinkRefused, e.FileName);
-                else
-                    error(msg::CannotCreateFolder, dir);
-                ++errors;
-                continue;
-            }
-            target = dir + u'/' + rel.last();
-            struct stat ts {};
-            const bool targetExists = ::lstat(QFile::encodeName(target).constData(), &ts) == 0;
-            if (targetExists && S_ISLNK(ts.st_mode)) {
-                error(msg::SymlinkRefused, e.FileName);
-                ++errors;
-                continue;
-            }
-            if (targetExists && S_ISDIR(ts.st_mode)) {
-                error(msg::UnsafeName, e.FileName);
-                ++errors;
-                continue;
-            }
-            if (targetExists && !ExtrOptions.testFlag(ExtrOverWrite)) {
-                const bool yes = !Unattended
-                                 && ask().messageBox(messageText(msg::AskOverwrite).arg(dosPathOrNative(target)), QString(),
-                                                     MsgType::Confirmation, MsgButtons::YesNo)
-                                        == MsgResult::Yes;
-                if (!yes) {
-                    info(msg::NotOverwritten, dosPathOrNative(target));
-                    continue;
-                }
-            }
-        }
-
-        if (za && !e.Encrypted && !isLink && ExtractWorkers::canTake(method)) {
-            if (!workers)
-                workers = std::make_unique<ExtractWorkers>(za, test, std::clamp(QThread::idealThreadCount(), 1, 8));
-            handed.append({&e, target});
-            const bool executable = opsys == ZIP_OPSYS_UNIX && (unixMode & 0111);
-            workers->submit({handed.size() - 1, e.Index, target, e.ModTime, executable, method, e.CRC32, e.UncompressedSize});
-            collect(0);
-            continue;
-        }
-        // This thread reads the archive itself: the workers finish theirs first.
-        while (workers && !workers->idle()) {
-            collect(40);
-            pumpEvents();
-        }
-
-        ReadResult rr;
-        QString password = Password;
-        QByteArray linkTarget;
-        bool timeSet = false;
-        for (int attempt = 0;; ++attempt) {
-            // A link's target is gathered to make the link; a file is written under a
-            // temporary name.
-            std::unique_ptr<PendingFile> file;
-            linkTarget.clear();
-            if (!test && !isLink) {
-                file = std::make_unique<PendingFile>(target);
-                if (!file->open()) {
-                    rr = {ReadOutcome::Sink, dosPathOrNative(target), msg::CannotCreateFile};
-                    break;
-                }
-            }
-            const auto write = [&](const char* data, qint64 size) {
-                if (test)
-                    return true;
-                if (isLink) {
-                    linkTarget.append(data, size);
-                    return linkTarget.size() <= kMaxLinkTarget;
-                }
-                return file->write(data, size) == size;
-            };
-            const QByteArray pw = passwordBytes(password);
-            zip_file_t* zf = nullptr;
-            std::unique_ptr<LocalEntryReader> lr;
-            int openError = 0;
-            QString detail;
-            if (local) {
-                lr = std::make_unique<LocalEntryReader>(archiveNative, local->at(static_cast<qsizetype>(e.Index)));
-                openError = lr->open(pw);
-                detail = zipErrorText(openError);
-            } else {
-                zf = e.Encrypted ? zip_fopen_index_encrypted(za, e.Index, 0, pw.isEmpty() ? nullptr : pw.constData())
-                                 : zip_fopen_index(za, e.Index, 0);
-                if (!zf) {
-                    zip_error_t* err = zip_get_error(za);
-                    openError = zip_error_code_zip(err);
-                    detail = QString::fromUtf8(zip_error_strerror(err));
-                    zip_error_clear(za);
-                }
-            }
-            if (openError) {
-                rr = classify(openError, e.Encrypted, detail);
-            } else {
-                rr = {};
-                QByteArray buf(kChunk, Qt::Uninitialized);
-                for (;;) {
-                    if (Cancel) {
-                        rr = {ReadOutcome::Cancelled, {}};
-                        break;
-                    }
-                    const qint64 n = lr ? lr->read(buf.data(), buf.size())
-                                        : zip_fread(zf, buf.data(), static_cast<zip_uint64_t>(buf.size()));
-                    if (n < 0) {
-                        const int code = lr ? lr->error() : zip_error_code_zip(zip_file_get_error(zf));
-                        rr = classify(code, e.Encrypted, lr ? zipErrorText(code) : QString::fromUtf8(zip_error_strerror(zip_file_get_error(zf))));
-                        break;
-                    }
-                    if (n == 0)
-                        break;
-                    if (!write(buf.constData(), n)) {
-                        rr = {ReadOutcome::Sink, dosPathOrNative(target), msg::WriteError};
-                        break;
-                    }
-                    progress(ProgressUpdate, e.FileName, n);
-                }
-                if (zf)
-                    zip_fclose(zf);
-            }
-            if (rr.outcome == ReadOutcome::Ok) {
-                const bool executable = opsys == ZIP_OPSYS_UNIX && (unixMode & 0111);
-                if (file && !file->commit(e.ModTime, newFilePermissions(executable), &timeSet))
-                    rr = {ReadOutcome::Sink, dosPathOrNative(target), msg::WriteError};
-                else if (isLink && !test && !makeLink(linkTarget, target))
-                    rr = {ReadOutcome::Sink, dosPathOrNative(target), msg::WriteError};
-                else if (isLink && !test)
-                    timeSet = setLinkTime(target, e.ModTime);
-                break;
-            }
-            file.reset();  // its temporary file goes
-            const bool passwordProblem = rr.outcome == ReadOutcome::WrongPassword || rr.outcome == ReadOutcome::NeedPassword;
-            if (!passwordProblem || attempt >= kPasswordTries || Unattended)
-                break;
-            const auto answer = ask().inputBox(messageText(msg::PasswordCaption),
-                                               messageText(msg::PasswordEnterFor).arg(e.FileName), QString(), true);
-            if (!answer || answer->isEmpty())
-                break;
-            password = *answer;
-        }
-
-        if (rr.outcome == ReadOutcome::Ok && !password.isEmpty() && e.Encrypted)
-            Password = password;  // the next entries most likely share it
-        finish(e, target, rr, timeSet);
-    }
-    while (workers && !workers->idle()) {
-        collect(40);
-        pumpEvents();
-    }
-    workers.reset();
-    if (za)
-        zip_discard(za);
+    zipcore::ExtractOptions options;
+    options.test = test;
+    options.baseFolder = QFile::encodeName(baseCanon).toStdString();
+    options.folderNames = ExtrOptions.testFlag(ExtrDirNames);
+    // Unattended, nobody answers: existing files are kept unless overwriting was asked for.
+    options.overwrite = ExtrOptions.testFlag(ExtrOverWrite) ? zipcore::Overwrite::Always
+                        : Unattended                       ? zipcore::Overwrite::Never
+                                                           : zipcore::Overwrite::Ask;
+    options.password = Password.toStdString();
+    options.threads = std::clamp(QThread::idealThreadCount(), 1, 8);
+    // A simulated medium takes no more than its free space.
+    if (!test && drives().simulatedFreeBytes(baseCanon) >= 0)
+        options.room = [](const std::string& target) {
+            return static_cast<int64_t>(drives().simulatedFreeBytes(QFile::decodeName(QByteArray::fromStdString(target))));
+        };
+    ExtractReport report(*this, test, chosen);
+    zipcore::ExtractResult result;
+    if (directory)
+        result = zipcore::extract(fd, *directory, chosen, options, report);
+    // The next entries most likely share the password that opened these.
+    if (!result.password.empty())
+        Password = QString::fromStdString(result.password);
+    if (result.stopped)
+        Cancel = true;
     if (Cancel)
         error(msg::Cancelled);
     if (test)
-        info(msg::FilesTested, QString::number(chosen.size()), QString::number(errors));
+        info(msg::FilesTested, QString::number(files), QString::number(report.errors()));
     else
         info(msg::FilesExtracted, QString::number(m_successCnt));
     progress(EndOfBatch, QString(), 0);
-    return Cancel ? msg::Cancelled : (errors ? m_errCode : 0);
+    return Cancel ? msg::Cancelled : (report.errors() ? m_errCode : 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1590,6 +1353,20 @@ int TZipMaster::Delete()
         return msg::CannotDelete;
     }
     const QList<ZipDirEntry> chosen = Impl::chosenEntries(this, specs, msg::NoEntryToDelete);
+    // The entries were chosen in our reading of the directory and go by their place in it:
+    // libzip, which writes, must read the same one.
+    const auto sameEntry = [&](const ZipDirEntry& e) {
+        const char* name = zip_get_name(za, e.Index, ZIP_FL_ENC_RAW);
+        const std::string& ours = m_directory->entries.at(e.Index).rawName;
+        return name && ours.substr(0, ours.find('\0')) == name;
+    };
+    if (!m_directory || !m_directory->readable()
+        || zip_get_num_entries(za, 0) != static_cast<zip_int64_t>(m_directory->entries.size())
+        || !std::all_of(chosen.cbegin(), chosen.cend(), sameEntry)) {
+        zip_discard(za);
+        error(msg::CannotDelete, m_zipFileName, QStringLiteral("its directory is damaged"));
+        return msg::CannotDelete;
+    }
     progress(TotalFiles2Process, QString(), chosen.size());
     progress(TotalSize2Process, QString(), 0);
     int deleted = 0;

@@ -21,9 +21,11 @@
 #include <memory>
 #include <optional>
 
-namespace kvr::zip {
+namespace kvr::zipcore {
+struct Directory;
+}
 
-struct LocalEntry;
+namespace kvr::zip {
 
 enum AddOpt {
     AddDirNames = 0x01,     // store folder names with the files
@@ -63,7 +65,7 @@ enum THowToDelete { htdFinal = 0, htdAllowUndo = 1 };
 enum TProgressType { NewFile, ProgressUpdate, EndOfBatch, TotalFiles2Process, TotalSize2Process };
 
 struct ZipDirEntry {
-    QString FileName;          // stored name, folders separated by backslashes
+    QString FileName;          // stored name as shown (UTF-8, code page 437 or Latin-1 read), folders separated by backslashes
     quint32 DateTime = 0;      // DOS date-time, local
     // Seconds since 1970 (UTC): the extra fields' modification time when they hold one (to the
     // second, where the DOS time has two), else the DOS time's; 0 unknown.
@@ -118,8 +120,8 @@ public:
         std::optional<FileStamp> stamp;  // none: no archive file
         QList<ZipDirEntry> entries;
         QString comment;
-        std::shared_ptr<const QList<LocalEntry>> local;  // set when libzip refuses the directory
-        int openError = 0;                               // libzip's code then
+        std::shared_ptr<const zipcore::Directory> directory;  // every entry, folders included
+        QString problem;  // why the central directory could not be read, or the file not at all
     };
     // Touches nothing but the file; `nativePath` is the Linux form of `dosPath`.
     static DirectoryRead ReadDirectoryOf(const QString& dosPath, const QString& nativePath);
@@ -210,6 +212,9 @@ public:
 
 private:
     friend class Impl;
+    class ExtractReport;
+    // Hands a message to OnMessage (and notes an error's code); the text.
+    QString announce(int code, int id, const QString& a1 = {}, const QString& a2 = {});
     void message(int code, int id, const QString& a1 = {}, const QString& a2 = {});
     void info(int id, const QString& a1 = {}, const QString& a2 = {});
     void error(int id, const QString& a1 = {}, const QString& a2 = {});
@@ -219,14 +224,13 @@ private:
     void end();
 
     void readDirectory(bool report);
-    static void readLocalHeaders(const QString& native, DirectoryRead& read);
 
     static std::optional<FileStamp> stampOf(const QString& native);
     void adoptDirectory(DirectoryRead read, bool report);
 
     QString m_zipFileName;
     QList<ZipDirEntry> m_entries;
-    std::shared_ptr<const QList<LocalEntry>> m_local;  // set when libzip refuses the directory
+    std::shared_ptr<const zipcore::Directory> m_directory;
     QString m_comment;
     std::optional<FileStamp> m_readStamp;  // the archive as it was when m_entries was read
     int m_successCnt = 0;

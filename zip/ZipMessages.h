@@ -1,6 +1,6 @@
 #pragma once
 // The zip component's message table (resources/ZipMsg.txt, compiled into kvr_zip): 96 texts under
-// the ids 10101 to 11047, English except the French password texts.
+// the ids 10101 to 11047, all English (the password texts were French once).
 
 #include <QString>
 

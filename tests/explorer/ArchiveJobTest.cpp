@@ -402,6 +402,7 @@ void writeArchive(const QString& file, const QStringList& names)
     ASSERT_EQ(zip_close(za), 0);
 }
 
+// A colon is a character of a Linux name: "C:/drive.txt" is a folder "C:" inside the target.
 TEST_F(ArchiveJobTest, EntriesLeavingTheTargetFolderAreRefused)
 {
     writeArchive(c + QStringLiteral("/evil.zip"),
@@ -413,16 +414,49 @@ TEST_F(ArchiveJobTest, EntriesLeavingTheTargetFolderAreRefused)
     ExtractRequest request;
     request.folder = QStringLiteral("C:\\Target\\In\\");
     request.overwrite = true;
-    EXPECT_EQ(job.Extract(request).extracted, 1);
-    EXPECT_EQ(test::filesBelow(c + QStringLiteral("/Target")), QStringList{QStringLiteral("In/good.txt")});
+    // Each refusal asks whether to go on (and show the next ones).
+    report.answers = {QStringLiteral("yes"), QStringLiteral("yes"), QStringLiteral("yes")};
+    EXPECT_EQ(job.Extract(request).extracted, 2);
+    EXPECT_EQ(test::filesBelow(c + QStringLiteral("/Target")), (QStringList{QStringLiteral("In/C:/drive.txt"), QStringLiteral("In/good.txt")}));
     QStringList after = test::filesBelow(machine.root());
     after.removeOne(QStringLiteral("drive_c/Target/In/good.txt"));
+    after.removeOne(QStringLiteral("drive_c/Target/In/C:/drive.txt"));
     EXPECT_EQ(after, before);
     // Each refused entry is named in its own message.
     const QStringList texts = report.texts();
-    for (const char* n : {"escaped.txt", "up.txt", "root.txt", "drive.txt"})
+    for (const char* n : {"escaped.txt", "up.txt", "root.txt"})
         EXPECT_EQ(texts.filter(QLatin1String(n)).size(), 1) << n << "\n" << texts.join(u'\n').toStdString();
-    EXPECT_EQ(report.last(), QStringLiteral("1 files extracted."));
+    EXPECT_EQ(texts.filter(QLatin1String("drive.txt")).size(), 0);
+    EXPECT_EQ(report.last(), QStringLiteral("2 files extracted."));
+}
+
+// Many refused entries: the first box lets the user go on without the next boxes, or stop.
+TEST_F(ArchiveJobTest, ManyRefusedEntriesAskToGoOnQuietlyOrToStop)
+{
+    QStringList names;
+    for (int i = 0; i < 20; ++i)
+        names << QStringLiteral("../escape%1.txt").arg(i);
+    names << QStringLiteral("good.txt");
+    writeArchive(c + QStringLiteral("/many.zip"), names);
+    job.Open(QStringLiteral("C:\\many.zip"));
+    ExtractRequest request;
+    request.folder = QStringLiteral("C:\\Quiet\\");
+    report.answers = {QStringLiteral("yes"), QStringLiteral("no")};  // create the folder; no more boxes
+    EXPECT_EQ(job.Extract(request).extracted, 1);
+    ASSERT_EQ(report.boxes.size(), 3);  // the folder, the first refusal, the end message
+    EXPECT_TRUE(report.boxes.at(1).text.startsWith(zip::messageText(zip::msg::UnsafeName).arg(QStringLiteral("..\\escape0.txt"))))
+        << report.boxes.at(1).text.toStdString();
+    EXPECT_EQ(report.boxes.at(1).buttons, platform::MsgButtons::YesNoCancel);
+    EXPECT_TRUE(QFileInfo::exists(c + QStringLiteral("/Quiet/good.txt")));
+
+    RecordingReport stopping;
+    ArchiveJob stopped(stopping);
+    stopped.Open(QStringLiteral("C:\\many.zip"));
+    request.folder = QStringLiteral("C:\\Stopped\\");
+    stopping.answers = {QStringLiteral("yes"), QStringLiteral("cancel")};
+    EXPECT_EQ(stopped.Extract(request).extracted, 0);
+    EXPECT_FALSE(QFileInfo::exists(c + QStringLiteral("/Stopped/good.txt")));
+    EXPECT_TRUE(stopping.texts().contains(zip::messageText(zip::msg::Cancelled))) << stopping.texts().join(u'\n').toStdString();
 }
 
 TEST_F(ArchiveJobTest, NotAZipOrTruncatedKeepsTheFileAndSaysSo)
@@ -535,6 +569,7 @@ TEST_F(ArchiveJobTest, UnwritableTargetIsReported)
     job.Open(QStringLiteral("C:\\u.zip"));
     ExtractRequest request;
     request.folder = QStringLiteral("R:\\");
+    report.answers = {QStringLiteral("yes")};  // go on after the first, and show the next
     EXPECT_EQ(job.Extract(request).extracted, 0);
     const QStringList texts = report.texts();
     EXPECT_EQ(texts.filter(QStringLiteral("one.txt")).size(), 1) << texts.join(u'\n').toStdString();

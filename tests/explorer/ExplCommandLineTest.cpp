@@ -79,6 +79,10 @@ TEST_F(ArchiveOpeningTest, WithoutSwitchTheZipOfTheSameName)
     EXPECT_TRUE(o.picture.isEmpty());
     EXPECT_EQ(o.archivePath, QStringLiteral("C:\\Progs\\setup.ZIP"));
     EXPECT_EQ(archiveOpening(QString()).archivePath, QStringLiteral("C:\\NoName.ZIP"));
+    // A zip that is not there yet is opened, and later created, under the name given.
+    EXPECT_EQ(archiveOpening(QStringLiteral("C:\\Progs\\New.zip")).archivePath, QStringLiteral("C:\\Progs\\New.zip"));
+    machine.writeFile(QStringLiteral("C:\\Progs\\Old.ZIP"), "z");
+    EXPECT_EQ(archiveOpening(QStringLiteral("C:\\Progs\\old.zip")).archivePath, QStringLiteral("C:\\Progs\\Old.ZIP"));
 }
 
 } // namespace

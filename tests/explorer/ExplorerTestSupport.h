@@ -17,7 +17,7 @@
 
 namespace kvr::test {
 
-// Records the boxes a job shows and answers its questions from a script: "yes", "no", "ok",
+// Records the boxes a job shows and answers its questions from a script: "yes", "no", "cancel",
 // "pw:<text>", "pw-cancel". A question without an answer left fails the test, as does an answer
 // left over at the end.
 class RecordingReport : public explorer::ArchiveReport {
@@ -53,6 +53,8 @@ public:
             return platform::MsgResult::Cancel;
         }
         const QString a = answers.takeFirst();
+        if (a == QStringLiteral("cancel"))
+            return platform::MsgResult::Cancel;
         return a == QStringLiteral("yes") ? platform::MsgResult::Yes : platform::MsgResult::No;
     }
     void tell(const QString& text, const QString& caption) override { boxes.append({text, caption, true}); }

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -67,6 +68,29 @@ TEST(MediumFile, AppearsUnderItsNameOnlyWhenCommitted)
     // A folder that does not exist cannot take it.
     MediumFile nowhere(folder + QStringLiteral("/none/c.bin"));
     EXPECT_FALSE(nowhere.open(QIODevice::WriteOnly));
+}
+
+// A name of up to the 255 bytes a file name may take: only the temporary name is shortened, in a
+// form the clean-up of killed runs still knows.
+TEST(MediumFile, LongNamesAreWrittenToo)
+{
+    kvr::test::TestMachine m;
+    const QString folder = m.driveFolder(u'C') + QStringLiteral("/out");
+    QDir().mkpath(folder);
+    for (const QString& name : {QString(255, u'n'), QString(127, u'\u00e9') + u'x', QString(240, u'b')}) {
+        ASSERT_EQ(QFile::encodeName(name).size() <= 255, true);
+        MediumFile file(folder + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
+        const QStringList during = allNames(folder);
+        ASSERT_EQ(during.size(), 1);
+        EXPECT_LE(QFile::encodeName(during.first()).size(), 255);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\..+\\.kvr-[0-9a-f]{8}\\.part$")).match(during.first()).hasMatch())
+            << during.first().toStdString();
+        ASSERT_EQ(file.write("long"), 4);
+        ASSERT_TRUE(file.commit()) << file.errorString().toStdString();
+        EXPECT_EQ(readAll(folder + u'/' + name), QByteArray("long"));
+        QFile::remove(folder + u'/' + name);
+    }
 }
 
 TEST(MediumFile, FullSimulatedMediumFailsTheWriteLikeARealOne)

@@ -99,7 +99,11 @@ TEST(ZipMessages, TableHoldsNinetySixTextsFrom10101To11047)
     EXPECT_FALSE(messageText(11047).isEmpty());
     EXPECT_TRUE(messageText(10100).isEmpty());
     EXPECT_TRUE(messageText(11048).isEmpty());
-    EXPECT_EQ(messageText(msg::PasswordEnter), QStringLiteral("Entrez le mot de passe :"));
+    // The interface is English, the password texts too.
+    for (const int id : {msg::PasswordCaption, msg::PasswordEnter, msg::PasswordConfirm, msg::PasswordMismatch,
+                         msg::PasswordWrong, msg::PasswordNeeded, msg::PasswordEnterFor})
+        EXPECT_TRUE(messageText(id).contains(QStringLiteral("assword"))) << messageText(id).toStdString();
+    EXPECT_EQ(messageText(msg::PasswordWrong).arg(QStringLiteral("a.txt")), QStringLiteral("Wrong password for a.txt"));
     // Dropping the first 15 characters of the not-found text leaves the file name.
     EXPECT_EQ(messageText(msg::FileNotFound).arg(QStringLiteral("C:\\x.txt")).mid(15), QStringLiteral("C:\\x.txt"));
 }
@@ -855,13 +859,17 @@ TEST_F(ZipMasterTest, ExtractOntoAFullFloppyIsAWriteErrorAndLeavesNoPartialFile)
     }
 }
 
-// Archives with hostile names, written byte by byte so that nothing normalises them.
+// Archives with hostile names, written byte by byte so that nothing normalises them. Made on
+// Unix, a backslash is a character of the name and a colon too, as unzip takes them; made on
+// DOS, a backslash separates folders.
 struct SlipCase {
     const char* name;
+    bool dos;            // made by MS-DOS rather than Unix
+    const char* landed;  // the name it is extracted under inside the base folder; nullptr: refused
 };
 
-// A stored archive of the given (name, data, unix mode) entries.
-QByteArray rawZip(const QList<std::tuple<QByteArray, QByteArray, quint32>>& entries)
+// A stored archive of the given (name, data, unix mode) entries, made by Unix (or another host).
+QByteArray rawZip(const QList<std::tuple<QByteArray, QByteArray, quint32>>& entries, quint16 madeBy = 0x031e)
 {
     QByteArray out;
     QByteArray central;
@@ -886,7 +894,7 @@ QByteArray rawZip(const QList<std::tuple<QByteArray, QByteArray, quint32>>& entr
         le16(out, 0);
         out.append(name).append(data);
         le32(central, 0x02014b50);
-        le16(central, 0x031e);  // made by Unix
+        le16(central, madeBy);
         le16(central, 10);
         le16(central, 0);
         le16(central, 0);
@@ -919,9 +927,9 @@ QByteArray rawZip(const QList<std::tuple<QByteArray, QByteArray, quint32>>& entr
 
 // Writes the archive of the entries to C:\evil.zip and extracts it whole into `base`, overwriting.
 void extractHostile(test::TestMachine& m, TZipMaster& z, const QList<std::tuple<QByteArray, QByteArray, quint32>>& entries,
-                    const QString& base)
+                    const QString& base, quint16 madeBy = 0x031e)
 {
-    m.writeFile(QStringLiteral("C:\\evil.zip"), rawZip(entries));
+    m.writeFile(QStringLiteral("C:\\evil.zip"), rawZip(entries, madeBy));
     QDir().mkpath(platform::nativePath(base));
     z.SetFileName(QStringLiteral("C:\\evil.zip"));
     z.ExtrBaseDir = base;
@@ -936,25 +944,39 @@ TEST_P(ZipSlip, HostileEntriesAreRefusedAndNothingLandsOutside)
 {
     const SlipCase c = GetParam();
     extractHostile(m, z, {{QByteArray(c.name), QByteArray("payload"), 0100644u}, {"good.txt", "good", 0100644u}},
-                   QStringLiteral("C:\\Base\\In"));
-    EXPECT_EQ(z.SuccessCnt(), 1);
+                   QStringLiteral("C:\\Base\\In"), c.dos ? 0x0014 : 0x031e);
     const auto errs = rec.errors();
-    ASSERT_EQ(errs.size(), 1);
-    EXPECT_EQ(errs.first().type, msg::UnsafeName);
-    // Only good.txt in the base folder; nothing beside it.
+    if (c.landed) {
+        EXPECT_EQ(z.SuccessCnt(), 2);
+        EXPECT_TRUE(errs.isEmpty()) << errs.first().text.toStdString();
+        EXPECT_EQ(readAll(native(QStringLiteral("C:\\Base\\In")) + u'/' + QString::fromUtf8(c.landed)), QByteArray("payload"));
+    } else {
+        EXPECT_EQ(z.SuccessCnt(), 1);
+        ASSERT_EQ(errs.size(), 1);
+        EXPECT_EQ(errs.first().type, msg::UnsafeName);
+    }
+    // Nothing beside the base folder; in it good.txt and what the name landed as.
     QStringList inside;
     QDir base(native(QStringLiteral("C:\\Base")));
     for (const QFileInfo& fi : base.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
         inside.append(fi.fileName());
     EXPECT_EQ(inside, QStringList{QStringLiteral("In")});
     QStringList in = QDir(native(QStringLiteral("C:\\Base\\In"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    EXPECT_EQ(in, QStringList{QStringLiteral("good.txt")});
+    QStringList expected{QStringLiteral("good.txt")};
+    if (c.landed)
+        expected.append(QString::fromUtf8(c.landed).section(u'/', 0, 0));
+    expected.sort();
+    in.sort();
+    EXPECT_EQ(in, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ZipSlip,
-                         ::testing::Values(SlipCase{"../escape.txt"}, SlipCase{"a/../../escape.txt"},
-                                           SlipCase{"/abs/escape.txt"}, SlipCase{"C:/escape.txt"},
-                                           SlipCase{"..\\escape.txt"}, SlipCase{"\\escape.txt"}));
+                         ::testing::Values(SlipCase{"../escape.txt", false, nullptr}, SlipCase{"a/../../escape.txt", false, nullptr},
+                                           SlipCase{"/abs/escape.txt", false, nullptr}, SlipCase{"..\\escape.txt", true, nullptr},
+                                           SlipCase{"\\escape.txt", true, nullptr}, SlipCase{"a\\..\\..\\escape.txt", true, nullptr},
+                                           SlipCase{"C:/escape.txt", false, "C:/escape.txt"},
+                                           SlipCase{"..\\escape.txt", false, "..\\escape.txt"},
+                                           SlipCase{"\\escape.txt", false, "\\escape.txt"}));
 
 TEST_F(ZipMasterTest, ALinkComesBackAsALinkAndNothingIsWrittenThroughIt)
 {

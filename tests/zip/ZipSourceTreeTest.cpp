@@ -277,4 +277,56 @@ TEST_F(ZipSourceTree, TheListingIsReadAgainWhenTheArchiveChangedOutside)
     EXPECT_EQ(z.DirEntry(1).FileName, QStringLiteral("Src\\b.txt"));
 }
 
+// What the add stores, our own extraction gives back under its own name and with its permission
+// bits: a colon, a name of 250 bytes, Latin-1 bytes, a backslash, private and group-only files.
+TEST_F(ZipSourceTree, WhatTheAddStoresTheExtractionGivesBack)
+{
+    const QByteArray latin1 = "latin1-\xe9t\xe9.txt";
+    const QByteArray longName = QByteArray(246, 'L') + ".txt";
+    ASSERT_EQ(::mkdir(at("t").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(at("t/colon:dir").constData(), 0755), 0);
+    writeNative(at("t/colon:dir/col:on.txt"), "colon");
+    writeNative(at("t/" + longName), "long");
+    writeNative(at("t/" + latin1), "latin-1");
+    writeNative(at("t/back\\slash.txt"), "backslash");
+    writeNative(at("t/private.txt"), "mine");
+    writeNative(at("t/group.txt"), "ours");
+    writeNative(at("t/tool.sh"), "#!/bin/sh\n");
+    ::chmod(at("t/private.txt").constData(), 0600);
+    ::chmod(at("t/group.txt").constData(), 0640);
+    ::chmod(at("t/tool.sh").constData(), 0750);
+    ASSERT_EQ(z.Add(), 0);
+    EXPECT_TRUE(rec.errors().isEmpty()) << rec.errors().first().text.toStdString();
+    expectPeersAccept();
+    // The Latin-1 name is listed readably, not as code page 437 ("latin1-\u0398t\u0398.txt").
+    QStringList listed;
+    for (const ZipDirEntry& e : z.ZipContents())
+        listed << e.FileName;
+    EXPECT_TRUE(listed.contains(QStringLiteral("Src\\t\\latin1-\u00e9t\u00e9.txt"))) << listed.join(u'\n').toStdString();
+
+    QDir().mkpath(platform::nativePath(QStringLiteral("C:\\Back")));
+    z.ExtrBaseDir = QStringLiteral("C:\\Back");
+    z.ExtrOptions = ExtrDirNames;
+    z.FSpecArgs.clear();
+    rec.events.clear();
+    EXPECT_EQ(z.Extract(), 0);
+    EXPECT_TRUE(rec.errors().isEmpty()) << rec.errors().first().text.toStdString();
+    EXPECT_EQ(z.SuccessCnt(), 7);
+    const QByteArray back = QFile::encodeName(platform::nativePath(QStringLiteral("C:\\Back\\Src")));
+    const auto d = runTool(QStringLiteral("diff"), {QStringLiteral("-r"), QFile::decodeName(source), QFile::decodeName(back)});
+    EXPECT_EQ(d.exitCode, 0) << d.output.toStdString();
+    const struct {
+        const char* name;
+        mode_t mode;
+    } modes[] = {{"t/private.txt", 0600}, {"t/group.txt", 0640}, {"t/tool.sh", 0750}};
+    for (const auto& m : modes) {
+        struct stat st {};
+        ASSERT_EQ(::stat((back + '/' + m.name).constData(), &st), 0) << m.name;
+        EXPECT_EQ(st.st_mode & 07777, m.mode) << m.name;
+    }
+    // Nothing half-written is left beside them.
+    const auto left = runTool(QStringLiteral("find"), {QFile::decodeName(back), QStringLiteral("-name"), QStringLiteral("*.part")});
+    EXPECT_TRUE(left.output.trimmed().isEmpty()) << left.output.toStdString();
+}
+
 } // namespace

@@ -1,0 +1,143 @@
+// kvr_expl's archive window extracting, as a process on a throw-away machine driven by its
+// scripted answers: what an archive of zip holds comes back whole (names as stored, bytes, links,
+// permission bits, empty folders), 7z's AES archive extracts with its password, duplicate names
+// end as the last copy, and a zip named on the command line is created under that name.
+#include "tests/e2e/ProgramMachine.h"
+#include "tests/support/FileBytes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kvr;
+
+namespace {
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+class ExplExtract : public ::testing::Test {
+protected:
+    test::ProgramMachine machine;
+    QString c = machine.driveFolder(u'C');
+
+    void SetUp() override
+    {
+        machine.setProgram(QStringLiteral("kvr_expl"));
+        QDir().mkpath(c + QStringLiteral("/data"));
+    }
+    // Names that are no UTF-8 are beyond QDir: the machine's folder goes by its bytes.
+    void TearDown() override { ::nftw(QFile::encodeName(c).constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS); }
+
+    static int shell(const QString& command, const QString& folder)
+    {
+        return test::ProgramMachine::tool(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cd '%1' && %2").arg(folder, command)});
+    }
+    static void writeBytes(const QByteArray& path, const QByteArray& content, mode_t mode = 0644)
+    {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+        ASSERT_GE(fd, 0) << path.constData();
+        ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
+        ::close(fd);
+        ::chmod(path.constData(), mode);
+    }
+    // The window opened on the archive, its destination set, Extract clicked, the end message
+    // shown, Quit: `between` answers the questions of the extraction.
+    test::RunResult extract(const QString& archive, const QStringList& between, bool overwrite = false)
+    {
+        QStringList answers{QStringLiteral("set:ComboExtractPath=C:\\Out\\"), QStringLiteral("check:CbMsgExtract=1"),
+                            QStringLiteral("check:CBOverWrite=") + (overwrite ? u'1' : u'0'), QStringLiteral("click:Bttn3dExtr")};
+        if (!QFileInfo::exists(c + QStringLiteral("/Out")))
+            answers.append(QStringLiteral("yes"));  // create the folder
+        answers << between << QStringLiteral("ok") << QStringLiteral("click:Lb3Quit");
+        return machine.run({QStringLiteral("-!") + archive}, answers.join(u','));
+    }
+    int diff(const QString& a, const QString& b) const
+    {
+        QString out;
+        const int status = test::ProgramMachine::tool(QStringLiteral("diff"), {QStringLiteral("-r"), QStringLiteral("--no-dereference"), a, b}, &out);
+        EXPECT_EQ(status, 0) << out.toStdString();
+        return status;
+    }
+};
+
+TEST_F(ExplExtract, WhatAZipOfATreeHoldsComesBackWhole)
+{
+    const QByteArray tree = QFile::encodeName(c) + "/data/tree";
+    ASSERT_EQ(::mkdir(tree.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((tree + "/sub:dir").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((tree + "/empty").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((tree + "/empty/deeper").constData(), 0700), 0);
+    writeBytes(tree + "/sub:dir/col:on.txt", "colon");
+    writeBytes(tree + "/latin1-\xe9t\xe9.txt", "latin-1 name");
+    writeBytes(tree + "/back\\slash.txt", "a backslash");
+    writeBytes(tree + "/" + QByteArray(240, 'L') + ".txt", "a long name");
+    writeBytes(tree + "/private.txt", "mine", 0600);
+    writeBytes(tree + "/group.txt", "ours", 0640);
+    writeBytes(tree + "/tool.sh", "#!/bin/sh\n", 0750);
+    writeBytes(tree + "/big.bin", test::noise(3 * 1024 * 1024, 3));
+    ASSERT_EQ(::symlink("private.txt", (tree + "/alias").constData()), 0);
+    const QString treePath = QFile::decodeName(tree);
+    ASSERT_EQ(shell(QStringLiteral("zip -qry ../tree.zip ."), treePath), 0);
+    ASSERT_EQ(test::ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-tq"), c + QStringLiteral("/data/tree.zip")}), 0);
+
+    const test::RunResult r = extract(QStringLiteral("C:\\data\\tree.zip"), {});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    diff(treePath, c + QStringLiteral("/Out"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(c + QStringLiteral("/Out/private.txt")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(c + QStringLiteral("/Out/group.txt")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ASSERT_EQ(::stat(QFile::encodeName(c + QStringLiteral("/Out/empty/deeper")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_TRUE(QFileInfo(c + QStringLiteral("/Out/alias")).isSymLink());
+}
+
+TEST_F(ExplExtract, SevenZipAesArchiveExtractsWithItsPassword)
+{
+    machine.writeFile(QStringLiteral("C:\\data\\aes\\report.txt"), QByteArray("quarterly figures\n").repeated(5000));
+    machine.writeFile(QStringLiteral("C:\\data\\aes\\notes\\n.txt"), "notes");
+    ASSERT_EQ(shell(QStringLiteral("7z a -tzip -mem=AES256 -pPASS ../aes.zip . >/dev/null"), c + QStringLiteral("/data/aes")), 0);
+    const test::RunResult r = extract(QStringLiteral("C:\\data\\aes.zip"), {QStringLiteral("text:PASS")});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    diff(c + QStringLiteral("/data/aes"), c + QStringLiteral("/Out"));
+}
+
+TEST_F(ExplExtract, DuplicateNamesEndAsTheLastCopy)
+{
+    machine.writeFile(QStringLiteral("C:\\data\\make.py"), "import zipfile, warnings\n"
+                                                          "warnings.simplefilter('ignore')\n"
+                                                          "with zipfile.ZipFile('dup.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                                          "    z.writestr('same.txt', 'first ' * 300000)\n"
+                                                          "    for i in range(20):\n"
+                                                          "        z.writestr('f%d.txt' % i, 'x' * 9000)\n"
+                                                          "    z.writestr('same.txt', 'last')\n");
+    ASSERT_EQ(shell(QStringLiteral("python3 make.py"), c + QStringLiteral("/data")), 0);
+    const test::RunResult r = extract(QStringLiteral("C:\\data\\dup.zip"), {}, true);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    EXPECT_EQ(test::readAll(c + QStringLiteral("/Out/same.txt")), QByteArray("last"));
+}
+
+// Named on the command line and not there yet, a zip is created as named when files are added.
+TEST_F(ExplExtract, ANewZipIsCreatedUnderTheNameGiven)
+{
+    machine.writeFile(QStringLiteral("C:\\data\\in\\a.txt"), "to be added");
+    const test::RunResult r = machine.run(
+        {c + QStringLiteral("/data/New.zip")},
+        QStringLiteral("click:Bttn3dAdd,text:C:\\data\\in\\a.txt,click:Lb3Quit"));
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(c + QStringLiteral("/data/New.zip")));
+    EXPECT_FALSE(QFileInfo::exists(c + QStringLiteral("/data/New.ZIP")));
+    EXPECT_EQ(test::ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-tq"), c + QStringLiteral("/data/New.zip")}), 0);
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 
 #include "tests/archive/ArchiveTestSupport.h"
 #include "archive/BackupFile.h"
+#include "tests/support/ReadOnlyDisk.h"
 #include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,51 @@ TEST_F(SetupTest, AFolderNamedLikeAVolumeIsNotTaken)
     ASSERT_TRUE(fs::forceDirectories(QStringLiteral("C:\\disk\\zz.001")));
     const SetupRun run = runSetup({QStringLiteral("C:\\out")}, QString());
     EXPECT_NE(run.stdErr.indexOf(QStringLiteral("[ data.001 ] on C:\\out ?")), -1) << run.stdErr.toStdString();
+}
+
+// A read-only file where a file is to be restored is replaced only after a Yes to its question;
+// a No keeps it and the rest is restored.
+TEST_F(SetupTest, AReadOnlyFileIsReplacedOnlyAfterItsQuestion)
+{
+    machine.addDrive(QChar(u'D'), QStringLiteral("fixed"));
+    makeVolumes();
+    ASSERT_TRUE(writeDos(QStringLiteral("D:\\T\\file1.bin"), "mine"));
+    ASSERT_TRUE(fs::setReadOnly(QStringLiteral("D:\\T\\file1.bin"), true));
+    // Restore: yes; file1.bin is read-only, replace it: no; disk 2: ok; the end: ok. Without the
+    // question the "no" would meet the disk question and the run would end with status 3.
+    SetupRun run = runSetup({QStringLiteral("D:\\T")}, QStringLiteral("yes,no,ok,ok"));
+    EXPECT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+    EXPECT_EQ(readDos(QStringLiteral("D:\\T\\file1.bin")), QByteArray("mine"));
+    EXPECT_EQ(readDos(QStringLiteral("D:\\T\\file2.bin")), contents.at(2));
+
+    run = runSetup({QStringLiteral("D:\\T")}, QStringLiteral("yes,yes,ok,ok"));
+    EXPECT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+    EXPECT_EQ(readDos(QStringLiteral("D:\\T\\file1.bin")), contents.at(1));
+
+    // Its text names the file.
+    ASSERT_TRUE(fs::setReadOnly(QStringLiteral("D:\\T\\file0.bin"), true));
+    run = runSetup({QStringLiteral("D:\\T")}, QStringLiteral("yes"));
+    EXPECT_NE(run.stdErr.indexOf(QStringLiteral("[ D:\\T\\file0.bin ] is read-only.\nDo you want to replace it ?")), -1)
+        << run.stdErr.toStdString();
+    EXPECT_EQ(run.exitCode, 3);
+}
+
+// A destination that cannot be written (a write-protected disk) is named with the reason in the
+// error box, and the run fails.
+TEST_F(SetupTest, ADestinationThatCannotBeWrittenIsNamed)
+{
+    const QString d = machine.addDrive(QChar(u'D'), QStringLiteral("fixed"));
+    kvr::test::ReadOnlyDisk disk(d + QStringLiteral("/T"));
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a read-only tmpfs needs root";
+    makeVolumes();
+    // The error box left unanswered: its text comes on stderr.
+    SetupRun run = runSetup({QStringLiteral("D:\\T")}, QStringLiteral("yes"));
+    EXPECT_NE(run.stdErr.indexOf(QStringLiteral("Cannot write file \"D:\\T\\file0.bin\": Read-only file system")), -1)
+        << run.stdErr.toStdString();
+    EXPECT_EQ(run.stdErr.indexOf(QStringLiteral("Cannot read file")), -1) << run.stdErr.toStdString();
+    run = runSetup({QStringLiteral("D:\\T")}, QStringLiteral("yes,ok,ok"));
+    EXPECT_EQ(run.exitCode, 1) << run.stdErr.toStdString();
 }
 
 namespace {

@@ -7,11 +7,8 @@
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
 #include "platform/MediumFile.h"
-#include "archive/Lzrw1KH.h"
 #include "archive/StoredName.h"
 
-#include <QBuffer>
-#include <QHash>
 #include <QFile>
 #include <QThread>
 #include <QThreadPool>
@@ -22,7 +19,6 @@
 #include <optional>
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -40,9 +36,6 @@ constexpr char kSegmentSignature[4] = {'E', 'C', '2', '\0'};
 // The roll-over check leaves room for one block and its length field behind the limit.
 constexpr qint64 kRollOverMargin = 100 + kBlockSize;
 constexpr int kLastVolume = 999;
-
-QString readErrorText() { return QStringLiteral("Stream read error"); }
-QString invalidArchiveText() { return QStringLiteral("Invalid archive type"); }
 
 int zlibLevel(TCompressionLevel level)
 {
@@ -66,55 +59,6 @@ bool writeText(QIODevice& device, const QByteArray& text)
     return writeInt32(device, qint32(text.size())) && device.write(text) == text.size();
 }
 
-void readExact(QIODevice& device, char* data, qint64 length)
-{
-    qint64 done = 0;
-    while (done < length) {
-        const qint64 got = device.read(data + done, length - done);
-        if (got <= 0)
-            throw EBackupFile(readErrorText());
-        done += got;
-    }
-}
-
-qint32 readInt32(QIODevice& device)
-{
-    qint32 value = 0;
-    readExact(device, reinterpret_cast<char*>(&value), 4);
-    return qFromLittleEndian(value);
-}
-
-// Bytes left in the current volume; -1 when the device cannot tell (a sequential stream).
-qint64 bytesLeft(QIODevice& device)
-{
-    return device.isSequential() ? -1 : device.size() - device.pos();
-}
-
-QByteArray readBytes(QIODevice& device, qint64 length)
-{
-    const qint64 left = bytesLeft(device);
-    if (length < 0 || (left >= 0 && length > left) || (left < 0 && length > (1 << 20)))
-        throw EBackupFile(readErrorText());
-    QByteArray bytes(length, Qt::Uninitialized);
-    readExact(device, bytes.data(), length);
-    return bytes;
-}
-
-void skipBytes(QIODevice& device, qint64 length)
-{
-    if (!device.isSequential()) {
-        if (length > bytesLeft(device) || !device.seek(device.pos() + length))
-            throw EBackupFile(readErrorText());
-        return;
-    }
-    char buffer[4096];
-    while (length > 0) {
-        const qint64 step = std::min<qint64>(length, sizeof buffer);
-        readExact(device, buffer, step);
-        length -= step;
-    }
-}
-
 // A folder as the disk spells its names (so stored names keep their case), its drive letter in
 // lower case as the original wrote it ("c:\Data").
 QString onDiskForm(const QString& folder)
@@ -129,170 +73,10 @@ QString onDiskForm(const QString& folder)
     return out;
 }
 
-// Whether writing `target` would go through a symbolic link below `base` (the folder restored
-// into, or the drive root when entries go back to their stored paths), the target itself included.
-bool passesThroughLink(const QString& target, const QString& base)
+QString diskQuestion(quint16 disk)
 {
-    const QString root = !base.isEmpty() && target.startsWith(base, Qt::CaseInsensitive) ? base : target.left(3);
-    QString native = nativePath(root);
-    const QStringList parts = target.mid(root.size()).split(u'\\', Qt::SkipEmptyParts);
-    for (const QString& part : parts) {
-        native += u'/' + part;
-        struct stat st {};
-        if (::lstat(QFile::encodeName(native).constData(), &st) != 0)
-            return false;  // the rest is still to be made
-        if (S_ISLNK(st.st_mode))
-            return true;
-    }
-    return false;
+    return QStringLiteral("Please insert disk %1 and click OK to continue.").arg(disk);
 }
-
-// The folders of one restore, each resolved through the drive table, listed and checked for
-// links once: done per file, a tree of many files paid for every step again for each of its files.
-// A folder's listing is what it held when first met plus what this restore put into it.
-class RestoreFolders {
-public:
-    struct Target {
-        QString native;
-        bool exists = false;  // a file (not a folder) by that name, case-insensitively
-        bool isLink = false;
-        quint32 dosDateTime = 0;
-    };
-
-    Target resolve(const QString& dosTarget)
-    {
-        Folder& folder = folderOf(dosTarget);
-        const QString name = dosFileName(dosTarget);
-        Target target;
-        const auto onDisk = folder.names.constFind(name.toCaseFolded());
-        target.native = join(folder.native, name);
-        if (onDisk == folder.names.cend())
-            return target;
-        // The name as written wins over another case of it, as in the drive table.
-        QByteArray encoded = QFile::encodeName(target.native);
-        struct stat st {};
-        if (::lstat(encoded.constData(), &st) != 0) {
-            target.native = join(folder.native, *onDisk);
-            encoded = QFile::encodeName(target.native);
-            if (*onDisk == name || ::lstat(encoded.constData(), &st) != 0)
-                return target;
-        }
-        target.isLink = S_ISLNK(st.st_mode);
-        if (target.isLink && ::stat(encoded.constData(), &st) != 0)
-            return target;
-        target.exists = !S_ISDIR(st.st_mode);
-        target.dosDateTime = dosDateTimeOf(st.st_mtim.tv_sec);
-        return target;
-    }
-
-    // Makes the target's folder unless it is there; false when it could not be made, or when
-    // reaching it passes through a symbolic link below base (passesThroughLink).
-    bool prepare(const QString& dosTarget, const QString& base, Target& target, bool& throughLink)
-    {
-        Folder& folder = folderOf(dosTarget);
-        const QString dosFolder = folderPart(dosTarget);
-        if (!folder.linksChecked) {
-            folder.throughLink = passesThroughLink(dosFolder, base);
-            folder.linksChecked = true;
-        }
-        throughLink = folder.throughLink;
-        if (throughLink)
-            return false;
-        if (!folder.exists) {
-            forceDirectories(dosFolder);
-            folder.exists = directoryExists(dosFolder);
-            if (!folder.exists)
-                return false;
-            folder.native = nativeFolder(dosFolder);
-            target.native = join(folder.native, dosFileName(dosTarget));
-            noteMade(dosFolder);
-        }
-        return true;
-    }
-
-    // A file is being restored under this name.
-    void noteRestoring(const QString& dosTarget, const QString& native)
-    {
-        insertName(folderOf(dosTarget).names, native.mid(native.lastIndexOf(u'/') + 1));
-    }
-
-private:
-    struct Folder {
-        QString native;
-        bool exists = false;
-        bool linksChecked = false;
-        bool throughLink = false;
-        QHash<QString, QString> names;  // case-folded -> as on disk
-    };
-
-    // With its backslash, so that a drive root and the folder restored into are whole paths.
-    static QString folderPart(const QString& dosTarget) { return dosTarget.left(dosTarget.lastIndexOf(u'\\') + 1); }
-    static QString nativeFolder(const QString& dosFolder)
-    {
-        QString native = nativePath(dosFolder);
-        if (native.size() > 1 && native.endsWith(u'/'))
-            native.chop(1);
-        return native;
-    }
-    static QString join(const QString& folder, const QString& name)
-    {
-        return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
-    }
-
-    // Of names that differ only in case the first in code-point order is the one found, as the
-    // drive table resolves them.
-    static void insertName(QHash<QString, QString>& names, const QString& name)
-    {
-        const QString key = name.toCaseFolded();
-        auto it = names.find(key);
-        if (it == names.end())
-            names.insert(key, name);
-        else if (name < *it)
-            *it = name;
-    }
-
-    Folder& folderOf(const QString& dosTarget)
-    {
-        const QString dosFolder = folderPart(dosTarget);
-        const QString key = dosFolder.toCaseFolded();
-        auto it = m_folders.find(key);
-        if (it != m_folders.end())
-            return *it;
-        Folder folder;
-        folder.native = nativeFolder(dosFolder);
-        struct stat st {};
-        const QByteArray encoded = QFile::encodeName(folder.native);
-        folder.exists = ::stat(encoded.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-        if (folder.exists) {
-            if (DIR* dir = ::opendir(encoded.constData())) {
-                while (const dirent* e = ::readdir(dir)) {
-                    const char* n = e->d_name;
-                    if (!(n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))))
-                        insertName(folder.names, QFile::decodeName(n));
-                }
-                ::closedir(dir);
-            }
-        }
-        return *m_folders.insert(key, std::move(folder));
-    }
-
-    // Folders just made, spelled as written, go into the listings of their parents met so far;
-    // folders that were there are in them already.
-    void noteMade(QString dosFolder)
-    {
-        while (dosFolder.endsWith(u'\\') && !isDriveRoot(dosFolder)) {
-            dosFolder.chop(1);
-            const QString parent = folderPart(dosFolder);
-            const auto it = m_folders.find(parent.toCaseFolded());
-            const QString name = dosFileName(dosFolder);
-            if (it != m_folders.end() && !it->names.contains(name.toCaseFolded()))
-                it->names.insert(name.toCaseFolded(), name);
-            dosFolder = parent;
-        }
-    }
-
-    QHash<QString, Folder> m_folders;  // case-folded folder, ending in a backslash
-};
 
 QString volumeDigits(int number) { return QString::number(number).rightJustified(3, u'0'); }
 
@@ -339,21 +123,6 @@ public:
         m_device = m_file.get();
         return true;
     }
-    bool openForReading(const QString& name)
-    {
-        close();
-        m_name = name;
-        const QString native = nativePath(m_name);
-        if (native.isEmpty())
-            return false;
-        m_file = std::make_unique<QFile>(native);
-        if (!m_file->open(QIODevice::ReadOnly)) {
-            m_file.reset();
-            return false;
-        }
-        m_device = m_file.get();
-        return true;
-    }
     // A volume being written that was not finished is dropped.
     void close()
     {
@@ -380,16 +149,6 @@ private:
     QIODevice* m_device = nullptr;
 };
 
-struct TBackupFile::RestoreTarget {
-    QString name;
-    QString native;
-    qint32 dateTime = 0;
-    bool restoring = false;
-    // Written under a temporary name beside the target; it takes the target's name only once all
-    // of its data were read, so a failed or cancelled restore leaves no partial file behind, and a
-    // full medium stops it like any other writer's.
-    std::unique_ptr<MediumFile> file;
-};
 
 void TBackupFile::setBackupMode(TBackupMode mode)
 {
@@ -398,19 +157,15 @@ void TBackupFile::setBackupMode(TBackupMode mode)
     m_backupMode = mode;
 }
 
-QString TBackupFile::ErrorText(int code)
+QString TBackupFile::ErrorText(int code) { return QString::fromStdString(splitErrorText(code)); }
+
+bool TBackupFile::Busy() const { return m_busy || (m_reader && m_reader->busy()); }
+
+void TBackupFile::Stop()
 {
-    switch (code) {
-    case 1: return QStringLiteral("Cannot read file");
-    case 2: return QStringLiteral("Overwriting file failed");
-    case 3: return QStringLiteral("Cannot read archive");
-    case 4: return QStringLiteral("Cannot write to archive");
-    case 5: return QStringLiteral("Invalid archive type");
-    case 6: return QStringLiteral("Compression error");
-    case 7: return QStringLiteral("Cannot create temporary file to save the file IDs");
-    case 8: return QStringLiteral("Not restored: its path passes through a symbolic link");
-    default: return {};
-    }
+    m_continue = false;
+    if (m_reader)
+        m_reader->stop();
 }
 
 void TBackupFile::SetError(int code)
@@ -419,9 +174,9 @@ void TBackupFile::SetError(int code)
     m_continue = false;
 }
 
-void TBackupFile::ReportError()
+void TBackupFile::ReportError(const QString& message)
 {
-    const QString text = ErrorText(m_errorCode);
+    const QString text = message.isEmpty() ? ErrorText(m_errorCode) : message;
     if (OnError)
         OnError(this, m_errorCode, text);
     else
@@ -447,8 +202,8 @@ bool TBackupFile::AskForDisk(quint16 disk)
     if (OnNeedDisk)
         OnNeedDisk(this, disk, carryOn);
     else
-        carryOn = questionsOr(questions).messageBox(QStringLiteral("Please insert disk %1 and click OK to continue.").arg(disk),
-                                                    QString(), MsgType::Information, MsgButtons::OkCancel)
+        carryOn = questionsOr(questions).messageBox(diskQuestion(disk), QString(), MsgType::Information,
+                                                    MsgButtons::OkCancel)
             == MsgResult::Ok;
     if (!carryOn)
         m_continue = false;
@@ -690,266 +445,132 @@ bool TBackupFile::Backup(const QStringList& FileList, const QString& ArchiveName
     Progress(QString(), 100);
     m_busy = false;
     if (m_errorCode != 0)
-        ReportError();
+        ReportError(QString());
     return result;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-void TBackupFile::ReadSegment(QIODevice& archive, QIODevice* target)
-{
-    char signature[4];
-    readExact(archive, signature, 4);
-    const QByteArray kind(signature, qsizetype(strnlen(signature, 4)));
-    if (kind == "ECS") {
-        ReadOldSegment(archive, target);
-        return;
-    }
-    if (kind != "EC2")
-        throw EBackupFile(invalidArchiveText());
+// The reader's events are the component's: its handlers, or its own questions where none is bound.
+class TBackupFile::ReaderEvents final : public SplitReaderEvents {
+public:
+    explicit ReaderEvents(TBackupFile& owner) : m_owner(owner) {}
 
-    QByteArray input(kBlockSize, Qt::Uninitialized);
-    QByteArray decoded(kBlockSize, Qt::Uninitialized);
-    do {
-        const qint32 n = readInt32(archive);
-        if (n == 0)
-            break;
-        const qint64 length = n < 0 ? -qint64(n) : qint64(n);
-        if (length > kBlockSize)
-            throw EBackupFile(invalidArchiveText());
-        if (!target) {
-            skipBytes(archive, length);
-            pumpEvents();
-            continue;
-        }
-        readExact(archive, input.data(), length);
-        qint64 produced = length;
-        const char* bytes = input.constData();
-        if (n > 0) {
-            produced = inflateBlock(input.constData(), int(length), decoded.data());
-            bytes = decoded.constData();
-        }
-        if (produced < 0)
-            SetError(6);
-        else if (target->write(bytes, produced) != produced)
-            SetError(1);
+    void restoreFile(std::string& target, std::int32_t dateTime, bool& doRestore) override
+    {
+        if (!m_owner.OnRestoreFile)
+            return;
+        QString name = QString::fromStdString(target);
+        const QString asked = name;
+        m_owner.OnRestoreFile(&m_owner, name, dateTime, doRestore);
+        if (name != asked)
+            target = name.toStdString();
+    }
+    void progress(const std::string& file, int percent, bool& carryOn) override
+    {
+        if (m_owner.OnProgress)
+            m_owner.OnProgress(&m_owner, QString::fromStdString(file), percent, carryOn);
+    }
+    void needDisk(std::uint16_t disk, bool& carryOn) override
+    {
+        if (m_owner.OnNeedDisk)
+            m_owner.OnNeedDisk(&m_owner, disk, carryOn);
         else
-            m_bytesProcessed += produced;
-        pumpEvents();
-        Progress(m_targetFile, Percentage());
-    } while (m_continue);
-}
-
-void TBackupFile::ReadOldSegment(QIODevice& archive, QIODevice* target)
-{
-    qint32 byteCount = readInt32(archive);
-    QByteArray block;
-    QByteArray decoded;
-    if (target) {
-        block.resize(kLzrw1KHBlockSize);
-        decoded.resize(kLzrw1KHBlockSize);
+            carryOn = questionsOr(m_owner.questions).messageBox(diskQuestion(disk), QString(), MsgType::Information,
+                                                                MsgButtons::OkCancel)
+                == MsgResult::Ok;
     }
-    while (byteCount > 0 && m_continue) {
-        const qint32 length = readInt32(archive);
-        if (length < 0 || length > kLzrw1KHBlockSize)
-            throw EBackupFile(invalidArchiveText());
-        if (target) {
-            readExact(archive, block.data(), length);
-            const int produced = Lzrw1KHDecompress(reinterpret_cast<const quint8*>(block.constData()),
-                                                   reinterpret_cast<quint8*>(decoded.data()), quint16(length));
-            if (produced < 0)
-                SetError(6);
-            else if (target->write(decoded.constData(), produced) != produced)
-                SetError(1);
-            else
-                m_bytesProcessed += produced;
-        } else {
-            skipBytes(archive, length);
+    bool replaceReadOnly(const std::string& target) override
+    {
+        return questionsOr(m_owner.questions)
+                   .messageBox(QString::fromStdString(replaceReadOnlyQuestion(target)), QString(), MsgType::Warning,
+                               MsgButtons::YesNo)
+            == MsgResult::Yes;
+    }
+    void pump() override { pumpEvents(); }
+
+private:
+    TBackupFile& m_owner;
+};
+
+namespace {
+
+// The caller's stream (":STREAM") as the reader takes it.
+class DeviceSource final : public ByteSource {
+public:
+    explicit DeviceSource(QIODevice& device) : m_device(device) {}
+    std::int64_t read(char* data, std::int64_t length) override
+    {
+        std::int64_t done = 0;
+        while (done < length) {
+            const qint64 got = m_device.read(data + done, length - done);
+            if (got < 0)
+                return -1;
+            if (got == 0)
+                break;
+            done += got;
         }
-        byteCount -= length + 4;
-        pumpEvents();
-        Progress(m_targetFile, Percentage());
+        return done;
     }
-}
+    std::int64_t left() const override { return m_device.isSequential() ? -1 : m_device.size() - m_device.pos(); }
+    bool skip(std::int64_t length) override
+    {
+        if (m_device.isSequential())
+            return ByteSource::skip(length);
+        return length >= 0 && length <= left() && m_device.seek(m_device.pos() + length);
+    }
 
-void TBackupFile::RestoreInto(QIODevice& archive, RestoreTarget& entry)
-{
-    if (!entry.file) {
-        SetError(1);
-        return;
-    }
-    try {
-        ReadSegment(archive, entry.file.get());
-    } catch (const EBackupFile&) {
-        SetError(1);
-    }
-}
+private:
+    QIODevice& m_device;
+};
 
-void TBackupFile::FinishEntry(RestoreTarget& entry)
-{
-    const std::unique_ptr<MediumFile> file = std::move(entry.file);
-    if (!file)
-        return;
-    if (m_errorCode != 0 || !m_continue) {
-        file->cancel();
-        return;
+// Paths through the drive table of this process.
+class DriveTablePaths final : public PathMap {
+public:
+    std::string toNative(const std::string& path) override
+    {
+        return QFile::encodeName(nativePath(QString::fromStdString(path))).toStdString();
     }
-    if (!file->commit()) {
-        SetError(1);
-        return;
+    std::int64_t simulatedFreeBytes(const std::string& native) override
+    {
+        return drives().simulatedFreeBytes(QFile::decodeName(QByteArray::fromStdString(native)));
     }
-    setFileDosDateTime(entry.native, quint32(entry.dateTime));
-}
+};
 
-void TBackupFile::FollowVolumeLink(Volume& volume, const QByteArray& name, RestoreTarget& current)
-{
-    const QByteArray digits = name.mid(kLinkPrefix.size());
-    bool isNumber = digits.size() == 3 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-    // Volumes follow each other one by one; anything else would loop or jump over data.
-    if (!isNumber || digits.toInt() != m_volumeNumber + 1)
-        throw EBackupFile(invalidArchiveText());
-    m_volumeNumber = digits.toInt();
-    volume.close();
-
-    const QString next = dosChangeExtension(volume.name(), QLatin1Char('.') + QString::fromLatin1(digits));
-    do {
-        AskForDisk(quint16(m_volumeNumber));
-    } while (m_continue && !fileExists(next));
-    if (!m_continue)
-        return;
-    if (!volume.openForReading(next))
-        throw EBackupFile(readErrorText());
-    if (current.restoring)
-        RestoreInto(*volume.device(), current);
-    else
-        ReadSegment(*volume.device(), nullptr);
-}
+} // namespace
 
 bool TBackupFile::Restore(const QString& ArchiveName, const QString& DestDir)
 {
-    QString destDir = DestDir;
-    if (!destDir.isEmpty() && !destDir.endsWith(u'\\'))
-        destDir += u'\\';
     m_errorCode = 0;
     m_continue = true;
-
-    Volume volume(ArchiveName);
+    m_restoredFiles.clear();
+    std::unique_ptr<DeviceSource> stream;
     if (ArchiveName == kStreamName) {
         if (!RestoreStream)
             return false;
-        volume.useStream(RestoreStream);
-    } else if (!fileExists(ArchiveName)) {
-        return false;
+        stream = std::make_unique<DeviceSource>(*RestoreStream);
     }
-
-    BusyScope busy(m_busy);
-    struct CloseOnExit {
-        Volume& v;
-        ~CloseOnExit() { v.close(); }
-    } closeOnExit{volume};
-    m_volumeNumber = 1;
+    DriveTablePaths paths;
+    ReaderEvents events(*this);
+    SplitReader reader(paths, events);
+    reader.mode = m_restoreMode;
+    reader.fullPath = m_restoreFullPath;
+    struct Running {
+        SplitReader*& current;
+        ~Running() { current = nullptr; }
+    } running{m_reader = &reader};
+    bool result = false;
     try {
-        if (!volume.device() && !volume.openForReading(ArchiveName))
-            throw EBackupFile(readErrorText());
-        QIODevice& header = *volume.device();
-        readBytes(header, readInt32(header));  // the title is not used
-        m_totalSize = quint32(readInt32(header));
-        readInt32(header);  // nor the file count
-    } catch (const EBackupFile&) {
-        throw EBackupFile(QStringLiteral("Cannot read archive"));
+        result = reader.restore(ArchiveName.toStdString(), DestDir.toStdString(), stream.get());
+    } catch (const SplitReadError& e) {
+        throw EBackupFile(QString::fromStdString(e.what()));
     }
-    m_bytesProcessed = 0;
-
-    // The header's total size is checked at the end when every entry's data were decoded.
-    bool everyEntryDecoded = true;
-    RestoreFolders folders;
-    RestoreTarget current;
-    while (m_continue) {
-        QIODevice& archive = *volume.device();
-        const qint32 nameLength = readInt32(archive);
-        if (nameLength == 0) {
-            // A total of 0 is taken as not recorded; writers always record the sum.
-            if (everyEntryDecoded && m_totalSize != 0 && quint32(m_bytesProcessed) != quint32(m_totalSize))
-                SetError(3);  // data missing or left over: a volume of another archive, or cut short
-            break;
-        }
-        if (nameLength < 0)
-            continue;
-        const QByteArray name = readBytes(archive, nameLength);
-        if (name.startsWith(kLinkPrefix)) {
-            FollowVolumeLink(volume, name, current);
-            continue;
-        }
-        FinishEntry(current);
-        if (!m_continue)
-            break;
-        const qint32 dateTime = readInt32(archive);
-        current = RestoreTarget{};
-        current.dateTime = dateTime;
-        if (name == kFileListName) {
-            QBuffer list;
-            list.open(QIODevice::WriteOnly);
-            ReadSegment(archive, &list);
-            continue;
-        }
-
-        const std::optional<QString> target =
-            restoreTargetName(storedNameText(name), destDir, m_restoreFullPath);
-        bool doRestore = false;
-        QString targetName;
-        RestoreFolders::Target resolved;
-        if (target) {
-            targetName = *target;
-            resolved = folders.resolve(targetName);
-            const bool exists = resolved.exists;
-            const bool newer = exists && qint32(resolved.dosDateTime) < dateTime;
-            switch (m_restoreMode) {
-            case rmAll: doRestore = true; break;
-            case rmNoOverwrite: doRestore = !exists; break;
-            case rmNewer: doRestore = !exists || newer; break;
-            case rmExisting: doRestore = exists; break;
-            case rmExistingNewer: doRestore = newer; break;
-            }
-            if (OnRestoreFile) {
-                const QString asked = targetName;
-                OnRestoreFile(this, targetName, dateTime, doRestore);
-                if (doRestore && targetName != asked)
-                    resolved = folders.resolve(targetName);
-            }
-            if (doRestore) {
-                bool throughLink = false;
-                doRestore = folders.prepare(targetName, destDir, resolved, throughLink);
-                if (throughLink || resolved.isLink) {
-                    SetError(8);
-                    break;
-                }
-            }
-        }
-        current.name = targetName;
-        current.native = resolved.native;
-        current.restoring = doRestore;
-        m_targetFile = targetName;
-        if (doRestore) {
-            current.file = std::make_unique<MediumFile>(resolved.native);
-            if (current.file->open(QIODevice::WriteOnly))
-                folders.noteRestoring(targetName, resolved.native);
-            else
-                current.file.reset();
-            RestoreInto(archive, current);
-        } else {
-            everyEntryDecoded = false;
-            ReadSegment(archive, nullptr);
-        }
-    }
-    FinishEntry(current);
-    volume.close();
-
-    const bool result = m_errorCode == 0 && m_continue;
-    Progress(QString(), 100);
-    m_busy = false;
+    for (const RestoredFile& file : reader.restored())
+        m_restoredFiles << QString::fromStdString(file.name);
+    m_errorCode = reader.errorCode();
     if (m_errorCode != 0)
-        ReportError();
+        ReportError(QString::fromStdString(reader.errorMessage()));
     return result;
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // TBackupFile: writes and reads split archives - files cut into independent zlib blocks of at most
-// 16384 bytes, spread over numbered volumes (name.001, name.002, ...) of a bounded size.
+// 16384 bytes, spread over numbered volumes (name.001, name.002, ...) of a bounded size. Reading
+// is the plain reader of archive/reader/SplitReader.h, which `setup` runs without Qt; this class
+// gives it the component's properties and events.
 //
 // The component has no widgets. It reports through its events, keeps its owner's window alive
 // through the platform's event pump (after every block), and asks its two questions (the disk
 // prompt and the error box, used only when OnNeedDisk or OnError is not bound) through the
 // question interface its owner gives it.
 
+#include "archive/reader/SplitReader.h"
 #include "platform/Questions.h"
 
 #include <QSet>
@@ -25,7 +28,6 @@ class BlockPipeline;
 
 enum TBackupMode : quint8 { bmAll, bmIncremental };
 enum TCompressionLevel : quint8 { clFastest, clNone, clDefault, clMax };
-enum TRestoreMode : quint8 { rmAll, rmNoOverwrite, rmNewer, rmExisting, rmExistingNewer };
 
 using TPercentage = int;  // 0 to 100
 
@@ -75,8 +77,9 @@ public:
     TRestoreFileEvent OnRestoreFile;
     TBackupErrorEvent OnError;
 
-    // Where the disk prompt (information, OK and Cancel) and the error box (error, OK) are asked;
-    // nullptr: platform::defaultQuestions().
+    // Where the disk prompt (information, OK and Cancel), the question before a read-only file is
+    // replaced (warning, Yes and No) and the error box (error, OK) are asked; nullptr:
+    // platform::defaultQuestions().
     platform::Questions* questions = nullptr;
 
     // The caller's streams for the archive name ":STREAM"; not owned.
@@ -91,27 +94,24 @@ public:
     bool Backup(const QStringList& FileList, const QString& ArchiveName);
     // DestDir empty: every entry goes back to its stored path.
     bool Restore(const QString& ArchiveName, const QString& DestDir);
-    bool Busy() const { return m_busy; }
-    void Stop() { m_continue = false; }
+    bool Busy() const;
+    void Stop();
 
     int ErrorCode() const { return m_errorCode; }
     static QString ErrorText(int code);
+    // The files the last restore wrote whole, as it named them.
+    QStringList RestoredFiles() const { return m_restoredFiles; }
 
 private:
     class Volume;
-    struct RestoreTarget;
+    class ReaderEvents;
 
     // Adds the files a spec finds to list, and each one's Linux path to natives.
     void AddFileSpec(const QString& spec, QStringList& list, QStringList& natives, QSet<QString>& listed,
                      const QString& archiveNative);
     bool WriteSegment(Volume& volume, qint64& remaining, const QString& fileName, BlockPipeline& blocks);
     bool RollOver(Volume& volume);
-    void ReadSegment(QIODevice& archive, QIODevice* target);
-    void ReadOldSegment(QIODevice& archive, QIODevice* target);
-    void FollowVolumeLink(Volume& volume, const QByteArray& name, RestoreTarget& current);
-    void RestoreInto(QIODevice& archive, RestoreTarget& entry);
-    void FinishEntry(RestoreTarget& entry);
-    void ReportError();
+    void ReportError(const QString& message);
     void SetError(int code);
     bool AskForDisk(quint16 disk);
     void Progress(const QString& fileName, TPercentage percent);
@@ -132,7 +132,8 @@ private:
     std::atomic<bool> m_continue{false};
     int m_errorCode = 0;
     int m_volumeNumber = 1;
-    QString m_targetFile;
+    SplitReader* m_reader = nullptr;  // while a restore runs
+    QStringList m_restoredFiles;
 };
 
 } // namespace kvr::archive

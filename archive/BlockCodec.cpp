@@ -9,17 +9,15 @@ namespace {
 // into kBlockSize bytes beyond this chunk length.
 constexpr int kLargestStorableChunk = kBlockSize - 2 - 5 - 4;
 
-// One deflate and one inflate state per thread, reset for each block: a block is still one
-// complete zlib stream of its own, but setting up a state costs hundreds of kilobytes of memory
-// that the allocator would take from the system and give back for every 16 KB block.
+// One deflate state per thread, reset for each block: a block is still one complete zlib stream
+// of its own, but setting up a state costs hundreds of kilobytes of memory that the allocator
+// would take from the system and give back for every 16 KB block.
 class ThreadStreams {
 public:
     ~ThreadStreams()
     {
         if (m_deflateLevel != kNone)
             deflateEnd(&m_deflate);
-        if (m_inflateReady)
-            inflateEnd(&m_inflate);
     }
 
     z_stream* deflater(int level)
@@ -33,21 +31,10 @@ public:
         return m_deflateLevel == kNone ? nullptr : &m_deflate;
     }
 
-    z_stream* inflater()
-    {
-        if (m_inflateReady)
-            return inflateReset(&m_inflate) == Z_OK ? &m_inflate : nullptr;
-        m_inflate = z_stream{};
-        m_inflateReady = inflateInit(&m_inflate) == Z_OK;
-        return m_inflateReady ? &m_inflate : nullptr;
-    }
-
 private:
     static constexpr int kNone = 100;
     z_stream m_deflate{};
     int m_deflateLevel = kNone;
-    z_stream m_inflate{};
-    bool m_inflateReady = false;
 };
 
 ThreadStreams& threadStreams()
@@ -78,20 +65,6 @@ int compressBlock(const char* chunk, int length, int level, char* out)
     if (result == Z_OK)
         return -length;
     return 0;
-}
-
-int inflateBlock(const char* data, int length, char* out)
-{
-    z_stream* stream = threadStreams().inflater();
-    if (!stream)
-        return -1;
-    stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-    stream->avail_in = uInt(length);
-    stream->next_out = reinterpret_cast<Bytef*>(out);
-    stream->avail_out = kBlockSize;
-    const int result = inflate(stream, Z_NO_FLUSH);
-    const int produced = kBlockSize - int(stream->avail_out);
-    return result == Z_STREAM_END ? produced : -1;
 }
 
 } // namespace kvr::archive

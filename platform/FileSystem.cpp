@@ -6,6 +6,7 @@
 #include "platform/EventPump.h"
 #include "platform/MediumFile.h"
 #include "platform/Shell.h"
+#include "platform/plain/DosTime.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -165,20 +166,7 @@ qint64 readFully(int fd, char* data, qint64 length)
 
 QString lastFileError() { return t_lastError; }
 
-quint32 dosDateTimeOf(qint64 secondsSinceEpoch)
-{
-    // localtime_r rather than QDateTime: the latter rereads the zone file for every call, which
-    // costs as much as the rest of listing a file.
-    const time_t t = static_cast<time_t>(secondsSinceEpoch);
-    struct tm local {};
-    if (!::localtime_r(&t, &local) || local.tm_year + 1900 < 1980)
-        return (0u << 25) | (1u << 21) | (1u << 16);
-    const quint32 date = (static_cast<quint32>(std::min(local.tm_year + 1900 - 1980, 127)) << 9)
-                         | (static_cast<quint32>(local.tm_mon + 1) << 5) | static_cast<quint32>(local.tm_mday);
-    const quint32 time = (static_cast<quint32>(local.tm_hour) << 11) | (static_cast<quint32>(local.tm_min) << 5)
-                         | static_cast<quint32>(std::min(local.tm_sec, 59) / 2);
-    return (date << 16) | time;
-}
+quint32 dosDateTimeOf(qint64 secondsSinceEpoch) { return plain::dosDateTimeOf(secondsSinceEpoch); }
 
 quint32 toDosDateTime(const QDateTime& time)
 {
@@ -186,35 +174,6 @@ quint32 toDosDateTime(const QDateTime& time)
         return dosDateTimeOf(0);  // before 1980: the earliest DOS date
     return dosDateTimeOf(time.toSecsSinceEpoch());
 }
-
-namespace {
-
-// Seconds since the epoch of a local date and time through localtime_r, which keeps the zone it
-// read, where mktime and QDateTime read the zone file again on every call. nullopt within a day
-// of a change of the zone's offset, where a time can be missing or there twice: the caller then
-// goes the slow way.
-std::optional<qint64> localSecondsOf(const QDate& date, const QTime& time)
-{
-    constexpr qint64 kEpochJulianDay = 2440588;
-    constexpr qint64 kWindow = 26 * 3600;  // wider than any zone's distance from UTC
-    const qint64 asUtc = (date.toJulianDay() - kEpochJulianDay) * 86400 + time.msecsSinceStartOfDay() / 1000;
-    const auto offsetAt = [](qint64 seconds) -> std::optional<long> {
-        const time_t t = static_cast<time_t>(seconds);
-        struct tm local {};
-        if (!::localtime_r(&t, &local))
-            return std::nullopt;
-        return local.tm_gmtoff;
-    };
-    const std::optional<long> offset = offsetAt(asUtc);
-    if (!offset)
-        return std::nullopt;
-    const qint64 seconds = asUtc - *offset;
-    if (offsetAt(seconds) != offset || offsetAt(seconds - kWindow) != offset || offsetAt(seconds + kWindow) != offset)
-        return std::nullopt;
-    return seconds;
-}
-
-} // namespace
 
 QDateTime fromDosDateTime(quint32 dos)
 {
@@ -385,21 +344,9 @@ std::optional<quint32> fileDosDateTime(const QString& path)
 bool setFileDosDateTime(const QString& path, quint32 dosDateTime)
 {
     const QString native = nativePath(path);
-    const quint32 date = dosDateTime >> 16;
-    const quint32 tm = dosDateTime & 0xFFFF;
-    const QDate d(1980 + static_cast<int>(date >> 9), static_cast<int>((date >> 5) & 0x0F), static_cast<int>(date & 0x1F));
-    const QTime t(static_cast<int>(tm >> 11), static_cast<int>((tm >> 5) & 0x3F), static_cast<int>((tm & 0x1F) * 2));
-    if (native.isEmpty() || !d.isValid() || !t.isValid())
+    if (native.isEmpty() || !plain::secondsOfDosDateTime(dosDateTime))
         return fail(QStringLiteral("Invalid date or path: %1").arg(path));
-    // Restoring many files sets as many times: the zone file is not read again for each.
-    const std::optional<qint64> seconds = localSecondsOf(d, t);
-    const qint64 ms = seconds ? *seconds * 1000 : QDateTime(d, t).toMSecsSinceEpoch();
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = static_cast<time_t>(ms / 1000);
-    times[1].tv_nsec = static_cast<long>((ms % 1000) * 1000000);
-    if (::utimensat(AT_FDCWD, enc(native).constData(), times, 0) != 0)
+    if (!plain::setFileDosDateTime(enc(native).toStdString(), dosDateTime))
         return failErrno(QStringLiteral("Cannot date"), path);
     return true;
 }

@@ -1,10 +1,9 @@
 #include "platform/MediumFile.h"
 
 #include "platform/Drives.h"
-#include "platform/PartName.h"
+#include "platform/plain/PartFile.h"
 
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -34,22 +33,13 @@ bool MediumFile::open(OpenMode mode)
         setErrorString(QStringLiteral("Not opened for writing once"));
         return false;
     }
-    const QFileInfo target(m_target);
-    // Hidden, so that listings and masks of the folder pass over it while it grows.
-    const QByteArray folder = QFile::encodeName(target.absolutePath()) + '/';
-    const std::string fileName = QFile::encodeName(target.fileName()).toStdString();
-    int fd = -1;
-    QString name;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        name = QFile::decodeName(folder + QByteArray::fromStdString(partFileName(fileName, QRandomGenerator::global()->generate())));
-        fd = ::open(QFile::encodeName(name).constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
+    std::string temporary;
+    const int fd = plain::createPartFile(QFile::encodeName(m_target).toStdString(), temporary);
     if (fd < 0) {
         setErrorString(errnoText(errno));
         return false;
     }
+    const QString name = QFile::decodeName(QByteArray::fromStdString(temporary));
     setFileName(name);
     if (!QFile::open(fd, mode, AutoCloseHandle)) {
         ::close(fd);

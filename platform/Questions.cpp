@@ -1,73 +1,33 @@
 #include "platform/Questions.h"
 
+#include "platform/plain/AnswerScript.h"
+
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QFileInfo>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
-
-#include <cctype>
-#include <cstdio>
 
 namespace kvr::platform {
 
 namespace {
 
 struct Script {
-    QStringList queue;
-    bool envRead = false;
-    bool scripted = false;
-    bool unexpected = false;
     int modalDepth = 0;  // event loops of the dialog service's own modal windows now running
     QPointer<QTimer> exitTimer;
     QList<AskedQuestion> asked;
 };
 
-QStringList parseAnswers(const QString& text)
-{
-    QStringList answers;
-    for (const QString& raw : text.split(u',')) {
-        QString a = raw;
-        while (!a.isEmpty() && a.front().isSpace())
-            a.remove(0, 1);
-        // Keyword answers lose trailing blanks too; a text keeps what follows its colon.
-        if (!a.contains(u':'))
-            a = a.trimmed();
-        if (!a.isEmpty())
-            answers << a;
-    }
-    return answers;
-}
-
-// KVR_ANSWERS_<PROGRAM>: the answers meant for one program of a run that starts others.
-QByteArray ownAnswersVariable()
-{
-    QByteArray name = QCoreApplication::applicationName().toUpper().toLatin1();
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return "KVR_ANSWERS_" + name;
-}
-
+// The answers themselves are the plain script's, which the stand-alone programs use too; it
+// chooses its variable by the application's name.
 Script& script()
 {
     static Script s;
-    if (!s.envRead) {
-        s.envRead = true;
-        const QByteArray own = ownAnswersVariable();
-        const bool useOwn = qEnvironmentVariableIsSet(own.constData());
-        if (useOwn || qEnvironmentVariableIsSet("KVR_ANSWERS")) {
-            s.scripted = true;
-            s.queue = parseAnswers(qEnvironmentVariable(useOwn ? own.constData() : "KVR_ANSWERS"));
-            // The answers are this process's: a program it starts must not replay them. A started
-            // program of ours with no answers of its own then treats every question as unexpected.
-            if (useOwn)
-                qunsetenv(own.constData());
-            else
-                qputenv("KVR_ANSWERS", QByteArray());
-        }
-    }
+    static const bool named = [] {
+        if (QCoreApplication::instance())
+            plain::answers::setProgramName(QCoreApplication::applicationName().toStdString());
+        return true;
+    }();
+    (void)named;
     return s;
 }
 
@@ -86,14 +46,6 @@ void armExit()
     });
     timer->start();
     s.exitTimer = timer;
-}
-
-void scriptFailed(const QString& message)
-{
-    std::fprintf(stderr, "KVR: %s\n", withLineFeeds(message).toLocal8Bit().constData());
-    std::fflush(stderr);
-    script().unexpected = true;
-    armExit();
 }
 
 // Without a dialog service nobody can answer: every question is unexpected.
@@ -132,56 +84,54 @@ Questions& defaultQuestions()
 
 void setDefaultQuestions(Questions* questions) { g_default = questions; }
 
-MsgResult wayOut(MsgButtons buttons)
-{
-    switch (buttons) {
-    case MsgButtons::Ok: return MsgResult::Ok;
-    case MsgButtons::YesNo: return MsgResult::No;
-    case MsgButtons::AbortRetryIgnore: return MsgResult::Abort;
-    default: return MsgResult::Cancel;
-    }
-}
-
 namespace answers {
 
 void push(const QString& answer)
 {
-    Script& s = script();
-    s.scripted = true;
-    s.queue << answer;
+    script();
+    plain::answers::push(answer.toStdString());
 }
 
-QStringList pending() { return script().queue; }
+QStringList pending()
+{
+    script();
+    QStringList out;
+    for (const std::string& a : plain::answers::pending())
+        out << QString::fromStdString(a);
+    return out;
+}
 
 std::optional<QString> take()
 {
-    Script& s = script();
-    // wait:<file> holds the next answer until the file exists, so that a test can act between two
-    // questions (put the next disk in, say) however slowly it runs. A file that never comes lets
-    // the answer go after two minutes.
-    while (!s.queue.isEmpty() && s.queue.constFirst().startsWith(QLatin1String("wait:"))) {
-        const QString file = s.queue.takeFirst().mid(5);
-        QDeadlineTimer deadline(120000);
-        while (!QFileInfo::exists(file) && !deadline.hasExpired())
-            QThread::msleep(10);
-    }
-    if (s.queue.isEmpty())
-        return std::nullopt;
-    return s.queue.takeFirst();
+    script();
+    const std::optional<std::string> a = plain::answers::take();
+    return a ? std::optional<QString>(QString::fromStdString(*a)) : std::nullopt;
 }
 
-bool scripted() { return script().scripted; }
+bool scripted()
+{
+    script();
+    return plain::answers::scripted();
+}
 
-bool unexpected() { return script().unexpected; }
+bool unexpected()
+{
+    script();
+    return plain::answers::unexpected();
+}
 
 void reportUnexpected(const QString& question)
 {
-    scriptFailed(QStringLiteral("unexpected question (no scripted answer): ") + question);
+    script();
+    plain::answers::reportUnexpected(question.toStdString());
+    armExit();
 }
 
 void reportMismatch(const QString& answer, const QString& question)
 {
-    scriptFailed(QStringLiteral("scripted answer \"%1\" does not fit the question: %2").arg(answer, question));
+    script();
+    plain::answers::reportMismatch(answer.toStdString(), question.toStdString());
+    armExit();
 }
 
 void recordAsked(const AskedQuestion& question) { script().asked.append(question); }
@@ -191,10 +141,8 @@ QList<AskedQuestion> asked() { return script().asked; }
 void reset()
 {
     Script& s = script();
-    s.queue.clear();
+    plain::answers::reset();
     s.asked.clear();
-    s.scripted = false;
-    s.unexpected = false;
     delete s.exitTimer.data();
 }
 

@@ -8,6 +8,8 @@
 // answers from that one script, so tests and end-to-end runs answer every question the same way,
 // and a question with no answer left fails the run instead of waiting for nobody.
 
+#include "platform/plain/Asking.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,10 +18,10 @@
 
 namespace kvr::platform {
 
-enum class MsgType { Information, Warning, Error, Confirmation };
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, AbortRetryIgnore, RetryCancel, YesCancelAbortRetry };
-// Values of the Windows IDOK... results, so stored or compared numbers keep their meaning.
-enum class MsgResult : int { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+// The same types as the stand-alone programs' questions.
+using plain::MsgButtons;
+using plain::MsgResult;
+using plain::MsgType;
 
 // The exit status of a program whose scripted run met a question it had no answer for.
 constexpr int UnexpectedQuestionExit = 3;
@@ -46,7 +48,7 @@ inline Questions& questionsOr(Questions* questions) { return questions ? *questi
 QString withLineFeeds(QString text);
 
 // What a box answers when nobody can: its way out (Cancel, else No, else Abort, else OK).
-MsgResult wayOut(MsgButtons buttons);
+using plain::wayOut;
 
 // One question as it was asked, for tests that check the wording.
 struct AskedQuestion {

@@ -8,7 +8,9 @@ packages=(cmake ninja-build g++ pkg-config
           qt6-base-dev libqt6test6 fonts-dejavu-core
           libzip-dev zlib1g-dev libgtest-dev
           unzip zip p7zip-full python3 shared-mime-info xdg-utils desktop-file-utils libglib2.0-bin
-          xvfb xdotool)
+          xvfb xdotool
+          libfltk1.3-dev libxft-dev libfontconfig-dev libxrender-dev libxcursor-dev libxfixes-dev
+          libxext-dev libxinerama-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,7 +5,7 @@
 
 #include "archive/BackupFile.h"
 #include "platform/Drives.h"
-#include "archive/Lzrw1KH.h"
+#include "archive/reader/Lzrw1KH.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "archive/Lzrw1KH.h"
+#include "archive/reader/Lzrw1KH.h"
 #include "tests/archive/Lzrw1KHTestEncoder.h"
 
 #include <gtest/gtest.h>

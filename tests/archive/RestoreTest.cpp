@@ -5,6 +5,7 @@
 #include "archive/StoredName.h"
 #include "tests/support/AskedQuestions.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/ReadOnlyDisk.h"
 #include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
@@ -365,8 +366,9 @@ TEST_F(RestoreTest, AFailedRestoreLeavesNoPartialFileAndKeepsTheOldOne)
     EXPECT_TRUE(errors.isEmpty());
 }
 
-// Restoring onto a full 1.44 MB floppy stops like any writer on a full medium: an error, and
-// nothing left on the floppy, neither under the file's name nor under a temporary one.
+// Restoring onto a full 1.44 MB floppy stops like any writer on a full medium: an error that says
+// which file could not be written and why, and nothing left on the floppy, neither under the
+// file's name nor under a temporary one.
 TEST_F(RestoreTest, FullFloppyStopsTheRestoreWithoutAPartialFile)
 {
     const QString a = machine.addDrive(u'A', QStringLiteral("removable"), 1457664);
@@ -378,7 +380,7 @@ TEST_F(RestoreTest, FullFloppyStopsTheRestoreWithoutAPartialFile)
     };
     ASSERT_TRUE(writeArchive(QStringLiteral("C:\\in\\big.001"), archiveOf("c:\\data\\big.bin", noise(2 * 1024 * 1024, 81))));
     EXPECT_FALSE(reader.Restore(QStringLiteral("C:\\in\\big.001"), QStringLiteral("A:\\")));
-    EXPECT_EQ(errors, QStringList{QStringLiteral("1 Cannot read file")});
+    EXPECT_EQ(errors, QStringList{QStringLiteral("9 Cannot write file \"A:\\big.bin\": No space left on device")});
     EXPECT_TRUE(filesBelow(a).isEmpty()) << filesBelow(a).join(u' ').toStdString();
 
     // A file that fits is restored whole on the same floppy.
@@ -497,5 +499,68 @@ TEST_F(RestoreTest, CaseBlindNamesMeetWhatIsOnDiskAndWhatTheRestoreMade)
     EXPECT_EQ(fs::fileDosDateTime(QStringLiteral("C:\\r\\Old\\Kept.TXT")), kDate);
     EXPECT_EQ(readDos(QStringLiteral("C:\\r\\New\\a.txt")), QByteArray("a2"));
     // A file cannot take the name of the folder made before it.
-    EXPECT_EQ(errors, QStringList({QStringLiteral("1 Cannot read file")}));
+    EXPECT_EQ(errors, QStringList({QStringLiteral("9 Cannot write file \"C:\\r\\new\\SUB\": Is a directory")}));
+}
+
+// A read-only file where an entry goes is replaced only when the user says so; a No keeps it and
+// the rest of the archive is restored.
+TEST_F(RestoreTest, AReadOnlyFileIsReplacedOnlyWhenTheUserSaysSo)
+{
+    const QByteArray archive = header("", 4, 2) + entry("c:\\data\\kept.txt", kDate) + ec2({zlibBlock("new!")})
+        + entry("c:\\data\\other.txt", kDate) + ec2({zlibBlock("")}) + endMarker();
+    ASSERT_TRUE(writeArchive(QStringLiteral("C:\\ro.001"), archive));
+    ASSERT_TRUE(writeDos(QStringLiteral("C:\\r\\Kept.txt"), "old", kOlder));
+    ASSERT_TRUE(fs::setReadOnly(QStringLiteral("C:\\r\\Kept.txt"), true));
+
+    Dialogs::pushAnswer(QStringLiteral("no"));
+    EXPECT_TRUE(reader.Restore(QStringLiteral("C:\\ro.001"), QStringLiteral("C:\\r")));
+    const QList<kvr::platform::AskedQuestion> boxes = kvr::test::askedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first().text, QStringLiteral("[ C:\\r\\kept.txt ] is read-only.\rDo you want to replace it ?"));
+    EXPECT_EQ(boxes.first().buttons, kvr::platform::MsgButtons::YesNo);
+    EXPECT_EQ(readDos(QStringLiteral("C:\\r\\Kept.txt")), QByteArray("old"));
+    EXPECT_TRUE(fs::fileExists(QStringLiteral("C:\\r\\other.txt")));
+    EXPECT_TRUE(errors.isEmpty());
+
+    Dialogs::pushAnswer(QStringLiteral("yes"));
+    EXPECT_TRUE(reader.Restore(QStringLiteral("C:\\ro.001"), QStringLiteral("C:\\r")));
+    EXPECT_EQ(readDos(QStringLiteral("C:\\r\\Kept.txt")), QByteArray("new!"));
+    EXPECT_EQ(filesBelow(fs::nativePath(QStringLiteral("C:\\r"))),
+              QStringList({QStringLiteral("Kept.txt"), QStringLiteral("other.txt")}));
+    EXPECT_TRUE(Dialogs::pendingAnswers().isEmpty());
+}
+
+// A destination that cannot be written (a write-protected disk) is named with the reason, for
+// the folder that cannot be made and for the file that cannot be created alike.
+TEST_F(RestoreTest, ADestinationThatCannotBeWrittenIsNamed)
+{
+    const QString d = machine.addDrive(u'D', QStringLiteral("fixed"));
+    QDir().mkpath(d + QStringLiteral("/Safe"));
+    kvr::test::ReadOnlyDisk disk(d + QStringLiteral("/Safe"));
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a read-only tmpfs needs root";
+    const QByteArray archive = header("", 2, 1) + entry("c:\\data\\x.txt", kDate) + ec2({zlibBlock("xx")}) + endMarker();
+    ASSERT_TRUE(writeArchive(QStringLiteral("C:\\w.001"), archive));
+
+    EXPECT_FALSE(reader.Restore(QStringLiteral("C:\\w.001"), QStringLiteral("D:\\Safe")));
+    reader.setRestoreFullPath(true);
+    EXPECT_FALSE(reader.Restore(QStringLiteral("C:\\w.001"), QStringLiteral("D:\\Safe")));
+    EXPECT_EQ(errors, QStringList({QStringLiteral("9 Cannot write file \"D:\\Safe\\x.txt\": Read-only file system"),
+                                   QStringLiteral("9 Cannot write file \"D:\\Safe\\data\\x.txt\": Read-only file system")}));
+}
+
+// A link whose name differs from the stored folder's only in case is found as the drive table
+// finds the folder, and refused the same.
+TEST_F(RestoreTest, ALinkSpelledInAnotherCaseIsRefusedToo)
+{
+    const QString outside = machine.root() + QStringLiteral("/outside");
+    QDir().mkpath(outside);
+    const QByteArray archive = header("", 2, 1) + entry("c:\\data\\x.txt", kDate) + ec2({zlibBlock("xx")}) + endMarker();
+    ASSERT_TRUE(writeArchive(QStringLiteral("C:\\in\\l.001"), archive));
+    ASSERT_TRUE(fs::forceDirectories(QStringLiteral("C:\\r")));
+    ASSERT_TRUE(QFile::link(outside, fs::nativePath(QStringLiteral("C:\\r")) + QStringLiteral("/DATA")));
+    reader.setRestoreFullPath(true);
+    EXPECT_FALSE(reader.Restore(QStringLiteral("C:\\in\\l.001"), QStringLiteral("C:\\r")));
+    EXPECT_EQ(errors, QStringList({QStringLiteral("8 Not restored: its path passes through a symbolic link")}));
+    EXPECT_TRUE(QDir(outside).isEmpty());
 }

@@ -1,6 +1,8 @@
 #include "tests/e2e/VirtualDisplay.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QtEndian>
 #include <QStandardPaths>
 
 namespace kvr::test {
@@ -15,7 +17,8 @@ VirtualDisplay::VirtualDisplay()
     // The server picks a free display number and writes it on its standard output.
     m_server.setProcessChannelMode(QProcess::SeparateChannels);
     m_server.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                            QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                            QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                            QStringLiteral("-fbdir"), m_frameBuffer.path()});
     while (m_server.waitForReadyRead(10000) || m_server.bytesAvailable() > 0) {
         if (m_server.canReadLine()) {
             m_display = u':' + QString::fromLatin1(m_server.readLine()).trimmed();
@@ -66,10 +69,11 @@ QString VirtualDisplay::waitForWindow(qint64 pid, const QString& titlePattern, i
 {
     QString found;
     // --sync waits until a window matches; the time limit ends a wait for nothing.
-    if (xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                 QString::number(pid), QStringLiteral("--name"), titlePattern},
-                &found, ms)
-        != 0)
+    QStringList arguments{QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible")};
+    if (pid > 0)
+        arguments << QStringLiteral("--pid") << QString::number(pid);
+    arguments << QStringLiteral("--name") << titlePattern;
+    if (xdotool(arguments, &found, ms) != 0)
         return {};
     return found.split(u'\n', Qt::SkipEmptyParts).value(0);
 }
@@ -90,6 +94,34 @@ QSize VirtualDisplay::windowSize(const QString& window) const
     xdotool({QStringLiteral("getwindowgeometry"), window}, &text);
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(text);
     return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
+}
+
+QImage VirtualDisplay::screen() const
+{
+    // The frame buffer is an XWD file: a header of big-endian 32-bit fields, the window name, the
+    // colour map, then the pixels, a row of bytes_per_line bytes after another.
+    QFile file(m_frameBuffer.path() + QStringLiteral("/Xvfb_screen0"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    const auto field = [&](int i) { return qFromBigEndian<quint32>(data.constData() + 4 * i); };
+    if (data.size() < 100)
+        return {};
+    const quint32 headerSize = field(0), depth = field(3), width = field(4), height = field(5), byteOrder = field(7),
+                  bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
+    const qint64 pixels = qint64(headerSize) + qint64(colours) * 12;
+    if (field(1) != 7 || field(2) != 2 || depth != 24 || bitsPerPixel != 32
+        || pixels + qint64(bytesPerLine) * height > data.size())
+        return {};
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    for (quint32 y = 0; y < height; ++y) {
+        const char* row = data.constData() + pixels + qint64(bytesPerLine) * y;
+        for (quint32 x = 0; x < width; ++x) {
+            const quint32 v = byteOrder == 0 ? qFromLittleEndian<quint32>(row + 4 * x) : qFromBigEndian<quint32>(row + 4 * x);
+            image.setPixel(int(x), int(y), 0xFF000000u | (v & 0xFFFFFFu));
+        }
+    }
+    return image;
 }
 
 } // namespace kvr::test

@@ -3,11 +3,13 @@
 // presses in a program's window: the programs show there on the xcb platform, and xdotool types
 // into their windows as a person would.
 
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace kvr::test {
 
@@ -24,16 +26,19 @@ public:
     QProcessEnvironment environment() const;
 
     // The visible window of the process whose title matches the pattern (a regular expression),
-    // waited for; empty when none came within the time.
+    // waited for; empty when none came within the time. pid 0: of any process.
     QString waitForWindow(qint64 pid, const QString& titlePattern, int ms = 30000) const;
     // Gives the window the keyboard focus and presses the keys, one after the other (xdotool's
     // names: "ctrl+r", "alt+F10", "Escape").
     bool press(const QString& window, const QStringList& keys) const;
     QSize windowSize(const QString& window) const;
+    // What the screen shows now (the server's frame buffer); null when it cannot be read.
+    QImage screen() const;
 
 private:
     int xdotool(const QStringList& arguments, QString* output = nullptr, int ms = 30000) const;
 
+    QTemporaryDir m_frameBuffer;
     QProcess m_server;
     QString m_display;
     QString m_problem;

@@ -3,12 +3,23 @@
 
 #include "tests/archive/ArchiveTestSupport.h"
 #include "archive/BackupFile.h"
+#include "tests/support/ReadOnlyDisk.h"
 #include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QProcess>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kvr::archive;
 using namespace kvr::test::archive;
@@ -162,4 +173,165 @@ TEST_F(SetupTest, AFolderNamedLikeAVolumeIsNotTaken)
     ASSERT_TRUE(fs::forceDirectories(QStringLiteral("C:\\disk\\zz.001")));
     const SetupRun run = runSetup({QStringLiteral("C:\\out")}, QString());
     EXPECT_NE(run.stdErr.indexOf(QStringLiteral("[ data.001 ] on C:\\out ?")), -1) << run.stdErr.toStdString();
+}
+
+// A read-only file where a file is to be restored is replaced only after a Yes to its question;
+// a No keeps it and the rest is restored.
+TEST_F(SetupTest, AReadOnlyFileIsReplacedOnlyAfterItsQuestion)
+{
+    machine.addDrive(QChar(u'D'), QStringLiteral("fixed"));
+    makeVolumes();
+    ASSERT_TRUE(writeDos(QStringLiteral("D:\\T\\file1.bin"), "mine"));
+    ASSERT_TRUE(fs::setReadOnly(QStringLiteral("D:\\T\\file1.bin"), true));
+    // Restore: yes; file1.bin is read-only, replace it: no; disk 2: ok; the end: ok. Without the
+    // question the "no" would meet the disk question and the run would end with status 3.
+    SetupRun run = runSetup({QStringLiteral("D:\\T")}, QStringLiteral("yes,no,ok,ok"));
+    EXPECT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+    EXPECT_EQ(readDos(QStringLiteral("D:\\T\\file1.bin")), QByteArray("mine"));
+    EXPECT_EQ(readDos(QStringLiteral("D:\\T\\file2.bin")), contents.at(2));
+
+    run = runSetup({QStringLiteral("D:\\T")}, QStringLiteral("yes,yes,ok,ok"));
+    EXPECT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+    EXPECT_EQ(readDos(QStringLiteral("D:\\T\\file1.bin")), contents.at(1));
+
+    // Its text names the file.
+    ASSERT_TRUE(fs::setReadOnly(QStringLiteral("D:\\T\\file0.bin"), true));
+    run = runSetup({QStringLiteral("D:\\T")}, QStringLiteral("yes"));
+    EXPECT_NE(run.stdErr.indexOf(QStringLiteral("[ D:\\T\\file0.bin ] is read-only.\nDo you want to replace it ?")), -1)
+        << run.stdErr.toStdString();
+    EXPECT_EQ(run.exitCode, 3);
+}
+
+// A destination that cannot be written (a write-protected disk) is named with the reason in the
+// error box, and the run fails.
+TEST_F(SetupTest, ADestinationThatCannotBeWrittenIsNamed)
+{
+    const QString d = machine.addDrive(QChar(u'D'), QStringLiteral("fixed"));
+    kvr::test::ReadOnlyDisk disk(d + QStringLiteral("/T"));
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a read-only tmpfs needs root";
+    makeVolumes();
+    // The error box left unanswered: its text comes on stderr.
+    SetupRun run = runSetup({QStringLiteral("D:\\T")}, QStringLiteral("yes"));
+    EXPECT_NE(run.stdErr.indexOf(QStringLiteral("Cannot write file \"D:\\T\\file0.bin\": Read-only file system")), -1)
+        << run.stdErr.toStdString();
+    EXPECT_EQ(run.stdErr.indexOf(QStringLiteral("Cannot read file")), -1) << run.stdErr.toStdString();
+    run = runSetup({QStringLiteral("D:\\T")}, QStringLiteral("yes,ok,ok"));
+    EXPECT_EQ(run.exitCode, 1) << run.stdErr.toStdString();
+}
+
+namespace {
+
+// `setup` on a pseudo-terminal of its own, without a display and without scripted answers, as a
+// person runs it from a text console: the test reads what it prints and types the answers.
+class TerminalRun {
+public:
+    TerminalRun(const QString& folder, const QStringList& arguments)
+    {
+        // Everything the child needs is made before the fork: after it, only exec.
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('='));
+            if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "KVR_ANSWERS" && name != "KVR_TESTING"
+                && name != "QT_QPA_PLATFORM")
+                env.push_back(entry);
+        }
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> args{KVR_SETUP};
+        for (const QString& a : arguments)
+            args.push_back(a.toStdString());
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const QByteArray dir = QFile::encodeName(folder);
+        m_pid = ::forkpty(&m_master, nullptr, nullptr, nullptr);
+        if (m_pid == 0) {
+            if (::chdir(dir.constData()) == 0)
+                ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+    }
+    ~TerminalRun()
+    {
+        if (m_pid > 0 && !m_ended) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+
+    bool started() const { return m_pid > 0; }
+    // Reads what the program prints until `text` has come after what was already taken; false
+    // when it did not within a minute.
+    bool waitFor(const std::string& text)
+    {
+        for (int rounds = 0; rounds < 600; ++rounds) {
+            const std::size_t at = m_output.find(text, m_taken);
+            if (at != std::string::npos) {
+                m_taken = at + text.size();
+                return true;
+            }
+            pollfd p{m_master, POLLIN, 0};
+            if (::poll(&p, 1, 100) > 0) {
+                char buffer[4096];
+                const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+                if (n <= 0)
+                    return false;
+                m_output.append(buffer, std::size_t(n));
+            }
+        }
+        return false;
+    }
+    void type(const std::string& line) { EXPECT_EQ(::write(m_master, line.data(), line.size()), ssize_t(line.size())); }
+    bool running() const { return ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
+    int exitStatus()
+    {
+        int status = 0;
+        // Reading on keeps the terminal from filling up while the program ends.
+        while (::waitpid(m_pid, &status, WNOHANG) == 0)
+            waitFor("\x01never");
+        m_ended = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    const std::string& output() const { return m_output; }
+
+private:
+    pid_t m_pid = -1;
+    int m_master = -1;
+    bool m_ended = false;
+    std::string m_output;
+    std::size_t m_taken = 0;
+};
+
+} // namespace
+
+// Without a display but on a terminal the questions are asked there: the restore, each next disk
+// (the run waits until it is answered), the end.
+TEST_F(SetupTest, OnATerminalWithoutADisplayTheQuestionsAreAskedThere)
+{
+    machine.addDrive(QChar(u'D'), QStringLiteral("fixed"));
+    makeVolumes();
+    TerminalRun run(fs::nativePath(QStringLiteral("C:\\disk")), {QStringLiteral("D:\\T")});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitFor("Do you want to restore the file  [ data.001 ] on D:\\T ?")) << run.output();
+    ASSERT_TRUE(run.waitFor("(Y)es, (N)o? ")) << run.output();
+    run.type("y\n");
+    ASSERT_TRUE(run.waitFor("Insert next disk( N\u00B0: 2 )")) << run.output();
+    ASSERT_TRUE(run.waitFor("(O)K, (C)ancel? ")) << run.output();
+    // The file that runs on into the second volume is not there before the disk is answered.
+    EXPECT_TRUE(run.running());
+    EXPECT_FALSE(fs::fileExists(QStringLiteral("D:\\T\\file2.bin")));
+    run.type("ok\n");
+    ASSERT_TRUE(run.waitFor("End of restoration : OK")) << run.output();
+    ASSERT_TRUE(run.waitFor("(O)K? ")) << run.output();
+    run.type("\n");
+    EXPECT_EQ(run.exitStatus(), 0) << run.output();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(readDos(QStringLiteral("D:\\T\\file%1.bin").arg(i)), contents.at(i)) << i;
 }

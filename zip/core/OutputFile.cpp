@@ -1,6 +1,6 @@
 #include "zip/core/OutputFile.h"
 
-#include "platform/PartName.h"
+#include "platform/plain/PartName.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,7 +44,7 @@ bool OutputFile::open()
     const std::string folder = slash == std::string::npos ? std::string() : m_target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = folder + platform::partFileName(name, randomNumber());
+        const std::string candidate = folder + plain::partFileName(name, randomNumber());
         // Private while it grows: its real mode comes with the rename.
         const int fd = ::open(candidate.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0) {

@@ -1,6 +1,6 @@
 #pragma once
 // A file written whole or not at all: the bytes go to a hidden temporary file beside the target
-// (platform/PartName.h), which takes its permission bits and time and is renamed over the target
+// (platform/plain/PartName.h), which takes its permission bits and time and is renamed over the target
 // once complete. A failed or abandoned file leaves nothing under either name.
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // duplicate names in archive order, WinZip AES and traditional encryption, overlapping entries,
 // long names, leading bytes, a damaged directory, and the refusals that keep extraction inside its
 // folder. This binary links neither Qt nor libzip.
-#include "platform/PartName.h"
+#include "platform/plain/PartName.h"
 #include "tests/zip/core/CoreFixtures.h"
 #include "zip/core/EntryReader.h"
 
@@ -317,12 +317,12 @@ TEST(ZipCore, LongNamesExtract)
     EXPECT_EQ(sh("diff -r " + quoted(d / "src") + " " + quoted(d / "out")), 0);
 
     for (const std::string& name : {ascii, accented, std::string("short")}) {
-        const std::string part = kvr::platform::partFileName(name, 0xdeadbeef);
+        const std::string part = kvr::plain::partFileName(name, 0xdeadbeef);
         EXPECT_LE(part.size(), 255u);
         EXPECT_EQ(part.substr(part.size() - 19 + 1), ".kvr-deadbeef.part");
         EXPECT_TRUE(validUtf8(part)) << part;
     }
-    EXPECT_EQ(kvr::platform::partFileName("short", 0x1a), ".short.kvr-0000001a.part");
+    EXPECT_EQ(kvr::plain::partFileName("short", 0x1a), ".short.kvr-0000001a.part");
 }
 
 // An archive behind leading bytes (a stub) whose offsets were not moved, and one with a

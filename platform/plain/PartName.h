@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace kvr::platform {
+namespace kvr::plain {
 
 inline std::string partFileName(std::string_view name, uint32_t random)
 {
@@ -33,4 +33,4 @@ inline std::string partFileName(std::string_view name, uint32_t random)
     return out;
 }
 
-} // namespace kvr::platform
+} // namespace kvr::plain

@@ -1,12 +1,12 @@
-#include "archive/Lzrw1KH.h"
+#include "archive/reader/Lzrw1KH.h"
 
 namespace kvr::archive {
 
 namespace {
-constexpr quint8 kStoredFlag = 0x80;
+constexpr std::uint8_t kStoredFlag = 0x80;
 }
 
-int Lzrw1KHDecompress(const quint8* source, quint8* dest, quint16 sourceLength)
+int Lzrw1KHDecompress(const std::uint8_t* source, std::uint8_t* dest, std::uint16_t sourceLength)
 {
     const int length = sourceLength;
     if (length == 0)
@@ -21,20 +21,20 @@ int Lzrw1KHDecompress(const quint8* source, quint8* dest, quint16 sourceLength)
 
     int in = 1;
     int out = 0;
-    quint16 control = 0;
+    std::uint16_t control = 0;
     int bitsLeft = 0;
     while (in < length) {
         if (bitsLeft == 0) {
             if (in + 2 > length)
                 return -1;
-            control = quint16((source[in] << 8) | source[in + 1]);
+            control = std::uint16_t((source[in] << 8) | source[in + 1]);
             in += 2;
             bitsLeft = 16;
             // The block may end right after this word: the loop condition decides.
             continue;
         }
         const bool isItem = (control & 0x8000) != 0;
-        control = quint16(control << 1);
+        control = std::uint16_t(control << 1);
         --bitsLeft;
 
         if (!isItem) {
@@ -62,7 +62,7 @@ int Lzrw1KHDecompress(const quint8* source, quint8* dest, quint16 sourceLength)
             const int count = (b1 << 8) + source[in + 2] + 16;
             if (out + count > kLzrw1KHBlockSize)
                 return -1;
-            const quint8 value = source[in + 3];
+            const std::uint8_t value = source[in + 3];
             for (int i = 0; i < count; ++i)
                 dest[out++] = value;
             in += 4;

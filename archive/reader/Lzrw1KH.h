@@ -1,7 +1,7 @@
 #pragma once
 // Decoder of the LZRW1-KH blocks found in the old "ECS" segments of split archives.
 
-#include <QtGlobal>
+#include <cstdint>
 
 namespace kvr::archive {
 
@@ -12,6 +12,6 @@ constexpr int kLzrw1KHBlockSize = 32768;
 // Returns the number of bytes written, or -1 for a corrupt block (a copy reaching before the
 // start of the output, an item running past the end of the input, or more output than dest holds);
 // nothing outside the two buffers is ever read or written.
-int Lzrw1KHDecompress(const quint8* source, quint8* dest, quint16 sourceLength);
+int Lzrw1KHDecompress(const std::uint8_t* source, std::uint8_t* dest, std::uint16_t sourceLength);
 
 } // namespace kvr::archive

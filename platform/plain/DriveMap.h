@@ -1,0 +1,59 @@
+#pragma once
+// The drive table read without Qt, for the stand-alone programs: the same file, the same
+// defaults and the same case-blind resolution as platform/Drives.h, which the Qt programs use.
+// It only reads: nothing here labels, ejects or writes the table.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kvr::plain {
+
+// Values as the Windows drive-type call reports them.
+enum class DriveKind : int { Unknown = 0, NoRootDir = 1, Removable = 2, Fixed = 3, Remote = 4, CdRom = 5, RamDisk = 6 };
+
+struct DriveEntry {
+    char letter = 0;           // 'A' to 'Z'
+    std::string folder;        // Linux folder of the drive's root
+    DriveKind kind = DriveKind::Fixed;
+    std::int64_t capacity = -1;  // simulated medium size in bytes, -1 for the real figures
+};
+
+class DriveMap {
+public:
+    // KVR_DRIVES, else $XDG_CONFIG_HOME/kelvaris/drives.ini when present, else defaults().
+    static DriveMap fromEnvironment();
+    static DriveMap fromFile(const std::string& iniFile);
+    // C: the home folder, Z: "/", mounted media under /media and /run/media from D: on.
+    static DriveMap defaults();
+
+    const std::vector<DriveEntry>& drives() const { return m_drives; }
+    const DriveEntry* find(char letter) const;
+    DriveKind kind(char letter) const;  // NoRootDir for an unknown letter
+
+    // A Windows-form path as a Linux path, case-insensitively for the parts that exist; parts
+    // that do not are kept as written. A Linux path (starting with '/') comes back as it is; an
+    // unknown drive gives an empty text.
+    std::string toNative(const std::string& path) const;
+    // The Windows form of a Linux path through the drive whose folder holds it most closely;
+    // empty when none does.
+    std::string toDos(const std::string& native) const;
+    // The Windows form, or the Linux path itself where no drive holds it.
+    std::string toDosOrNative(const std::string& native) const;
+    // The free bytes of the simulated medium holding the Linux path; -1 without a simulated
+    // capacity (the real file system then says itself when it is full).
+    std::int64_t simulatedFreeBytes(const std::string& native) const;
+
+private:
+    void add(DriveEntry drive);
+    const DriveEntry* holding(const std::string& cleanNative) const;
+
+    std::vector<DriveEntry> m_drives;
+};
+
+// "/a//b/./c/../d/" -> "/a/b/d", as Qt's cleanPath; relative paths are taken from the current
+// folder first when `absolute` is set.
+std::string cleanPath(const std::string& path, bool absolute = false);
+
+} // namespace kvr::plain

@@ -1,0 +1,142 @@
+#include "platform/plain/Text.h"
+
+#include <clocale>
+#include <cwctype>
+#include <locale.h>
+
+namespace kvr::plain {
+
+namespace {
+
+// 0x80 to 0x9F; the rest of the page is Latin-1.
+constexpr char16_t kHigh[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+// Lower case by the C library's Unicode tables, whatever locale the program runs in.
+char32_t lowerOf(char32_t c)
+{
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+    return unicode ? char32_t(towlower_l(wint_t(c), unicode)) : c;
+}
+
+} // namespace
+
+std::optional<char32_t> nextUtf8(std::string_view text, std::size_t& at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char b0 = byte(at);
+    if (b0 < 0x80) {
+        ++at;
+        return b0;
+    }
+    int length = 0;
+    char32_t c = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        length = 2;
+        c = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        length = 3;
+        c = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        length = 4;
+        c = b0 & 0x07;
+    } else {
+        ++at;
+        return std::nullopt;
+    }
+    if (at + std::size_t(length) > text.size()) {
+        ++at;
+        return std::nullopt;
+    }
+    for (int i = 1; i < length; ++i) {
+        const unsigned char b = byte(at + std::size_t(i));
+        if ((b & 0xC0) != 0x80) {
+            ++at;
+            return std::nullopt;
+        }
+        c = (c << 6) | (b & 0x3F);
+    }
+    // Overlong forms, surrogates and values beyond Unicode are not UTF-8.
+    constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        ++at;
+        return std::nullopt;
+    }
+    at += std::size_t(length);
+    return c;
+}
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+std::string foldCase(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t at = 0; at < utf8.size();) {
+        const std::size_t start = at;
+        const std::optional<char32_t> c = nextUtf8(utf8, at);
+        if (c)
+            appendUtf8(out, lowerOf(*c));
+        else
+            out += utf8[start];
+    }
+    return out;
+}
+
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to)
+{
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t found; !from.empty() && (found = text.find(from, at)) != std::string_view::npos; at = found + from.size()) {
+        out += text.substr(at, found - at);
+        out += to;
+    }
+    out += text.substr(at);
+    return out;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) { return a == b || foldCase(a) == foldCase(b); }
+
+char32_t codePageChar(unsigned char byte) { return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte; }
+
+std::optional<unsigned char> codePageByte(char32_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<unsigned char>(c);
+    for (int i = 0; i < 32; ++i)
+        if (kHigh[i] == c)
+            return static_cast<unsigned char>(0x80 + i);
+    return std::nullopt;
+}
+
+std::string fromCodePage(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (char b : bytes)
+        appendUtf8(out, codePageChar(static_cast<unsigned char>(b)));
+    return out;
+}
+
+} // namespace kvr::plain

@@ -1,0 +1,32 @@
+#pragma once
+// UTF-8 text for the code without Qt: case-blind keys for names, and the Windows code page
+// (Windows-1252) of the files the original program wrote.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kvr::plain {
+
+// The name in one case, for case-blind comparison of file names; bytes that are not UTF-8 are
+// kept as they are.
+std::string foldCase(std::string_view utf8);
+bool sameIgnoringCase(std::string_view a, std::string_view b);
+
+// The code page: every byte has a character (the five unassigned ones stand for the control
+// characters of the same value, as Windows reads them); a character has a byte when it fits.
+char32_t codePageChar(unsigned char byte);
+std::optional<unsigned char> codePageByte(char32_t c);
+// Code-page bytes as UTF-8.
+std::string fromCodePage(std::string_view bytes);
+
+// The text with every `from` replaced by `to`.
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+void appendUtf8(std::string& out, char32_t c);
+// The code point at `at` (advanced past it); nullopt for a byte that starts no valid UTF-8
+// sequence (`at` then moves one byte on).
+std::optional<char32_t> nextUtf8(std::string_view text, std::size_t& at);
+
+} // namespace kvr::plain

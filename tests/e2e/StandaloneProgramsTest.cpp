@@ -1,0 +1,242 @@
+// The stand-alone programs (`setup`, the self-extractor stub) as a person meets them on a machine
+// without Kelvaris and without Qt: what they need of the machine, and runs in a mount namespace
+// where the Qt and libzip libraries cannot be loaded, on archives the main program made.
+#include "tests/e2e/ProgramMachine.h"
+#include "tests/e2e/RoadQuery.h"
+#include "tests/e2e/VirtualDisplay.h"
+
+#include "platform/Drives.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <unistd.h>
+
+using kvr::test::ProgramMachine;
+using kvr::test::RunResult;
+using kvr::test::VirtualDisplay;
+using kvr::test::todayPrefix;
+using namespace kvr::test::road;
+
+namespace {
+
+constexpr qint64 kLargestProgram = 2 * 1024 * 1024;
+
+// What a program may need of the machine: the C library (and the dynamic loader), zlib, and the
+// X11 client libraries every desktop has (FLTK's as Debian builds it: Xft, fontconfig, render,
+// cursor, fixes, extension, Xinerama). The C++ runtime is linked into the programs.
+const QSet<QString> kAllowed = {
+    QStringLiteral("libc.so.6"),        QStringLiteral("libm.so.6"),        QStringLiteral("ld-linux-x86-64.so.2"),
+    QStringLiteral("libdl.so.2"),       QStringLiteral("libpthread.so.0"),  QStringLiteral("libz.so.1"),
+    QStringLiteral("libX11.so.6"),      QStringLiteral("libXext.so.6"),     QStringLiteral("libXft.so.2"),
+    QStringLiteral("libfontconfig.so.1"), QStringLiteral("libXrender.so.1"), QStringLiteral("libXcursor.so.1"),
+    QStringLiteral("libXfixes.so.3"),   QStringLiteral("libXinerama.so.1"),
+};
+
+QStringList neededLibraries(const QString& program)
+{
+    QString out;
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("readelf"), {QStringLiteral("-d"), program}, &out), 0) << program.toStdString();
+    QStringList needed;
+    for (const QString& line : out.split(u'\n'))
+        if (line.contains(QStringLiteral("(NEEDED)")))
+            needed << line.section(u'[', 1).section(u']', 0, 0);
+    return needed;
+}
+
+// The files of the Qt 6 and libzip libraries of this machine (their real files, not the links).
+QStringList qtAndLibzipFiles()
+{
+    QSet<QString> files;
+    for (const QString& folder : {QStringLiteral("/usr/lib/x86_64-linux-gnu"), QStringLiteral("/usr/lib"), QStringLiteral("/lib/x86_64-linux-gnu")}) {
+        const QDir dir(folder);
+        for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("libQt6*.so*"), QStringLiteral("libzip.so*")}, QDir::Files))
+            files.insert(f.canonicalFilePath());
+    }
+    QStringList list(files.begin(), files.end());
+    list.sort();
+    return list;
+}
+
+bool canUnshare() { return ::geteuid() == 0 && !QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty(); }
+
+// Runs a program in a mount namespace of its own in which every Qt and libzip library is
+// /dev/null: first checks that a Qt program of the system cannot start there, then runs the
+// program from `folder` with the arguments and the environment's variables.
+RunResult runWithoutQt(const QString& folder, const QString& program, const QStringList& arguments,
+                       const QProcessEnvironment& env, const QString& qtProgram)
+{
+    QStringList script{QStringLiteral("set -e")};
+    for (const QString& file : qtAndLibzipFiles())
+        script << QStringLiteral("mount --bind /dev/null '%1'").arg(file);
+    script << QStringLiteral("if timeout 20 '%1' >/dev/null 2>&1 </dev/null; then echo 'a Qt program still starts' >&2; exit 90; fi")
+                  .arg(qtProgram);
+    script << QStringLiteral("cd \"$1\"; shift; exec \"$@\"");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("unshare"), QStringList{QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                                   QStringLiteral("sh"), QStringLiteral("-c"), script.join(u'\n'), QStringLiteral("sh"),
+                                                   folder, program}
+                                           + arguments);
+    RunResult r;
+    r.ended = p.waitForFinished(120000);
+    if (!r.ended)
+        p.kill();
+    p.waitForFinished(5000);
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.stderrText = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray incompressible(int bytes, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray data(bytes, '\0');
+    for (char& c : data)
+        c = char(random.bounded(256));
+    return data;
+}
+
+bool showsMoreThanTheBackground(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            colours.insert(image.pixel(x, y));
+    return colours.size() > 3;
+}
+
+// Saves a screenshot for a person to look at, once the window shown has been drawn (a window is
+// mapped a moment before its contents are painted); false when the screen stays empty.
+bool saveScreen(const VirtualDisplay& display, const QString& name)
+{
+    QImage image = display.screen();
+    for (int tries = 0; tries < 200 && !showsMoreThanTheBackground(image); ++tries) {
+        QThread::msleep(50);
+        image = display.screen();
+    }
+    QDir().mkpath(QStringLiteral(KVR_SCREENSHOT_DIR));
+    return !image.isNull() && image.save(QStringLiteral(KVR_SCREENSHOT_DIR) + u'/' + name) && showsMoreThanTheBackground(image);
+}
+
+} // namespace
+
+TEST(StandalonePrograms, NeedOnlyTheCLibraryZlibAndTheX11ClientLibraries)
+{
+    for (const QString& name : {QStringLiteral("setup")}) {
+        const QString program = QStringLiteral(KVR_PROGRAM_DIR) + u'/' + name;
+        SCOPED_TRACE(name.toStdString());
+        const QStringList needed = neededLibraries(program);
+        EXPECT_FALSE(needed.isEmpty());
+        for (const QString& library : needed)
+            EXPECT_TRUE(kAllowed.contains(library)) << library.toStdString() << " is not on every machine";
+        EXPECT_LT(QFileInfo(program).size(), kLargestProgram);
+    }
+}
+
+// The main program cuts a 3 MB archive into three volumes with SETUP.EXE beside them; on a machine
+// where no Qt or libzip library can be loaded, SETUP.EXE restores it from there.
+TEST(StandalonePrograms, SetupRestoresACutOfTheMainProgramWhereQtCannotLoad)
+{
+    if (!canUnshare())
+        GTEST_SKIP() << "a mount namespace needs root and unshare";
+    ProgramMachine m(20000);
+    const QByteArray source = incompressible(3000000, 2025);
+    m.writeFile(QStringLiteral("C:\\Data\\Big\\noise.bin"), source);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Big"), QStringLiteral("A:\\")));
+    // Too big for the floppy: cut it, into volumes of 1400 KB in a folder.
+    const RunResult cut = m.run({QStringLiteral("1")},
+                                QStringLiteral("yes,set:ComboDestCut=C:\\Vols\\,check:rgDiskSizeItem1=1,set:edtFreeSize=1400,click:Cut"));
+    ASSERT_TRUE(cut.ended) << cut.stderrText.toStdString();
+    ASSERT_EQ(cut.exitCode, 0) << cut.stderrText.toStdString();
+    const QString vols = m.driveFolder(u'C') + QStringLiteral("/Vols");
+    const QString name = todayPrefix() + QStringLiteral("Docs");
+    ASSERT_EQ(QDir(vols).entryList(QDir::Files),
+              (QStringList{name + QStringLiteral(".001"), name + QStringLiteral(".002"), name + QStringLiteral(".003"),
+                           QStringLiteral("SETUP.EXE")}));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KVR_DRIVES"), m.drivesFile());
+    // Restore? Yes; disk 2 and disk 3: OK; the end: OK.
+    env.insert(QStringLiteral("KVR_ANSWERS"), QStringLiteral("yes,ok,ok,ok"));
+    const RunResult r = runWithoutQt(vols, QStringLiteral("./SETUP.EXE"), {QStringLiteral("C:\\Restored")}, env,
+                                     m.programFolder() + QStringLiteral("/kvr_admin"));
+    ASSERT_TRUE(r.ended);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    const QString restored = m.driveFolder(u'C') + QStringLiteral("/Restored/") + name + QStringLiteral(".zip");
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-t"), restored}), 0);
+    const QString out = m.root() + QStringLiteral("/unzipped");
+    ASSERT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-d"), out, restored}), 0);
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("cmp"), {m.driveFolder(u'C') + QStringLiteral("/Data/Big/noise.bin"),
+                                                           out + QStringLiteral("/Data/Big/noise.bin")}),
+              0);
+}
+
+// With a display, setup's questions are windows: each is shown (and saved as a screenshot) before
+// its scripted answer presses its button.
+TEST(StandalonePrograms, SetupShowsItsQuestionsAsWindows)
+{
+    VirtualDisplay display;
+    if (!display.problem().isEmpty())
+        GTEST_SKIP() << display.problem().toStdString();
+    ProgramMachine m;
+    m.writeFile(QStringLiteral("C:\\Data\\Big\\noise.bin"), incompressible(150000, 7));
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Big"), QStringLiteral("C:\\Vols\\")));
+    const QString vols = m.driveFolder(u'C') + QStringLiteral("/Vols");
+    QDir().mkpath(vols);
+    // A two-volume set: the cut window of the spreading program, 100 KB volumes.
+    ASSERT_EQ(m.run({QStringLiteral("1")}).exitCode, 0);
+    const QString zip = todayPrefix() + QStringLiteral("Docs.zip");
+    const RunResult cut = m.runProgram(QStringLiteral("kvr_span"), {QStringLiteral("C:\\Vols\\") + zip + QStringLiteral("<>C:\\Set\\")},
+                                       QStringLiteral("check:rgDiskSizeItem1=1,set:edtFreeSize=100,click:Cut"));
+    ASSERT_TRUE(cut.ended);
+    ASSERT_EQ(cut.exitCode, 0) << cut.stderrText.toStdString();
+    const QString set = m.driveFolder(u'C') + QStringLiteral("/Set");
+
+    const QString flags = m.root();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(display.environment());
+    env.remove(QStringLiteral("KVR_TESTING"));
+    env.insert(QStringLiteral("KVR_DRIVES"), m.drivesFile());
+    env.insert(QStringLiteral("KVR_ANSWERS"), QStringLiteral("wait:%1/shot1,yes,wait:%1/shot2,ok,wait:%1/shot3,ok").arg(flags));
+    QProcess setup;
+    setup.setProcessEnvironment(env);
+    setup.setWorkingDirectory(set);
+    setup.start(set + QStringLiteral("/SETUP.EXE"), {QStringLiteral("C:\\Restored")});
+    ASSERT_TRUE(setup.waitForStarted());
+    const struct {
+        const char* flag;
+        const char* screenshot;
+    } steps[] = {{"shot1", "setup_restore_question.png"}, {"shot2", "setup_next_disk.png"}, {"shot3", "setup_end.png"}};
+    QString shown;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.screenshot);
+        // Each question is a window of its own, shown until its answer is let go.
+        QString window;
+        for (int tries = 0; tries < 300 && (window.isEmpty() || window == shown); ++tries)
+            window = display.waitForWindow(0, QStringLiteral("^SETUP"), 30000);
+        ASSERT_NE(window, shown);
+        shown = window;
+        EXPECT_TRUE(saveScreen(display, QLatin1String(step.screenshot)));
+        QFile(flags + u'/' + QLatin1String(step.flag)).open(QIODevice::WriteOnly);
+    }
+    ASSERT_TRUE(setup.waitForFinished(60000));
+    EXPECT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
+    EXPECT_EQ(readAll(m.driveFolder(u'C') + QStringLiteral("/Restored/") + zip), readAll(vols + u'/' + zip));
+}

@@ -1,0 +1,97 @@
+// The drive table as the stand-alone programs read it without Qt: the same file, defaults and
+// case-blind resolution as the Qt table, checked side by side on the same machine.
+
+#include "platform/Drives.h"
+#include "platform/plain/DriveMap.h"
+#include "tests/support/TestMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+using kvr::plain::DriveKind;
+using kvr::plain::DriveMap;
+namespace fs = kvr::platform;
+
+namespace {
+
+std::string native(const QString& dos) { return QFile::encodeName(fs::nativePath(dos)).toStdString(); }
+
+} // namespace
+
+TEST(DriveMap, ResolvesEveryPathAsTheQtTableDoes)
+{
+    kvr::test::TestMachine machine;
+    machine.addDrive(u'A', QStringLiteral("removable"), 1457664);
+    machine.addDrive(u'D', QStringLiteral("cdrom"));
+    machine.writeFile(QStringLiteral("C:\\Data\\Report.DOC"), "r");
+    machine.writeFile(QStringLiteral("C:\\Data\\Sub Folder\\été.txt"), "e");
+    machine.writeFile(QStringLiteral("C:\\Twins\\abc"), "1");
+    machine.writeFile(QStringLiteral("C:\\Twins\\ABC"), "2");
+    machine.writeFile(QStringLiteral("C:\\plain"), "a file in the middle of a path");
+    const DriveMap map = DriveMap::fromEnvironment();
+
+    const char* const paths[] = {
+        "C:\\",          "c:",                     "C:\\data\\report.doc",   "C:\\DATA\\SUB FOLDER\\ÉTÉ.TXT",
+        "C:\\Data\\New\\x.txt", "C:\\data\\new\\", "C:\\Data\\..\\..\\Data", "C:\\.\\Data\\.\\Report.doc",
+        "C:/Data/report.doc",   "C:\\twins\\abc",  "C:\\twins\\Abc",         "C:\\PLAIN\\below",
+        "A:\\",          "a:\\Disk\\x",            "D:\\",                   "Q:\\unknown",
+        "/tmp/as\\it/is", "relative\\path",
+    };
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(map.toNative(path), native(QString::fromUtf8(path)));
+    }
+    for (const QString& linuxPath : {machine.driveFolder(u'C') + QStringLiteral("/Data/Report.DOC"), machine.driveFolder(u'A'),
+                                 QStringLiteral("/nowhere/at/all")}) {
+        SCOPED_TRACE(linuxPath.toStdString());
+        EXPECT_EQ(map.toDos(QFile::encodeName(linuxPath).toStdString()), fs::dosPath(linuxPath).toStdString());
+    }
+    EXPECT_EQ(map.kind('A'), DriveKind::Removable);
+    EXPECT_EQ(map.kind('d'), DriveKind::CdRom);
+    EXPECT_EQ(map.kind('C'), DriveKind::Fixed);
+    EXPECT_EQ(map.kind('Q'), DriveKind::NoRootDir);
+    // The floppy's room: what its capacity leaves beside the files on it.
+    machine.writeFile(QStringLiteral("A:\\Disk\\x"), QByteArray(1000, 'x'));
+    EXPECT_EQ(map.simulatedFreeBytes(native(QStringLiteral("A:\\Disk\\y"))), 1457664 - 1000);
+    EXPECT_EQ(map.simulatedFreeBytes(native(QStringLiteral("C:\\x"))), -1);
+}
+
+TEST(DriveMap, ReadsTheFileAsTheSettingsReaderDoes)
+{
+    kvr::test::TestMachine machine;
+    QFile file(machine.drivesFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    // Sections and keys in any case, comments, CR LF, a second section of a letter ignored, a
+    // section that is no letter, and a drive without a path.
+    file.write("; drives\r\n[c]\r\nPATH = /tmp/kvr-c/\r\nType=Removable\r\ncapacity= 5000 \r\n[C]\r\npath=/other\r\n"
+               "[AB]\r\npath=/ab\r\n[E]\r\ntype=remote\r\n[F]\r\npath=/tmp//f/./g/..\r\ntype=floppy\r\n");
+    file.close();
+    const DriveMap map = DriveMap::fromFile(QFile::encodeName(machine.drivesFile()).toStdString());
+    ASSERT_EQ(map.drives().size(), 2u);
+    EXPECT_EQ(map.drives()[0].letter, 'C');
+    EXPECT_EQ(map.drives()[0].folder, "/tmp/kvr-c");
+    EXPECT_EQ(map.drives()[0].kind, DriveKind::Removable);
+    EXPECT_EQ(map.drives()[0].capacity, 5000);
+    EXPECT_EQ(map.drives()[1].folder, "/tmp/f");
+    EXPECT_EQ(map.drives()[1].kind, DriveKind::Fixed);
+    const fs::DriveTable table = fs::DriveTable::fromFile(machine.drivesFile());
+    ASSERT_EQ(table.drives().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(map.drives()[std::size_t(i)].folder, table.drives().at(i).folder.toStdString());
+        EXPECT_EQ(int(map.drives()[std::size_t(i)].kind), int(table.drives().at(i).type));
+        EXPECT_EQ(map.drives()[std::size_t(i)].capacity, table.drives().at(i).capacity);
+    }
+}
+
+TEST(DriveMap, DefaultsAreTheHomeFolderAndTheRoot)
+{
+    const DriveMap map = DriveMap::defaults();
+    const fs::DriveTable table = fs::DriveTable::defaults();
+    ASSERT_EQ(map.drives().size(), std::size_t(table.drives().size()));
+    for (std::size_t i = 0; i < map.drives().size(); ++i) {
+        EXPECT_EQ(map.drives()[i].letter, table.drives().at(qsizetype(i)).letter.toLatin1());
+        EXPECT_EQ(map.drives()[i].folder, QFile::encodeName(table.drives().at(qsizetype(i)).folder).toStdString());
+    }
+}

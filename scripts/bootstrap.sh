@@ -8,7 +8,8 @@ packages=(cmake ninja-build g++ pkg-config
           qt6-base-dev libqt6test6 fonts-dejavu-core
           libzip-dev zlib1g-dev libgtest-dev
           unzip zip p7zip-full shared-mime-info xdg-utils desktop-file-utils libglib2.0-bin
-          xvfb xdotool)
+          xvfb xdotool
+          udisks2 udev dbus dosfstools exfatprogs e2fsprogs)
 
 missing=()
 for p in "${packages[@]}"; do

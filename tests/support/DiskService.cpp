@@ -53,8 +53,9 @@ int runTool(const QString& program, const QStringList& arguments, QString* outpu
         return -1;
     }
     if (output)
-        *output = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed()
-                  + QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        *output = (QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed() + u'\n'
+                   + QString::fromLocal8Bit(p.readAllStandardError()).trimmed())
+                      .trimmed();
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 

@@ -73,6 +73,21 @@ protected:
         return {};
     }
 
+    // F5 and F6 format the first medium they find: never one of this machine's own. Empty when
+    // every medium mounted under /media is one of the test's.
+    QString othersMounted() const
+    {
+        QStringList ours;
+        for (const auto& m : media)
+            ours << m->mountPoint();
+        QStringList others;
+        const platform::DriveTable table = platform::DriveTable::defaults();
+        for (const platform::Drive& d : table.drives())
+            if (d.realMount && !ours.contains(d.folder))
+                others << d.folder;
+        return others.join(QStringLiteral(", "));
+    }
+
     RunResult runOn(const QString& clock, const QStringList& arguments, const QString& answers = {})
     {
         machine->setEnvironment(QStringLiteral("KVR_CLOCK"), clock);
@@ -266,6 +281,8 @@ TEST_F(RealMediaRun, TheFolderWindowZipsOntoTheStickAndEjectsIt)
 TEST_F(RealMediaRun, F5FormatsTheStickAfterTheConfirmation)
 {
     LoopMedium& stick = plugIn(QStringLiteral("OLD"));
+    if (const QString others = othersMounted(); !others.isEmpty())
+        GTEST_SKIP() << "media of this machine are mounted, which F5 and F6 could format: " << others.toStdString();
     machine->writeIni(kGeneral);
     const QString oldSerial = stick.probe(QStringLiteral("UUID"));
     // The window's label typed in lower case: FAT labels are written in capitals. This kernel
@@ -283,6 +300,8 @@ TEST_F(RealMediaRun, F6FormatsTheZip100StickWithTheWindowsChoices)
 {
     // About 100 million bytes as its file system counts them: a ZIP-100 disk to the program.
     LoopMedium& stick = plugIn(QStringLiteral("ZIP"), true, 222657 * 512);
+    if (const QString others = othersMounted(); !others.isEmpty())
+        GTEST_SKIP() << "media of this machine are mounted, which F5 and F6 could format: " << others.toStdString();
     platform::DriveTable table = platform::DriveTable::defaults();
     const qint64 total = table.totalBytes(letterOf(stick));
     ASSERT_TRUE(total > 96000000 && total < 104000000) << total;
@@ -301,6 +320,8 @@ TEST_F(RealMediaRun, AFixedDiskIsNeverOffered)
 {
     // Mounted under /media as a medium would be, but udisks2 counts it a system disk.
     LoopMedium& disk = plugIn(QStringLiteral("SYSTEM"), true, 32 << 20, false);
+    if (const QString others = othersMounted(); !others.isEmpty())
+        GTEST_SKIP() << "media of this machine are mounted, which F5 and F6 could format: " << others.toStdString();
     ASSERT_FALSE(letterOf(disk).isNull());
     machine->writeIni(kGeneral);
     // No format window comes: a question would find no answer and end the program with status 3.
@@ -315,6 +336,8 @@ TEST_F(RealMediaRun, AFixedDiskIsNeverOffered)
 TEST_F(RealMediaRun, AStickInUseIsNotFormattedAndTheWindowSaysWhy)
 {
     LoopMedium& stick = plugIn(QStringLiteral("BUSY"));
+    if (const QString others = othersMounted(); !others.isEmpty())
+        GTEST_SKIP() << "media of this machine are mounted, which F5 and F6 could format: " << others.toStdString();
     useMedium(stick);
     const RunResult r = machine->run({}, QStringLiteral("click:Bttn3DForDsk,ok"));
     ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
@@ -329,6 +352,8 @@ TEST_F(RealMediaRun, AStickInUseIsNotFormattedAndTheWindowSaysWhy)
 TEST_F(RealMediaRun, WithoutUdisks2F5SaysSo)
 {
     LoopMedium& stick = plugIn(QStringLiteral("KEEP"));
+    if (const QString others = othersMounted(); !others.isEmpty())
+        GTEST_SKIP() << "media of this machine are mounted, which F5 and F6 could format: " << others.toStdString();
     machine->setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=") + images.path() + QStringLiteral("/no-bus"));
     const RunResult r = machine->run({}, QStringLiteral("click:Bttn3DForDsk,ok"));
     ASSERT_TRUE(r.ended) << r.stderrText.toStdString();

@@ -276,6 +276,28 @@ TEST_F(RealMediaRun, TheFolderWindowZipsOntoTheStickAndEjectsIt)
     unzipTest(copy);
 }
 
+TEST_F(RealMediaRun, TheFolderWindowSaysWhyAStickInUseWasNotEjected)
+{
+    LoopMedium& stick = plugIn(QStringLiteral("STICK"));
+    const QChar d = letterOf(stick);
+    machine->writeIni(kGeneral);
+    machine->removeEnvironment(QStringLiteral("KVR_JOURNAL"));
+    useMedium(stick);
+    const QString answers = QStringLiteral("set:ComboPath=%1:\\,check:CbEject=1,click:ZipButton,click:Lb3Quit").arg(d);
+    const QString folder = QStringLiteral("-#") + machine->driveFolder(u'C') + QStringLiteral("/Data/Docs");
+    // Unanswered, the message shows what it says; answered, the program ends in failure.
+    const RunResult unanswered = machine->runProgram(QStringLiteral("kvr_expl"), {folder}, answers);
+    ASSERT_TRUE(unanswered.ended);
+    EXPECT_TRUE(unanswered.stderrText.contains(QStringLiteral("The medium of drive ") + d
+                                               + QStringLiteral(" was not ejected: the medium is in use by a program (")))
+        << unanswered.stderrText.toStdString();
+    const RunResult answered = machine->runProgram(QStringLiteral("kvr_expl"), {folder}, answers + QStringLiteral(",ok"));
+    ASSERT_TRUE(answered.ended);
+    EXPECT_EQ(answered.exitCode, 1) << answered.stderrText.toStdString();
+    EXPECT_TRUE(stick.attached());
+    EXPECT_FALSE(stick.mountPoint().isEmpty());
+}
+
 // ---- F5 and F6 ----
 
 TEST_F(RealMediaRun, F5FormatsTheStickAfterTheConfirmation)

@@ -506,8 +506,14 @@ void TSaveForm1::EjectClose()
     if (!ui->CbEject->isChecked())
         return;
     const QChar letter = backup::driveLetterOf(m_destination);
-    if (!letter.isNull() && backup::isRemovableDestination(QString(letter) + QStringLiteral(":\\")))
-        platform::ejectMedium(letter);
+    if (letter.isNull() || !backup::isRemovableDestination(QString(letter) + QStringLiteral(":\\")))
+        return;
+    const QString notEjected = backup::ejectAtEnd(letter);
+    if (!notEjected.isEmpty()) {
+        m_endStatus = 1;
+        platform::Application::instance()->setExitStatus(1);
+        Dialogs::messageBox(notEjected, QString(), MsgType::Error, MsgButtons::Ok, this);
+    }
 }
 
 void TSaveForm1::CkBtt3DQuitter()

@@ -511,8 +511,15 @@ void QueryJob::CopieSupport()
     out.progress(JobStep::Copying);
     out.log(backup::freeSpaceLine(free));
 
-    if (backup::isRemovableDestination(run.destination) && !run.medium.newLabel.isEmpty())
-        platform::drives().setVolumeLabel(letter, run.medium.newLabel);
+    if (backup::isRemovableDestination(run.destination) && !run.medium.newLabel.isEmpty()) {
+        // The copy goes on without the label: the archive matters more than the count of writes.
+        platform::MediaStatus status;
+        const QString notWritten = backup::writeVolumeLabel(letter, run.medium.newLabel, &status);
+        const bool missing = status.kind == platform::MediaStatus::Kind::Unavailable;
+        if (!notWritten.isEmpty() && !(missing && m_mediaServiceMissingSaid))
+            fail(notWritten);
+        m_mediaServiceMissingSaid = m_mediaServiceMissingSaid || missing;
+    }
 
     const int code = run.cancelled ? backup::CopyCancelled
                                    : backup::copyToMedium(run.workArchive, run.finalArchive, [this] { return run.cancelled; });

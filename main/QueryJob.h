@@ -190,6 +190,8 @@ private:
     QStringList m_foundFolders;                       // where the application search found the program
     JobKind m_kind = JobKind::OneQuery;
     bool m_running = false;  // within GoForZip
+    // A disk service that is missing is said once for the whole run, not at every query.
+    bool m_mediaServiceMissingSaid = false;
 };
 
 } // namespace kvr::mainprog

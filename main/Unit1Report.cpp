@@ -9,6 +9,7 @@
 #include "package/FormPswIni.h"
 #include "package/settings/General.h"
 #include "package/backup/LogRun.h"
+#include "package/backup/Medium.h"
 #include "main/MainUnit.h"
 #include "zip/ZipMessages.h"
 
@@ -217,8 +218,13 @@ void TForm1::EjectClose()
         if (destination.isEmpty())
             destination = QStringLiteral("C:\\");
         const QChar letter = destination.at(0).toUpper();
-        if (platform::drives().type(letter) == platform::DriveType::Removable)
-            platform::ejectMedium(letter);
+        if (platform::drives().type(letter) == platform::DriveType::Removable) {
+            const QString notEjected = backup::ejectAtEnd(letter);
+            if (!notEjected.isEmpty()) {
+                platform::Application::instance()->setExitStatus(1);
+                ask(notEjected, platform::MsgType::Error, platform::MsgButtons::Ok);
+            }
+        }
     }
     if (queryJob->run.options.qw95)
         platform::shutdownMachine();

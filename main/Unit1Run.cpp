@@ -22,6 +22,7 @@
 #include "platform/FileSystem.h"
 #include "platform/MachineActions.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/Dialogs.h"
 #include "platform/gui/WindowCaptions.h"
 
 #include <QAction>
@@ -160,6 +161,9 @@ void TForm1::AucunParametre()
         if (general.folders.keepOther)
             CreerIconesDemarrer2(unit.iniPath, otherShortcutFolder);
     }
+    // Scripted answers for the launcher's controls press its buttons (click:Bttn3DForDsk) as a
+    // user would; other answers wait for the questions its keys bring.
+    platform::Dialogs::driveMainWindow(this, true);
 }
 
 void TForm1::placePathCaret()

@@ -318,6 +318,8 @@ bool TestZipFileHeader(const QString& fileName)
 
 TDriveState CheckForDisk(QChar drive)
 {
+    // A real medium mounted again elsewhere, or put in place of another, is found under its letter.
+    followMedia();
     const FindResult found = findFiles(QString(drive.toUpper()) + QStringLiteral(":\\*.*"));
     if (!found.entries.isEmpty())
         return DS_WITH_FILES;
@@ -335,6 +337,7 @@ TDriveState CheckForDisk(QChar drive)
 
 QString GetVolInfo(const QString& root)
 {
+    followMedia();
     const auto label = drives().volumeLabel(driveLetterOf(root).toUpper());
     if (!label)
         return QStringLiteral(" ");

@@ -7,7 +7,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <mutex>
@@ -61,6 +60,25 @@ qint64 bytesUsedBelow(const QString& folder)
         total += it.fileInfo().size();
     }
     return total;
+}
+
+// Two names of one block device (a link and its node); by name when either is no device node.
+bool sameDevice(const QString& a, const QString& b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+        && S_ISBLK(sa.st_mode) && S_ISBLK(sb.st_mode))
+        return sa.st_rdev == sb.st_rdev;
+    return a == b;
+}
+
+bool deviceMountedAt(const QString& device, const QString& folder)
+{
+    for (const MountEntry& m : mountTable())
+        if (m.mountPoint == folder && sameDevice(m.device, device))
+            return true;
+    return false;
 }
 
 // Mount points of media as the desktop mounts them: /media/<user>/<label>, /run/media/<user>/<label>.
@@ -332,8 +350,9 @@ DriveTable DriveTable::defaults()
         const bool optical
             = medium.fileSystem == QStringLiteral("iso9660") || medium.fileSystem == QStringLiteral("udf");
         table.add({QChar::fromLatin1(next), medium.mountPoint, optical ? DriveType::CdRom : DriveType::Removable, -1,
-                   QFileInfo(medium.mountPoint).fileName(), {}, true});
+                   QFileInfo(medium.mountPoint).fileName(), {}, true, medium.device});
     }
+    table.m_followsMedia = true;
     return table;
 }
 
@@ -390,6 +409,9 @@ MediumState DriveTable::mediumState(QChar letter) const
     const Drive* d = find(letter);
     if (!d)
         return MediumState::NoDisk;
+    // A real medium's folder can outlive its mount for a moment, or be mounted over by another.
+    if (d->realMount && !deviceMountedAt(d->device, d->folder))
+        return MediumState::NoDisk;
     const QByteArray folder = QFile::encodeName(d->folder);
     struct stat st {};
     if (::stat(folder.constData(), &st) != 0)
@@ -431,18 +453,37 @@ std::optional<QString> DriveTable::volumeLabel(QChar letter) const
     const Drive* d = find(letter);
     if (!d || mediumState(letter) != MediumState::Ready)
         return std::nullopt;
+    if (d->realMount) {
+        // Without the service, the name the medium was mounted under, which is its label when mounted.
+        if (const std::optional<RealMedium> m = removableMedia().medium(d->device))
+            return m->label;
+    }
     return d->label;
 }
 
-bool DriveTable::setVolumeLabel(QChar letter, const QString& label)
+MediaStatus DriveTable::setVolumeLabel(QChar letter, const QString& label)
 {
+    using Kind = MediaStatus::Kind;
+    if (m_followsMedia)
+        followMedia();
     const Drive* d = find(letter);
-    if (!d || d->realMount || mediumState(letter) != MediumState::Ready)
-        return false;
+    if (!d || mediumState(letter) != MediumState::Ready)
+        return MediaStatus::failure(Kind::Refused, QStringLiteral("no medium in ") + letter + u':');
+    if (d->realMount) {
+        const MediaStatus status = removableMedia().setLabel(d->device, label);
+        if (status.ok()) {
+            Drive changed = *d;
+            changed.label = label;
+            add(changed);
+        }
+        return status;
+    }
     Drive changed = *d;
     changed.label = label;
     add(changed);
-    return m_file.isEmpty() || writeKey(letter, QStringLiteral("label"), label);
+    if (!m_file.isEmpty() && !writeKey(letter, QStringLiteral("label"), label))
+        return MediaStatus::failure(Kind::Failed, QStringLiteral("the drive table cannot be written: ") + m_file);
+    return MediaStatus::done();
 }
 
 std::optional<quint32> DriveTable::serialNumber(QChar letter) const
@@ -452,6 +493,16 @@ std::optional<quint32> DriveTable::serialNumber(QChar letter) const
         return std::nullopt;
     if (d->serial)
         return d->serial;
+    if (d->realMount) {
+        // The file system's own serial: a FAT volume serial is its UUID (1A2B-3C4D); of a longer
+        // UUID its first eight digits.
+        if (const std::optional<RealMedium> m = removableMedia().medium(d->device)) {
+            bool ok = false;
+            const quint32 serial = QString(m->uuid).remove(u'-').left(8).toUInt(&ok, 16);
+            if (ok)
+                return serial;
+        }
+    }
     struct stat st {};
     if (::stat(QFile::encodeName(d->folder).constData(), &st) != 0)
         return std::nullopt;
@@ -459,17 +510,74 @@ std::optional<quint32> DriveTable::serialNumber(QChar letter) const
     return static_cast<quint32>(st.st_dev * 2654435761u) ^ static_cast<quint32>(st.st_ino);
 }
 
-bool DriveTable::ejectMedium(QChar letter)
+bool DriveTable::isReadOnly(QChar letter) const
 {
     const Drive* d = find(letter);
-    if (!d || !isMediaDrive(d->type) || mediumState(letter) == MediumState::NoDisk)
+    if (!d || mediumState(letter) != MediumState::Ready)
         return false;
+    struct statvfs vfs {};
+    return ::statvfs(QFile::encodeName(d->folder).constData(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
+}
+
+MediaStatus DriveTable::ejectMedium(QChar letter)
+{
+    using Kind = MediaStatus::Kind;
+    if (m_followsMedia)
+        followMedia();
+    const Drive* d = find(letter);
+    if (!d || !isMediaDrive(d->type))
+        return MediaStatus::failure(Kind::Refused, QString(letter) + QStringLiteral(": is not a removable drive"));
+    if (mediumState(letter) == MediumState::NoDisk)
+        return MediaStatus::failure(Kind::Refused, QStringLiteral("no medium in ") + letter + u':');
     if (d->realMount)
-        return QProcess::execute(QStringLiteral("eject"), {d->folder}) == 0;
+        return removableMedia().eject(d->device);
     QString aside = d->folder + QStringLiteral(".ejected");
     for (int n = 2; pathExists(aside); ++n)
         aside = d->folder + QStringLiteral(".ejected") + QString::number(n);
-    return QDir().rename(d->folder, aside);
+    if (!QDir().rename(d->folder, aside))
+        return MediaStatus::failure(Kind::Failed, QStringLiteral("cannot move ") + d->folder + QStringLiteral(" aside"));
+    return MediaStatus::done();
+}
+
+void DriveTable::followMedia()
+{
+    if (!m_followsMedia)
+        return;
+    const QList<MountEntry> mounted = mountedMedia();
+    QList<bool> held(mounted.size(), false);
+    QList<Drive*> gone;
+    // Drives are changed in place: callers may hold pointers into the table.
+    for (Drive& d : m_drives) {
+        if (!d.realMount)
+            continue;
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < mounted.size(); ++i)
+            if (sameDevice(mounted.at(i).device, d.device) && (at < 0 || mounted.at(i).mountPoint == d.folder))
+                at = i;
+        if (at < 0) {
+            gone << &d;
+            continue;
+        }
+        for (qsizetype i = 0; i < mounted.size(); ++i)
+            held[i] = held.at(i) || sameDevice(mounted.at(i).device, d.device);
+        if (mounted.at(at).mountPoint != d.folder) {
+            d.folder = mounted.at(at).mountPoint;
+            d.label = QFileInfo(d.folder).fileName();
+        }
+    }
+    // A medium put in place of one that went away takes its letter, as a stick in the same port.
+    for (Drive* d : gone) {
+        for (qsizetype i = 0; i < mounted.size(); ++i) {
+            if (held.at(i))
+                continue;
+            for (qsizetype j = i; j < mounted.size(); ++j)
+                held[j] = held.at(j) || sameDevice(mounted.at(j).device, mounted.at(i).device);
+            d->device = mounted.at(i).device;
+            d->folder = mounted.at(i).mountPoint;
+            d->label = QFileInfo(d->folder).fileName();
+            break;
+        }
+    }
 }
 
 bool DriveTable::writeKey(QChar letter, const QString& key, const QString& value)
@@ -581,6 +689,8 @@ DriveTable& drives()
 void setDrives(DriveTable table) { processTable() = std::move(table); }
 
 void reloadDrivesFromEnvironment() { processTable() = DriveTable::fromEnvironment(); }
+
+void followMedia() { drives().followMedia(); }
 
 QString nativePath(const QString& dosPath)
 {

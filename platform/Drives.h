@@ -14,6 +14,13 @@
 //
 // A simulated removable or cdrom drive holds a medium while its folder exists; an unreadable
 // folder, or a plain file where the folder would be, is an unformatted medium. Ejecting renames the folder aside (<folder>.ejected).
+//
+// A real medium's letter belongs to its block device, not to the folder it is mounted on: when
+// it is mounted again elsewhere (relabelled, formatted) followMedia() moves the letter's folder
+// with it, and a letter whose medium went away takes the one put in its place. Its label,
+// serial, formatting and ejection go through the disk service (RemovableMedia.h).
+
+#include "platform/RemovableMedia.h"
 
 #include <QChar>
 #include <QList>
@@ -36,6 +43,7 @@ struct Drive {
     QString label;           // empty: none stored in the table
     std::optional<quint32> serial;
     bool realMount = false;  // a mounted medium found under /media or /run/media
+    QString device;          // a real medium's block device (/dev/sdb1)
 };
 
 class DriveTable {
@@ -58,10 +66,21 @@ public:
     MediumState mediumState(QChar letter) const;
     qint64 freeBytes(QChar letter) const;   // -1 without a medium
     qint64 totalBytes(QChar letter) const;  // -1 without a medium
-    std::optional<QString> volumeLabel(QChar letter) const;  // nullopt without a readable medium
-    bool setVolumeLabel(QChar letter, const QString& label);
+    // nullopt without a readable medium. A real medium's label as the disk service reads it,
+    // else the name it is mounted under.
+    std::optional<QString> volumeLabel(QChar letter) const;
+    MediaStatus setVolumeLabel(QChar letter, const QString& label);
+    // A real medium's file-system serial (the FAT volume serial), else a number stable for the
+    // life of the medium.
     std::optional<quint32> serialNumber(QChar letter) const;
-    bool ejectMedium(QChar letter);
+    // The medium's file system is mounted read-only (or its device is).
+    bool isReadOnly(QChar letter) const;
+    MediaStatus ejectMedium(QChar letter);
+
+    // Real media mounted since the table was read or moved to another folder: each letter
+    // follows its device, and a letter whose medium is gone takes a medium no letter holds.
+    // Only the default table follows media; call it before looking at a real medium.
+    void followMedia();
 
     // Resolves a Windows-form path to a Linux path, case-insensitively for the parts that exist
     // (C:\DATA finds ~/Data); parts that do not exist are kept as written. A path that already
@@ -80,6 +99,7 @@ private:
 
     QString m_file;
     QList<Drive> m_drives;
+    bool m_followsMedia = false;
 };
 
 // The drive table of this process: loaded from the environment on first use.
@@ -87,6 +107,9 @@ DriveTable& drives();
 // Replaces it (test machines, or after the environment changed).
 void setDrives(DriveTable table);
 void reloadDrivesFromEnvironment();
+
+// drives().followMedia().
+void followMedia();
 
 // Shorthands through drives().
 QString nativePath(const QString& dosPath);

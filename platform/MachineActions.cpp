@@ -55,16 +55,6 @@ QString screenSaverStateFile()
     return xdgStateHome() + QStringLiteral("/kelvaris/screensaver");
 }
 
-// The block device mounted on a folder, from the kernel's mount table.
-QString deviceMountedOn(const QString& folder)
-{
-    const QString clean = QDir::cleanPath(folder);
-    for (const MountEntry& m : mountTable())
-        if (m.mountPoint == clean)
-            return m.device;
-    return {};
-}
-
 } // namespace
 
 bool journalEnabled() { return !qEnvironmentVariable("KVR_JOURNAL").isEmpty(); }
@@ -91,27 +81,18 @@ bool shutdownMachine()
         || runQuietly(QStringLiteral("loginctl"), {QStringLiteral("poweroff")});
 }
 
-bool ejectMedium(QChar letter)
+MediaStatus ejectMedium(QChar letter)
 {
     letter = letter.toUpper();
     const Drive* drive = drives().find(letter);
     if (journalEnabled()) {
         appendJournal(QStringLiteral("eject ") + letter + u':');
         // A simulated medium is ours to remove; a real one stays where it is.
-        return drive && !drive->realMount && drives().ejectMedium(letter);
-    }
-    if (!drive)
-        return false;
-    if (!drive->realMount)
+        if (drive && drive->realMount)
+            return MediaStatus::done();
         return drives().ejectMedium(letter);
-    const QString device = deviceMountedOn(drive->folder);
-    if (device.isEmpty())
-        return false;
-    if (runQuietly(QStringLiteral("udisksctl"), {QStringLiteral("unmount"), QStringLiteral("-b"), device})) {
-        runQuietly(QStringLiteral("udisksctl"), {QStringLiteral("power-off"), QStringLiteral("-b"), device});
-        return true;
     }
-    return runQuietly(QStringLiteral("eject"), {device});
+    return drives().ejectMedium(letter);
 }
 
 std::optional<bool> screenSaverActive()

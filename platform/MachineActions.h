@@ -6,10 +6,13 @@
 // line instead of being carried out, so a test or a trial run never powers off, ejects or plays
 // anything. The lines:
 //   shutdown
-//   eject <letter>:            (a simulated drive of the table also loses its medium)
+//   eject <letter>:            (a simulated drive of the table also loses its medium; a real
+//                              medium stays mounted)
 //   screensaver on|off
 //   sound <Linux path>
 //   open-folder|open-document|open-url <target>
+
+#include "platform/RemovableMedia.h"
 
 #include <QChar>
 #include <QString>
@@ -26,10 +29,10 @@ bool appendJournal(const QString& line);
 // Asks the system to power off (systemctl, else loginctl). False when no request could be made.
 bool shutdownMachine();
 
-// Ejects the medium of a drive: a simulated removable drive of the table loses its medium
-// (DriveTable::ejectMedium, also when journaled); a real mount is unmounted and ejected through
-// udisksctl, else eject. False for a drive without a medium or when the request failed.
-bool ejectMedium(QChar letter);
+// Ejects the medium of a drive (DriveTable::ejectMedium): a simulated removable drive of the
+// table loses its medium, also when journaled; a real medium's file systems are unmounted and
+// its drive ejected through the disk service. Refused for a drive without a medium.
+MediaStatus ejectMedium(QChar letter);
 
 // Whether the screen saver may start. Journaled, the state lives in
 // $XDG_STATE_HOME/kelvaris/screensaver (on until set off). nullopt when it cannot be told.

@@ -10,7 +10,8 @@ packages=(cmake ninja-build g++ pkg-config
           unzip zip p7zip-full python3 shared-mime-info xdg-utils desktop-file-utils libglib2.0-bin
           xvfb xdotool
           libfltk1.3-dev libxft-dev libfontconfig-dev libxrender-dev libxcursor-dev libxfixes-dev
-          libxext-dev libxinerama-dev)
+          libxext-dev libxinerama-dev
+          udisks2 udev dbus dosfstools exfatprogs e2fsprogs)
 
 missing=()
 for p in "${packages[@]}"; do

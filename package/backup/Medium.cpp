@@ -7,6 +7,7 @@
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
+#include "platform/MachineActions.h"
 #include "zip/ZipMaster.h"
 
 #include <QFile>
@@ -65,6 +66,8 @@ void readVolumeLabel(MediumState& state, const QString& label, int today, bool d
 
 bool TestWriteDisk(QChar letter)
 {
+    if (platform::drives().isReadOnly(letter))
+        return true;
     const QString probe = QString(letter) + QStringLiteral(":\\a.dat");
     const QString native = platform::nativePath(probe);
     if (native.isEmpty())
@@ -76,6 +79,27 @@ bool TestWriteDisk(QChar letter)
     if (file.exists())
         file.remove();
     return !written;
+}
+
+QString writeVolumeLabel(QChar letter, const QString& label, platform::MediaStatus* status)
+{
+    const platform::MediaStatus written = platform::drives().setVolumeLabel(letter, label);
+    if (status)
+        *status = written;
+    if (written.ok())
+        return {};
+    return QStringLiteral("Volume label ") + label + QStringLiteral(" not written on drive ") + letter.toUpper()
+           + QStringLiteral(": ") + written.text();
+}
+
+QString ejectAtEnd(QChar letter)
+{
+    const platform::MediaStatus ejected = platform::ejectMedium(letter);
+    // The eject is asked for whether or not the drive holds a medium.
+    if (ejected.ok() || (ejected.kind == platform::MediaStatus::Kind::Refused
+                         && platform::drives().mediumState(letter) == platform::MediumState::NoDisk))
+        return {};
+    return QStringLiteral("The medium of drive ") + letter.toUpper() + QStringLiteral(" was not ejected: ") + ejected.text();
 }
 
 QString WritingCountText(const QString& root)

@@ -2,6 +2,8 @@
 // The destination's medium: which drive a destination is on, whether a medium there can be
 // written, the weekday labels of the rotating disk set, and the copy of an archive onto it.
 
+#include "platform/RemovableMedia.h"
+
 #include <QChar>
 #include <QDate>
 #include <QString>
@@ -34,8 +36,16 @@ struct MediumState {
 // the rotating set (diskSet false) every disk counts as today's.
 void readVolumeLabel(MediumState& state, const QString& label, int today, bool diskSet);
 
-// TestWriteDisk: true when a probe file cannot be written to the drive's root (it is removed).
+// TestWriteDisk: true when a probe file cannot be written to the drive's root (it is removed),
+// and for a medium whose file system is mounted read-only.
 bool TestWriteDisk(QChar letter);
+
+// The weekday label written at the copy (every copy to a removable medium writes it). The
+// failure's text for the log and the error list, empty when it was written.
+QString writeVolumeLabel(QChar letter, const QString& label, platform::MediaStatus* status = nullptr);
+// The medium of a removable drive ejected at the end of a run: the message that says why it was
+// not (a drive without a medium is no failure), else empty.
+QString ejectAtEnd(QChar letter);
 // "<count> writing on this unit." for a removable drive whose label holds "KVR-", else empty.
 QString WritingCountText(const QString& root);
 

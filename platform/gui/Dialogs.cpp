@@ -323,9 +323,16 @@ void driveWindow(QDialog* d)
 }
 
 // One answer for a program's main window, then the next once the event loop is back.
-void driveMainWindowStep(const QPointer<QWidget>& window)
+bool isControlAnswer(const QString& a)
+{
+    return a.startsWith(QLatin1String("set:")) || a.startsWith(QLatin1String("check:")) || a.startsWith(QLatin1String("click:"));
+}
+
+void driveMainWindowStep(const QPointer<QWidget>& window, bool controlAnswersOnly)
 {
     if (!window || !window->isVisible())
+        return;
+    if (controlAnswersOnly && !isControlAnswer(answers::pending().value(0)))
         return;
     const auto answer = answers::take();
     const QString description = QStringLiteral("window \"%1\" (%2)").arg(window->windowTitle(), window->objectName());
@@ -337,7 +344,7 @@ void driveMainWindowStep(const QPointer<QWidget>& window)
         reportMismatch(*answer, description);
         return;
     }
-    QTimer::singleShot(0, window, [window] { driveMainWindowStep(window); });
+    QTimer::singleShot(0, window, [window, controlAnswersOnly] { driveMainWindowStep(window, controlAnswersOnly); });
 }
 
 // The input box: a prompt over one line edit, OK and Cancel.
@@ -497,12 +504,12 @@ int Dialogs::execModal(QDialog* dialog)
     return runModal(dialog, driveWindow);
 }
 
-void Dialogs::driveMainWindow(QWidget* window)
+void Dialogs::driveMainWindow(QWidget* window, bool controlAnswersOnly)
 {
     if (interactive() || !answers::scripted())
         return;
     QPointer<QWidget> target(window);
-    QTimer::singleShot(0, window, [target] { driveMainWindowStep(target); });
+    QTimer::singleShot(0, window, [target, controlAnswersOnly] { driveMainWindowStep(target, controlAnswersOnly); });
 }
 
 void Dialogs::pushAnswer(const QString& answer) { answers::push(answer); }

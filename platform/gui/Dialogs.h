@@ -92,7 +92,10 @@ public:
     // and click its controls one after the other (questions its commands ask take theirs in
     // turn); when they run out while the window is still open, the program ends as for an
     // unexpected question. Nothing happens when nothing is scripted.
-    static void driveMainWindow(QWidget* window);
+    // controlAnswersOnly: the window is driven while the next answer is one for its controls
+    // (set:, check:, click:); any other answer is left for the questions to come, and the
+    // window is then left to the user (a launcher whose keys a test presses).
+    static void driveMainWindow(QWidget* window, bool controlAnswersOnly = false);
     static void pushAnswer(const QString& answer);
     static void pushAnswers(const QStringList& answers);
     static QStringList pendingAnswers();

@@ -80,6 +80,12 @@ QString ProgramMachine::programFolder() const { return driveFolder(u'C') + QStri
 
 void ProgramMachine::setEnvironment(const QString& name, const QString& value) { m_environment.insert(name, value); }
 
+void ProgramMachine::useDefaultDriveTable()
+{
+    removeEnvironment(QStringLiteral("KVR_DRIVES"));
+    setEnvironment(QStringLiteral("HOME"), driveFolder(u'C'));
+}
+
 void ProgramMachine::failWrites(const QString& patterns)
 {
     setEnvironment(QStringLiteral("LD_PRELOAD"), QStringLiteral(KVR_FAILWRITES));
@@ -108,6 +114,8 @@ bool ProgramMachine::startProgram(QProcess& p, const QString& program, const QSt
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(m_environment);
     env.insert(extra);
+    for (const QString& name : m_removed)
+        env.remove(name);
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(programFolder());
     p.start(programFolder() + u'/' + program, arguments);

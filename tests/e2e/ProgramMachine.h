@@ -31,6 +31,11 @@ public:
     void setProgram(const QString& name) { m_program = name; }
     // An environment variable of the programs run from now on.
     void setEnvironment(const QString& name, const QString& value);
+    // A variable the programs run from now on do not get.
+    void removeEnvironment(const QString& name) { m_removed << name; }
+    // The programs run from now on use the default drive table (no KVR_DRIVES): C: is the home
+    // folder, which is this machine's C:, and media mounted under /media take letters from D:.
+    void useDefaultDriveTable();
     // Writes that would put a file whose name matches one of the patterns in place (comma-
     // separated, e.g. "kelvaris.ini,*Docs.zip") fail in the programs run from now on, as on a
     // full or write-protected disk, even as root.
@@ -75,6 +80,7 @@ private:
     QString m_program = QStringLiteral("kelvaris");
     QProcessEnvironment m_environment;
     std::unique_ptr<SmallDisk> m_programDisk;  // unmounted before the machine's folder goes
+    QStringList m_removed;
 };
 
 // Today's date prefix (day before month).

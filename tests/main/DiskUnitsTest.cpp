@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 using namespace kvr::mainprog;
@@ -171,6 +174,49 @@ TEST_F(FormatWindow, ItsButtonsDecide)
     answer({QStringLiteral("click:BtnOk")});
     EXPECT_EQ(FormatDisk(QStringLiteral("kelvaris.exe"), u'A'), SHFMT_OK);
     EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(FormatWindow, TheLabelTypedIsTheNewLabel)
+{
+    machine.addDrive(u'A', QStringLiteral("removable"), 1457664, QStringLiteral("OLD"));
+    machine.writeFile(QStringLiteral("A:\\x.zip"), "x");
+    // A FAT label is written in capitals.
+    answer({QStringLiteral("set:EdLabel=kvr-1-4"), QStringLiteral("check:CbQuickFormat=0"), QStringLiteral("ok")});
+    EXPECT_EQ(FormatDisk(QStringLiteral("kelvaris.exe"), u'A'), SHFMT_OK);
+    EXPECT_EQ(pf::drives().volumeLabel(u'A').value_or(QString()), QStringLiteral("KVR-1-4"));
+    EXPECT_TRUE(QDir(machine.driveFolder(u'A')).isEmpty());
+}
+
+TEST_F(FormatWindow, TheChoicesAreTheShellDialogs)
+{
+    machine.addDrive(u'A', QStringLiteral("removable"), 1457664);
+    FormatDriveDialog window(u'A');
+    const pf::FormatChoice defaults = window.choice();
+    EXPECT_EQ(defaults.fileSystem, QStringLiteral("vfat"));
+    EXPECT_TRUE(defaults.quick);
+    EXPECT_EQ(defaults.label, QString());
+    window.CbFileSystem->setCurrentIndex(1);
+    window.EdLabel->setText(QStringLiteral("Photos 2026 and more"));
+    window.CbQuickFormat->setChecked(false);
+    const pf::FormatChoice chosen = window.choice();
+    EXPECT_EQ(chosen.fileSystem, QStringLiteral("exfat"));
+    EXPECT_EQ(chosen.label, QStringLiteral("Photos 2026"));  // 11 characters at most, case kept
+    EXPECT_FALSE(chosen.quick);
+}
+
+// A machine without a floppy drive: F5's A: falls to the first removable drive holding a
+// medium; a fixed disk is never the one.
+TEST(FormatDialog, WithoutADriveAFormatGoesToTheFirstMedium)
+{
+    kvr::test::TestMachine m;
+    m.addDrive(u'D', QStringLiteral("fixed"));
+    m.addDrive(u'E', QStringLiteral("removable"), 1457664, {}, false);
+    EXPECT_EQ(formatTarget(u'A'), QChar(u'A'));  // nothing to format: A:, which FormatDisk refuses
+    EXPECT_FALSE(formattable(u'D'));
+    m.addDrive(u'F', QStringLiteral("removable"), 1457664);
+    EXPECT_EQ(formatTarget(u'A'), QChar(u'F'));
+    EXPECT_EQ(formatTarget(u' '), QChar(u'F'));
+    EXPECT_EQ(formatTarget(u'D'), QChar(u'F'));
 }
 
 TEST(FormatDialog, NothingToFormatAsksNothing)

@@ -48,7 +48,7 @@ TEST(Drives, FourStatesOfASimulatedRemovableDrive)
     EXPECT_EQ(t.freeBytes(u'A'), -1);
     m.insertMedium(u'A');
     m.writeFile(QStringLiteral("A:\\x.bin"), QByteArray(1000, 'x'));
-    EXPECT_TRUE(t.ejectMedium(u'A'));
+    EXPECT_TRUE(t.ejectMedium(u'A').ok());
     EXPECT_EQ(t.mediumState(u'A'), MediumState::NoDisk);
     EXPECT_TRUE(QFile::exists(a + QStringLiteral(".ejected/x.bin")));  // the data is kept aside
 }
@@ -57,7 +57,7 @@ TEST(Drives, LabelWrittenIsReadBackAndKeptInTheTable)
 {
     kvr::test::TestMachine m;
     m.addDrive(u'A', QStringLiteral("removable"), 1457664);
-    ASSERT_TRUE(drives().setVolumeLabel(u'A', QStringLiteral("KVR-1-3")));
+    ASSERT_TRUE(drives().setVolumeLabel(u'A', QStringLiteral("KVR-1-3")).ok());
     EXPECT_EQ(drives().volumeLabel(u'A').value_or(QString()), QStringLiteral("KVR-1-3"));
     reloadDrivesFromEnvironment();
     EXPECT_EQ(drives().volumeLabel(u'A').value_or(QString()), QStringLiteral("KVR-1-3"));

@@ -32,10 +32,10 @@ TEST(MachineActionsTest, EveryActionIsJournaledInsteadOfCarriedOut)
         {"saver on", [] { return setScreenSaverActive(true); }, true, QStringLiteral("screensaver on")},
         {"sound", [] { return playSound(QStringLiteral("C:\\PROG\\SONAR.WAV")); }, true, QStringLiteral("sound ") + sound},
         {"missing sound", [] { return playSound(QStringLiteral("C:\\Prog\\error.wav")); }, false, QString()},
-        {"eject A", [] { return ejectMedium(u'a'); }, true, QStringLiteral("eject A:")},
-        {"eject A empty", [] { return ejectMedium(u'A'); }, false, QStringLiteral("eject A:")},
-        {"eject fixed C", [] { return ejectMedium(u'C'); }, false, QStringLiteral("eject C:")},
-        {"eject unknown", [] { return ejectMedium(u'R'); }, false, QStringLiteral("eject R:")},
+        {"eject A", [] { return ejectMedium(u'a').ok(); }, true, QStringLiteral("eject A:")},
+        {"eject A empty", [] { return ejectMedium(u'A').ok(); }, false, QStringLiteral("eject A:")},
+        {"eject fixed C", [] { return ejectMedium(u'C').ok(); }, false, QStringLiteral("eject C:")},
+        {"eject unknown", [] { return ejectMedium(u'R').ok(); }, false, QStringLiteral("eject R:")},
     };
     QString expected;
     for (const Case& c : cases) {
@@ -77,7 +77,7 @@ TEST(MachineActionsTest, NoJournalWithoutTheVariable)
     EXPECT_FALSE(appendJournal(QStringLiteral("x")));
     // Only actions that are harmless without a journal are tried here.
     EXPECT_FALSE(playSound(QStringLiteral("C:\\missing.wav")));
-    EXPECT_FALSE(ejectMedium(u'Q'));
+    EXPECT_FALSE(ejectMedium(u'Q').ok());
     qputenv("KVR_JOURNAL", QFile::encodeName(machine.journalFile()));
     EXPECT_TRUE(machine.journal().isEmpty());
 }

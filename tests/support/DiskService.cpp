@@ -53,8 +53,9 @@ int runTool(const QString& program, const QStringList& arguments, QString* outpu
         return -1;
     }
     if (output)
-        *output = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed()
-                  + QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        *output = (QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed() + u'\n'
+                   + QString::fromLocal8Bit(p.readAllStandardError()).trimmed())
+                      .trimmed();
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
@@ -267,6 +268,24 @@ DiskService::~DiskService()
         ::close(lock);
 }
 
+std::unique_ptr<DiskService::Hold> DiskService::holdMedia(QString* why)
+{
+    std::shared_ptr<DiskService> service = acquire(why);
+    if (!service)
+        return nullptr;
+    auto hold = std::make_unique<Hold>();
+    hold->service = std::move(service);
+    return hold;
+}
+
+void MediaTest::SetUp()
+{
+    QString why;
+    hold = DiskService::holdMedia(&why);
+    if (!hold)
+        GTEST_SKIP() << why.toStdString();
+}
+
 DiskService::MediaLock::MediaLock() { m_fd = openLocked(statePath("media"), LOCK_EX); }
 
 DiskService::MediaLock::~MediaLock()
@@ -444,6 +463,48 @@ bool LoopMedium::waitForService(const QString& label) const
         return out ? out->section(u'\'', 1, 1) : QString();
     };
     return waitUntil([&] { return !property("IdType").isEmpty() && (label.isEmpty() || property("IdLabel") == label); }, 20000);
+}
+
+PrivateBus::PrivateBus()
+{
+    m_bus = new QProcess;
+    m_bus->setProcessEnvironment(plainEnvironment());
+    m_bus->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                 QStringLiteral("--nopidfile"), QStringLiteral("--print-address")});
+    m_bus->waitForStarted(10000);
+    QDeadlineTimer deadline(10000);
+    while (!m_bus->canReadLine() && m_bus->state() == QProcess::Running && !deadline.hasExpired())
+        m_bus->waitForReadyRead(100);
+    if (m_bus->canReadLine())
+        m_address = QString::fromLocal8Bit(m_bus->readLine()).trimmed();
+}
+
+PrivateBus::~PrivateBus()
+{
+    for (QProcess* p : {m_relay, m_bus}) {
+        if (!p)
+            continue;
+        p->terminate();
+        if (!p->waitForFinished(5000)) {
+            p->kill();
+            p->waitForFinished(2000);
+        }
+        delete p;
+    }
+}
+
+bool PrivateBus::startRelay(const QString& relayProgram, const QStringList& fault)
+{
+    if (m_address.isEmpty() || m_relay)
+        return false;
+    m_relay = new QProcess;
+    m_relay->setProcessEnvironment(plainEnvironment());
+    m_relay->start(relayProgram, QStringList{m_address} + fault);
+    m_relay->waitForStarted(10000);
+    QDeadlineTimer deadline(10000);
+    while (!m_relay->canReadLine() && m_relay->state() == QProcess::Running && !deadline.hasExpired())
+        m_relay->waitForReadyRead(100);
+    return m_relay->canReadLine() && m_relay->readLine().trimmed() == "ready";
 }
 
 } // namespace kvr::test

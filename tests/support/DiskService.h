@@ -9,8 +9,12 @@
 // the media lock for its whole length, so the default drive tables of concurrent tests never
 // see each other's media under /media.
 
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <QStringList>
+
+class QProcess;
 
 #include <memory>
 #include <optional>
@@ -38,6 +42,14 @@ public:
         int m_fd = -1;
     };
 
+    // A test's hold on real media for its length: a share of the service and the media lock;
+    // nullptr with the reason when this machine cannot run the tests of real media.
+    struct Hold {
+        std::shared_ptr<DiskService> service;
+        MediaLock lock;
+    };
+    static std::unique_ptr<Hold> holdMedia(QString* why);
+
     // Waits for udev to handle the events so far.
     static void settle();
     // gdbus on the system bus: the call's output, nullopt with the error text in `error`.
@@ -48,6 +60,14 @@ public:
 private:
     DiskService() = default;
     int m_usersFd = -1;
+};
+
+// The base of a test of real media: the hold taken at SetUp, or the test skipped with the reason.
+// A fixture's own SetUp calls this one first and returns when IsSkipped().
+class MediaTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    std::unique_ptr<DiskService::Hold> hold;
 };
 
 // An image file made with mkfs (vfat, exfat or ext4) under a label, attached to a loop device of its own
@@ -86,6 +106,28 @@ private:
     QString m_rule;
     QString m_device;
     QString m_error;
+};
+
+// A message bus of the test's own (dbus-daemon with the session configuration), ended with the
+// object. Programs pointed at it (DBUS_SYSTEM_BUS_ADDRESS) find no udisks2 there, or the relay.
+class PrivateBus {
+public:
+    PrivateBus();
+    ~PrivateBus();
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    QString address() const { return m_address; }  // empty when it did not start
+
+    // Puts the relay (tests/support/relay) on this bus in udisks2's name: the real udisks2
+    // answers through it, but for the fault given by the relay's arguments ("fail <Method>
+    // <error> <message>", "vanish <Method>"). False when it did not come up.
+    bool startRelay(const QString& relayProgram, const QStringList& fault);
+
+private:
+    QProcess* m_bus = nullptr;
+    QProcess* m_relay = nullptr;
+    QString m_address;
 };
 
 } // namespace kvr::test

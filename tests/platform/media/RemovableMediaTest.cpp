@@ -4,6 +4,8 @@
 // medium uses ext4.
 #include "platform/media/UDisks2Media.h"
 
+#include "platform/Drives.h"
+
 #include "tests/support/DiskService.h"
 
 #include <gtest/gtest.h>
@@ -22,20 +24,20 @@ using kvr::platform::RealMedium;
 using kvr::platform::UDisks2Media;
 using kvr::test::DiskService;
 using kvr::test::LoopMedium;
+using kvr::test::PrivateBus;
 
 namespace {
 
-class RealMedia : public ::testing::Test {
+class RealMedia : public kvr::test::MediaTest {
 protected:
     void SetUp() override
     {
-        QString why;
-        service = DiskService::acquire(&why);
-        if (!service)
-            GTEST_SKIP() << why.toStdString();
-        lock = std::make_unique<DiskService::MediaLock>();
+        MediaTest::SetUp();
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(folder.isValid());
     }
+    void TearDown() override { kvr::platform::setRemovableMedia(nullptr); }
 
     // A medium of its own for the test; a failed one fails the test.
     std::unique_ptr<LoopMedium> medium(const QString& fileSystem, const QString& label, qint64 bytes = 32 << 20)
@@ -57,8 +59,6 @@ protected:
         return std::nullopt;
     }
 
-    std::shared_ptr<DiskService> service;
-    std::unique_ptr<DiskService::MediaLock> lock;
     QTemporaryDir folder;
     UDisks2Media media;
     int count = 0;
@@ -245,6 +245,106 @@ TEST_F(RealMedia, ASystemDiskIsNeverFormatted)
     const MediaStatus status = media.format(m->device(), {});
     EXPECT_EQ(status.kind, MediaStatus::Kind::Refused);
     EXPECT_EQ(m->probe(QStringLiteral("LABEL")), QStringLiteral("SYSTEM"));
+}
+
+// The drive table's default letters for media, read through the service.
+TEST_F(RealMedia, TheDriveTableReadsARealMediumThroughTheService)
+{
+    const auto m = medium(QStringLiteral("ext4"), QStringLiteral("TABLE"));
+    ASSERT_TRUE(m->ok());
+    const std::optional<QString> point = m->mount();
+    ASSERT_TRUE(point);
+    kvr::platform::setRemovableMedia(&media);
+    kvr::platform::DriveTable table = kvr::platform::DriveTable::defaults();
+    QChar letter;
+    for (const kvr::platform::Drive& d : table.drives())
+        if (d.folder == *point)
+            letter = d.letter;
+    ASSERT_FALSE(letter.isNull());
+    EXPECT_GE(letter, QChar(u'D'));
+    EXPECT_EQ(table.type(letter), kvr::platform::DriveType::Removable);
+    EXPECT_EQ(table.volumeLabel(letter), QStringLiteral("TABLE"));
+    bool ok = false;
+    EXPECT_EQ(table.serialNumber(letter), m->probe(QStringLiteral("UUID")).remove(u'-').left(8).toUInt(&ok, 16));
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(table.isReadOnly(letter));
+    EXPECT_GT(table.freeBytes(letter), 0);
+
+    // Relabelled, the medium stays mounted where it was and its letter reads the new label.
+    ASSERT_TRUE(table.setVolumeLabel(letter, QStringLiteral("KVR-1-5")).ok());
+    EXPECT_EQ(m->probe(QStringLiteral("LABEL")), QStringLiteral("KVR-1-5"));
+    EXPECT_EQ(m->mountPoint(), *point);
+    ASSERT_TRUE(m->waitForService(QStringLiteral("KVR-1-5")));
+    EXPECT_EQ(table.volumeLabel(letter), QStringLiteral("KVR-1-5"));
+
+    // Mounted read-only it cannot be written; unmounted, the drive holds no medium.
+    ASSERT_TRUE(m->unmount());
+    EXPECT_EQ(table.mediumState(letter), kvr::platform::MediumState::NoDisk);
+    ASSERT_TRUE(DiskService::call(m->objectPath(), QStringLiteral("org.freedesktop.UDisks2.Filesystem.Mount"),
+                                  {QStringLiteral("{'options': <'ro'>}")}));
+    table.followMedia();
+    EXPECT_EQ(table.find(letter)->folder, m->mountPoint());
+    EXPECT_EQ(table.mediumState(letter), kvr::platform::MediumState::Ready);
+    EXPECT_TRUE(table.isReadOnly(letter));
+}
+
+// ---- the ways udisks2 fails ----
+
+TEST(Udisks2Missing, EveryRequestSaysItIsNotAvailable)
+{
+    QTemporaryDir folder;
+    PrivateBus emptyBus;  // a bus on which nobody owns udisks2's name
+    ASSERT_FALSE(emptyBus.address().isEmpty());
+    for (const QString& address : {emptyBus.address(), QStringLiteral("unix:path=") + folder.path() + QStringLiteral("/no-bus")}) {
+        UDisks2Media media(address);
+        MediaStatus status;
+        EXPECT_TRUE(media.media(&status).isEmpty());
+        QString point;
+        for (const MediaStatus& s : {status, media.setLabel(QStringLiteral("/dev/loop0"), QStringLiteral("X")),
+                                     media.format(QStringLiteral("/dev/loop0"), {}), media.mount(QStringLiteral("/dev/loop0"), &point),
+                                     media.eject(QStringLiteral("/dev/loop0"))}) {
+            EXPECT_EQ(s.kind, MediaStatus::Kind::Unavailable) << address.toStdString();
+            EXPECT_EQ(s.text(), QStringLiteral("udisks2 is not available"));
+        }
+    }
+}
+
+TEST_F(RealMedia, ADaemonGoneInTheMiddleOfARequestStoppedAnswering)
+{
+    const auto m = medium(QStringLiteral("vfat"), QStringLiteral("KVR-1-2"));
+    ASSERT_TRUE(m->ok());
+    PrivateBus bus;
+    ASSERT_TRUE(bus.startRelay(QStringLiteral(KVR_UDISKS_RELAY), {QStringLiteral("vanish"), QStringLiteral("SetLabel")}));
+    UDisks2Media relayed(bus.address());
+    // The real udisks2 answers through the relay until it goes.
+    const std::optional<RealMedium> seen = relayed.medium(m->device());
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->label, QStringLiteral("KVR-1-2"));
+
+    const MediaStatus gone = relayed.setLabel(m->device(), QStringLiteral("KVR-2-2"));
+    EXPECT_EQ(gone.kind, MediaStatus::Kind::Stopped);
+    EXPECT_TRUE(gone.text().startsWith(QStringLiteral("udisks2 stopped answering ("))) << gone.text().toStdString();
+    EXPECT_EQ(relayed.eject(m->device()).text(), QStringLiteral("udisks2 is not available"));
+    EXPECT_EQ(m->probe(QStringLiteral("LABEL")), QStringLiteral("KVR-1-2"));
+}
+
+TEST_F(RealMedia, WhatThePolicyRefusesIsNotAuthorised)
+{
+    const auto m = medium(QStringLiteral("vfat"), QStringLiteral("KVR-1-2"));
+    ASSERT_TRUE(m->ok());
+    PrivateBus bus;
+    ASSERT_TRUE(bus.startRelay(QStringLiteral(KVR_UDISKS_RELAY),
+                               {QStringLiteral("fail"), QStringLiteral("SetLabel"),
+                                QStringLiteral("org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain"),
+                                QStringLiteral("Not authorized to perform operation")}));
+    UDisks2Media relayed(bus.address());
+    const MediaStatus refused = relayed.setLabel(m->device(), QStringLiteral("KVR-2-2"));
+    EXPECT_EQ(refused.kind, MediaStatus::Kind::NotAuthorised);
+    EXPECT_EQ(refused.text(), QStringLiteral("the system does not allow it to this user (Not authorized to perform operation)"));
+    EXPECT_EQ(m->probe(QStringLiteral("LABEL")), QStringLiteral("KVR-1-2"));
+    // The rest goes through to udisks2.
+    EXPECT_TRUE(relayed.format(m->device(), {QStringLiteral("vfat"), QStringLiteral("RELAYED"), true}).ok());
+    EXPECT_EQ(m->probe(QStringLiteral("LABEL")), QStringLiteral("RELAYED"));
 }
 
 } // namespace

@@ -177,7 +177,7 @@ TEST_F(RegistryTest, RunOnceIsAnAutostartEntryThatRemovesItselfBeforeItRuns)
     EXPECT_FALSE(QFileInfo::exists(config(QStringLiteral("/autostart/kelvaris-run-hklm-After_update.desktop"))));
 
     // The session starts it at the next logon: GLib's launcher, as GNOME's session does, or its
-    // Exec line as the specification splits it.
+    // Exec line as the desktop entry format splits it.
     QProcess logon;
     const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
     if (!gio.isEmpty()) {

@@ -1,168 +1,334 @@
 #include "sfx/SfxRunner.h"
 
-#include "platform/DosPath.h"
-#include "platform/Drives.h"
-#include "platform/FileSystem.h"
-#include "zip/ZipMaster.h"
-#include "zip/ZipMessages.h"
+#include "platform/plain/DosName.h"
+#include "platform/plain/Text.h"
+#include "sfx/StubSettings.h"
+#include "zip/core/Extractor.h"
+#include "zip/texts/ZipTexts.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kvr::sfx {
 
+using plain::MsgButtons;
+using plain::MsgResult;
+using plain::MsgType;
 using namespace kvr::zip;
-using platform::MsgButtons;
 
 namespace {
 
-constexpr QLatin1String kHere("><");
+const std::string kHere = "><";
 
-QString withTrailingBackslash(const QString& s) { return s.endsWith(u'\\') ? s : s + u'\\'; }
+std::string trimmed(const std::string& s)
+{
+    const std::size_t first = s.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string withTrailingBackslash(const std::string& s) { return !s.empty() && s.back() == '\\' ? s : s + '\\'; }
+
+bool isFolder(const std::string& native)
+{
+    struct stat st {};
+    return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool makeFolders(const std::string& native)
+{
+    if (native.empty() || isFolder(native))
+        return true;
+    const std::size_t slash = native.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !makeFolders(native.substr(0, slash)))
+        return false;
+    return ::mkdir(native.c_str(), 0777) == 0 || isFolder(native);
+}
+
+std::string tempFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return plain::cleanPath(tmp && *tmp && isFolder(tmp) ? tmp : "/tmp");
+}
 
 // The default folder as the user's machine sees it: "><" is the temporary folder.
-QString defaultFolder(const QString& stored)
+std::string defaultFolder(const std::string& stored, const plain::DriveMap& drives)
 {
-    if (stored.trimmed().isEmpty() || stored.contains(kHere))
-        return QDir::tempPath();
-    return QDir::cleanPath(platform::nativePath(stored));
+    if (trimmed(stored).empty() || stored.find(kHere) != std::string::npos)
+        return tempFolder();
+    return plain::cleanPath(drives.toNative(stored));
 }
 
-bool runCommand(const QString& commandLine, const QString& workDir)
+// Starts the program of the command line from the folder, without a shell and without waiting
+// for it; false when it could not be started.
+bool runCommand(const std::string& commandLine, const std::string& workDir, const plain::DriveMap& drives)
 {
-    QStringList parts = QProcess::splitCommand(commandLine);
-    if (parts.isEmpty())
+    std::vector<std::string> words = splitCommand(commandLine);
+    if (words.empty())
         return false;
-    QString program = parts.takeFirst();
-    if (!platform::driveLetterOf(program).isNull() || program.contains(u'\\'))
-        program = platform::nativePath(program);
-    return QProcess::startDetached(program, parts, workDir);
+    if (plain::driveLetterOf(words.front()) || words.front().find('\\') != std::string::npos)
+        words.front() = drives.toNative(words.front());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    // The grandchild runs the program, detached from the stub; a failed exec reports its errno
+    // through the pipe, which a successful one closes.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        if (::fork() == 0) {
+            if (::chdir(workDir.c_str()) == 0)
+                ::execvp(argv[0], argv.data());
+            const int error = errno;
+            (void)!::write(report[1], &error, sizeof error);
+            ::_exit(127);
+        }
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
+    int error = 0;
+    const ssize_t n = child > 0 ? ::read(report[0], &error, sizeof error) : -1;
+    ::close(report[0]);
+    return child > 0 && n == 0;
 }
 
-// What the stub asks through the zip component: the passwords of encrypted entries, and the
-// overwrite question unless the settings keep existing files without asking; both under the
-// stub's caption. The component's error boxes are not shown one by one: its messages are
-// collected and shown together at the end.
-class ComponentQuestions final : public platform::Questions {
+// The stub's side of the extraction: the overwrite question unless the settings keep existing
+// files without asking, the password of encrypted entries, and the messages of the entries that
+// failed, which are collected and shown together at the end.
+class StubExtraction final : public zipcore::ExtractEvents {
 public:
-    ComponentQuestions(platform::Questions& questions, const QString& caption, bool askOverwrite)
-        : m_questions(questions), m_caption(caption), m_askOverwrite(askOverwrite)
+    StubExtraction(plain::Asker& questions, const std::string& caption, bool unattended, const plain::DriveMap& drives)
+        : m_questions(questions), m_caption(caption), m_unattended(unattended), m_drives(drives)
     {
     }
-    platform::MsgResult messageBox(const QString& text, const QString&, platform::MsgType type,
-                                   platform::MsgButtons buttons) override
+
+    Answer askOverwrite(const zipcore::Entry&, const std::string& target) override
     {
-        if (type == platform::MsgType::Error)
-            return platform::MsgResult::Ok;
-        if (!m_askOverwrite)
-            return platform::wayOut(buttons);
-        return m_questions.messageBox(text, m_caption, type, buttons);
+        return m_questions.messageBox(zipText(msg::AskOverwrite, shown(target)), m_caption, MsgType::Confirmation,
+                                      MsgButtons::YesNo)
+                == MsgResult::Yes
+            ? Answer::Yes
+            : Answer::No;
     }
-    std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& defaultText,
-                                    bool masked) override
+    std::optional<std::string> askPassword(const zipcore::Entry& e, bool) override
     {
-        return m_questions.inputBox(caption, prompt, defaultText, masked);
+        if (m_unattended)
+            return std::nullopt;
+        const auto answer = m_questions.inputBox(zipText(msg::PasswordCaption), zipText(msg::PasswordEnterFor, entryName(e)),
+                                                 std::string(), true);
+        if (!answer || answer->empty())
+            return std::nullopt;
+        return answer;
     }
+    bool failed(const zipcore::Failure& f) override
+    {
+        const FailureText text = entryFailureText(f, entryName(f.entry), shown(f.path));
+        errors.push_back(zipText(text.id, text.a1, text.a2));
+        return true;
+    }
+
+    std::vector<std::string> errors;
 
 private:
-    platform::Questions& m_questions;
-    QString m_caption;
-    bool m_askOverwrite;
+    static std::string entryName(const zipcore::Entry& e) { return plain::replaceAll(e.displayName(), "/", "\\"); }
+    std::string shown(const std::string& native) const { return m_drives.toDosOrNative(native); }
+
+    plain::Asker& m_questions;
+    std::string m_caption;
+    bool m_unattended;
+    const plain::DriveMap& m_drives;
 };
 
 // A box of the stub itself; true for OK or Yes.
-bool tell(platform::Questions& questions, const QString& caption, const QString& text, platform::MsgButtons buttons,
+bool tell(plain::Asker& questions, const std::string& caption, const std::string& text, MsgButtons buttons,
           bool error = false)
 {
-    using platform::MsgType;
-    const MsgType type = error ? MsgType::Error
-                               : (buttons == platform::MsgButtons::YesNo ? MsgType::Confirmation : MsgType::Information);
-    const platform::MsgResult r = questions.messageBox(text, caption, type, buttons);
-    return r == platform::MsgResult::Ok || r == platform::MsgResult::Yes;
+    const MsgType type = error ? MsgType::Error : (buttons == MsgButtons::YesNo ? MsgType::Confirmation : MsgType::Information);
+    const MsgResult r = questions.messageBox(text, caption, type, buttons);
+    return r == MsgResult::Ok || r == MsgResult::Yes;
+}
+
+bool isFileEntry(const zipcore::Entry& e) { return !e.isDirectory(); }
+
+// The entries to extract: the files ticked, with the folders on their way and the folders that
+// hold no file at all (an empty folder of the archive is part of its tree).
+std::vector<std::uint32_t> chosenEntries(const zipcore::Directory& directory, const std::vector<std::uint32_t>& files,
+                                         const plain::FileChoice& choice)
+{
+    std::set<std::uint32_t> chosen;
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (choice.chosen[i]) {
+            chosen.insert(files[i]);
+            kept.push_back(directory.entries[files[i]].diskName());
+        }
+    const auto holds = [](const std::string& folder, const std::string& path) {
+        const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + '/';
+        return path.compare(0, prefix.size(), prefix) == 0;
+    };
+    for (const zipcore::Entry& e : directory.entries) {
+        if (isFileEntry(e))
+            continue;
+        const std::string folder = e.diskName();
+        const bool onTheWay = std::any_of(kept.begin(), kept.end(), [&](const std::string& p) { return holds(folder, p); });
+        const bool empty = std::none_of(directory.entries.begin(), directory.entries.end(), [&](const zipcore::Entry& o) {
+            return isFileEntry(o) && holds(folder, o.diskName());
+        });
+        if (onTheWay || empty)
+            chosen.insert(e.index);
+    }
+    return {chosen.begin(), chosen.end()};
 }
 
 } // namespace
 
-QString expandCommandLine(const QString& commandLine, const QString& dosFolder)
+std::vector<std::string> splitCommand(const std::string& command)
 {
-    QString out = commandLine;
-    return out.replace(kHere, withTrailingBackslash(dosFolder));
+    std::vector<std::string> words;
+    std::string word;
+    int quotes = 0;
+    bool inQuote = false;
+    for (char c : command) {
+        if (c == '"') {
+            // Three in a row stand for the quote itself.
+            if (++quotes == 3) {
+                quotes = 0;
+                word += c;
+            }
+            continue;
+        }
+        if (quotes) {
+            if (quotes == 1)
+                inQuote = !inQuote;
+            quotes = 0;
+        }
+        if (!inQuote && std::strchr(" \t\r\n\v\f", c)) {
+            if (!word.empty())
+                words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty())
+        words.push_back(word);
+    return words;
 }
 
-int runSfx(const QString& self, const std::optional<SfxSettings>& settings, platform::Questions& questions)
+std::string expandCommandLine(const std::string& commandLine, const std::string& dosFolder)
 {
-    const QString selfName = QFileInfo(self).fileName();
+    return plain::replaceAll(commandLine, kHere, withTrailingBackslash(dosFolder));
+}
+
+int runSfx(const std::string& self, plain::Asker& questions, const plain::DriveMap& drives)
+{
+    const std::string selfName = self.substr(self.rfind('/') == std::string::npos ? 0 : self.rfind('/') + 1);
+    const zipcore::ArchiveFile archive(self);
+    const std::optional<StubSettings> settings =
+        archive.isOpen() ? readStubSettings(archive.fd(), archive.directory()) : std::nullopt;
     if (!settings) {
-        tell(questions, selfName, messageText(msg::NotOurSfx).arg(selfName), MsgButtons::Ok, true);
+        tell(questions, selfName, zipText(msg::NotOurSfx, selfName), MsgButtons::Ok, true);
         return exitcode::NotAnArchive;
     }
-    const QString caption = settings->caption.trimmed().isEmpty() ? messageText(msg::SfxDefaultCaption) : settings->caption;
-    const bool automatic = settings->options.testFlag(SFXAutoRun) && selfName.startsWith(u'!');
+    const zipcore::Directory& directory = archive.directory();
+    const std::string caption = trimmed(settings->caption).empty() ? zipText(msg::SfxDefaultCaption) : settings->caption;
+    const bool automatic = settings->has(option::AutoRun) && !selfName.empty() && selfName.front() == '!';
 
     // The optional message: its first character chooses the buttons.
-    if (!automatic && !settings->message.isEmpty()) {
-        QString text = settings->message;
+    if (!automatic && !settings->message.empty()) {
+        std::string text = settings->message;
         MsgButtons buttons = MsgButtons::Ok;
-        if (text.startsWith(QChar(1))) {
+        if (text.front() == '\x01') {
             buttons = MsgButtons::OkCancel;
-            text.remove(0, 1);
-        } else if (text.startsWith(QChar(2))) {
+            text.erase(0, 1);
+        } else if (text.front() == '\x02') {
             buttons = MsgButtons::YesNo;
-            text.remove(0, 1);
+            text.erase(0, 1);
         }
         if (!tell(questions, caption, text, buttons) && buttons != MsgButtons::Ok)
             return exitcode::Cancelled;
     }
 
-    QString folder = defaultFolder(settings->defaultDir);
-    if (!automatic && settings->options.testFlag(SFXAskFiles)) {
-        const auto answer = questions.inputBox(caption, messageText(msg::SfxExtractTo), folder);
-        if (!answer || answer->trimmed().isEmpty())
+    // Every entry, unless the user unticks files.
+    std::vector<std::uint32_t> chosen;
+    for (const zipcore::Entry& e : directory.entries)
+        chosen.push_back(e.index);
+    std::string folder = defaultFolder(settings->defaultDir, drives);
+    if (!automatic && settings->has(option::AskFiles)) {
+        plain::FileChoice choice;
+        choice.folder = folder;
+        std::vector<std::uint32_t> files;
+        for (const zipcore::Entry& e : directory.entries)
+            if (isFileEntry(e)) {
+                files.push_back(e.index);
+                choice.names.push_back(plain::replaceAll(e.displayName(), "/", "\\"));
+            }
+        choice.chosen.assign(files.size(), true);
+        if (!questions.chooseFiles(caption, zipText(msg::SfxExtractTo), choice) || trimmed(choice.folder).empty())
             return exitcode::Cancelled;
-        folder = QDir::cleanPath(platform::nativePath(answer->trimmed()));
+        folder = plain::cleanPath(drives.toNative(trimmed(choice.folder)));
+        chosen = chosenEntries(directory, files, choice);
     }
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+    if (!makeFolders(folder)) {
         if (!automatic)
-            tell(questions, caption, messageText(msg::CannotCreateFolder).arg(folder), MsgButtons::Ok, true);
+            tell(questions, caption, zipText(msg::CannotCreateFolder, folder), MsgButtons::Ok, true);
         return exitcode::Errors;
     }
-    const QString dosFolder = platform::dosPathOrNative(QFileInfo(folder).absoluteFilePath());
+    folder = plain::cleanPath(folder, true);
+    const std::string dosFolder = drives.toDosOrNative(folder);
 
-    TZipMaster zip;
-    QStringList errors;
-    zip.OnMessage = [&](int code, const QString& text) {
-        if (code != code::Info)
-            errors.append(text);
-    };
-    zip.Unattended = automatic;
-    const bool askOverwrite = settings->overWriteMode == OvrConfirm && !settings->options.testFlag(SFXHideOverWriteBox);
-    ComponentQuestions componentQuestions(questions, caption, askOverwrite);
-    zip.questions = &componentQuestions;
-    zip.SetFileName(platform::dosPathOrNative(self));
-    zip.ExtrBaseDir = dosFolder;
-    zip.ExtrOptions = ExtrDirNames;
-    if (settings->overWriteMode == OvrAlways)
-        zip.ExtrOptions |= ExtrOverWrite;
-    zip.Extract();
-    const int extracted = zip.SuccessCnt();
+    const bool askOverwrite = settings->overwrite == OverwriteConfirm && !settings->has(option::HideOverWriteBox);
+    zipcore::ExtractOptions options;
+    options.baseFolder = folder;
+    options.folderNames = true;
+    options.overwrite = settings->overwrite == OverwriteAlways ? zipcore::Overwrite::Always
+        : askOverwrite && !automatic                           ? zipcore::Overwrite::Ask
+                                                               : zipcore::Overwrite::Never;
+    options.room = [&drives](const std::string& target) { return drives.simulatedFreeBytes(target); };
+    StubExtraction events(questions, caption, automatic, drives);
+    int extracted = 0;
+    if (directory.entries.empty() && !directory.readable()) {
+        events.errors.push_back(zipText(msg::CannotReadArchive, selfName, directory.problem));
+    } else {
+        const zipcore::ExtractResult result = zipcore::extract(archive.fd(), directory, chosen, options, events);
+        extracted = result.done;
+    }
+    std::vector<std::string> errors = events.errors;
+    if (!errors.empty() && !automatic) {
+        std::string all;
+        for (const std::string& e : errors)
+            all += (all.empty() ? "" : "\n") + e;
+        tell(questions, caption, all, MsgButtons::Ok, true);
+    }
 
-    if (!errors.isEmpty() && !automatic)
-        tell(questions, caption, errors.join(u'\n'), MsgButtons::Ok, true);
-
-    if (!settings->commandLine.trimmed().isEmpty()) {
-        const QString command = expandCommandLine(settings->commandLine, dosFolder);
-        const bool run = automatic || !settings->options.testFlag(SFXAskCmdLine)
-                         || tell(questions, caption, messageText(msg::SfxRunQuestion).arg(command), MsgButtons::YesNo);
-        if (run && !runCommand(command, folder)) {
-            errors.append(messageText(msg::SfxCannotRun).arg(command));
+    if (!trimmed(settings->commandLine).empty()) {
+        const std::string command = expandCommandLine(settings->commandLine, dosFolder);
+        const bool run = automatic || !settings->has(option::AskCmdLine)
+            || tell(questions, caption, zipText(msg::SfxRunQuestion, command), MsgButtons::YesNo);
+        if (run && !runCommand(command, folder, drives)) {
+            errors.push_back(zipText(msg::SfxCannotRun, command));
             if (!automatic)
-                tell(questions, caption, errors.last(), MsgButtons::Ok, true);
+                tell(questions, caption, errors.back(), MsgButtons::Ok, true);
         }
     }
-    if (!automatic && !settings->options.testFlag(SFXNoSuccessMsg))
-        tell(questions, caption, messageText(msg::SfxDone).arg(extracted).arg(folder), MsgButtons::Ok);
-    return errors.isEmpty() ? exitcode::Done : exitcode::Errors;
+    if (!automatic && !settings->has(option::NoSuccessMsg))
+        tell(questions, caption, zipText(msg::SfxDone, std::to_string(extracted), folder), MsgButtons::Ok);
+    return errors.empty() ? exitcode::Done : exitcode::Errors;
 }
 
 } // namespace kvr::sfx

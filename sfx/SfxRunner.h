@@ -1,13 +1,13 @@
 #pragma once
 // The self-extractor stub's run: from the settings and the zip appended to its own program file, it
-// asks what the settings ask, extracts, runs the command line and reports.
+// asks what the settings ask, extracts, runs the command line and reports. Plain C++: the stub
+// runs where neither Kelvaris nor Qt is installed; it extracts through the zip core the zip
+// component wraps.
 
-#include "platform/Questions.h"
-#include "zip/SfxLayout.h"
+#include "platform/plain/Asking.h"
+#include "platform/plain/DriveMap.h"
 
-#include <QString>
-
-#include <optional>
+#include <string>
 
 namespace kvr::sfx {
 
@@ -19,11 +19,15 @@ constexpr int NotAnArchive = 2;
 constexpr int Errors = 3;
 } // namespace exitcode
 
-// `self` is the Linux path of the running program, `settings` what readSfxSettings found in it;
-// the questions and messages go to `questions`.
-int runSfx(const QString& self, const std::optional<zip::SfxSettings>& settings, platform::Questions& questions);
+// `self` is the Linux path of the running program; the questions and messages go to `questions`,
+// Windows-form paths through `drives`.
+int runSfx(const std::string& self, plain::Asker& questions, const plain::DriveMap& drives);
 
 // "><" in the command line stands for the folder extracted to (Windows form, trailing backslash).
-QString expandCommandLine(const QString& commandLine, const QString& dosFolder);
+std::string expandCommandLine(const std::string& commandLine, const std::string& dosFolder);
+
+// The words of a command line as the Qt programs split one: blanks separate them, double quotes
+// group, three double quotes in a row stand for one.
+std::vector<std::string> splitCommand(const std::string& commandLine);
 
 } // namespace kvr::sfx

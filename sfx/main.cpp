@@ -1,30 +1,18 @@
 // ZipSFX.bin: the stub of the self-extracting programs the zip component writes. The program
 // file is stub + settings + zip; see SfxRunner.
-#include "platform/gui/Application.h"
-#include "platform/gui/Dialogs.h"
+#include "platform/boxes/Boxes.h"
 #include "sfx/SfxRunner.h"
-#include "zip/SfxLayout.h"
 
-#include <QApplication>
-#include <QIcon>
-#include <QPixmap>
+#include <climits>
+#include <unistd.h>
 
-int main(int argc, char** argv)
+int main(int, char**)
 {
-    // Without a display (a "!" program run by a script, say) the run goes on without windows
-    // instead of ending at the first one; runProgram chooses the platform.
-    return kvr::platform::runProgram(argc, argv, [] {
-        const QString self = QCoreApplication::applicationFilePath();
-        const auto settings = kvr::zip::readSfxSettings(self);
-        if (settings && !settings->icon.isEmpty()) {
-            QPixmap icon;
-            if (icon.loadFromData(settings->icon))
-                QApplication::setWindowIcon(QIcon(icon));
-        }
-        // Through the system's dialog service, so runs can be scripted (KVR_ANSWERS).
-        kvr::platform::DialogQuestions questions;
-        const int code = kvr::sfx::runSfx(self, settings, questions);
-        // A scripted run that ran out of answers failed, whatever the extraction did.
-        return kvr::platform::answers::unexpected() ? kvr::sfx::exitcode::Errors : code;
+    kvr::boxes::ProgramQuestions questions;
+    return kvr::boxes::runProgram(questions, [&] {
+        char self[PATH_MAX];
+        const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        self[length > 0 ? length : 0] = '\0';
+        return kvr::sfx::runSfx(self, questions, kvr::plain::DriveMap::fromEnvironment());
     });
 }

@@ -1159,35 +1159,8 @@ public:
         ++m_errors;
         const QString name = entryName(f.entry);
         const QString path = shownPath(f.path);
-        const QString detail = QString::fromLocal8Bit(f.detail);
-        QString text;
-        using zipcore::Problem;
-        switch (f.problem) {
-        case Problem::UnsafeName: text = m_z.announce(msg::UnsafeName, msg::UnsafeName, name); break;
-        case Problem::ThroughLink: text = m_z.announce(msg::SymlinkRefused, msg::SymlinkRefused, name); break;
-        case Problem::CannotCreateFolder: text = m_z.announce(msg::CannotCreateFolder, msg::CannotCreateFolder, path); break;
-        // A file that cannot be put in place is a write error, whatever stood in its way.
-        case Problem::FolderInTheWay:
-        case Problem::CannotCreateFile: text = m_z.announce(msg::WriteError, msg::CannotCreateFile, path); break;
-        case Problem::WriteFailed: text = m_z.announce(msg::WriteError, msg::WriteError, path); break;
-        case Problem::NeedPassword: text = m_z.announce(msg::PasswordNeeded, msg::PasswordNeeded, name); break;
-        case Problem::WrongPassword: text = m_z.announce(msg::PasswordWrong, msg::PasswordWrong, name); break;
-        case Problem::BadCrc: text = m_z.announce(msg::CrcError, msg::CrcError, name); break;
-        case Problem::BadAuthentication:
-            text = m_z.announce(msg::DamagedEntry, msg::DamagedEntry, name,
-                                QStringLiteral("its data do not match their authentication code (damaged or altered)"));
-            break;
-        case Problem::Damaged: text = m_z.announce(msg::DamagedEntry, msg::DamagedEntry, name, detail); break;
-        case Problem::UnsupportedMethod: text = m_z.announce(msg::UnsupportedMethod, msg::UnsupportedMethod, name); break;
-        case Problem::UnsupportedEncryption:
-            text = m_z.announce(msg::UnsupportedEncryption, msg::UnsupportedEncryption, name);
-            break;
-        case Problem::ReadFailed: text = m_z.announce(msg::CannotReadEntry, msg::CannotReadEntry, name, detail); break;
-        case Problem::Overlapping:
-            text = m_z.announce(msg::DamagedEntry, msg::DamagedEntry, name,
-                                QStringLiteral("its data overlap another entry's (a zip bomb): refused"));
-            break;
-        }
+        const FailureText ft = entryFailureText(f, name.toStdString(), path.toStdString());
+        const QString text = m_z.announce(ft.code, ft.id, QString::fromStdString(ft.a1), QString::fromStdString(ft.a2));
         if (m_z.Unattended || m_quiet)
             return true;
         const auto at = m_position.find(f.entry.index);

@@ -8,6 +8,7 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Secret_Input.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
@@ -283,7 +284,8 @@ struct FormParts {
     }
 
     // Builds the window; returns where the room of `roomHeight` below the line begins.
-    int build(const std::string& caption, const std::string& prompt, const std::string& text, int minWidth, int roomHeight)
+    int build(const std::string& caption, const std::string& prompt, const std::string& text, int minWidth, int roomHeight,
+              bool masked = false)
     {
         const std::string body = withLineFeeds(prompt);
         int textW = 0;
@@ -297,7 +299,8 @@ struct FormParts {
         window->set_modal();
         window->callback(&FormParts::cancelled, this);
         new TextBox(kMargin, kMargin, W - kMargin * 2, textH + 4, body);
-        line = new Fl_Input(kMargin, kMargin * 2 + textH, W - kMargin * 2, 28);
+        line = masked ? new Fl_Secret_Input(kMargin, kMargin * 2 + textH, W - kMargin * 2, 28)
+                      : new Fl_Input(kMargin, kMargin * 2 + textH, W - kMargin * 2, 28);
         line->value(text.c_str());
         const int bw = std::max(labelWidth("OK"), labelWidth("Cancel"));
         ok = new Fl_Return_Button(W - kMargin - bw * 2 - kGap, H - kMargin - kButtonHeight, bw, kButtonHeight, "OK");
@@ -317,10 +320,10 @@ struct FormParts {
 
 struct InputWindow::Parts : FormParts {};
 
-InputWindow::InputWindow(const std::string& caption, const std::string& prompt, const std::string& text)
+InputWindow::InputWindow(const std::string& caption, const std::string& prompt, const std::string& text, bool masked)
     : m(std::make_unique<Parts>())
 {
-    m->build(caption, prompt, text, 400, 0);
+    m->build(caption, prompt, text, 400, 0, masked);
     m->finish();
 }
 

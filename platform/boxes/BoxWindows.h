@@ -40,7 +40,7 @@ private:
 
 class InputWindow {
 public:
-    InputWindow(const std::string& caption, const std::string& prompt, const std::string& text);
+    InputWindow(const std::string& caption, const std::string& prompt, const std::string& text, bool masked = false);
     ~InputWindow();
     std::optional<std::string> run();  // nullopt when cancelled
     void show();

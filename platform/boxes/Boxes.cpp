@@ -130,6 +130,8 @@ bool driveFiles(FilesForm& form, const std::string& question, bool shown)
         bool fits = true;
         if (sameWord(a, "ok")) {
             form.click("BtnOk");
+        } else if (a.rfind("text:", 0) == 0) {
+            fits = form.set("EdFolder", a.substr(5)) && form.click("BtnOk");
         } else if (sameWord(a, "cancel")) {
             form.click("BtnCancel");
         } else if (a.rfind("set:", 0) == 0 || a.rfind("check:", 0) == 0) {
@@ -199,7 +201,7 @@ MsgResult ProgramQuestions::messageBox(const std::string& text, const std::strin
 }
 
 std::optional<std::string> ProgramQuestions::inputBox(const std::string& caption, const std::string& prompt,
-                                                      const std::string& defaultText)
+                                                      const std::string& defaultText, bool masked)
 {
     const std::string title = captionOf(caption);
     const std::string question = describe(title, prompt);
@@ -207,7 +209,7 @@ std::optional<std::string> ProgramQuestions::inputBox(const std::string& caption
         const bool shown = windows::available();
         std::optional<windows::InputWindow> window;
         if (shown) {
-            window.emplace(title, prompt, defaultText);
+            window.emplace(title, prompt, defaultText, masked);
             window->show();
         }
         const std::optional<std::string> answer = nextAnswer(shown);
@@ -235,9 +237,9 @@ std::optional<std::string> ProgramQuestions::inputBox(const std::string& caption
         return result;
     }
     if (!testing() && windows::available())
-        return windows::InputWindow(title, prompt, defaultText).run();
+        return windows::InputWindow(title, prompt, defaultText, masked).run();
     if (!testing() && terminal::available())
-        return terminal::inputBox(title, prompt, defaultText);
+        return terminal::inputBox(title, prompt, defaultText, masked);
     answers::reportUnexpected(question);
     return std::nullopt;
 }

@@ -31,8 +31,9 @@ public:
     plain::MsgResult messageBox(const std::string& text, const std::string& caption, plain::MsgType type,
                                 plain::MsgButtons buttons) override;
     std::optional<std::string> inputBox(const std::string& caption, const std::string& prompt,
-                                        const std::string& defaultText) override;
-    // Scripted: set:EdFolder=<folder>, check:<file name>=0|1, then ok (or click:BtnOk), or cancel.
+                                        const std::string& defaultText, bool masked = false) override;
+    // Scripted: set:EdFolder=<folder>, check:<file name>=0|1, then ok (or click:BtnOk), or cancel;
+    // text:<folder> types the folder and accepts, as for an input box.
     bool chooseFiles(const std::string& caption, const std::string& prompt, plain::FileChoice& choice) override;
 
     // Between the steps of long work, so that the program's windows stay drawn.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <termios.h>
 #include <unistd.h>
 
 namespace kvr::boxes::terminal {
@@ -98,11 +99,26 @@ MsgResult messageBox(const std::string& caption, const std::string& text, MsgTyp
     }
 }
 
-std::optional<std::string> inputBox(const std::string& caption, const std::string& prompt, const std::string& text)
+std::optional<std::string> inputBox(const std::string& caption, const std::string& prompt, const std::string& text,
+                                    bool masked)
 {
     show(caption, prompt, nullptr);
-    say("[" + text + "] (Enter keeps it, a single - cancels): ");
+    say(masked ? std::string("(Enter alone cancels): ") : "[" + text + "] (Enter keeps it, a single - cancels): ");
+    // A password is not echoed.
+    termios saved{};
+    const bool hidden = masked && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (hidden) {
+        termios quiet = saved;
+        quiet.c_lflag &= tcflag_t(~ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
     const std::optional<std::string> line = readLine();
+    if (hidden) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        say("\n");
+    }
+    if (masked)
+        return line && !line->empty() ? line : std::nullopt;
     if (!line || trimmed(*line) == "-")
         return std::nullopt;
     return trimmed(*line).empty() ? text : trimmed(*line);

@@ -14,7 +14,8 @@ bool available();
 
 plain::MsgResult messageBox(const std::string& caption, const std::string& text, plain::MsgType type,
                             plain::MsgButtons buttons);
-std::optional<std::string> inputBox(const std::string& caption, const std::string& prompt, const std::string& text);
+std::optional<std::string> inputBox(const std::string& caption, const std::string& prompt, const std::string& text,
+                                    bool masked = false);
 bool chooseFiles(const std::string& caption, const std::string& prompt, plain::FileChoice& choice);
 
 } // namespace kvr::boxes::terminal

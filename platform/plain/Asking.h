@@ -30,9 +30,9 @@ public:
     // An empty caption stands for the program's title. Texts are UTF-8; lines break at CR or LF.
     virtual MsgResult messageBox(const std::string& text, const std::string& caption, MsgType type,
                                  MsgButtons buttons) = 0;
-    // nullopt when cancelled.
+    // nullopt when cancelled; masked: the text typed is not shown (a password).
     virtual std::optional<std::string> inputBox(const std::string& caption, const std::string& prompt,
-                                                const std::string& defaultText) = 0;
+                                                const std::string& defaultText, bool masked = false) = 0;
     // The folder and the ticked files; false when cancelled.
     virtual bool chooseFiles(const std::string& caption, const std::string& prompt, FileChoice& choice) = 0;
 };

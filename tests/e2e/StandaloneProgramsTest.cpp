@@ -135,11 +135,30 @@ bool saveScreen(const VirtualDisplay& display, const QString& name)
     return !image.isNull() && image.save(QStringLiteral(KVR_SCREENSHOT_DIR) + u'/' + name) && showsMoreThanTheBackground(image);
 }
 
+// A scripted run that holds each answer with wait:<flags>/shot<n>: for each of the screenshots,
+// waits for the next window of that title, saves it, and lets its answer go.
+void shootEachWindow(const VirtualDisplay& display, const QString& titlePattern, const QString& flags,
+                     const QStringList& screenshots)
+{
+    QString shown;
+    for (qsizetype i = 0; i < screenshots.size(); ++i) {
+        SCOPED_TRACE(screenshots.at(i).toStdString());
+        // Each question is a window of its own, shown until its answer is let go.
+        QString window;
+        for (int tries = 0; tries < 300 && (window.isEmpty() || window == shown); ++tries)
+            window = display.waitForWindow(0, titlePattern, 30000);
+        ASSERT_NE(window, shown);
+        shown = window;
+        EXPECT_TRUE(saveScreen(display, screenshots.at(i)));
+        QFile(flags + QStringLiteral("/shot%1").arg(i + 1)).open(QIODevice::WriteOnly);
+    }
+}
+
 } // namespace
 
 TEST(StandalonePrograms, NeedOnlyTheCLibraryZlibAndTheX11ClientLibraries)
 {
-    for (const QString& name : {QStringLiteral("setup")}) {
+    for (const QString& name : {QStringLiteral("setup"), QStringLiteral("ZipSFX.bin")}) {
         const QString program = QStringLiteral(KVR_PROGRAM_DIR) + u'/' + name;
         SCOPED_TRACE(name.toStdString());
         const QStringList needed = neededLibraries(program);
@@ -220,23 +239,98 @@ TEST(StandalonePrograms, SetupShowsItsQuestionsAsWindows)
     setup.setWorkingDirectory(set);
     setup.start(set + QStringLiteral("/SETUP.EXE"), {QStringLiteral("C:\\Restored")});
     ASSERT_TRUE(setup.waitForStarted());
-    const struct {
-        const char* flag;
-        const char* screenshot;
-    } steps[] = {{"shot1", "setup_restore_question.png"}, {"shot2", "setup_next_disk.png"}, {"shot3", "setup_end.png"}};
-    QString shown;
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.screenshot);
-        // Each question is a window of its own, shown until its answer is let go.
-        QString window;
-        for (int tries = 0; tries < 300 && (window.isEmpty() || window == shown); ++tries)
-            window = display.waitForWindow(0, QStringLiteral("^SETUP"), 30000);
-        ASSERT_NE(window, shown);
-        shown = window;
-        EXPECT_TRUE(saveScreen(display, QLatin1String(step.screenshot)));
-        QFile(flags + u'/' + QLatin1String(step.flag)).open(QIODevice::WriteOnly);
-    }
+    shootEachWindow(display, QStringLiteral("^SETUP"), flags,
+                    {QStringLiteral("setup_restore_question.png"), QStringLiteral("setup_next_disk.png"), QStringLiteral("setup_end.png")});
     ASSERT_TRUE(setup.waitForFinished(60000));
     EXPECT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
     EXPECT_EQ(readAll(m.driveFolder(u'C') + QStringLiteral("/Restored/") + zip), readAll(vols + u'/' + zip));
+}
+
+namespace {
+
+// A tree of a few kinds of file: text, a private file, a link, a folder.
+void writeTree(ProgramMachine& m)
+{
+    m.writeFile(QStringLiteral("C:\\Data\\Docs\\a.txt"), QByteArray("alpha\n").repeated(2000));
+    m.writeFile(QStringLiteral("C:\\Data\\Docs\\b.txt"), QByteArray("beta\n").repeated(300));
+    m.writeFile(QStringLiteral("C:\\Data\\Docs\\sub\\c.txt"), incompressible(50000, 3));
+    const QString docs = m.driveFolder(u'C') + QStringLiteral("/Data/Docs");
+    QFile::setPermissions(docs + QStringLiteral("/b.txt"), QFile::ReadOwner | QFile::WriteOwner);
+    QFile::link(QStringLiteral("a.txt"), docs + QStringLiteral("/alias"));
+}
+
+// kelvaris makes the query's self-extracting program on C:\OUT; its files go to C:\Restored.
+QString makeSelfExtractor(ProgramMachine& m, const QString& extra = {})
+{
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"),
+                                  QStringLiteral("sfx=1\r\nspath=C:\\Restored\\\r\nsow=1\r\nendmsg=1\r\nchglst=0\r\n") + extra));
+    const RunResult made = m.run({QStringLiteral("1")});
+    EXPECT_EQ(made.exitCode, 0) << made.stderrText.toStdString() << m.log().toStdString();
+    return m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.exe");
+}
+
+} // namespace
+
+// A self-extracting program of the main program gives back the tree it was made of on a machine
+// where no Qt or libzip library can be loaded.
+TEST(StandalonePrograms, ASelfExtractorExtractsItsTreeWhereQtCannotLoad)
+{
+    if (!canUnshare())
+        GTEST_SKIP() << "a mount namespace needs root and unshare";
+    ProgramMachine m;
+    writeTree(m);
+    const QString exe = makeSelfExtractor(m);
+    ASSERT_TRUE(QFileInfo(exe).isExecutable());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KVR_DRIVES"), m.drivesFile());
+    // The folder and files as offered: OK; the end message: OK.
+    env.insert(QStringLiteral("KVR_ANSWERS"), QStringLiteral("ok,ok"));
+    const RunResult r = runWithoutQt(QFileInfo(exe).path(), exe, {}, env, m.programFolder() + QStringLiteral("/kvr_admin"));
+    ASSERT_TRUE(r.ended);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    QString out;
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("diff"),
+                                   {QStringLiteral("-r"), QStringLiteral("--no-dereference"), m.driveFolder(u'C') + QStringLiteral("/Data/Docs"),
+                                    m.driveFolder(u'C') + QStringLiteral("/Restored/Data/Docs")},
+                                   &out),
+              0)
+        << out.toStdString();
+    EXPECT_EQ(QFileInfo(m.driveFolder(u'C') + QStringLiteral("/Restored/Data/Docs/b.txt")).permissions(),
+              QFileInfo(m.driveFolder(u'C') + QStringLiteral("/Data/Docs/b.txt")).permissions());
+}
+
+// With a display the stub's questions are windows: the list of files to extract (two of three
+// ticked off here, so one comes out), the question before an existing file is replaced, the end.
+TEST(StandalonePrograms, TheSelfExtractorShowsItsWindowsAndExtractsTheFilesLeftTicked)
+{
+    VirtualDisplay display;
+    if (!display.problem().isEmpty())
+        GTEST_SKIP() << display.problem().toStdString();
+    ProgramMachine m;
+    m.writeFile(QStringLiteral("C:\\Data\\Docs\\a.txt"), "alpha");
+    m.writeFile(QStringLiteral("C:\\Data\\Docs\\b.txt"), "beta");
+    m.writeFile(QStringLiteral("C:\\Data\\Docs\\c.txt"), "gamma");
+    const QString exe = makeSelfExtractor(m, QStringLiteral("sow=0\r\n"));
+    m.writeFile(QStringLiteral("C:\\Mine\\Data\\Docs\\c.txt"), "mine");
+
+    const QString flags = m.root();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(display.environment());
+    env.remove(QStringLiteral("KVR_TESTING"));
+    env.insert(QStringLiteral("KVR_DRIVES"), m.drivesFile());
+    env.insert(QStringLiteral("KVR_ANSWERS"),
+               QStringLiteral("set:EdFolder=C:\\Mine,check:Data\\Docs\\a.txt=0,check:Data\\Docs\\b.txt=0,wait:%1/shot1,ok,"
+                              "wait:%1/shot2,yes,wait:%1/shot3,ok")
+                   .arg(flags));
+    QProcess stub;
+    stub.setProcessEnvironment(env);
+    stub.start(exe, {});
+    ASSERT_TRUE(stub.waitForStarted());
+    shootEachWindow(display, QStringLiteral("^KELVARIS : archives restoration"), flags,
+                    {QStringLiteral("sfx_file_choice.png"), QStringLiteral("sfx_overwrite_question.png"), QStringLiteral("sfx_end.png")});
+    ASSERT_TRUE(stub.waitForFinished(60000));
+    EXPECT_EQ(stub.exitCode(), 0) << stub.readAllStandardError().toStdString();
+    const QString mine = m.driveFolder(u'C') + QStringLiteral("/Mine/Data/Docs");
+    EXPECT_EQ(QDir(mine).entryList(QDir::Files), QStringList{QStringLiteral("c.txt")});
+    EXPECT_EQ(readAll(mine + QStringLiteral("/c.txt")), QByteArray("gamma"));
 }

@@ -5,6 +5,8 @@
 #include "tests/support/QtPrinters.h"
 #include "zip/SfxLayout.h"
 #include "sfx/SfxRunner.h"
+#include "sfx/StubSettings.h"
+#include "zip/core/ZipDirectory.h"
 #include "tests/support/TestMachine.h"
 #include "zip/ZipMaster.h"
 #include "zip/ZipMessages.h"
@@ -203,10 +205,8 @@ TEST_F(SfxTest, ConversionsRefuseTheWrongKindOfFile)
 
 TEST(SfxCommandLine, HereMarkBecomesTheFolder)
 {
-    EXPECT_EQ(sfx::expandCommandLine(QStringLiteral("><DATA\\SETUP.EXE"), QStringLiteral("C:\\Tmp")),
-              QStringLiteral("C:\\Tmp\\DATA\\SETUP.EXE"));
-    EXPECT_EQ(sfx::expandCommandLine(QStringLiteral("C:\\APP\\RUN.EXE"), QStringLiteral("C:\\Tmp\\")),
-              QStringLiteral("C:\\APP\\RUN.EXE"));
+    EXPECT_EQ(sfx::expandCommandLine("><DATA\\SETUP.EXE", "C:\\Tmp"), "C:\\Tmp\\DATA\\SETUP.EXE");
+    EXPECT_EQ(sfx::expandCommandLine("C:\\APP\\RUN.EXE", "C:\\Tmp\\"), "C:\\APP\\RUN.EXE");
 }
 
 TEST_F(SfxTest, AnsweredRunAsksMessageFolderPasswordCommandAndReports)
@@ -234,6 +234,52 @@ TEST_F(SfxTest, AnsweredRunAsksMessageFolderPasswordCommandAndReports)
     // No to the message: nothing is extracted.
     const auto no = run(exe, {}, QStringLiteral("no"));
     EXPECT_EQ(no.exitCode, sfx::exitcode::Cancelled) << no.output.toStdString();
+}
+
+// With SFXAskFiles the user can untick files before they are extracted: of three files, the one
+// left ticked comes out, in its folder, to the folder chosen.
+TEST_F(SfxTest, FilesUntickedAreNotExtracted)
+{
+    makeZip();
+    z.SFXOptions = SFXOpts(SFXAskFiles) | SFXNoSuccessMsg;
+    z.SFXOverWriteMode = OvrAlways;
+    z.SFXDefaultDir = QStringLiteral("C:\\Dest");
+    ASSERT_EQ(z.ConvertSFX(), 0);
+    const QString exe = native(QStringLiteral("C:\\Work\\pack.exe"));
+    const auto r = run(exe, {}, QStringLiteral("set:EdFolder=C:\\Chosen,check:Data\\readme.txt=0,check:Data\\mark.sh=0,ok"));
+    EXPECT_EQ(r.exitCode, sfx::exitcode::Done) << r.output.toStdString();
+    EXPECT_EQ(test::filesBelow(native(QStringLiteral("C:\\Chosen"))), QStringList{QStringLiteral("Data/Sub/deep.txt")});
+    EXPECT_FALSE(QFileInfo::exists(native(QStringLiteral("C:\\Dest"))));
+
+    // A name that is not in the list does not fit the question: nothing is extracted.
+    const auto wrong = run(exe, {}, QStringLiteral("check:Data\\other.txt=0,ok"));
+    EXPECT_EQ(wrong.exitCode, sfx::exitcode::Errors);
+    EXPECT_TRUE(wrong.output.contains(QStringLiteral("does not fit the question"))) << wrong.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(native(QStringLiteral("C:\\Dest"))));
+}
+
+// The stub reads the settings as the component writes them.
+TEST_F(SfxTest, TheStubReadsTheSettingsTheComponentWrites)
+{
+    makeZip();
+    z.SFXOptions = SFXOpts(SFXAskFiles) | SFXAskCmdLine | SFXHideOverWriteBox;
+    z.SFXOverWriteMode = OvrAlways;
+    z.SFXCaption = QStringLiteral("Caption \"quoted\" \\ é 日本");
+    z.SFXDefaultDir = QStringLiteral("C:\\Program Files\\App");
+    z.SFXCommandLine = QStringLiteral("><setup.sh \"a b\"");
+    z.SFXMessage = QStringLiteral("\x01Install now?\nReally?");
+    ASSERT_EQ(z.ConvertSFX(), 0);
+    const QString exe = native(QStringLiteral("C:\\Work\\pack.exe"));
+    const zipcore::ArchiveFile archive(QFile::encodeName(exe).toStdString());
+    const auto settings = sfx::readStubSettings(archive.fd(), archive.directory());
+    ASSERT_TRUE(settings.has_value());
+    EXPECT_EQ(settings->options, sfx::option::AskFiles | sfx::option::AskCmdLine | sfx::option::HideOverWriteBox);
+    EXPECT_EQ(settings->overwrite, sfx::OverwriteAlways);
+    EXPECT_EQ(QString::fromStdString(settings->caption), z.SFXCaption);
+    EXPECT_EQ(QString::fromStdString(settings->defaultDir), z.SFXDefaultDir);
+    EXPECT_EQ(QString::fromStdString(settings->commandLine), z.SFXCommandLine);
+    EXPECT_EQ(QString::fromStdString(settings->message), z.SFXMessage);
+    EXPECT_EQ(sfx::splitCommand("a \"b c\" \"\"\"d\"\"\" e"), (std::vector<std::string>{"a", "b c", "\"d\"", "e"}));
 }
 
 } // namespace

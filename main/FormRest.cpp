@@ -1,5 +1,7 @@
 #include "main/FormRest.h"
 
+#include "archive/reader/RestoredZipCheck.h"
+
 #include "package/cut/SplitWindows.h"
 #include "main/Unit1.h"
 #include "package/controls/FormControls.h"
@@ -229,10 +231,24 @@ void TFormRest::Restaurer()
         setWindowTitle(QStringLiteral("Error copy on medium."));
         u.result = false;
     }
+    // A restored zip archive is tested: the volumes have no checksum of their own.
+    QStringList damage;
+    if (u.result) {
+        for (const QString& file : BackupFile1->RestoredFiles()) {
+            const archive::ZipCheck check = archive::checkRestoredZip(QFile::encodeName(platform::nativePath(file)).toStdString());
+            if (!check.ok())
+                damage << QStringLiteral("[ ") + file + QStringLiteral(" ] ") + QString::fromStdString(archive::damagedZipText(check));
+        }
+        u.result = damage.isEmpty();
+    }
     if (!u.result)
         ++u.failures;
     log(u.result ? QStringLiteral("-Splitted files restoration ---> OK ")
                  : QStringLiteral("-Splitted files restoration ---> ERRORS !"));
+    for (const QString& text : std::as_const(damage)) {
+        log(QStringLiteral(" ") + QString(text).replace(u'\r', u' '));
+        ask(this, text, MsgType::Warning, MsgButtons::Ok);
+    }
     if (u.result && CBRunAfterRestore->isChecked()) {
         const MsgResult answer =
             ask(this,

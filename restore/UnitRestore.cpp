@@ -1,5 +1,7 @@
 #include "restore/UnitRestore.h"
 
+#include "archive/reader/RestoredZipCheck.h"
+
 #include "platform/plain/DosName.h"
 #include "platform/plain/Text.h"
 
@@ -154,7 +156,22 @@ void TFormRest::Restaurer()
     } catch (const archive::SplitReadError&) {
         Restored = false;
     }
+    // A restored zip archive is tested: the volumes have no checksum of their own.
+    std::string damage;
+    if (Restored && BackupFile1) {
+        for (const archive::RestoredFile& file : BackupFile1->restored()) {
+            const archive::ZipCheck check = archive::checkRestoredZip(file.native);
+            if (!check.ok()) {
+                damage += (damage.empty() ? "" : "\r") + std::string("[ ") + file.name + " ] " + archive::damagedZipText(check);
+                Restored = false;
+            }
+        }
+    }
     m_exitStatus = Restored ? 0 : 1;
+    if (!damage.empty()) {
+        ask(kTitle + "\r\n\r" + damage, MsgType::Warning, MsgButtons::Ok);
+        return;
+    }
     ask(kTitle + "\r\n\r [ " + LastFile + " ] "
             + (Restored ? std::string("End of restoration : OK") : std::string("Error or Cancel during restoration")),
         Restored ? MsgType::Information : MsgType::Warning, MsgButtons::Ok);

@@ -14,6 +14,8 @@
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "tests/support/FormTest.h"
+#include "tests/support/StoredZip.h"
+#include "tests/support/AskedQuestions.h"
 #include "platform/gui/Dialogs.h"
 
 #include <gtest/gtest.h>
@@ -416,6 +418,33 @@ TEST_F(CutRestoreTest, VolumesOfAHardDiskRestoreWithoutAnyQuestion)
     EXPECT_EQ(logLines(), QStringList{QStringLiteral("-Splitted files restoration ---> OK ")});
     EXPECT_EQ(w.windowTitle(), QStringLiteral("- End of copy process."));
     // No question after it: the dialog service would have failed the test.
+}
+
+// A restored zip archive is tested: a byte changed inside a stored block of the volumes makes
+// the restore fail, names the damaged entry in the log and in a warning, and keeps the file.
+TEST_F(CutRestoreTest, ADamagedZipArchiveIsReportedAndKept)
+{
+    const QString src = fs::nativePath(QStringLiteral("C:\\Src"));
+    kvr::test::storedZip(src, {{QStringLiteral("first.bin"), noise(20000, 1)}, {QStringLiteral("second.bin"), noise(50000, 2)}});
+    makeVolumes(QStringLiteral("C:\\Vols\\"), QStringLiteral("set"), kvr::test::readAll(src + QStringLiteral("/set.zip")), 60000);
+    QByteArray volume = readDos(QStringLiteral("C:\\Vols\\set.001"));
+    volume[3000] = char(volume.at(3000) ^ 0x01);
+    machine.writeFile(QStringLiteral("C:\\Vols\\set.001"), volume);
+    TFormRest w(form.get());
+    w.CBCutAutoClose->setChecked(false);
+    w.ComboBoxPath001->setEditText(QStringLiteral("C:\\Vols\\"));
+    w.ComboBoxPath001Change();
+    w.RestoreDest->setEditText(QStringLiteral("C:\\Out\\"));
+    w.RestoreDestChange();
+    Dialogs::pushAnswer(QStringLiteral("ok"));  // the warning; no offer to open the file
+    w.BttnRestore->click();
+    const QString text = QStringLiteral("[ C:\\Out\\set.zip ] The restored zip archive is damaged: first.bin.\r"
+                                        "The file is kept: its other entries are good and can be extracted.");
+    EXPECT_EQ(kvr::test::askedMessageTexts(), QStringList{text});
+    EXPECT_EQ(logLines(), (QStringList{QStringLiteral("-Splitted files restoration ---> ERRORS !"),
+                                       QStringLiteral(" ") + QString(text).replace(u'\r', u' ')}));
+    EXPECT_FALSE(TFormRest::Result());
+    EXPECT_EQ(QFileInfo(fs::nativePath(QStringLiteral("C:\\Out\\set.zip"))).size(), QFileInfo(src + QStringLiteral("/set.zip")).size());
 }
 
 TEST_F(CutRestoreTest, OpeningTheRestoredFileIsOfferedAndCanBeDeclined)

@@ -3,7 +3,9 @@
 
 #include "tests/archive/ArchiveTestSupport.h"
 #include "archive/BackupFile.h"
+#include "platform/DosPath.h"
 #include "tests/support/ReadOnlyDisk.h"
+#include "tests/support/StoredZip.h"
 #include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
@@ -216,8 +218,77 @@ TEST_F(SetupTest, ADestinationThatCannotBeWrittenIsNamed)
     EXPECT_NE(run.stdErr.indexOf(QStringLiteral("Cannot write file \"D:\\T\\file0.bin\": Read-only file system")), -1)
         << run.stdErr.toStdString();
     EXPECT_EQ(run.stdErr.indexOf(QStringLiteral("Cannot read file")), -1) << run.stdErr.toStdString();
-    run = runSetup({QStringLiteral("D:\\T")}, QStringLiteral("yes,ok,ok"));
+    run = runSetup({QStringLiteral("D:\\T")}, QStringLiteral("yes,ok,ok,ok"));
     EXPECT_EQ(run.exitCode, 1) << run.stdErr.toStdString();
+}
+
+namespace {
+
+// Cuts the file into volumes of 60,000 bytes as the cut window does (stored blocks).
+void cut(const QString& dosFile, const QString& firstVolume)
+{
+    TBackupFile backup;
+    backup.setCompressionLevel(clNone);
+    backup.setMaxSize(60000);
+    backup.OnNeedDisk = [](TBackupFile*, quint16, bool&) {};
+    ASSERT_TRUE(fs::forceDirectories(kvr::platform::dosParent(firstVolume)));
+    ASSERT_TRUE(backup.Backup({dosFile}, firstVolume));
+}
+
+} // namespace
+
+// The volumes have no checksum of their own, but what they carry is a zip archive, whose entries
+// setup tests once restored: a changed byte inside a stored block, or a volume of another cut of
+// an archive of the same size, is a damaged restore (status 1) that names the damaged entries
+// and keeps the file.
+TEST_F(SetupTest, ARestoredZipArchiveIsTestedAndADamagedOneReported)
+{
+    machine.addDrive(QChar(u'D'), QStringLiteral("fixed"));
+    const QString src = fs::nativePath(QStringLiteral("C:\\src"));
+    // Three volumes: the first file and the start of the second; the second's middle; its end
+    // and the directory.
+    kvr::test::storedZip(src, {{QStringLiteral("first.bin"), noise(20000, 1)}, {QStringLiteral("second.bin"), noise(100000, 2)}});
+    const QString other = fs::nativePath(QStringLiteral("C:\\other"));
+    kvr::test::storedZip(other, {{QStringLiteral("first.bin"), noise(20000, 3)}, {QStringLiteral("second.bin"), noise(100000, 4)}});
+    cut(QStringLiteral("C:\\src\\set.zip"), QStringLiteral("C:\\disk\\set.001"));
+    cut(QStringLiteral("C:\\other\\set.zip"), QStringLiteral("C:\\shelf\\set.001"));
+    ASSERT_TRUE(fs::fileExists(QStringLiteral("C:\\disk\\set.003")));
+    ASSERT_FALSE(fs::fileExists(QStringLiteral("C:\\disk\\set.004")));
+    const QString restored = fs::nativePath(QStringLiteral("D:\\T\\set.zip"));
+
+    // Whole, it restores and tests good.
+    SetupRun run = runSetup({QStringLiteral("D:\\T")}, QStringLiteral("yes,ok,ok,ok"));
+    EXPECT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+    EXPECT_EQ(kvr::test::unzipTest(restored), 0);
+
+    // A byte changed inside the first file's stored data.
+    const QString first = fs::nativePath(QStringLiteral("C:\\disk\\set.001"));
+    QByteArray volume = readDos(QStringLiteral("C:\\disk\\set.001"));
+    volume[2000] = char(volume.at(2000) ^ 0x10);
+    QFile f(first);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(volume);
+    f.close();
+    run = runSetup({QStringLiteral("D:\\T")}, QStringLiteral("yes,ok,ok"));  // the last box unanswered: its text on stderr
+    EXPECT_NE(run.stdErr.indexOf(QStringLiteral("[ D:\\T\\set.zip ] The restored zip archive is damaged: first.bin.\n"
+                                                "The file is kept: its other entries are good and can be extracted.")),
+              -1)
+        << run.stdErr.toStdString();
+    EXPECT_EQ(run.stdErr.indexOf(QStringLiteral("End of restoration : OK")), -1);
+    run = runSetup({QStringLiteral("D:\\T")}, QStringLiteral("yes,ok,ok,ok"));
+    EXPECT_EQ(run.exitCode, 1) << run.stdErr.toStdString();
+    EXPECT_NE(kvr::test::unzipTest(restored), 0);
+    EXPECT_EQ(QFileInfo(restored).size(), QFileInfo(src + QStringLiteral("/set.zip")).size());
+
+    // The second volume of the other cut in place of this one's.
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    volume[2000] = char(volume.at(2000) ^ 0x10);
+    f.write(volume);
+    f.close();
+    ASSERT_TRUE(QFile::remove(fs::nativePath(QStringLiteral("C:\\disk\\set.002"))));
+    ASSERT_TRUE(QFile::copy(fs::nativePath(QStringLiteral("C:\\shelf\\set.002")), fs::nativePath(QStringLiteral("C:\\disk\\set.002"))));
+    run = runSetup({QStringLiteral("D:\\T")}, QStringLiteral("yes,ok,ok"));
+    EXPECT_NE(run.stdErr.indexOf(QStringLiteral("The restored zip archive is damaged: second.bin.")), -1) << run.stdErr.toStdString();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "sfx/SfxRunner.h"
 
 #include "platform/plain/DosName.h"
+#include "platform/plain/Folders.h"
 #include "platform/plain/Text.h"
 #include "sfx/StubSettings.h"
 #include "zip/core/Extractor.h"
@@ -38,26 +39,10 @@ std::string trimmed(const std::string& s)
 
 std::string withTrailingBackslash(const std::string& s) { return !s.empty() && s.back() == '\\' ? s : s + '\\'; }
 
-bool isFolder(const std::string& native)
-{
-    struct stat st {};
-    return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool makeFolders(const std::string& native)
-{
-    if (native.empty() || isFolder(native))
-        return true;
-    const std::size_t slash = native.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !makeFolders(native.substr(0, slash)))
-        return false;
-    return ::mkdir(native.c_str(), 0777) == 0 || isFolder(native);
-}
-
 std::string tempFolder()
 {
     const char* tmp = std::getenv("TMPDIR");
-    return plain::cleanPath(tmp && *tmp && isFolder(tmp) ? tmp : "/tmp");
+    return plain::cleanPath(tmp && *tmp && plain::isFolder(tmp) ? tmp : "/tmp");
 }
 
 // The default folder as the user's machine sees it: "><" is the temporary folder.
@@ -284,7 +269,7 @@ int runSfx(const std::string& self, plain::Asker& questions, const plain::DriveM
         folder = plain::cleanPath(drives.toNative(trimmed(choice.folder)));
         chosen = chosenEntries(directory, files, choice);
     }
-    if (!makeFolders(folder)) {
+    if (!plain::makeFolders(folder)) {
         if (!automatic)
             tell(questions, caption, zipText(msg::CannotCreateFolder, folder), MsgButtons::Ok, true);
         return exitcode::Errors;

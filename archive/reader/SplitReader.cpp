@@ -5,6 +5,7 @@
 #include "archive/reader/RestoreName.h"
 #include "platform/plain/DosName.h"
 #include "platform/plain/DosTime.h"
+#include "platform/plain/Folders.h"
 #include "platform/plain/PartFile.h"
 #include "platform/plain/Text.h"
 
@@ -299,28 +300,13 @@ private:
         return native;
     }
 
-    static bool isFolder(const std::string& native)
-    {
-        struct stat st {};
-        return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    }
-
     // Every missing folder of the path, parents first.
     static bool makeFolders(const std::string& native, std::string& why)
     {
-        if (isFolder(native))
+        if (plain::makeFolders(native))
             return true;
-        const std::size_t slash = native.rfind('/');
-        if (slash != std::string::npos && slash > 0 && !makeFolders(native.substr(0, slash), why))
-            return false;
-        if (::mkdir(native.c_str(), 0777) != 0) {
-            const int error = errno;
-            if (isFolder(native))
-                return true;
-            why = errnoText(error);
-            return false;
-        }
-        return true;
+        why = errnoText(errno);
+        return false;
     }
 
     // Whether writing `target` would go through a symbolic link below `base` (the folder restored
@@ -377,7 +363,7 @@ private:
             return it->second;
         Folder folder;
         folder.native = nativeFolder(dosFolder);
-        folder.exists = !folder.native.empty() && isFolder(folder.native);
+        folder.exists = !folder.native.empty() && plain::isFolder(folder.native);
         if (folder.exists) {
             if (DIR* dir = ::opendir(folder.native.c_str())) {
                 while (const dirent* e = ::readdir(dir)) {

@@ -557,7 +557,7 @@ TZipMaster::DirectoryRead TZipMaster::ReadDirectoryOf(const QString& dosPath, co
         e.FileName = toBackslashes(QString::fromUtf8(z.displayName()));
         const std::optional<int64_t> dosTime = zipcore::fromDosTime(z.dosTime);
         e.DateTime = dosTime ? dosDateTimeOf(*dosTime) : 0;
-        e.ModTime = z.modTime();
+        e.ModTime = z.extraTime ? z.extraTime : dosTime.value_or(0);
         e.CompressedSize = static_cast<qint64>(z.compressedSize);
         e.UncompressedSize = static_cast<qint64>(z.size);
         e.Encrypted = z.encrypted();

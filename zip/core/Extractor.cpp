@@ -497,7 +497,7 @@ private:
             for (int i = 0; i < m_threadCount; ++i)
                 m_threads.emplace_back([this] { work(); });
         // A bounded queue keeps the reports close to the work.
-        const size_t limit = static_cast<size_t>(m_threadCount) * 4;
+        const size_t limit = static_cast<size_t>(m_threadCount) * 128;
         for (;;) {
             {
                 const std::lock_guard lock(m_mutex);

@@ -56,7 +56,7 @@ ReadStatus EntryReader::open(std::string_view password)
         return refuse(ReadStatus::Damaged, "its local header lies outside the archive");
 
     // One read takes the local header and, for a small entry, all of its data.
-    const uint64_t wanted = std::min<uint64_t>({kChunk, kLocalSize + e.rawName.size() + 1024 + e.compressedSize,
+    const uint64_t wanted = std::min<uint64_t>({kChunk, kLocalSize + e.rawName.size() + 1024 + std::min<uint64_t>(e.compressedSize, kChunk),
                                                 m_dataEnd - e.localOffset});
     m_in.resize(static_cast<size_t>(wanted));
     const int64_t got = readAt(m_fd, m_in.data(), m_in.size(), e.localOffset);

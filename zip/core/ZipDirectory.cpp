@@ -532,8 +532,8 @@ std::vector<Entry> scanLocalHeaders(int fd, uint64_t fileSize)
         } else {
             e.endKnown = findDescriptor(fd, dataOffset, fileSize, e);
         }
-        if (e.endKnown && dataOffset + e.compressedSize > fileSize)
-            e.endKnown = false;  // cut short
+        if (e.endKnown && e.compressedSize > fileSize - dataOffset)
+            e.endKnown = false;  // cut short, or a size past any file
         const uint64_t next = e.endKnown ? dataOffset + e.compressedSize : dataOffset;
         entries.push_back(std::move(e));
         pos = next;

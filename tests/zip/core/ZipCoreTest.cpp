@@ -469,4 +469,30 @@ TEST(ZipCore, DosTimesReadAsMktimeReadsThem)
     ::tzset();
 }
 
+// A local header whose Zip64 field gives a size past any file, with no directory to correct it:
+// the scan of the local headers steps over it once (it once went round to the start again, to a
+// million entries).
+TEST(ZipCore, ASizePastAnyFileEndsTheLocalScan)
+{
+    TempDir d;
+    std::string local("PK\x03\x04\x2d\x00\x00\x00\x08\x00\x00\x00\x21\x00\x00\x00\x00\x00", 18);
+    local += std::string(8, '\xff');                // sizes in the Zip64 field
+    local += std::string("\x07\x00\x14\x00", 4);  // name and extra lengths
+    local += "big.txt";
+    local += std::string("\x01\x00\x10\x00", 4);
+    local += std::string("\x2c\x01\x00\x00\x00\x00\x00\x00", 8);  // 300 bytes
+    local += std::string("\x00\xff\xff\xff\xff\xff\xff\xff", 8);  // compressed: 2^64 - 256
+    local += std::string(200, 'x');
+    writeFile(d / "loop.zip", local + local);
+    ArchiveFile file(d / "loop.zip");
+    EXPECT_FALSE(file.directory().readable());
+    EXPECT_LE(file.directory().entries.size(), 2u);
+    Recorder events;
+    ExtractOptions t;
+    t.test = true;
+    const ExtractResult r = extractAll(d / "loop.zip", t, events);
+    EXPECT_EQ(r.done, 0);
+    EXPECT_EQ(static_cast<size_t>(r.failed), file.directory().entries.size());
+}
+
 } // namespace

@@ -70,10 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     extract(fd, dir, all, options, events);
 
     // Extracted for real into a folder of a scratch folder, which must hold nothing else after.
-    static const std::string scratch = [] {
-        std::string pattern = "/tmp/kvr-zip-core-fuzz-XXXXXX";
-        return std::string(::mkdtemp(pattern.data()));
-    }();
+    std::string pattern = "/tmp/kvr-zip-core-fuzz-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return 0;
+    const std::string scratch = pattern;
     const std::string base = scratch + "/in";
     ::mkdir(base.c_str(), 0700);
     options.test = false;
@@ -82,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     extract(fd, dir, all, options, events);
     if (namesIn(scratch) != std::vector<std::string>{"in"})
         std::abort();  // something landed beside the base folder
-    ::nftw(base.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    ::nftw(scratch.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
     return 0;
 }

@@ -231,6 +231,7 @@ int runSfx(const std::string& self, plain::Asker& questions, const plain::DriveM
         return exitcode::NotAnArchive;
     }
     const zipcore::Directory& directory = archive.directory();
+    questions.setProgramIcon(settings->icon);
     const std::string caption = trimmed(settings->caption).empty() ? zipText(msg::SfxDefaultCaption) : settings->caption;
     const bool automatic = settings->has(option::AutoRun) && !selfName.empty() && selfName.front() == '!';
 

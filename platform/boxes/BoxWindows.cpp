@@ -7,6 +7,7 @@
 #include <FL/Fl_Check_Browser.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Secret_Input.H>
 #include <FL/fl_draw.H>
@@ -114,6 +115,13 @@ void runModal(Fl_Window& window)
 bool opened = false;
 
 } // namespace
+
+void setIcon(plain::RgbaImage icon)
+{
+    // FLTK takes a copy of the picture for the windows it shows later.
+    const Fl_RGB_Image image(icon.pixels.data(), icon.width, icon.height, 4);
+    Fl_Window::default_icon(&image);
+}
 
 bool available()
 {

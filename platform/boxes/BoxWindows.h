@@ -4,6 +4,7 @@
 // answered by the answer script the way a person would press its buttons.
 
 #include "platform/plain/Asking.h"
+#include "platform/plain/IcoImage.h"
 
 #include <memory>
 #include <optional>
@@ -16,6 +17,8 @@ namespace kvr::boxes::windows {
 bool available();
 // Handles the pending events of the shown windows.
 void pump();
+// The icon of the windows shown from now on.
+void setIcon(plain::RgbaImage icon);
 
 // The buttons a box of that kind has, in the order shown.
 std::vector<plain::MsgResult> buttonsOf(plain::MsgButtons buttons);

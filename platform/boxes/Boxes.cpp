@@ -3,6 +3,7 @@
 #include "platform/boxes/BoxWindows.h"
 #include "platform/boxes/TerminalBoxes.h"
 #include "platform/plain/AnswerScript.h"
+#include "platform/plain/IcoImage.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -164,6 +165,12 @@ ProgramQuestions::ProgramQuestions(std::string title)
 }
 
 void ProgramQuestions::pump() { windows::pump(); }
+
+void ProgramQuestions::setProgramIcon(const std::string& icoFile)
+{
+    if (std::optional<plain::RgbaImage> icon = plain::decodeIco(icoFile))
+        windows::setIcon(std::move(*icon));
+}
 
 MsgResult ProgramQuestions::messageBox(const std::string& text, const std::string& caption, MsgType type,
                                        MsgButtons buttons)

@@ -36,6 +36,10 @@ public:
     // text:<folder> types the folder and accepts, as for an input box.
     bool chooseFiles(const std::string& caption, const std::string& prompt, plain::FileChoice& choice) override;
 
+    // Windows shown from now on carry the icon file's largest bitmap picture (the taskbar's and the
+    // title bar's icon); a file that holds none leaves the windows as they were.
+    void setProgramIcon(const std::string& icoFile) override;
+
     // Between the steps of long work, so that the program's windows stay drawn.
     void pump();
 

@@ -35,6 +35,9 @@ public:
                                                 const std::string& defaultText, bool masked = false) = 0;
     // The folder and the ticked files; false when cancelled.
     virtual bool chooseFiles(const std::string& caption, const std::string& prompt, FileChoice& choice) = 0;
+    // The icon the program's windows show from now on: an icon file's bytes (.ico); askers without
+    // windows pass it over.
+    virtual void setProgramIcon(const std::string& /*icoFile*/) {}
 };
 
 } // namespace kvr::plain

@@ -22,6 +22,10 @@
 
 #include <unistd.h>
 
+// Xlib last: its macros (None, Bool, ...) would clash with the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 using kvr::test::ProgramMachine;
 using kvr::test::RunResult;
 using kvr::test::VirtualDisplay;
@@ -152,6 +156,31 @@ void shootEachWindow(const VirtualDisplay& display, const QString& titlePattern,
         EXPECT_TRUE(saveScreen(display, screenshots.at(i)));
         QFile(flags + QStringLiteral("/shot%1").arg(i + 1)).open(QIODevice::WriteOnly);
     }
+}
+
+// The size of the icon a window gives the window manager (_NET_WM_ICON: width, height, pixels);
+// empty when it gives none.
+QSize windowIconSize(const VirtualDisplay& display, const QString& window)
+{
+    ::Display* x = ::XOpenDisplay(display.environment().value(QStringLiteral("DISPLAY")).toLatin1().constData());
+    if (!x)
+        return {};
+    QSize size;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom icon = ::XInternAtom(x, "_NET_WM_ICON", False);
+    if (::XGetWindowProperty(x, ::Window(window.toULong()), icon, 0, 2, False, XA_CARDINAL, &type, &format, &count,
+                             &after, &data) == Success
+        && data && count == 2) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        size = QSize(int(values[0]), int(values[1]));
+    }
+    if (data)
+        ::XFree(data);
+    ::XCloseDisplay(x);
+    return size;
 }
 
 } // namespace
@@ -326,6 +355,10 @@ TEST(StandalonePrograms, TheSelfExtractorShowsItsWindowsAndExtractsTheFilesLeftT
     stub.setProcessEnvironment(env);
     stub.start(exe, {});
     ASSERT_TRUE(stub.waitForStarted());
+    // The window carries the icon the program was made with (the program folder's default.ico).
+    const QString first = display.waitForWindow(0, QStringLiteral("^KELVARIS : archives restoration"));
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(windowIconSize(display, first), QSize(32, 32));
     shootEachWindow(display, QStringLiteral("^KELVARIS : archives restoration"), flags,
                     {QStringLiteral("sfx_file_choice.png"), QStringLiteral("sfx_overwrite_question.png"), QStringLiteral("sfx_end.png")});
     ASSERT_TRUE(stub.waitForFinished(60000));

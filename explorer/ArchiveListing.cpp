@@ -1,7 +1,6 @@
 #include "explorer/ArchiveListing.h"
 
 #include "package/FonctionsUtiles.h"
-#include "platform/DosPath.h"
 
 #include <QLocale>
 
@@ -23,11 +22,18 @@ int compressionRate(qint64 compressed, qint64 uncompressed)
     return static_cast<int>(std::nearbyint((1.0 - double(compressed) / double(uncompressed)) * 100.0));
 }
 
-QString entryFileName(const QString& storedName) { return storedName.mid(storedName.lastIndexOf(u'\\') + 1); }
+QString entryFileName(const zip::ZipDirEntry& entry) { return entry.Name().toString(); }
 
-QString entryFolder(const QString& storedName) { return storedName.left(storedName.lastIndexOf(u'\\') + 1); }
+QString entryFolder(const zip::ZipDirEntry& entry) { return entry.Folder().toString(); }
 
-QString entryType(const QString& storedName) { return platform::dosExtension(entryFileName(storedName)).toLower(); }
+QStringView entryExtension(const zip::ZipDirEntry& entry)
+{
+    const QStringView name = entry.Name();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QStringView() : name.mid(dot);
+}
+
+QString entryType(const zip::ZipDirEntry& entry) { return entryExtension(entry).toString().toLower(); }
 
 QDateTime entryDateTime(const zip::ZipDirEntry& entry)
 {
@@ -38,7 +44,7 @@ QString entryText(const zip::ZipDirEntry& entry, int column)
 {
     switch (column) {
     case ColFiles:
-        return entryFileName(entry.FileName);
+        return entryFileName(entry);
     case ColDate: {
         const QDateTime when = entryDateTime(entry);
         return when.isValid() ? getmod(when) : QString();
@@ -50,9 +56,9 @@ QString entryText(const zip::ZipDirEntry& entry, int column)
     case ColBefore:
         return QString::number(entry.UncompressedSize);
     case ColPath:
-        return entryFolder(entry.FileName);
+        return entryFolder(entry);
     case ColType:
-        return entryType(entry.FileName);
+        return entryType(entry);
     default:
         return {};
     }

@@ -19,9 +19,11 @@ int compressionRate(qint64 compressed, qint64 uncompressed);
 // The cell text of an entry's column.
 QString entryText(const zip::ZipDirEntry& entry, int column);
 // The file name, the folder part with its trailing backslash, the extension in lower case.
-QString entryFileName(const QString& storedName);
-QString entryFolder(const QString& storedName);
-QString entryType(const QString& storedName);
+QString entryFileName(const zip::ZipDirEntry& entry);
+QString entryFolder(const zip::ZipDirEntry& entry);
+QString entryType(const zip::ZipDirEntry& entry);
+// The file name's extension as stored (from its last dot), empty without one.
+QStringView entryExtension(const zip::ZipDirEntry& entry);
 // The entry's modification time (local), as precisely as the archive holds it; invalid when unknown.
 QDateTime entryDateTime(const zip::ZipDirEntry& entry);
 

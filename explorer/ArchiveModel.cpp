@@ -7,17 +7,6 @@ namespace kvr::explorer {
 
 namespace {
 
-QStringView fileNameOf(const QString& stored) { return QStringView(stored).mid(stored.lastIndexOf(u'\\') + 1); }
-
-QStringView folderOf(const QString& stored) { return QStringView(stored).left(stored.lastIndexOf(u'\\') + 1); }
-
-QStringView extensionOf(const QString& stored)
-{
-    const QStringView name = fileNameOf(stored);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QStringView() : name.mid(dot);
-}
-
 template <typename T>
 int compareValues(const T& a, const T& b)
 {
@@ -28,7 +17,7 @@ int compareColumn(const zip::ZipDirEntry& a, const zip::ZipDirEntry& b, int colu
 {
     switch (column) {
     case ColFiles:
-        return fileNameOf(a.FileName).compare(fileNameOf(b.FileName), Qt::CaseInsensitive);
+        return a.Name().compare(b.Name(), Qt::CaseInsensitive);
     case ColDate:
         return compareValues(a.ModTime, b.ModTime);
     case ColRate:
@@ -39,9 +28,9 @@ int compareColumn(const zip::ZipDirEntry& a, const zip::ZipDirEntry& b, int colu
     case ColBefore:
         return compareValues(a.UncompressedSize, b.UncompressedSize);
     case ColPath:
-        return folderOf(a.FileName).compare(folderOf(b.FileName), Qt::CaseInsensitive);
+        return a.Folder().compare(b.Folder(), Qt::CaseInsensitive);
     case ColType:
-        return extensionOf(a.FileName).compare(extensionOf(b.FileName), Qt::CaseInsensitive);
+        return entryExtension(a).compare(entryExtension(b), Qt::CaseInsensitive);
     default:
         return 0;
     }

@@ -48,13 +48,14 @@ bool isExe(const QString& dosPath) { return dosExtension(dosPath).compare(QStrin
 
 // Spec matching against stored names (backslash form): a spec without a folder part matches on
 // the file-name part as well as the whole name.
-bool specMatches(const QString& spec, const QString& storedName)
+bool specMatches(const QString& spec, const ZipDirEntry& entry)
 {
     QString s = toBackslashes(spec.trimmed());
     if (s.isEmpty())
         return false;
     const bool hasFolder = s.contains(u'\\');
-    const QString namePart = storedName.mid(storedName.lastIndexOf(u'\\') + 1);
+    const QString& storedName = entry.FileName;
+    const QString namePart = entry.Name().toString();
     if (hasWildcards(s))
         return dosMaskMatch(s, storedName) || (!hasFolder && dosMaskMatch(s, namePart));
     return dosNamesEqual(s, storedName) || (!hasFolder && dosNamesEqual(s, namePart));
@@ -360,11 +361,11 @@ public:
             return chosen;
         }
         for (const ZipDirEntry& e : entries)
-            if (std::any_of(specs.cbegin(), specs.cend(), [&](const QString& s) { return specMatches(s, e.FileName); }))
+            if (std::any_of(specs.cbegin(), specs.cend(), [&](const QString& s) { return specMatches(s, e); }))
                 chosen.append(e);
         for (const QString& s : specs)
             if (std::none_of(entries.cbegin(), entries.cend(),
-                             [&](const ZipDirEntry& e) { return specMatches(s, e.FileName); }))
+                             [&](const ZipDirEntry& e) { return specMatches(s, e); }))
                 z->info(unmatched, s);
         return chosen;
     }
@@ -554,7 +555,10 @@ TZipMaster::DirectoryRead TZipMaster::ReadDirectoryOf(const QString& dosPath, co
         if (z.isDirectory())
             continue;  // folders are implied by the files' names, and made by Extract
         ZipDirEntry e;
-        e.FileName = toBackslashes(QString::fromUtf8(z.displayName()));
+        // The core's '/' separates folders; a backslash left in the name is a character of it.
+        const QString shown = QString::fromUtf8(z.displayName());
+        e.NameStart = static_cast<int>(shown.lastIndexOf(u'/') + 1);
+        e.FileName = toBackslashes(shown);
         const std::optional<int64_t> dosTime = zipcore::fromDosTime(z.dosTime);
         e.DateTime = dosTime ? dosDateTimeOf(*dosTime) : 0;
         e.ModTime = z.extraTime ? z.extraTime : dosTime.value_or(0);

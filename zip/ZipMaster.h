@@ -66,6 +66,9 @@ enum TProgressType { NewFile, ProgressUpdate, EndOfBatch, TotalFiles2Process, To
 
 struct ZipDirEntry {
     QString FileName;          // stored name as shown (UTF-8, code page 437 or Latin-1 read), folders separated by backslashes
+    // Where the file name begins in FileName: a name made on Unix can hold backslashes of its
+    // own, which separate no folders. -1: after the last backslash.
+    int NameStart = -1;
     quint32 DateTime = 0;      // DOS date-time, local
     // Seconds since 1970 (UTC): the extra fields' modification time when they hold one (to the
     // second, where the DOS time has two), else the DOS time's; 0 unknown.
@@ -75,6 +78,11 @@ struct ZipDirEntry {
     bool Encrypted = false;
     quint32 CRC32 = 0;
     quint64 Index = 0;         // position in the archive's directory
+
+    // The file name, and the folder part with its trailing backslash (empty at the top).
+    QStringView Name() const { return QStringView(FileName).mid(nameStart()); }
+    QStringView Folder() const { return QStringView(FileName).left(nameStart()); }
+    qsizetype nameStart() const { return NameStart >= 0 ? NameStart : FileName.lastIndexOf(u'\\') + 1; }
 };
 
 // The self-extractor settings stored in the programs ConvertSFX writes.

@@ -146,6 +146,87 @@ TEST_F(MainFormTest, GridSortsByValueAndKeepsTheTotalsRowLast)
         << form.form()->StringGrid1->statusTip().toStdString();
 }
 
+// Info-ZIP on Linux stores a backslash as a character of a name: `back\slash.txt` is a file at
+// the top, shown and handled under its whole name; a Windows archiver's backslashes still
+// separate folders.
+TEST_F(MainFormTest, BackslashInANameMadeOnUnixIsNoFolderOfTheGrid)
+{
+    const QString tree = c + QStringLiteral("/bs");
+    const QList<std::pair<QString, QByteArray>> files = {{QStringLiteral("back\\slash.txt"), "a backslash\n"},
+                                                         {QStringLiteral("dir/inner.txt"), "inside\n"},
+                                                         {QStringLiteral("top.txt"), "at the top\n"}};
+    for (const auto& [name, bytes] : files) {
+        QDir().mkpath(QFileInfo(tree + u'/' + name).absolutePath());
+        QFile f(tree + u'/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const QString archive = c + QStringLiteral("/bs.zip");
+    ASSERT_EQ(test::peer(QStringLiteral("zip"), {QStringLiteral("-qr"), archive, QStringLiteral(".")}, tree).exitCode, 0);
+    // An entry of a Windows archiver (host FAT), its folders separated by backslashes.
+    int ze = 0;
+    zip_t* za = zip_open(QFile::encodeName(archive).constData(), 0, &ze);
+    ASSERT_NE(za, nullptr);
+    static const char kOld[] = "from windows\r\n";
+    const zip_int64_t added = zip_file_add(za, "win\\sub\\old.txt", zip_source_buffer(za, kOld, sizeof kOld - 1, 0), 0);
+    ASSERT_GE(added, 0);
+    ASSERT_EQ(zip_file_set_external_attributes(za, zip_uint64_t(added), 0, ZIP_OPSYS_DOS, 0x20), 0);
+    ASSERT_EQ(zip_close(za), 0);
+
+    TMainForm form(QStringLiteral("-!C:\\bs.zip"));
+    showListed(form);
+    Ui::TMainForm* ui = form.form();
+    const auto rows = [&] {
+        QStringList out;
+        const QAbstractItemModel* m = form.sortModel();
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->index(r, ColFiles).data().toString() + u'|' + m->index(r, ColPath).data().toString() + u'|'
+                       + m->index(r, ColType).data().toString();
+        return out;
+    };
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("back\\slash.txt||.txt"), QStringLiteral("inner.txt|dir\\|.txt"),
+                                   QStringLiteral("old.txt|win\\sub\\|.txt"), QStringLiteral("top.txt||.txt"),
+                                   QStringLiteral("Total||")}));
+    // Sorted by folder, descending at the first click: the two top-level files last.
+    clickHeader(form, ColPath);
+    QStringList atTheTop = column(form, ColFiles).mid(2, 2);
+    atTheTop.sort();
+    EXPECT_EQ(atTheTop.join(u'|').toStdString(), "back\\slash.txt|top.txt");
+    form.StringGrid1ClickSort(ColFiles);
+
+    // Extracted alone, with folder names: one file of that name, as unzip makes it.
+    const QString unzipped = c + QStringLiteral("/unzipped");
+    // unzip warns (status 1) of the Windows entry's backslashes, which it takes as separators too.
+    const int unzipStatus = test::peer(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), unzipped}).exitCode;
+    ASSERT_TRUE(unzipStatus == 0 || unzipStatus == 1) << unzipStatus;
+    ASSERT_TRUE(QFileInfo::exists(unzipped + QStringLiteral("/win/sub/old.txt")));
+    ui->CBSelectedFiles->setChecked(true);
+    ui->CBUsePathName->setChecked(true);
+    ui->StringGrid1->selectRow(0);
+    ui->ComboExtractPath->setEditText(QStringLiteral("C:\\One"));
+    answer({QStringLiteral("yes"), QStringLiteral("ok")});
+    QTest::mouseClick(ui->Bttn3dExtr, Qt::LeftButton);
+    EXPECT_EQ(test::filesBelow(c + QStringLiteral("/One")), QStringList{QStringLiteral("back\\slash.txt")});
+    EXPECT_EQ(test::peer(QStringLiteral("cmp"), {unzipped + QStringLiteral("/back\\slash.txt"), c + QStringLiteral("/One/back\\slash.txt")}).exitCode, 0);
+    EXPECT_EQ(platform::Dialogs::askedQuestions().last().text, QStringLiteral("1 files extracted."));
+
+    // Tested with the others, then deleted alone.
+    answer({QStringLiteral("ok")});
+    QTest::mouseClick(ui->Btn3DTEST, Qt::LeftButton);
+    EXPECT_TRUE(platform::Dialogs::askedQuestions().last().text.startsWith(QStringLiteral("ALL files are ckecked and good")))
+        << platform::Dialogs::askedQuestions().last().text.toStdString();
+    ui->CbAskDel->setChecked(false);
+    ui->StringGrid1->selectRow(0);
+    answer({QStringLiteral("ok")});
+    QTest::keyClick(ui->StringGrid1, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(column(form, ColFiles), (QStringList{QStringLiteral("inner.txt"), QStringLiteral("old.txt"),
+                                                   QStringLiteral("top.txt"), QStringLiteral("Total")}));
+    QStringList left = test::peer(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive}).output.split(u'\n', Qt::SkipEmptyParts);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("dir/"), QStringLiteral("dir/inner.txt"), QStringLiteral("top.txt"),
+                                 QStringLiteral("win\\sub\\old.txt")}));
+}
+
 TEST_F(MainFormTest, EmptyArchiveShowsOneEmptyRow)
 {
     TMainForm form(QStringLiteral("C:\\nothing.zip"));

@@ -1,7 +1,7 @@
 // The zip component's Extract and Test on archives of the peers: WinZip AES of 7z, permission
-// bits, empty folders and duplicate names of zip and Python's zipfile, overlapping entries, and
-// the questions: a password asked once and not again after Cancel, failures the user can silence
-// or stop at. Checked with the peers and diff -r.
+// bits, empty folders, duplicate names and backslashes in Unix names of zip and Python's zipfile,
+// overlapping entries, and the questions: a password asked once and not again after Cancel,
+// failures the user can silence or stop at. Checked with the peers and diff -r.
 #include "platform/Drives.h"
 #include "platform/gui/Dialogs.h"
 #include "tests/support/AskedQuestions.h"
@@ -177,6 +177,42 @@ TEST_F(ZipExtract, EmptyFoldersOfForeignArchivesAreMade)
     // The listing shows the files only.
     ASSERT_EQ(z.Count(), 1);
     EXPECT_EQ(z.DirEntry(0).FileName, QStringLiteral("Src\\docs\\a.txt"));
+}
+
+// A backslash in a name made on Unix is a character of it: a spec without a folder matches the
+// whole name, not what follows the backslash.
+TEST_F(ZipExtract, SpecsMatchANameHoldingABackslashAsOneName)
+{
+    m.writeFile(QStringLiteral("C:\\make.py"), "import zipfile\n"
+                                                "with zipfile.ZipFile('unix.zip', 'w') as z:\n"
+                                                "    for name in ('back\\\\slash.txt', 'dir/inner.txt', 'top.txt'):\n"
+                                                "        z.writestr(name, name)\n");
+    ASSERT_EQ(shell(QStringLiteral("python3 make.py")), 0);
+    const struct {
+        const char* spec;
+        QStringList extracted;
+    } cases[] = {
+        {"slash.txt", {}},
+        {"back\\slash.txt", {QStringLiteral("back\\slash.txt")}},
+        {"BACK\\SLASH.TXT", {QStringLiteral("back\\slash.txt")}},
+        {"inner.txt", {QStringLiteral("inner.txt")}},
+        {"*.txt", {QStringLiteral("back\\slash.txt"), QStringLiteral("inner.txt"), QStringLiteral("top.txt")}},
+    };
+    for (const auto& c : cases) {
+        QDir(native(QStringLiteral("C:\\Out"))).removeRecursively();
+        QDir().mkpath(native(QStringLiteral("C:\\Out")));
+        z.SetFileName(QStringLiteral("C:\\unix.zip"));
+        z.ExtrBaseDir = QStringLiteral("C:\\Out");
+        z.ExtrOptions = {};
+        z.FSpecArgs = QStringList{QString::fromLatin1(c.spec)};
+        z.Extract();
+        EXPECT_EQ(test::filesBelow(native(QStringLiteral("C:\\Out"))), c.extracted) << c.spec;
+    }
+    ASSERT_EQ(z.Count(), 3);
+    EXPECT_EQ(z.DirEntry(0).Name(), u"back\\slash.txt");
+    EXPECT_TRUE(z.DirEntry(0).Folder().isEmpty());
+    EXPECT_EQ(z.DirEntry(1).Name(), u"inner.txt");
+    EXPECT_EQ(z.DirEntry(1).Folder(), u"dir\\");
 }
 
 // Duplicate names are extracted in archive order: overwriting, the last one wins, every time;

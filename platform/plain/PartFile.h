@@ -4,16 +4,18 @@
 // (.<name>.kvr-<eight hex digits>.part, which the next run removes when no process holds it), and
 // commit() renames it over the target only once it is whole, so a failed or interrupted write
 // never leaves a torn file under the final name. With a room (a simulated medium's free space) a
-// write past it fails with "No space left on device", as a full medium's would.
+// write past it fails with "No space left on device", as a full medium's would. The split-archive
+// reader and the zip core's extraction write through it.
 
 #include <cstdint>
 #include <string>
 
 namespace kvr::plain {
 
-// Creates the temporary file for a target (a Linux path whose folder exists); its descriptor,
-// or -1 with errno set. `temporary` receives its path.
-int createPartFile(const std::string& target, std::string& temporary);
+// Creates the temporary file for a target (a Linux path whose folder exists) with the mode given
+// (less the umask); its descriptor, open for reading and writing, or -1 with errno set.
+// `temporary` receives its path.
+int createPartFile(const std::string& target, std::string& temporary, unsigned mode = 0666);
 
 class PartFile {
 public:
@@ -23,21 +25,26 @@ public:
     PartFile(const PartFile&) = delete;
     PartFile& operator=(const PartFile&) = delete;
 
-    bool open();
-    bool write(const char* data, std::size_t length);
+    // mode: the temporary file's permission bits while it grows (0600 keeps it private until
+    // commit() gives it its own).
+    bool open(unsigned mode = 0666);
+    bool write(const void* data, std::size_t length);
     // Renames the temporary file over the target; false, with the temporary file removed, when a
     // write failed or the rename did not succeed.
     bool commit();
+    // The same, giving the file its permission bits and modification time (seconds since 1970,
+    // 0 unknown) first; `timeSet` tells whether the time was set.
+    bool commit(std::uint32_t mode, std::int64_t modTime, bool* timeSet);
     void cancel();
 
     const std::string& target() const { return m_target; }
-    // What went wrong (the system's text of the failure), empty while nothing did.
+    // What went wrong first (the system's text of the failure), empty while nothing did.
     const std::string& error() const { return m_error; }
     bool failed() const { return m_failed; }
 
 private:
     void fail(int error);
-    void close();
+    bool rename();
 
     std::string m_target;
     std::string m_temporary;

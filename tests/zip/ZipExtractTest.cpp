@@ -5,6 +5,7 @@
 #include "platform/Drives.h"
 #include "platform/gui/Dialogs.h"
 #include "tests/support/AskedQuestions.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestMachine.h"
 #include "tests/zip/ZipTestSupport.h"
@@ -271,6 +272,36 @@ TEST_F(ZipExtract, EntriesSharingOneStreamAreRefused)
     z.Test();
     EXPECT_EQ(z.SuccessCnt(), 1);
     EXPECT_EQ(rec.errors().size(), 29);
+}
+
+// Extracting onto a full simulated floppy: the file that does not fit is named in a write error
+// and leaves nothing, neither under its name nor under a temporary one; the file that
+// fits comes whole, with its permission bits and time.
+TEST_F(ZipExtract, AFileThatDoesNotFitTheFloppyLeavesNothing)
+{
+    const QString a = m.addDrive(u'A', QStringLiteral("removable"), 1457664);
+    QByteArray noise(2 * 1024 * 1024, '\0');
+    quint32 x = 7;
+    for (char& c : noise)
+        c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    m.writeFile(QStringLiteral("C:\\Src\\big.bin"), noise);
+    const QString small = m.writeFile(QStringLiteral("C:\\Src\\small.sh"), "echo small\n");
+    ::chmod(QFile::encodeName(small).constData(), 0750);
+    ASSERT_EQ(shell(QStringLiteral("touch -d '2021-05-06 07:08:10' Src/small.sh && zip -qrX0 full.zip Src/big.bin Src/small.sh")), 0);
+    z.SetFileName(QStringLiteral("C:\\full.zip"));
+    z.ExtrBaseDir = QStringLiteral("A:\\");
+    z.ExtrOptions = ExtrOpts(ExtrDirNames) | ExtrOverWrite;
+    z.FSpecArgs.clear();
+    EXPECT_NE(z.Extract(), 0);
+    EXPECT_EQ(z.SuccessCnt(), 1);
+    const auto errors = rec.errors();
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors.first().text.contains(QStringLiteral("big.bin"))) << errors.first().text.toStdString();
+    EXPECT_EQ(test::filesBelow(a), QStringList{QStringLiteral("Src/small.sh")});
+    EXPECT_EQ(QDir(a + QStringLiteral("/Src")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(readAll(a + QStringLiteral("/Src/small.sh")), QByteArray("echo small\n"));
+    EXPECT_EQ(modeOf(a + QStringLiteral("/Src/small.sh")), mode_t(0750));
+    EXPECT_EQ(QFileInfo(a + QStringLiteral("/Src/small.sh")).lastModified(), QFileInfo(small).lastModified());
 }
 
 } // namespace

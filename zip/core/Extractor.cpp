@@ -1,7 +1,8 @@
 #include "zip/core/Extractor.h"
 
 #include "zip/core/EntryReader.h"
-#include "zip/core/OutputFile.h"
+
+#include "platform/plain/PartFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -579,11 +580,12 @@ private:
             if (job.reader->open({}) != ReadStatus::Ok)
                 return fail(problemOf(job.reader->status()), {}, job.reader->detail());
         }
-        std::unique_ptr<OutputFile> file;
+        std::unique_ptr<plain::PartFile> file;
         if (!job.target.empty()) {
-            file = std::make_unique<OutputFile>(job.target, job.room);
-            if (!file->open())
-                return fail(Problem::CannotCreateFile, job.target, errorText(file->error()));
+            file = std::make_unique<plain::PartFile>(job.target, job.room);
+            // Private while it grows: its real mode comes with the rename.
+            if (!file->open(0600))
+                return fail(Problem::CannotCreateFile, job.target, file->error());
         }
         for (;;) {
             if (m_cancel)
@@ -595,10 +597,10 @@ private:
                 break;
             m_bytes += n;
             if (file && !file->write(buffer, static_cast<size_t>(n)))
-                return fail(Problem::WriteFailed, job.target, errorText(file->error()));
+                return fail(Problem::WriteFailed, job.target, file->error());
         }
         if (file && !file->commit(job.mode, job.modTime, &o.timeSet))
-            return fail(Problem::WriteFailed, job.target, errorText(file->error()));
+            return fail(Problem::WriteFailed, job.target, file->error());
         o.kind = Outcome::Kind::Finished;
         return o;
     }

@@ -7,6 +7,7 @@
 #include "platform/Drives.h"
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
+#include "platform/plain/DosTime.h"
 #include "zip/NativeTree.h"
 #include "zip/SfxLayout.h"
 #include "zip/ZipMessages.h"
@@ -559,7 +560,7 @@ TZipMaster::DirectoryRead TZipMaster::ReadDirectoryOf(const QString& dosPath, co
         const QString shown = QString::fromUtf8(z.displayName());
         e.NameStart = static_cast<int>(shown.lastIndexOf(u'/') + 1);
         e.FileName = toBackslashes(shown);
-        const std::optional<int64_t> dosTime = zipcore::fromDosTime(z.dosTime);
+        const std::optional<int64_t> dosTime = plain::secondsOfDosTime(z.dosTime);
         e.DateTime = dosTime ? dosDateTimeOf(*dosTime) : 0;
         e.ModTime = z.extraTime ? z.extraTime : dosTime.value_or(0);
         e.CompressedSize = static_cast<qint64>(z.compressedSize);

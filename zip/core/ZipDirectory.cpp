@@ -1,5 +1,7 @@
 #include "zip/core/ZipDirectory.h"
 
+#include "platform/plain/DosTime.h"
+
 #include <zlib.h>
 
 #include <fcntl.h>
@@ -9,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <map>
 
 namespace kvr::zipcore {
@@ -634,55 +635,7 @@ int64_t Entry::modTime() const
 {
     if (extraTime != 0)
         return extraTime;
-    return fromDosTime(dosTime).value_or(0);
-}
-
-std::optional<int64_t> fromDosTime(uint32_t dosTime)
-{
-    // mktime normalises fields out of range (a month 0 is the December before), as the other
-    // readers of zip archives do.
-    const auto local = [](uint32_t dos, int minute, int second) {
-        const uint32_t date = dos >> 16;
-        struct tm tm {};
-        tm.tm_isdst = -1;
-        tm.tm_year = static_cast<int>(((date >> 9) & 127) + 1980 - 1900);
-        tm.tm_mon = static_cast<int>((date >> 5) & 15) - 1;
-        tm.tm_mday = static_cast<int>(date & 31);
-        tm.tm_hour = static_cast<int>((dos >> 11) & 31);
-        tm.tm_min = minute;
-        tm.tm_sec = second;
-        return ::mktime(&tm);
-    };
-    const int minute = static_cast<int>((dosTime >> 5) & 63);
-    const int second = static_cast<int>((dosTime << 1) & 62);
-    // mktime reads the zone's state again on every call, which costs more than the rest of a
-    // directory entry: each hour's start is asked once per thread and the minutes added, unless
-    // the zone changes its offset within that hour.
-    struct Slot {
-        uint32_t key = 0xFFFFFFFF;
-        time_t start = -1;
-        bool even = false;  // one offset from the hour's start to its end
-    };
-    thread_local Slot cache[512];
-    const uint32_t key = dosTime >> 11;  // date and hour
-    Slot& slot = cache[(key ^ (key >> 9)) & 511];
-    if (slot.key != key) {
-        slot.key = key;
-        slot.start = local(dosTime, 0, 0);
-        slot.even = slot.start != static_cast<time_t>(-1) && local(dosTime, 59, 58) == slot.start + 3598;
-    }
-    const time_t t = slot.even ? slot.start + minute * 60 + second : local(dosTime, minute, second);
-    thread_local const time_t dosEpoch = [] {
-        struct tm first {};
-        first.tm_isdst = -1;
-        first.tm_year = 80;
-        first.tm_mday = 1;
-        return ::mktime(&first);
-    }();
-    // A result before 1980 is no DOS time.
-    if (t == static_cast<time_t>(-1) || t < dosEpoch)
-        return std::nullopt;
-    return static_cast<int64_t>(t);
+    return plain::secondsOfDosTime(dosTime).value_or(0);
 }
 
 Directory readDirectory(int fd)

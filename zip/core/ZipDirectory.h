@@ -95,9 +95,6 @@ private:
 // Reads exactly `size` bytes at `offset`; fewer only at the end of the file or on an error.
 int64_t readAt(int fd, void* data, size_t size, uint64_t offset);
 
-// The DOS date and time (local) as seconds since 1970; nullopt before 1980 or for no valid date.
-std::optional<int64_t> fromDosTime(uint32_t dosTime);
-
 // Whether the bytes are valid UTF-8.
 bool validUtf8(std::string_view text);
 

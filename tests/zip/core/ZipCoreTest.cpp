@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <thread>
 
 using namespace kvr::zipcore;
 using namespace kvr::zipcore::test;
@@ -421,52 +420,6 @@ TEST(ZipCore, AFailureCanStopTheRun)
     EXPECT_EQ(r.done, 0);
     EXPECT_FALSE(fs::exists(d / "out/2.txt"));
     EXPECT_FALSE(fs::exists(d / "out/3.txt"));
-}
-
-// DOS times read as mktime reads them, on days the zones change their offset too (the reader
-// keeps each hour's start instead of asking mktime for every entry).
-TEST(ZipCore, DosTimesReadAsMktimeReadsThem)
-{
-    const char* saved = std::getenv("TZ");
-    const std::string savedZone = saved ? saved : "";
-    for (const char* zone : {"Europe/Paris", "Australia/Lord_Howe", "America/St_Johns", "UTC"}) {
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-        // A thread of its own: the hours kept are kept per thread.
-        std::thread([zone] {
-            for (const uint32_t date : {(46u << 9) | (3u << 5) | 29u, (46u << 9) | (10u << 5) | 25u, (46u << 9) | (4u << 5) | 5u,
-                                        (46u << 9) | (0u << 5) | 3u, (0u << 9) | (1u << 5) | 1u}) {
-                for (uint32_t hour = 0; hour < 24; ++hour)
-                    for (uint32_t minute = 0; minute < 60; minute += 7)
-                        for (uint32_t half : {0u, 1u, 29u}) {
-                            const uint32_t dos = date << 16 | hour << 11 | minute << 5 | half;
-                            struct tm tm {};
-                            tm.tm_isdst = -1;
-                            tm.tm_year = static_cast<int>((date >> 9) + 80);
-                            tm.tm_mon = static_cast<int>((date >> 5) & 15) - 1;
-                            tm.tm_mday = static_cast<int>(date & 31);
-                            tm.tm_hour = static_cast<int>(hour);
-                            tm.tm_min = static_cast<int>(minute);
-                            tm.tm_sec = static_cast<int>(half * 2);
-                            const time_t expected = ::mktime(&tm);
-                            const std::optional<int64_t> got = fromDosTime(dos);
-                            if (date >> 9 == 0 && (date & 0x1ff) == ((1u << 5) | 1u)) {
-                                ASSERT_TRUE(got.has_value()) << zone;  // 1 January 1980
-                                continue;
-                            }
-                            ASSERT_TRUE(got.has_value()) << zone << " " << dos;
-                            EXPECT_EQ(*got, static_cast<int64_t>(expected)) << zone << " " << hour << ":" << minute;
-                        }
-            }
-            // Day 0 of January 1980 is the last day of 1979: no DOS time.
-            EXPECT_FALSE(fromDosTime((0u << 9 | 1u << 5 | 0u) << 16).has_value()) << zone;
-        }).join();
-    }
-    if (saved)
-        ::setenv("TZ", savedZone.c_str(), 1);
-    else
-        ::unsetenv("TZ");
-    ::tzset();
 }
 
 // A local header whose Zip64 field gives a size past any file, with no directory to correct it:

@@ -3,7 +3,7 @@
 #include "platform/plain/DosName.h"
 #include "platform/plain/Folders.h"
 #include "platform/plain/Text.h"
-#include "sfx/StubSettings.h"
+#include "zip/core/StubSettings.h"
 #include "zip/core/Extractor.h"
 #include "zip/texts/ZipTexts.h"
 
@@ -23,6 +23,7 @@ namespace kvr::sfx {
 using plain::MsgButtons;
 using plain::MsgResult;
 using plain::MsgType;
+using zipcore::StubSettings;
 using namespace kvr::zip;
 
 namespace {
@@ -225,7 +226,7 @@ int runSfx(const std::string& self, plain::Asker& questions, const plain::DriveM
     const std::string selfName = self.substr(self.rfind('/') == std::string::npos ? 0 : self.rfind('/') + 1);
     const zipcore::ArchiveFile archive(self);
     const std::optional<StubSettings> settings =
-        archive.isOpen() ? readStubSettings(archive.fd(), archive.directory()) : std::nullopt;
+        archive.isOpen() ? zipcore::readStubSettings(archive.fd(), archive.directory()) : std::nullopt;
     if (!settings) {
         tell(questions, selfName, zipText(msg::NotOurSfx, selfName), MsgButtons::Ok, true);
         return exitcode::NotAnArchive;
@@ -233,7 +234,7 @@ int runSfx(const std::string& self, plain::Asker& questions, const plain::DriveM
     const zipcore::Directory& directory = archive.directory();
     questions.setProgramIcon(settings->icon);
     const std::string caption = trimmed(settings->caption).empty() ? zipText(msg::SfxDefaultCaption) : settings->caption;
-    const bool automatic = settings->has(option::AutoRun) && !selfName.empty() && selfName.front() == '!';
+    const bool automatic = settings->has(StubSettings::AutoRun) && !selfName.empty() && selfName.front() == '!';
 
     // The optional message: its first character chooses the buttons.
     if (!automatic && !settings->message.empty()) {
@@ -255,7 +256,7 @@ int runSfx(const std::string& self, plain::Asker& questions, const plain::DriveM
     for (const zipcore::Entry& e : directory.entries)
         chosen.push_back(e.index);
     std::string folder = defaultFolder(settings->defaultDir, drives);
-    if (!automatic && settings->has(option::AskFiles)) {
+    if (!automatic && settings->has(StubSettings::AskFiles)) {
         plain::FileChoice choice;
         choice.folder = folder;
         std::vector<std::uint32_t> files;
@@ -278,11 +279,11 @@ int runSfx(const std::string& self, plain::Asker& questions, const plain::DriveM
     folder = plain::cleanPath(folder, true);
     const std::string dosFolder = drives.toDosOrNative(folder);
 
-    const bool askOverwrite = settings->overwrite == OverwriteConfirm && !settings->has(option::HideOverWriteBox);
+    const bool askOverwrite = settings->overwrite == StubSettings::OverwriteConfirm && !settings->has(StubSettings::HideOverWriteBox);
     zipcore::ExtractOptions options;
     options.baseFolder = folder;
     options.folderNames = true;
-    options.overwrite = settings->overwrite == OverwriteAlways ? zipcore::Overwrite::Always
+    options.overwrite = settings->overwrite == StubSettings::OverwriteAlways ? zipcore::Overwrite::Always
         : askOverwrite && !automatic                           ? zipcore::Overwrite::Ask
                                                                : zipcore::Overwrite::Never;
     options.room = [&drives](const std::string& target) { return drives.simulatedFreeBytes(target); };
@@ -304,7 +305,7 @@ int runSfx(const std::string& self, plain::Asker& questions, const plain::DriveM
 
     if (!trimmed(settings->commandLine).empty()) {
         const std::string command = expandCommandLine(settings->commandLine, dosFolder);
-        const bool run = automatic || !settings->has(option::AskCmdLine)
+        const bool run = automatic || !settings->has(StubSettings::AskCmdLine)
             || tell(questions, caption, zipText(msg::SfxRunQuestion, command), MsgButtons::YesNo);
         if (run && !runCommand(command, folder, drives)) {
             errors.push_back(zipText(msg::SfxCannotRun, command));
@@ -312,7 +313,7 @@ int runSfx(const std::string& self, plain::Asker& questions, const plain::DriveM
                 tell(questions, caption, errors.back(), MsgButtons::Ok, true);
         }
     }
-    if (!automatic && !settings->has(option::NoSuccessMsg))
+    if (!automatic && !settings->has(StubSettings::NoSuccessMsg))
         tell(questions, caption, zipText(msg::SfxDone, std::to_string(extracted), folder), MsgButtons::Ok);
     return errors.empty() ? exitcode::Done : exitcode::Errors;
 }

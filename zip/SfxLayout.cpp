@@ -1,6 +1,7 @@
 #include "zip/SfxLayout.h"
 
 #include "platform/MediumFile.h"
+#include "zip/core/StubSettings.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -13,7 +14,13 @@ namespace kvr::zip {
 
 namespace {
 
-constexpr char kMagic[9] = "KVRSFX01";
+using zipcore::kSfxMagic;
+using zipcore::StubSettings;
+
+static_assert(SFXAskCmdLine == StubSettings::AskCmdLine && SFXAskFiles == StubSettings::AskFiles && SFXAutoRun == StubSettings::AutoRun
+              && SFXHideOverWriteBox == StubSettings::HideOverWriteBox && SFXNoSuccessMsg == StubSettings::NoSuccessMsg);
+static_assert(OvrConfirm == StubSettings::OverwriteConfirm && OvrAlways == StubSettings::OverwriteAlways);
+
 constexpr quint32 kSigEocd = 0x06054b50;
 constexpr quint32 kSigEocd64 = 0x06064b50;
 constexpr quint32 kSigLocator = 0x07064b50;
@@ -254,15 +261,12 @@ std::optional<Located> locate(QFile& f)
     if (!tail)
         return std::nullopt;
     const auto start = zipStartOf(f, *tail);
-    if (!start || *start < 12 || !f.seek(*start - 12))
+    if (!start)
         return std::nullopt;
-    const QByteArray trailer = f.read(12);
-    if (trailer.mid(4) != QByteArray(kMagic, 8))
+    const std::optional<std::string> settings = zipcore::stubSettingsText(f.handle(), static_cast<quint64>(*start));
+    if (!settings)
         return std::nullopt;
-    const quint32 len = u32(trailer.constData());
-    if (len > *start - 12 || !f.seek(*start - 12 - len))
-        return std::nullopt;
-    Located l{*tail, *start, f.read(len)};
+    Located l{*tail, *start, QByteArray::fromStdString(*settings)};
     return l;
 }
 
@@ -283,19 +287,17 @@ QByteArray SfxSettings::serialize() const
 
 std::optional<SfxSettings> SfxSettings::parse(const QByteArray& data)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(data);
-    if (!doc.isObject())
+    const std::optional<StubSettings> read = zipcore::parseStubSettings(std::string_view(data.constData(), static_cast<size_t>(data.size())));
+    if (!read)
         return std::nullopt;
-    const QJsonObject o = doc.object();
     SfxSettings s;
-    s.options = SFXOpts::fromInt(o.value(QStringLiteral("options")).toInt());
-    const int ovr = o.value(QStringLiteral("overwrite")).toInt();
-    s.overWriteMode = ovr == OvrAlways ? OvrAlways : OvrConfirm;
-    s.caption = o.value(QStringLiteral("caption")).toString();
-    s.defaultDir = o.value(QStringLiteral("defaultDir")).toString();
-    s.commandLine = o.value(QStringLiteral("commandLine")).toString();
-    s.message = o.value(QStringLiteral("message")).toString();
-    s.icon = QByteArray::fromBase64(o.value(QStringLiteral("icon")).toString().toLatin1());
+    s.options = SFXOpts::fromInt(read->options);
+    s.overWriteMode = read->overwrite == OvrAlways ? OvrAlways : OvrConfirm;
+    s.caption = QString::fromStdString(read->caption);
+    s.defaultDir = QString::fromStdString(read->defaultDir);
+    s.commandLine = QString::fromStdString(read->commandLine);
+    s.message = QString::fromStdString(read->message);
+    s.icon = QByteArray::fromStdString(read->icon);
     return s;
 }
 
@@ -320,7 +322,7 @@ SfxResult writeSfx(const QString& stubPath, const QString& zipPath, const SfxSet
     const QByteArray payload = settings.serialize();
     QByteArray trailer(4, '\0');
     qToLittleEndian<quint32>(static_cast<quint32>(payload.size()), trailer.data());
-    trailer.append(kMagic, 8);
+    trailer.append(kSfxMagic, 8);
     if (!copyRange(stub, 0, stub.size(), out) || out.write(payload) != payload.size()
         || out.write(trailer) != trailer.size())
         return {false, out.errorString()};

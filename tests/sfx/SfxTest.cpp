@@ -5,7 +5,7 @@
 #include "tests/support/QtPrinters.h"
 #include "zip/SfxLayout.h"
 #include "sfx/SfxRunner.h"
-#include "sfx/StubSettings.h"
+#include "zip/core/StubSettings.h"
 #include "zip/core/ZipDirectory.h"
 #include "tests/support/TestMachine.h"
 #include "zip/ZipMaster.h"
@@ -271,10 +271,10 @@ TEST_F(SfxTest, TheStubReadsTheSettingsTheComponentWrites)
     ASSERT_EQ(z.ConvertSFX(), 0);
     const QString exe = native(QStringLiteral("C:\\Work\\pack.exe"));
     const zipcore::ArchiveFile archive(QFile::encodeName(exe).toStdString());
-    const auto settings = sfx::readStubSettings(archive.fd(), archive.directory());
+    const auto settings = zipcore::readStubSettings(archive.fd(), archive.directory());
     ASSERT_TRUE(settings.has_value());
-    EXPECT_EQ(settings->options, sfx::option::AskFiles | sfx::option::AskCmdLine | sfx::option::HideOverWriteBox);
-    EXPECT_EQ(settings->overwrite, sfx::OverwriteAlways);
+    EXPECT_EQ(settings->options, zipcore::StubSettings::AskFiles | zipcore::StubSettings::AskCmdLine | zipcore::StubSettings::HideOverWriteBox);
+    EXPECT_EQ(settings->overwrite, zipcore::StubSettings::OverwriteAlways);
     EXPECT_EQ(QString::fromStdString(settings->caption), z.SFXCaption);
     EXPECT_EQ(QString::fromStdString(settings->defaultDir), z.SFXDefaultDir);
     EXPECT_EQ(QString::fromStdString(settings->commandLine), z.SFXCommandLine);
@@ -330,5 +330,126 @@ INSTANTIATE_TEST_SUITE_P(Corpus, SfxCorpus,
                                      ch = '_';
                              return s;
                          });
+
+} // namespace
+
+namespace {
+
+// The settings' text as any JSON writer may write it: the component's reader and the stub's read
+// the same settings from it, or both refuse it.
+TEST(SfxSettingsText, BothReadersReadTheSameSettings)
+{
+    SfxSettings written;
+    written.options = SFXOpts(SFXAutoRun) | SFXNoSuccessMsg;
+    written.overWriteMode = OvrAlways;
+    written.caption = QStringLiteral("Caption \"quoted\" \\ é 日本 \x01\x1f");
+    written.defaultDir = QStringLiteral("><");
+    written.commandLine = QStringLiteral("><run.sh");
+    written.message = QStringLiteral("\x02Go?");
+    for (int i = 0; i < 256; ++i)
+        written.icon.append(static_cast<char>(i));
+
+    struct Case {
+        const char* what;
+        QByteArray text;
+        bool valid = true;
+        int options = 0;
+        int overwrite = OvrConfirm;
+        QString caption;
+        QByteArray icon;
+    };
+    // 1024 objects and arrays one in the other, and one more.
+    const QByteArray deepest = QByteArray("{\"x\":") + QByteArray("[").repeated(1023) + QByteArray("]").repeated(1023) + ",\"options\":2}";
+    const QByteArray tooDeep = QByteArray("{\"x\":") + QByteArray("[").repeated(1024) + QByteArray("]").repeated(1024) + "}";
+    const Case cases[] = {
+        {"empty object", "{}"},
+        {"blanks around", " \r\n\t{ \"options\" : 2 , \"overwrite\" : 1 }\n", true, 2, OvrAlways},
+        {"other keys of every kind", R"({"caption":"c","extra":{"a":[1,2,{"b":null}],"t":true,"f":false},"g":-1.5e3,"options":3})", true, 3,
+         OvrConfirm, QStringLiteral("c")},
+        {"a whole number with a fraction", R"({"options":1.0})", true, 1},
+        {"a whole number with an exponent", R"({"options":1E2})", true, 100},
+        {"a fraction", R"({"options":2.5})", true, 0},
+        {"a number past int", R"({"options":4294967297})", true, 0},
+        {"a negative number", R"({"options":-4})", true, -4},
+        {"the least int", R"({"options":-2147483648})", true, -2147483647 - 1},
+        {"one past the greatest int", R"({"options":2147483648})", true, 0},
+        {"no digits after the point", R"({"options":1.})", true, 1},
+        {"no digits before the point", R"({"options":-.5})", true, 0},
+        {"a number past double", R"({"options":1e400})", false},
+        {"a number below double", R"({"options":1e-400})", false},
+        {"a point alone", R"({"options":.})", false},
+        {"a byte order mark", "\xEF\xBB\xBF{\"options\":4}", true, 4},
+        {"a control character as it is", "{\"caption\":\"a\x01\"}", true, 0, OvrConfirm, QStringLiteral("a\x01")},
+        {"a name with an escape", R"({"capt\u0069on":"c"})", true, 0, OvrConfirm, QStringLiteral("c")},
+        {"a string for a number", R"({"options":"3"})", true, 0},
+        {"true for a number", R"({"overwrite":true})", true, 0, OvrConfirm},
+        {"an unknown overwrite mode", R"({"overwrite":2})", true, 0, OvrConfirm},
+        {"a number for a string", R"({"caption":5})", true, 0, OvrConfirm, QString()},
+        {"a key twice", R"({"caption":"a","caption":"b"})", true, 0, OvrConfirm, QStringLiteral("b")},
+        {"escapes", R"({"caption":"a\"b\\c\/d\b\f\n\r\t\u00e9\ud83d\ude00\u0000z"})", true, 0, OvrConfirm,
+         QStringLiteral("a\"b\\c/d\b\f\n\r\té") + QString::fromUtf8("\xf0\x9f\x98\x80") + QChar(0) + QStringLiteral("z")},
+        {"icon", R"({"icon":"QUJD"})", true, 0, OvrConfirm, QString(), "ABC"},
+        {"icon with padding and stray characters", R"({"icon":"Q U\nJ-D QQ=="})", true, 0, OvrConfirm, QString(), "ABCA"},
+        {"nesting to the bound", deepest, true, 2},
+        {"nesting past the bound", tooDeep, false},
+        {"no text", "", false},
+        {"an array", "[]", false},
+        {"a comma too many", R"({"options":1,})", false},
+        {"a leading zero", R"({"options":01})", false},
+        {"no colon", R"({"options" 1})", false},
+        {"text after", R"({"options":1} x)", false},
+        {"a broken literal", R"({"x":tru})", false},
+        {"any other escaped character stands for itself", R"({"caption":"\x\q"})", true, 0, OvrConfirm, QStringLiteral("xq")},
+        {"a short escape", R"({"caption":"\u00"})", false},
+        {"an escaped byte that is no UTF-8", "{\"caption\":\"\\\xC3\xA9\"}", false},
+        {"an encoded half of a pair", "{\"caption\":\"\xED\xA0\x80\"}", false},
+        {"an overlong form", "{\"caption\":\"\xC0\x80\"}", false},
+        {"a comma too many in an array", R"({"x":[1,]})", false},
+        {"a comma first in an array", R"({"x":[,1]})", false},
+        {"a number for a name", R"({1:2})", false},
+        {"a literal cut short", R"({"x":nul})", false},
+        {"an open string", R"({"caption":"abc)", false},
+        {"an open object", R"({"caption":"abc")", false},
+        {"a bare fraction", R"({"options":.5})", true, 0},
+        {"a sign alone", R"({"options":-})", false},
+        {"an exponent without digits", R"({"options":1e})", false},
+        {"a byte that is no UTF-8", "{\"caption\":\"\xff\"}", false},
+    };
+    const auto check = [](const char* what, const QByteArray& text, const std::optional<SfxSettings>& expected) {
+        SCOPED_TRACE(what);
+        const std::optional<SfxSettings> component = SfxSettings::parse(text);
+        const std::optional<zipcore::StubSettings> stub = zipcore::parseStubSettings(text.toStdString());
+        ASSERT_EQ(component.has_value(), expected.has_value());
+        ASSERT_EQ(stub.has_value(), expected.has_value());
+        if (!expected)
+            return;
+        EXPECT_EQ(component->options.toInt(), expected->options.toInt());
+        EXPECT_EQ(component->overWriteMode, expected->overWriteMode);
+        EXPECT_EQ(component->caption, expected->caption);
+        EXPECT_EQ(component->defaultDir, expected->defaultDir);
+        EXPECT_EQ(component->commandLine, expected->commandLine);
+        EXPECT_EQ(component->message, expected->message);
+        EXPECT_EQ(component->icon, expected->icon);
+        EXPECT_EQ(stub->options, expected->options.toInt());
+        EXPECT_EQ(stub->overwrite, static_cast<int>(expected->overWriteMode));
+        EXPECT_EQ(QString::fromStdString(stub->caption), expected->caption);
+        EXPECT_EQ(QString::fromStdString(stub->defaultDir), expected->defaultDir);
+        EXPECT_EQ(QString::fromStdString(stub->commandLine), expected->commandLine);
+        EXPECT_EQ(QString::fromStdString(stub->message), expected->message);
+        EXPECT_EQ(QByteArray::fromStdString(stub->icon), expected->icon);
+    };
+    check("as the component writes it", written.serialize(), written);
+    for (const Case& c : cases) {
+        std::optional<SfxSettings> expected;
+        if (c.valid) {
+            expected.emplace();
+            expected->options = SFXOpts::fromInt(c.options);
+            expected->overWriteMode = static_cast<TSFXOverWriteMode>(c.overwrite);
+            expected->caption = c.caption;
+            expected->icon = c.icon;
+        }
+        check(c.what, c.text, expected);
+    }
+}
 
 } // namespace

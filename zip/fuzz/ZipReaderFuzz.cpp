@@ -1,5 +1,5 @@
 // libFuzzer target for the self-extractor layout of kvr_zip (end records, central directory,
-// settings); the zip reader itself has its own target (ZipCoreFuzz.cpp).
+// settings and their JSON reader); the zip reader itself has its own target (ZipCoreFuzz.cpp).
 #include "zip/SfxLayout.h"
 
 #include <QDir>

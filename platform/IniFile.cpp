@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/AtomicWrite.h"
+#include "platform/CodePage.h"
 #include "platform/Drives.h"
 
 #include <QFile>
@@ -15,14 +16,6 @@ namespace kvr::platform {
 using FileStamp = TIniFile::FileStamp;
 
 namespace {
-
-QString decodeWindows1252(const QByteArray& bytes)
-{
-    QStringDecoder ansi("windows-1252");
-    if (ansi.isValid())
-        return ansi.decode(bytes);
-    return QString::fromLatin1(bytes);
-}
 
 // No zero character and no half of a surrogate pair.
 bool isText(const QString& text)
@@ -51,16 +44,16 @@ ProfileText readProfileText(const QByteArray& bytes)
         const QString text = utf16.decode(QByteArrayView(bytes).sliced(2));
         if (bytes.size() % 2 == 0 && !utf16.hasError() && isText(text))
             return {text, le ? ProfileEncoding::Utf16LE : ProfileEncoding::Utf16BE};
-        return {decodeWindows1252(bytes), ProfileEncoding::Binary};
+        return {fromCodePage(bytes), ProfileEncoding::Binary};
     }
     if (bytes.contains('\0'))
-        return {decodeWindows1252(bytes), ProfileEncoding::Binary};
+        return {fromCodePage(bytes), ProfileEncoding::Binary};
     const bool marked = bytes.startsWith(Utf8Mark);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(marked ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes));
     if (!utf8.hasError())
         return {text, marked ? ProfileEncoding::Utf8Bom : ProfileEncoding::Utf8};
-    return {decodeWindows1252(bytes), ProfileEncoding::CodePage};
+    return {fromCodePage(bytes), ProfileEncoding::CodePage};
 }
 
 QString decodeProfileText(const QByteArray& bytes) { return readProfileText(bytes).text; }

@@ -1,5 +1,7 @@
 #include "zip/NativeTree.h"
 
+#include "platform/plain/Text.h"
+
 #include <algorithm>
 
 #include <cerrno>
@@ -12,74 +14,21 @@
 
 namespace kvr::zip {
 
-namespace {
-
-// The length of the valid UTF-8 sequence at `i` (overlong forms, surrogates and values above
-// U+10FFFF are not valid), 0 when there is none.
-int utf8SequenceAt(const QByteArray& b, qsizetype i)
-{
-    const auto byte = [&](qsizetype k) { return static_cast<unsigned char>(b.at(k)); };
-    const unsigned char c = byte(i);
-    if (c < 0x80)
-        return 1;
-    int length = 0;
-    char32_t value = 0;
-    char32_t minimum = 0;
-    if ((c & 0xE0) == 0xC0) {
-        length = 2;
-        value = c & 0x1F;
-        minimum = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        length = 3;
-        value = c & 0x0F;
-        minimum = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        length = 4;
-        value = c & 0x07;
-        minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > b.size())
-        return 0;
-    for (int k = 1; k < length; ++k) {
-        const unsigned char n = byte(i + k);
-        if ((n & 0xC0) != 0x80)
-            return 0;
-        value = (value << 6) | (n & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    return length;
-}
-
-} // namespace
-
-bool isValidUtf8(const QByteArray& bytes)
-{
-    for (qsizetype i = 0; i < bytes.size();) {
-        const int n = utf8SequenceAt(bytes, i);
-        if (n == 0)
-            return false;
-        i += n;
-    }
-    return true;
-}
+bool isValidUtf8(const QByteArray& bytes) { return plain::isValidUtf8(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))); }
 
 QString displayName(const QByteArray& bytes)
 {
     if (isValidUtf8(bytes))
         return QString::fromUtf8(bytes);  // nearly every name: one conversion
+    const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
     QString out;
-    for (qsizetype i = 0; i < bytes.size();) {
-        const int n = utf8SequenceAt(bytes, i);
-        if (n == 0) {
-            out += QStringLiteral("\\x") + QString::number(static_cast<unsigned char>(bytes.at(i)), 16).toUpper().rightJustified(2, u'0');
-            ++i;
+    for (size_t at = 0; at < text.size();) {
+        const size_t start = at;
+        if (!plain::nextUtf8(text, at)) {
+            out += QStringLiteral("\\x") + QString::number(static_cast<unsigned char>(text[start]), 16).toUpper().rightJustified(2, u'0');
             continue;
         }
-        out += QString::fromUtf8(bytes.constData() + i, n);
-        i += n;
+        out += QString::fromUtf8(text.data() + start, static_cast<qsizetype>(at - start));
     }
     return out;
 }

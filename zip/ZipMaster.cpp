@@ -8,6 +8,7 @@
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
 #include "platform/plain/DosTime.h"
+#include "platform/plain/Text.h"
 #include "zip/NativeTree.h"
 #include "zip/SfxLayout.h"
 #include "zip/ZipMessages.h"
@@ -550,7 +551,7 @@ TZipMaster::DirectoryRead TZipMaster::ReadDirectoryOf(const QString& dosPath, co
     ::close(fd);
     read.problem = QString::fromUtf8(directory->problem);
     const std::string& comment = directory->comment;
-    read.comment = zipcore::validUtf8(comment) ? QString::fromUtf8(comment) : QString::fromUtf8(zipcore::fromCp437(comment));
+    read.comment = plain::isValidUtf8(comment) ? QString::fromUtf8(comment) : QString::fromUtf8(zipcore::fromCp437(comment));
     read.entries.reserve(static_cast<qsizetype>(directory->entries.size()));
     for (const zipcore::Entry& z : directory->entries) {
         if (z.isDirectory())

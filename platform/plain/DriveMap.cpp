@@ -39,14 +39,6 @@ std::string readWhole(const std::string& file)
     return text;
 }
 
-bool isValidUtf8(std::string_view text)
-{
-    for (std::size_t at = 0; at < text.size();)
-        if (!nextUtf8(text, at))
-            return false;
-    return true;
-}
-
 // The sections of an INI file as the settings reader takes them: names and keys case-blind,
 // the first section of a name and the first key of a section count, lines starting with ';'
 // are comments, values are trimmed. Text in UTF-8, or else in the code page.

@@ -70,6 +70,17 @@ std::optional<char32_t> nextUtf8(std::string_view text, std::size_t& at)
     return c;
 }
 
+bool isValidUtf8(std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80)
+            ++at;  // nearly every byte of a name
+        else if (!nextUtf8(text, at))
+            return false;
+    }
+    return true;
+}
+
 void appendUtf8(std::string& out, char32_t c)
 {
     if (c < 0x80) {

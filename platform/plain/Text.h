@@ -26,7 +26,9 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 
 void appendUtf8(std::string& out, char32_t c);
 // The code point at `at` (advanced past it); nullopt for a byte that starts no valid UTF-8
-// sequence (`at` then moves one byte on).
+// sequence (`at` then moves one byte on). Overlong forms, surrogates and values beyond Unicode
+// are no UTF-8.
 std::optional<char32_t> nextUtf8(std::string_view text, std::size_t& at);
+bool isValidUtf8(std::string_view text);
 
 } // namespace kvr::plain

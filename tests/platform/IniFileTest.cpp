@@ -253,6 +253,17 @@ TEST(IniFile, UnicodeFilesAreWrittenBackInTheirOwnEncoding)
     }
 }
 
+// A file in the Windows code page reads each byte as Windows reads it, the five bytes the page
+// leaves unassigned as the control characters of the same value.
+TEST(IniFile, ACodePageFileReadsAsWindowsReadsIt)
+{
+    kvr::test::TestMachine m;
+    const QString path = m.root() + QStringLiteral("/ansi.ini");
+    writeAll(path, QByteArray("[1]\r\nv=\x80\x81\x8D\x8F\x90\x9D\x9F\xE9\x8C\r\n"));
+    const char16_t expected[] = {0x20AC, 0x0081, 0x008D, 0x008F, 0x0090, 0x009D, 0x0178, 0x00E9, 0x0152};
+    EXPECT_EQ(TIniFile(path).ReadString(QStringLiteral("1"), QStringLiteral("v"), {}), QString::fromUtf16(expected, 9));
+}
+
 // A file that is not text is refused for writing, with a message naming it, and keeps its bytes.
 TEST(IniFile, ABinaryFileIsNeverWrittenOver)
 {

@@ -7,6 +7,7 @@
 #include "tests/support/TestMachine.h"
 #include "tests/zip/ZipTestSupport.h"
 #include "zip/ZipMaster.h"
+#include "zip/NativeTree.h"
 #include "zip/ZipMessages.h"
 
 #include <QDir>
@@ -330,3 +331,25 @@ TEST_F(ZipSourceTree, WhatTheAddStoresTheExtractionGivesBack)
 }
 
 } // namespace
+
+// A file name for messages: its text, each byte that starts no UTF-8 character as \xNN, the
+// characters after it read again.
+TEST(NativeNames, BytesOutsideUtf8ShowAsHex)
+{
+    const struct {
+        QByteArray bytes;
+        bool valid;
+        QString shown;
+    } cases[] = {
+        {"plain.txt", true, QStringLiteral("plain.txt")},
+        {"caf\xC3\xA9", true, QStringLiteral("café")},
+        {"caf\xE9.txt", false, QStringLiteral("caf\\xE9.txt")},
+        {"a\xC3(\xE2\x82\xAC\xFF", false, QStringLiteral("a\\xC3(€\\xFF")},
+        {"\xC0\x80", false, QStringLiteral("\\xC0\\x80")},
+        {"\xED\xA0\x80z", false, QStringLiteral("\\xED\\xA0\\x80z")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kvr::zip::isValidUtf8(c.bytes), c.valid) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(kvr::zip::displayName(c.bytes), c.shown) << c.bytes.toHex().toStdString();
+    }
+}

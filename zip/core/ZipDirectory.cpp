@@ -1,6 +1,7 @@
 #include "zip/core/ZipDirectory.h"
 
 #include "platform/plain/DosTime.h"
+#include "platform/plain/Text.h"
 
 #include <zlib.h>
 
@@ -45,20 +46,6 @@ constexpr char16_t kCp437[128] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 } // namespace
 
 std::string fromCp437(std::string_view bytes)
@@ -67,7 +54,7 @@ std::string fromCp437(std::string_view bytes)
     out.reserve(bytes.size() * 2);
     for (const char ch : bytes) {
         const auto b = static_cast<uint8_t>(ch);
-        appendUtf8(out, b < 0x80 ? char32_t(b) : char32_t(kCp437[b - 0x80]));
+        plain::appendUtf8(out, b < 0x80 ? char32_t(b) : char32_t(kCp437[b - 0x80]));
     }
     return out;
 }
@@ -79,7 +66,7 @@ std::string fromLatin1(std::string_view bytes)
     std::string out;
     out.reserve(bytes.size() * 2);
     for (const char ch : bytes)
-        appendUtf8(out, static_cast<uint8_t>(ch));
+        plain::appendUtf8(out, static_cast<uint8_t>(ch));
     return out;
 }
 
@@ -149,7 +136,7 @@ Extras parseExtras(const uint8_t* p, size_t len, bool wantSize, bool wantCompres
                 const uint32_t crc = static_cast<uint32_t>(
                     crc32(0, reinterpret_cast<const Bytef*>(rawName.data()), static_cast<uInt>(rawName.size())));
                 const std::string_view name(reinterpret_cast<const char*>(d + 5), size - 5);
-                if (u32(d + 1) == crc && validUtf8(name) && !name.empty())
+                if (u32(d + 1) == crc && plain::isValidUtf8(name) && !name.empty())
                     x.unicodeName = name;
             }
             break;
@@ -561,46 +548,6 @@ int64_t readAt(int fd, void* data, size_t size, uint64_t offset)
     return static_cast<int64_t>(done);
 }
 
-bool validUtf8(std::string_view text)
-{
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        const uint8_t c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t more = 0;
-        char32_t cp = 0;
-        if ((c & 0xE0) == 0xC0) {
-            more = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            more = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            more = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + more >= n)
-            return false;
-        for (size_t k = 1; k <= more; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        // Overlong forms, surrogates and values past Unicode are no UTF-8.
-        if ((more == 1 && cp < 0x80) || (more == 2 && cp < 0x800) || (more == 3 && cp < 0x10000) || cp > 0x10FFFF
-            || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += more + 1;
-    }
-    return true;
-}
-
 bool Entry::isDirectory() const
 {
     if (!rawName.empty() && (rawName.back() == '/' || (!unixHost() && rawName.back() == '\\')))
@@ -616,7 +563,7 @@ std::string Entry::diskName() const
     std::string name;
     if (utf8() || !unicodeName.empty())
         name = unicodeName.empty() ? rawName : unicodeName;
-    else if (unixHost() || fromLocalHeader || validUtf8(rawName) || allAscii(rawName))
+    else if (unixHost() || fromLocalHeader || plain::isValidUtf8(rawName) || allAscii(rawName))
         name = rawName;
     else
         name = fromCp437(rawName);
@@ -628,7 +575,7 @@ std::string Entry::diskName() const
 std::string Entry::displayName() const
 {
     const std::string name = diskName();
-    return validUtf8(name) ? name : fromLatin1(name);
+    return plain::isValidUtf8(name) ? name : fromLatin1(name);
 }
 
 int64_t Entry::modTime() const

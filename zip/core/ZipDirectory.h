@@ -95,8 +95,6 @@ private:
 // Reads exactly `size` bytes at `offset`; fewer only at the end of the file or on an error.
 int64_t readAt(int fd, void* data, size_t size, uint64_t offset);
 
-// Whether the bytes are valid UTF-8.
-bool validUtf8(std::string_view text);
 
 // Text in code page 437, which DOS and Windows archivers wrote names and comments in, as UTF-8.
 std::string fromCp437(std::string_view bytes);

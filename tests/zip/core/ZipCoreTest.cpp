@@ -4,6 +4,7 @@
 // long names, leading bytes, a damaged directory, and the refusals that keep extraction inside its
 // folder. This binary links neither Qt nor libzip.
 #include "platform/plain/PartName.h"
+#include "platform/plain/Text.h"
 #include "tests/zip/core/CoreFixtures.h"
 #include "zip/core/EntryReader.h"
 
@@ -320,7 +321,7 @@ TEST(ZipCore, LongNamesExtract)
         const std::string part = kvr::plain::partFileName(name, 0xdeadbeef);
         EXPECT_LE(part.size(), 255u);
         EXPECT_EQ(part.substr(part.size() - 19 + 1), ".kvr-deadbeef.part");
-        EXPECT_TRUE(validUtf8(part)) << part;
+        EXPECT_TRUE(kvr::plain::isValidUtf8(part)) << part;
     }
     EXPECT_EQ(kvr::plain::partFileName("short", 0x1a), ".short.kvr-0000001a.part");
 }

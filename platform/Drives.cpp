@@ -22,11 +22,6 @@ namespace kvr::platform {
 
 namespace {
 
-const std::pair<const char*, DriveType> kTypeNames[] = {
-    {"fixed", DriveType::Fixed},   {"removable", DriveType::Removable}, {"cdrom", DriveType::CdRom},
-    {"remote", DriveType::Remote}, {"ramdisk", DriveType::RamDisk},
-};
-
 bool pathExists(const QString& native)
 {
     struct stat st {};
@@ -278,35 +273,17 @@ ResolvedFolder resolveFolder(const QString& driveFolder, const QStringList& part
 QList<MountEntry> mountTable()
 {
     QList<MountEntry> out;
-    QFile mounts(QStringLiteral("/proc/self/mounts"));
-    if (!mounts.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray& line : mounts.readAll().split('\n')) {
-        const QList<QByteArray> f = line.split(' ');
-        if (f.size() < 3)
-            continue;
-        // The table escapes blanks as \040.
-        QString point = QString::fromUtf8(f.at(1));
-        point.replace(QStringLiteral("\\040"), QStringLiteral(" "));
-        out.append({QString::fromUtf8(f.at(0)), point, QString::fromUtf8(f.at(2))});
-    }
+    for (const plain::MountLine& m : plain::mountTable())
+        out.append({QString::fromStdString(m.device), QString::fromStdString(m.mountPoint), QString::fromStdString(m.fileSystem)});
     return out;
 }
 
-QString driveTypeName(DriveType type)
-{
-    for (const auto& [name, t] : kTypeNames)
-        if (t == type)
-            return QString::fromLatin1(name);
-    return QStringLiteral("unknown");
-}
+QString driveTypeName(DriveType type) { return QString::fromLatin1(plain::driveKindName(type)); }
 
 std::optional<DriveType> driveTypeFromName(const QString& name)
 {
-    for (const auto& [n, t] : kTypeNames)
-        if (name.trimmed().compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
-            return t;
-    return std::nullopt;
+    // Qt's blanks and case folding, which the plain reader's leave as they are.
+    return plain::driveKindFromName(name.trimmed().toCaseFolded().toStdString());
 }
 
 DriveTable DriveTable::fromFile(const QString& iniFile)

@@ -21,6 +21,7 @@
 // serial, formatting and ejection go through the disk service (RemovableMedia.h).
 
 #include "platform/RemovableMedia.h"
+#include "platform/plain/DriveMap.h"
 
 #include <QChar>
 #include <QList>
@@ -31,7 +32,7 @@
 namespace kvr::platform {
 
 // Values as the Windows drive-type call reports them, so stored numbers keep their meaning.
-enum class DriveType : int { Unknown = 0, NoRootDir = 1, Removable = 2, Fixed = 3, Remote = 4, CdRom = 5, RamDisk = 6 };
+using DriveType = plain::DriveKind;
 
 enum class MediumState { Ready, NoDisk, Unformatted };
 

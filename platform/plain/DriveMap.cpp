@@ -119,18 +119,10 @@ std::vector<std::string> split(const std::string& text, char separator)
     return parts;
 }
 
-std::optional<DriveKind> kindFromName(const std::string& name)
-{
-    static const std::pair<const char*, DriveKind> kNames[] = {
-        {"fixed", DriveKind::Fixed},   {"removable", DriveKind::Removable}, {"cdrom", DriveKind::CdRom},
-        {"remote", DriveKind::Remote}, {"ramdisk", DriveKind::RamDisk},
-    };
-    const std::string key = foldCase(trimmed(name));
-    for (const auto& [n, kind] : kNames)
-        if (key == n)
-            return kind;
-    return std::nullopt;
-}
+constexpr std::pair<const char*, DriveKind> kKindNames[] = {
+    {"fixed", DriveKind::Fixed},   {"removable", DriveKind::Removable}, {"cdrom", DriveKind::CdRom},
+    {"remote", DriveKind::Remote}, {"ramdisk", DriveKind::RamDisk},
+};
 
 std::optional<std::int64_t> toInteger(const std::string& text, int base)
 {
@@ -216,6 +208,36 @@ std::string homeFolder()
 
 } // namespace
 
+std::string_view driveKindName(DriveKind kind)
+{
+    for (const auto& [name, k] : kKindNames)
+        if (k == kind)
+            return name;
+    return "unknown";
+}
+
+std::optional<DriveKind> driveKindFromName(std::string_view name)
+{
+    const std::string key = foldCase(trimmed(name));
+    for (const auto& [n, kind] : kKindNames)
+        if (key == n)
+            return kind;
+    return std::nullopt;
+}
+
+std::vector<MountLine> mountTable()
+{
+    std::vector<MountLine> table;
+    for (const std::string& line : split(readWhole("/proc/self/mounts"), '\n')) {
+        const std::vector<std::string> fields = split(line, ' ');
+        if (fields.size() < 3)
+            continue;
+        // The table escapes blanks as \040.
+        table.push_back({fields[0], replaceAll(fields[1], "\\040", " "), fields[2]});
+    }
+    return table;
+}
+
 std::string cleanPath(const std::string& path, bool absolute)
 {
     std::string p = path;
@@ -268,7 +290,7 @@ DriveMap DriveMap::fromFile(const std::string& iniFile)
         if (folder.empty())
             continue;
         d.folder = cleanPath(folder);
-        d.kind = kindFromName(ini.value(section, "type", "fixed")).value_or(DriveKind::Fixed);
+        d.kind = driveKindFromName(ini.value(section, "type", "fixed")).value_or(DriveKind::Fixed);
         const std::optional<std::int64_t> capacity = toInteger(ini.value(section, "capacity", ""), 10);
         d.capacity = capacity && *capacity >= 0 ? *capacity : -1;
         map.add(std::move(d));
@@ -282,22 +304,15 @@ DriveMap DriveMap::defaults()
     map.add({'C', homeFolder(), DriveKind::Fixed, -1});
     map.add({'Z', "/", DriveKind::Fixed, -1});
     char next = 'D';
-    for (const std::string& line : split(readWhole("/proc/self/mounts"), '\n')) {
-        const std::vector<std::string> fields = split(line, ' ');
-        if (fields.size() < 3)
-            continue;
-        std::string point = fields[1];
-        const std::string& type = fields[2];
-        // The table escapes blanks as \040.
-        point = replaceAll(point, "\\040", " ");
-        if (point.rfind("/media/", 0) != 0 && point.rfind("/run/media/", 0) != 0)
+    for (const MountLine& m : mountTable()) {
+        if (m.mountPoint.rfind("/media/", 0) != 0 && m.mountPoint.rfind("/run/media/", 0) != 0)
             continue;
         while (next < 'Z' && map.find(next))
             ++next;
         if (next >= 'Z')
             break;
-        const bool optical = type == "iso9660" || type == "udf";
-        map.add({next, point, optical ? DriveKind::CdRom : DriveKind::Removable, -1});
+        const bool optical = m.fileSystem == "iso9660" || m.fileSystem == "udf";
+        map.add({next, m.mountPoint, optical ? DriveKind::CdRom : DriveKind::Removable, -1});
     }
     return map;
 }

@@ -6,12 +6,26 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kvr::plain {
 
-// Values as the Windows drive-type call reports them.
+// Values as the Windows drive-type call reports them, so stored numbers keep their meaning.
 enum class DriveKind : int { Unknown = 0, NoRootDir = 1, Removable = 2, Fixed = 3, Remote = 4, CdRom = 5, RamDisk = 6 };
+
+// The table file's names of the kinds ("fixed", "removable", "cdrom", "remote", "ramdisk"); a
+// name is taken in any case, blanks around it left out.
+std::string_view driveKindName(DriveKind kind);  // "unknown" for the others
+std::optional<DriveKind> driveKindFromName(std::string_view name);
+
+// One line of the kernel's mount table (/proc/self/mounts), blanks in the mount point unescaped.
+struct MountLine {
+    std::string device;
+    std::string mountPoint;
+    std::string fileSystem;
+};
+std::vector<MountLine> mountTable();
 
 struct DriveEntry {
     char letter = 0;           // 'A' to 'Z'

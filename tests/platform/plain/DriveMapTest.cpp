@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <optional>
+
 using kvr::plain::DriveKind;
 using kvr::plain::DriveMap;
 namespace fs = kvr::platform;
@@ -94,4 +96,28 @@ TEST(DriveMap, DefaultsAreTheHomeFolderAndTheRoot)
         EXPECT_EQ(map.drives()[i].letter, table.drives().at(qsizetype(i)).letter.toLatin1());
         EXPECT_EQ(map.drives()[i].folder, QFile::encodeName(table.drives().at(qsizetype(i)).folder).toStdString());
     }
+}
+
+// The kinds' names as the table file gives them, read alike by both tables and written back as
+// the Qt table writes them.
+TEST(DriveMap, KindNamesReadAlikeInBothTables)
+{
+    const struct {
+        const char* name;
+        std::optional<DriveKind> kind;
+    } cases[] = {
+        {"fixed", DriveKind::Fixed},          {"Removable", DriveKind::Removable}, {" CDROM\t", DriveKind::CdRom},
+        {"remote", DriveKind::Remote},        {"RamDisk", DriveKind::RamDisk},     {"floppy", std::nullopt},
+        {"", std::nullopt},                   {"fixed drive", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kvr::plain::driveKindFromName(c.name), c.kind);
+        EXPECT_EQ(fs::driveTypeFromName(QString::fromUtf8(c.name)), c.kind);
+        if (c.kind) {
+            EXPECT_EQ(fs::driveTypeFromName(fs::driveTypeName(*c.kind)), c.kind);
+        }
+    }
+    EXPECT_EQ(fs::driveTypeName(DriveKind::CdRom), QStringLiteral("cdrom"));
+    EXPECT_EQ(fs::driveTypeName(DriveKind::NoRootDir), QStringLiteral("unknown"));
 }

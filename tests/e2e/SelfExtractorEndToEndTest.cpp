@@ -3,6 +3,7 @@
 // backslash, 240 bytes), bytes, links and permission bits.
 #include "tests/e2e/ProgramMachine.h"
 #include "tests/e2e/RoadQuery.h"
+#include "tests/support/AwkwardTree.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,30 +43,15 @@ QStringList modesBelow(const QByteArray& root)
     return lines;
 }
 
-void writeBytes(const QByteArray& path, const QByteArray& content, mode_t mode = 0644)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-    ASSERT_GE(fd, 0) << path.constData();
-    ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
-    ::close(fd);
-    ::chmod(path.constData(), mode);
-}
 
 TEST(SelfExtractorEndToEnd, TheProgramGivesBackTheTreeItWasMadeOf)
 {
     ProgramMachine m;
     const QByteArray c = QFile::encodeName(m.driveFolder(u'C'));
     const QByteArray tree = c + "/Data/Docs";
-    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(tree + "/sub:dir")));
-    writeBytes(tree + "/sub:dir/col:on.txt", "colon");
-    writeBytes(tree + "/latin1-\xe9t\xe9.txt", "latin-1 name");
-    writeBytes(tree + "/back\\slash.txt", "a backslash");
-    writeBytes(tree + "/" + QByteArray(240, 'L') + ".txt", "a long name");
-    writeBytes(tree + "/private.txt", "mine", 0600);
-    writeBytes(tree + "/group.txt", "ours", 0640);
-    writeBytes(tree + "/tool.sh", "#!/bin/sh\n", 0750);
-    writeBytes(tree + "/report.txt", QByteArray("figures\n").repeated(100000));
-    ASSERT_EQ(::symlink("private.txt", (tree + "/alias").constData()), 0);
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(tree)));
+    ASSERT_NO_FATAL_FAILURE(kvr::test::writeAwkwardTree(tree));
+    ASSERT_NO_FATAL_FAILURE(kvr::test::writeBytes(tree + "/report.txt", QByteArray("figures\n").repeated(100000)));
     m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"),
                                   QStringLiteral("sfx=1\r\nspath=C:\\Restored\\\r\nsow=1\r\nendmsg=1\r\nchglst=0\r\n")));
     const RunResult made = m.run({QStringLiteral("1")});

@@ -3,6 +3,7 @@
 // permission bits, empty folders), 7z's AES archive extracts with its password, duplicate names
 // end as the last copy, and a zip named on the command line is created under that name.
 #include "tests/e2e/ProgramMachine.h"
+#include "tests/support/AwkwardTree.h"
 #include "tests/support/FileBytes.h"
 
 #include <QDir>
@@ -39,14 +40,6 @@ protected:
     {
         return test::ProgramMachine::tool(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cd '%1' && %2").arg(folder, command)});
     }
-    static void writeBytes(const QByteArray& path, const QByteArray& content, mode_t mode = 0644)
-    {
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-        ASSERT_GE(fd, 0) << path.constData();
-        ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
-        ::close(fd);
-        ::chmod(path.constData(), mode);
-    }
     // The window opened on the archive, its destination set, Extract clicked, the end message
     // shown, Quit: `between` answers the questions of the extraction.
     test::RunResult extract(const QString& archive, const QStringList& between, bool overwrite = false)
@@ -71,18 +64,10 @@ TEST_F(ExplExtract, WhatAZipOfATreeHoldsComesBackWhole)
 {
     const QByteArray tree = QFile::encodeName(c) + "/data/tree";
     ASSERT_EQ(::mkdir(tree.constData(), 0755), 0);
-    ASSERT_EQ(::mkdir((tree + "/sub:dir").constData(), 0755), 0);
+    ASSERT_NO_FATAL_FAILURE(test::writeAwkwardTree(tree));
     ASSERT_EQ(::mkdir((tree + "/empty").constData(), 0755), 0);
     ASSERT_EQ(::mkdir((tree + "/empty/deeper").constData(), 0700), 0);
-    writeBytes(tree + "/sub:dir/col:on.txt", "colon");
-    writeBytes(tree + "/latin1-\xe9t\xe9.txt", "latin-1 name");
-    writeBytes(tree + "/back\\slash.txt", "a backslash");
-    writeBytes(tree + "/" + QByteArray(240, 'L') + ".txt", "a long name");
-    writeBytes(tree + "/private.txt", "mine", 0600);
-    writeBytes(tree + "/group.txt", "ours", 0640);
-    writeBytes(tree + "/tool.sh", "#!/bin/sh\n", 0750);
-    writeBytes(tree + "/big.bin", test::noise(3 * 1024 * 1024, 3));
-    ASSERT_EQ(::symlink("private.txt", (tree + "/alias").constData()), 0);
+    ASSERT_NO_FATAL_FAILURE(test::writeBytes(tree + "/big.bin", test::noise(3 * 1024 * 1024, 3)));
     const QString treePath = QFile::decodeName(tree);
     ASSERT_EQ(shell(QStringLiteral("zip -qry ../tree.zip ."), treePath), 0);
     ASSERT_EQ(test::ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-tq"), c + QStringLiteral("/data/tree.zip")}), 0);

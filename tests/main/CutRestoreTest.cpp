@@ -99,6 +99,16 @@ protected:
                                   folder + name + QStringLiteral(".001")));
     }
 
+    // The restore window set to restore the volumes in C:\Vols into C:\Out, staying open.
+    static void restoreVolsToOut(TFormRest& w)
+    {
+        w.CBCutAutoClose->setChecked(false);
+        w.ComboBoxPath001->setEditText(QStringLiteral("C:\\Vols\\"));
+        w.ComboBoxPath001Change();
+        w.RestoreDest->setEditText(QStringLiteral("C:\\Out\\"));
+        w.RestoreDestChange();
+    }
+
     static void sendKey(QWidget* w, int key, const QString& text)
     {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -406,12 +416,8 @@ TEST_F(CutRestoreTest, VolumesOfAHardDiskRestoreWithoutAnyQuestion)
     makeVolumes(QStringLiteral("C:\\Vols\\"), QStringLiteral("arch"), data, 60000);
     ASSERT_TRUE(fs::fileExists(QStringLiteral("C:\\Vols\\arch.005")));
     TFormRest w(form.get());
-    w.CBCutAutoClose->setChecked(false);
+    restoreVolsToOut(w);
     w.CBRunAfterRestore->setChecked(false);
-    w.ComboBoxPath001->setEditText(QStringLiteral("C:\\Vols\\"));
-    w.ComboBoxPath001Change();
-    w.RestoreDest->setEditText(QStringLiteral("C:\\Out\\"));
-    w.RestoreDestChange();
     w.BttnRestore->click();
     EXPECT_EQ(readDos(QStringLiteral("C:\\Out\\arch.zip")), data);
     EXPECT_EQ(TFormRest::LastFileRestored(), QStringLiteral("C:\\Out\\arch.zip"));
@@ -431,11 +437,7 @@ TEST_F(CutRestoreTest, ADamagedZipArchiveIsReportedAndKept)
     volume[3000] = char(volume.at(3000) ^ 0x01);
     machine.writeFile(QStringLiteral("C:\\Vols\\set.001"), volume);
     TFormRest w(form.get());
-    w.CBCutAutoClose->setChecked(false);
-    w.ComboBoxPath001->setEditText(QStringLiteral("C:\\Vols\\"));
-    w.ComboBoxPath001Change();
-    w.RestoreDest->setEditText(QStringLiteral("C:\\Out\\"));
-    w.RestoreDestChange();
+    restoreVolsToOut(w);
     Dialogs::pushAnswer(QStringLiteral("ok"));  // the warning; no offer to open the file
     w.BttnRestore->click();
     const QString text = QStringLiteral("[ C:\\Out\\set.zip ] The restored zip archive is damaged: first.bin.\r"
@@ -451,11 +453,7 @@ TEST_F(CutRestoreTest, OpeningTheRestoredFileIsOfferedAndCanBeDeclined)
 {
     makeVolumes(QStringLiteral("C:\\Vols\\"), QStringLiteral("arch"), noise(100000, 8), 60000);
     TFormRest w(form.get());
-    w.CBCutAutoClose->setChecked(false);
-    w.ComboBoxPath001->setEditText(QStringLiteral("C:\\Vols\\"));
-    w.ComboBoxPath001Change();
-    w.RestoreDest->setEditText(QStringLiteral("C:\\Out\\"));
-    w.RestoreDestChange();
+    restoreVolsToOut(w);
     Dialogs::pushAnswer(QStringLiteral("cancel"));
     w.BttnRestore->click();
     EXPECT_TRUE(Dialogs::pendingAnswers().isEmpty());
@@ -468,11 +466,7 @@ TEST_F(CutRestoreTest, AMissingVolumeOnAHardDiskIsAskedForUntilCancelled)
     makeVolumes(QStringLiteral("C:\\Vols\\"), QStringLiteral("arch"), data, 60000);
     ASSERT_TRUE(fs::removeFile(QStringLiteral("C:\\Vols\\arch.002")));
     TFormRest w(form.get());
-    w.CBCutAutoClose->setChecked(false);
-    w.ComboBoxPath001->setEditText(QStringLiteral("C:\\Vols\\"));
-    w.ComboBoxPath001Change();
-    w.RestoreDest->setEditText(QStringLiteral("C:\\Out\\"));
-    w.RestoreDestChange();
+    restoreVolsToOut(w);
     // OK without putting the file there asks again; Cancel ends the restore.
     Dialogs::pushAnswers({QStringLiteral("ok"), QStringLiteral("ok"), QStringLiteral("cancel")});
     w.BttnRestore->click();

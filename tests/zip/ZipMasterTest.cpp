@@ -25,6 +25,7 @@
 
 using namespace kvr;
 using namespace kvr::zip;
+using kvr::test::noise;
 using kvr::test::readAll;
 using kvr::test::Recorder;
 using kvr::test::runTool;
@@ -33,15 +34,6 @@ using platform::Dialogs;
 using platform::MsgType;
 
 namespace {
-
-QByteArray noise(int size, quint32 seed)
-{
-    QRandomGenerator g(seed);
-    QByteArray b(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        b[i] = static_cast<char>(g.generate() & 0xFF);
-    return b;
-}
 
 class ZipMasterTest : public ::testing::Test {
 protected:

@@ -2,6 +2,8 @@
 
 #include "platform/plain/Text.h"
 
+#include <QStringDecoder>
+
 namespace kvr::platform {
 
 namespace {
@@ -44,6 +46,12 @@ QString fromCodePage(const QByteArray& bytes)
         out.append(QChar(char16_t(plain::codePageChar(static_cast<unsigned char>(b)))));
     }
     return out;
+}
+
+QString fromUtf8Text(std::string_view utf8)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
 } // namespace kvr::platform

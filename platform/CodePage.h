@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 namespace kvr::platform {
 
@@ -17,5 +18,9 @@ QByteArray toCodePageLossy(const QString& text);
 // Every byte has a character (the five unassigned ones stand for the control characters of the
 // same value, as Windows reads them), so reading never fails and round-trips exactly.
 QString fromCodePage(const QByteArray& bytes);
+
+// UTF-8 text as it is: a byte order mark at its start stays a character (QString::fromUtf8 drops
+// it), as the plain readers hand over what the file held.
+QString fromUtf8Text(std::string_view utf8);
 
 } // namespace kvr::platform

@@ -1,5 +1,6 @@
 #include "zip/SfxLayout.h"
 
+#include "platform/CodePage.h"
 #include "platform/MediumFile.h"
 #include "zip/core/StubSettings.h"
 
@@ -293,10 +294,10 @@ std::optional<SfxSettings> SfxSettings::parse(const QByteArray& data)
     SfxSettings s;
     s.options = SFXOpts::fromInt(read->options);
     s.overWriteMode = read->overwrite == OvrAlways ? OvrAlways : OvrConfirm;
-    s.caption = QString::fromStdString(read->caption);
-    s.defaultDir = QString::fromStdString(read->defaultDir);
-    s.commandLine = QString::fromStdString(read->commandLine);
-    s.message = QString::fromStdString(read->message);
+    s.caption = platform::fromUtf8Text(read->caption);
+    s.defaultDir = platform::fromUtf8Text(read->defaultDir);
+    s.commandLine = platform::fromUtf8Text(read->commandLine);
+    s.message = platform::fromUtf8Text(read->message);
     s.icon = QByteArray::fromStdString(read->icon);
     return s;
 }

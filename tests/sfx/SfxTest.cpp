@@ -381,6 +381,8 @@ TEST(SfxSettingsText, BothReadersReadTheSameSettings)
         {"a byte order mark", "\xEF\xBB\xBF{\"options\":4}", true, 4},
         {"a control character as it is", "{\"caption\":\"a\x01\"}", true, 0, OvrConfirm, QStringLiteral("a\x01")},
         {"a name with an escape", R"({"capt\u0069on":"c"})", true, 0, OvrConfirm, QStringLiteral("c")},
+        {"a byte order mark first in a text", "{\"caption\":\"\xEF\xBB\xBFx\"}", true, 0, OvrConfirm, QString(QChar(0xFEFF)) + u'x'},
+        {"an escaped byte order mark first in a text", R"({"caption":"\ufeffx"})", true, 0, OvrConfirm, QString(QChar(0xFEFF)) + u'x'},
         {"a string for a number", R"({"options":"3"})", true, 0},
         {"true for a number", R"({"overwrite":true})", true, 0, OvrConfirm},
         {"an unknown overwrite mode", R"({"overwrite":2})", true, 0, OvrConfirm},
@@ -432,10 +434,10 @@ TEST(SfxSettingsText, BothReadersReadTheSameSettings)
         EXPECT_EQ(component->icon, expected->icon);
         EXPECT_EQ(stub->options, expected->options.toInt());
         EXPECT_EQ(stub->overwrite, static_cast<int>(expected->overWriteMode));
-        EXPECT_EQ(QString::fromStdString(stub->caption), expected->caption);
-        EXPECT_EQ(QString::fromStdString(stub->defaultDir), expected->defaultDir);
-        EXPECT_EQ(QString::fromStdString(stub->commandLine), expected->commandLine);
-        EXPECT_EQ(QString::fromStdString(stub->message), expected->message);
+        EXPECT_EQ(QByteArray::fromStdString(stub->caption), expected->caption.toUtf8());
+        EXPECT_EQ(QByteArray::fromStdString(stub->defaultDir), expected->defaultDir.toUtf8());
+        EXPECT_EQ(QByteArray::fromStdString(stub->commandLine), expected->commandLine.toUtf8());
+        EXPECT_EQ(QByteArray::fromStdString(stub->message), expected->message.toUtf8());
         EXPECT_EQ(QByteArray::fromStdString(stub->icon), expected->icon);
     };
     check("as the component writes it", written.serialize(), written);

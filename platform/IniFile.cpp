@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <sys/stat.h>
@@ -17,19 +16,6 @@ using FileStamp = TIniFile::FileStamp;
 
 namespace {
 
-// No zero character and no half of a surrogate pair.
-bool isText(const QString& text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isNull() || c.isLowSurrogate())
-            return false;
-        if (c.isHighSurrogate() && (++i >= text.size() || !text.at(i).isLowSurrogate()))
-            return false;
-    }
-    return true;
-}
-
 const QByteArray Utf8Mark("\xEF\xBB\xBF");
 const QByteArray Utf16LEMark("\xFF\xFE");
 const QByteArray Utf16BEMark("\xFE\xFF");
@@ -38,22 +24,16 @@ const QByteArray Utf16BEMark("\xFE\xFF");
 
 ProfileText readProfileText(const QByteArray& bytes)
 {
-    const bool le = bytes.startsWith(Utf16LEMark);
-    if (le || bytes.startsWith(Utf16BEMark)) {
-        QStringDecoder utf16(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
-        const QString text = utf16.decode(QByteArrayView(bytes).sliced(2));
-        if (bytes.size() % 2 == 0 && !utf16.hasError() && isText(text))
-            return {text, le ? ProfileEncoding::Utf16LE : ProfileEncoding::Utf16BE};
-        return {fromCodePage(bytes), ProfileEncoding::Binary};
+    const std::string_view view(bytes.constData(), static_cast<size_t>(bytes.size()));
+    const ProfileEncoding encoding = plain::profileEncodingOf(view);
+    switch (encoding) {
+    case ProfileEncoding::Utf8:
+        return {QString::fromUtf8(bytes), encoding};
+    case ProfileEncoding::Utf8Bom:
+        return {QString::fromUtf8(bytes.sliced(Utf8Mark.size())), encoding};  // a second mark goes too
+    default:
+        return {fromUtf8Text(plain::profileText(view, encoding)), encoding};
     }
-    if (bytes.contains('\0'))
-        return {fromCodePage(bytes), ProfileEncoding::Binary};
-    const bool marked = bytes.startsWith(Utf8Mark);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(marked ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes));
-    if (!utf8.hasError())
-        return {text, marked ? ProfileEncoding::Utf8Bom : ProfileEncoding::Utf8};
-    return {fromCodePage(bytes), ProfileEncoding::CodePage};
 }
 
 QString decodeProfileText(const QByteArray& bytes) { return readProfileText(bytes).text; }

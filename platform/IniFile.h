@@ -11,6 +11,8 @@
 // original program) is read as such and written as UTF-8, as are new files. A file that is not
 // text (it holds zero bytes) is never written over.
 
+#include "platform/plain/Text.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,24 +25,15 @@ public:
     explicit IniWriteError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
-enum class ProfileEncoding {
-    Utf8,      // also a missing or empty file
-    Utf8Bom,
-    Utf16LE,   // behind its byte order mark
-    Utf16BE,   // behind its byte order mark
-    CodePage,  // Windows-1252: read as such, written as UTF-8
-    Binary,    // not text: never written over
-};
+// Windows-1252 and binary files are written as UTF-8; binary ones never written over.
+using ProfileEncoding = plain::ProfileEncoding;
 
 struct ProfileText {
     QString text;
     ProfileEncoding encoding = ProfileEncoding::Utf8;
 };
 
-// The text of a profile file's bytes and how they hold it: a byte order mark decides; without
-// one, UTF-8 when the bytes are valid UTF-8, else Windows-1252. Zero bytes outside UTF-16 (or a
-// UTF-16 text that does not decode, or holds a zero character) make the file binary; its text is
-// then read as Windows-1252 all the same.
+// The text of a profile file's bytes and how they hold it (plain::readProfileBytes).
 ProfileText readProfileText(const QByteArray& bytes);
 QString decodeProfileText(const QByteArray& bytes);
 // The bytes of a profile text in an encoding (Windows-1252 and binary give UTF-8).

@@ -41,14 +41,13 @@ std::string readWhole(const std::string& file)
 
 // The sections of an INI file as the settings reader takes them: names and keys case-blind,
 // the first section of a name and the first key of a section count, lines starting with ';'
-// are comments, values are trimmed. Text in UTF-8, or else in the code page.
+// are comments, values are trimmed. Text as the settings reader decodes it.
 class IniText {
 public:
     explicit IniText(const std::string& file)
     {
-        std::string text = readWhole(file);
-        if (!isValidUtf8(text))
-            text = fromCodePage(text);
+        const std::string bytes = readWhole(file);
+        const std::string text = profileText(bytes, profileEncodingOf(bytes));
         std::string line;
         for (std::size_t at = 0; at <= text.size(); ++at) {
             if (at == text.size() || text[at] == '\n' || text[at] == '\r') {

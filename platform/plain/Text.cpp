@@ -1,6 +1,7 @@
 #include "platform/plain/Text.h"
 
 #include <clocale>
+#include <cstring>
 #include <cwctype>
 #include <locale.h>
 
@@ -73,8 +74,14 @@ std::optional<char32_t> nextUtf8(std::string_view text, std::size_t& at)
 bool isValidUtf8(std::string_view text)
 {
     for (std::size_t at = 0; at < text.size();) {
+        // Most text is ASCII: eight bytes at a time while it is.
+        std::uint64_t eight;
+        if (at + 8 <= text.size() && (std::memcpy(&eight, text.data() + at, 8), (eight & 0x8080808080808080u) == 0)) {
+            at += 8;
+            continue;
+        }
         if (static_cast<unsigned char>(text[at]) < 0x80)
-            ++at;  // nearly every byte of a name
+            ++at;
         else if (!nextUtf8(text, at))
             return false;
     }
@@ -148,6 +155,88 @@ std::string fromCodePage(std::string_view bytes)
     for (char b : bytes)
         appendUtf8(out, codePageChar(static_cast<unsigned char>(b)));
     return out;
+}
+
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// A byte order mark at the start of what follows the one that chose the encoding goes too, as
+// Qt's decoders drop it.
+void dropMark(std::string& utf8)
+{
+    if (utf8.compare(0, kUtf8Mark.size(), kUtf8Mark) == 0)
+        utf8.erase(0, kUtf8Mark.size());
+}
+
+// UTF-16 as text: whole units, no zero character, no half of a pair alone. Into `out` when
+// given.
+bool fromUtf16(std::string_view bytes, bool littleEndian, std::string* out)
+{
+    if (bytes.size() % 2 != 0)
+        return false;
+    const auto unitAt = [&](std::size_t i) {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        return littleEndian ? char32_t(a | b << 8) : char32_t(b | a << 8);
+    };
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        char32_t c = unitAt(i);
+        if (c == 0 || (c >= 0xDC00 && c <= 0xDFFF))
+            return false;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 4 > bytes.size())
+                return false;
+            const char32_t low = unitAt(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF)
+                return false;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        }
+        if (out)
+            appendUtf8(*out, c);
+    }
+    return true;
+}
+
+} // namespace
+
+ProfileEncoding profileEncodingOf(std::string_view bytes)
+{
+    const bool le = bytes.substr(0, 2) == "\xFF\xFE";
+    if (le || bytes.substr(0, 2) == "\xFE\xFF") {
+        if (!fromUtf16(bytes.substr(2), le, nullptr))
+            return ProfileEncoding::Binary;
+        return le ? ProfileEncoding::Utf16LE : ProfileEncoding::Utf16BE;
+    }
+    if (bytes.find('\0') != std::string_view::npos)
+        return ProfileEncoding::Binary;
+    if (bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark)
+        return isValidUtf8(bytes.substr(kUtf8Mark.size())) ? ProfileEncoding::Utf8Bom : ProfileEncoding::CodePage;
+    return isValidUtf8(bytes) ? ProfileEncoding::Utf8 : ProfileEncoding::CodePage;
+}
+
+std::string profileText(std::string_view bytes, ProfileEncoding encoding)
+{
+    std::string text;
+    switch (encoding) {
+    case ProfileEncoding::Utf16LE:
+    case ProfileEncoding::Utf16BE:
+        text.reserve(bytes.size());
+        fromUtf16(bytes.substr(2), encoding == ProfileEncoding::Utf16LE, &text);
+        dropMark(text);
+        return text;
+    case ProfileEncoding::Utf8Bom:
+        text = bytes.substr(kUtf8Mark.size());
+        dropMark(text);
+        return text;
+    case ProfileEncoding::Utf8:
+        return std::string(bytes);
+    case ProfileEncoding::CodePage:
+    case ProfileEncoding::Binary:
+        break;
+    }
+    return fromCodePage(bytes);
 }
 
 } // namespace kvr::plain

@@ -21,6 +21,22 @@ std::optional<unsigned char> codePageByte(char32_t c);
 // Code-page bytes as UTF-8.
 std::string fromCodePage(std::string_view bytes);
 
+// How a profile (INI) file's bytes hold its text: a byte order mark decides; without one, UTF-8
+// when the bytes are valid UTF-8, else the code page. Zero bytes outside UTF-16 (or a UTF-16
+// text that does not decode, or holds a zero character) make the file binary; its text is then
+// read in the code page all the same.
+enum class ProfileEncoding {
+    Utf8,      // also a missing or empty file
+    Utf8Bom,
+    Utf16LE,   // behind its byte order mark
+    Utf16BE,   // behind its byte order mark
+    CodePage,  // Windows-1252
+    Binary,    // not text
+};
+ProfileEncoding profileEncodingOf(std::string_view bytes);
+// The text of the bytes in that encoding, as UTF-8 without the byte order mark.
+std::string profileText(std::string_view bytes, ProfileEncoding encoding);
+
 // The text with every `from` replaced by `to`.
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
 

@@ -87,6 +87,38 @@ TEST(DriveMap, ReadsTheFileAsTheSettingsReaderDoes)
     }
 }
 
+// A table file saved by an editor in UTF-8 behind its byte order mark, or in UTF-16: both tables
+// read every drive of it.
+TEST(DriveMap, ReadsUnicodeFilesAsTheSettingsReaderDoes)
+{
+    kvr::test::TestMachine machine;
+    const QString text = QStringLiteral("[C]\r\npath=/tmp/kvr-\u00e9t\u00e9\r\n[D]\r\npath=/tmp/d\r\ntype=cdrom\r\n");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
+        {"UTF-16 LE", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile file(machine.drivesFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        const DriveMap map = DriveMap::fromFile(QFile::encodeName(machine.drivesFile()).toStdString());
+        const fs::DriveTable table = fs::DriveTable::fromFile(machine.drivesFile());
+        ASSERT_EQ(table.drives().size(), 2);
+        ASSERT_EQ(map.drives().size(), 2u);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(map.drives()[std::size_t(i)].letter, table.drives().at(i).letter.toLatin1());
+            EXPECT_EQ(map.drives()[std::size_t(i)].folder, table.drives().at(i).folder.toStdString());
+            EXPECT_EQ(int(map.drives()[std::size_t(i)].kind), int(table.drives().at(i).type));
+        }
+        EXPECT_EQ(map.drives()[0].folder, "/tmp/kvr-\xC3\xA9t\xC3\xA9");
+    }
+}
+
 TEST(DriveMap, DefaultsAreTheHomeFolderAndTheRoot)
 {
     const DriveMap map = DriveMap::defaults();

@@ -3,10 +3,12 @@
 #include "platform/plain/Text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+
+#include <locale.h>
 
 namespace kvr::zipcore {
 
@@ -109,10 +111,18 @@ private:
     {
         skipBlanks();
         switch (peek()) {
-        case '"':
+        case '"': {
             ++m_at;
             v.kind = Value::String;
-            return string(v.text);
+            bool escaped = false;
+            if (!string(v.text, &escaped))
+                return false;
+            // Qt's reader keeps a text without escapes as UTF-8, which drops a byte order mark
+            // at its start when read; with escapes, as UTF-16, which keeps it.
+            if (!escaped && v.text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+                v.text.erase(0, 3);
+            return true;
+        }
         case '{': ++m_at; return object(nullptr);
         case '[': ++m_at; return array();
         case 't': return word("true");
@@ -182,7 +192,7 @@ private:
     }
     // After its opening quote, as UTF-8. Escaped UTF-16 pairs make one character; a half of a
     // pair alone, which UTF-8 cannot hold, reads as U+FFFD.
-    bool string(std::string& out)
+    bool string(std::string& out, bool* escaped = nullptr)
     {
         char32_t high = 0;  // the first half of a pair, waiting for the second
         const auto put = [&](char32_t c) {
@@ -217,6 +227,8 @@ private:
             if (++m_at >= m_text.size())
                 return false;
             const char e = m_text[m_at++];
+            if (escaped)
+                *escaped = true;
             switch (e) {
             case 'b': put('\b'); break;
             case 'f': put('\f'); break;
@@ -257,10 +269,17 @@ private:
             while (atDigit())
                 ++m_at;
         }
-        const char* first = m_text.data() + start;
-        const char* last = m_text.data() + m_at;
-        const std::from_chars_result r = std::from_chars(first, last, value);
-        return first != last && r.ec == std::errc() && r.ptr == last;
+        // The C library's conversion in the C locale, whatever locale the program runs in (the
+        // C++ library's would add its own tens of kilobytes to the stub). A number past double,
+        // or one too small for it to hold anything but zero, is no number.
+        const std::string text(m_text.substr(start, m_at - start));
+        static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
+        char* end = nullptr;
+        value = c ? strtod_l(text.c_str(), &end, c) : std::strtod(text.c_str(), &end);
+        if (text.empty() || end != text.c_str() + text.size() || std::isinf(value))
+            return false;
+        const std::string_view mantissa = std::string_view(text).substr(0, text.find_first_of("eE"));
+        return value != 0 || mantissa.find_first_of("123456789") == std::string_view::npos;
     }
 
     std::string_view m_text;

@@ -122,11 +122,14 @@ std::vector<std::string> pending() { return {script().queue.begin(), script().qu
 void waitForTurn(const std::function<void()>& idle)
 {
     // wait:<file> holds the next answer until the file exists, so that a test can act between two
-    // questions (put the next disk in, say) however slowly it runs. A file that never comes lets
+    // questions (put the next disk in, say) however slowly it runs. <file>.waiting tells the test
+    // that the program has got there, so it never acts too early. A file that never comes lets
     // the answer go after two minutes.
     Script& s = script();
     while (!s.queue.empty() && s.queue.front().rfind("wait:", 0) == 0) {
         const std::string file = s.queue.front().substr(5);
+        if (std::FILE* waiting = std::fopen((file + ".waiting").c_str(), "w"))
+            std::fclose(waiting);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (!fileExists(file) && std::chrono::steady_clock::now() < deadline) {
             if (idle)

@@ -21,7 +21,8 @@ std::vector<std::string> parse(std::string_view text);
 void push(const std::string& answer);
 std::vector<std::string> pending();
 // Holds on while a wait:<file> answer is in front, until that file exists (at most two minutes),
-// calling `idle` about every 10 ms (a window's event handling, say).
+// calling `idle` about every 10 ms (a window's event handling, say); it first makes
+// <file>.waiting, to say it has got there.
 void waitForTurn(const std::function<void()>& idle = {});
 // The next answer, a wait: in front waited out first; nullopt when none is left.
 std::optional<std::string> take(const std::function<void()>& idle = {});

@@ -215,28 +215,29 @@ TEST_F(CutRestoreEndToEnd, TheFloppiesRestoreThroughSetupRunFromTheFirstDisk)
     // next disk.
     const QString out = machine.driveFolder(u'C') + QStringLiteral("/SetupOut");
     const qint64 pid = setup.processId();
-    qint64 sizeAtDisk2 = 0;
+    qint64 writtenAtAsk[4] = {0, 0, 0, 0};
+    bool volumeOpenWhileAsking = false;
     bool finalNameWhileWaiting = false;
     QElapsedTimer clock;
     clock.start();
     while (!setup.waitForFinished(2) && clock.elapsed() < 120000) {
-        const qint64 written = openFileSize(pid, out + u'/');
-        // The volume in the drive was read and closed again: setup waits for the next disk.
-        if (inDrive == 1 && written > 0 && !holdsOpen(pid, QStringLiteral(".001"))) {
-            sizeAtDisk2 = written;
-            finalNameWhileWaiting = QFile::exists(out + QStringLiteral("/0412Backup.zip"));
-            swapTo(2);
-            kvr::test::sayDiskIn(machine.root(), 2);
-        } else if (inDrive == 2 && written > sizeAtDisk2 && !holdsOpen(pid, QStringLiteral(".002"))) {
+        // setup asks for the next disk once it has read and closed the volume in the drive.
+        const int next = inDrive + 1;
+        if (next <= 3 && kvr::test::asksForDisk(machine.root(), next)) {
+            writtenAtAsk[next] = openFileSize(pid, out + u'/');
+            volumeOpenWhileAsking = volumeOpenWhileAsking || holdsOpen(pid, QStringLiteral(".00%1").arg(inDrive));
             finalNameWhileWaiting = finalNameWhileWaiting || QFile::exists(out + QStringLiteral("/0412Backup.zip"));
-            swapTo(3);
-            kvr::test::sayDiskIn(machine.root(), 3);
+            swapTo(next);
+            kvr::test::sayDiskIn(machine.root(), next);
         }
     }
     ASSERT_EQ(setup.state(), QProcess::NotRunning);
     EXPECT_EQ(setup.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
     EXPECT_EQ(inDrive, 3);
+    EXPECT_FALSE(volumeOpenWhileAsking);
+    EXPECT_GT(writtenAtAsk[2], 0);
+    EXPECT_GT(writtenAtAsk[3], writtenAtAsk[2]);
     EXPECT_FALSE(finalNameWhileWaiting);
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("0412Backup.zip")});
     EXPECT_EQ(kvr::test::readAll(out + QStringLiteral("/0412Backup.zip")), archive);

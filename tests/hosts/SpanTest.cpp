@@ -108,16 +108,12 @@ TEST_F(Span, AnArchiveIsSpreadOverThreeFloppiesAndSetupRestoresIt)
     QProcess setup;
     test::startSetupFromDisk(setup, floppy, QStringLiteral("C:\\Restored"), machine.root(), 3);
     ASSERT_TRUE(setup.waitForStarted());
-    const qint64 pid = setup.processId();
     const QString out = machine.driveFolder(u'C') + QStringLiteral("/Restored");
     QElapsedTimer clock;
     clock.start();
-    qint64 writtenAtSwap = 0;
     while (!setup.waitForFinished(2) && clock.elapsed() < 120000) {
-        const qint64 now = test::openFileSize(pid, out + u'/');
-        // The volume in the drive was read and closed: setup waits for the next disk.
-        if (inDrive < 3 && now > writtenAtSwap && !test::holdsOpen(pid, QStringLiteral(".00%1").arg(inDrive))) {
-            writtenAtSwap = now;
+        // setup asks for the next disk once it has read and closed the volume in the drive.
+        if (inDrive < 3 && test::asksForDisk(machine.root(), inDrive + 1)) {
             ASSERT_TRUE(QDir().rename(floppy, disk(inDrive)));
             ++inDrive;
             ASSERT_TRUE(QDir().rename(disk(inDrive), floppy));

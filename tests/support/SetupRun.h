@@ -31,6 +31,10 @@ inline void startSetupFromDisk(QProcess& setup, const QString& disk, const QStri
     setup.start(disk + QStringLiteral("/SETUP.EXE"), {target});
 }
 
+// True once setup has asked for disk n and waits for sayDiskIn: the volume before is read and
+// closed, so the disks can be swapped.
+inline bool asksForDisk(const QString& flagFolder, int n) { return QFile::exists(diskInFlag(flagFolder, n) + QStringLiteral(".waiting")); }
+
 // Answers setup's question for disk n, once the test has put it in the drive.
 inline void sayDiskIn(const QString& flagFolder, int n)
 {

@@ -190,7 +190,7 @@ TEST_F(KvrProCommands, FilesMadeByHandKeepWhatTheWindowDoesNotShow)
     writeKvr(QStringLiteral("Ansi.kvr"), "[divers]\r\narch=Caf\xe9\r\nnote=d\xe9j\xe0\r\nmine=\xe9\r\n[add]\r\n1=C:\\Data\\*.*<>11\r\n"
                                          "[RunBeforeAdd]\r\nToRun=C:\\Tools\\dump.exe\r\n[application]\r\nNameExeKvr=app.exe\r\n");
     writeKvr(QStringLiteral("Unix.kvr"), "; made by hand\n[divers]\narch=Unix\nmine=1\n[add]\n1=C:\\Data\\a.txt\n[Other]\nk=v\n");
-    for (const QString name : {QStringLiteral("Ansi.kvr"), QStringLiteral("Unix.kvr")}) {
+    for (const QString& name : {QStringLiteral("Ansi.kvr"), QStringLiteral("Unix.kvr")}) {
         Window w({kvr(name)});
         w.run({QStringLiteral("check:CbEject=0"), QStringLiteral("click:Bttn3DModifCmd"),
                QStringLiteral("ok"), QStringLiteral("click:Quitter")});

@@ -7,7 +7,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <mutex>
 #include <optional>
@@ -316,7 +315,8 @@ DriveTable DriveTable::fromFile(const QString& iniFile)
 DriveTable DriveTable::defaults()
 {
     DriveTable table;
-    table.add({QChar(u'C'), QDir::homePath(), DriveType::Fixed, -1, {}, {}, false});
+    table.add({QChar(u'C'), QFile::decodeName(QByteArray::fromStdString(plain::homeFolder())), DriveType::Fixed, -1, {},
+               {}, false});
     table.add({QChar(u'Z'), QStringLiteral("/"), DriveType::Fixed, -1, {}, {}, false});
     char next = 'D';
     for (const MountEntry& medium : mountedMedia()) {
@@ -338,8 +338,7 @@ DriveTable DriveTable::fromEnvironment()
     const QString env = qEnvironmentVariable("KVR_DRIVES");
     if (!env.isEmpty())
         return fromFile(env);
-    const QString user = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                         + QStringLiteral("/kelvaris/drives.ini");
+    const QString user = QFile::decodeName(QByteArray::fromStdString(plain::userDriveTableFile()));
     if (QFileInfo::exists(user))
         return fromFile(user);
     return defaults();

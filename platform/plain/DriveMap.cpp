@@ -196,6 +196,8 @@ std::int64_t bytesUsedBelow(const std::string& folder)
     return total;
 }
 
+} // namespace
+
 std::string homeFolder()
 {
     if (const char* home = std::getenv("HOME"); home && *home)
@@ -205,7 +207,12 @@ std::string homeFolder()
     return "/";
 }
 
-} // namespace
+std::string userDriveTableFile()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string base = config && *config == '/' ? std::string(config) : homeFolder() + "/.config";
+    return base + "/kelvaris/drives.ini";
+}
 
 std::string_view driveKindName(DriveKind kind)
 {
@@ -320,9 +327,7 @@ DriveMap DriveMap::fromEnvironment()
 {
     if (const char* file = std::getenv("KVR_DRIVES"); file && *file)
         return fromFile(file);
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const std::string base = config && *config == '/' ? std::string(config) : homeFolder() + "/.config";
-    const std::string user = base + "/kelvaris/drives.ini";
+    const std::string user = userDriveTableFile();
     if (exists(user))
         return fromFile(user);
     return defaults();

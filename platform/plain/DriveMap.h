@@ -66,6 +66,12 @@ private:
     std::vector<DriveEntry> m_drives;
 };
 
+// The user's home folder: $HOME, else the user database's (a service started without HOME), so
+// that every program puts C: in the same place.
+std::string homeFolder();
+// $XDG_CONFIG_HOME/kelvaris/drives.ini, ~/.config/kelvaris/drives.ini without it.
+std::string userDriveTableFile();
+
 // "/a//b/./c/../d/" -> "/a/b/d", as Qt's cleanPath; relative paths are taken from the current
 // folder first when `absolute` is set.
 std::string cleanPath(const std::string& path, bool absolute = false);

@@ -12,6 +12,9 @@
 
 #include <optional>
 
+#include <pwd.h>
+#include <unistd.h>
+
 using kvr::plain::DriveKind;
 using kvr::plain::DriveMap;
 namespace fs = kvr::platform;
@@ -119,15 +122,43 @@ TEST(DriveMap, ReadsUnicodeFilesAsTheSettingsReaderDoes)
     }
 }
 
+// C: is the home folder in every program, also for one started without HOME (a service), where
+// it is the user database's home folder.
 TEST(DriveMap, DefaultsAreTheHomeFolderAndTheRoot)
 {
-    const DriveMap map = DriveMap::defaults();
-    const fs::DriveTable table = fs::DriveTable::defaults();
-    ASSERT_EQ(map.drives().size(), std::size_t(table.drives().size()));
-    for (std::size_t i = 0; i < map.drives().size(); ++i) {
-        EXPECT_EQ(map.drives()[i].letter, table.drives().at(qsizetype(i)).letter.toLatin1());
-        EXPECT_EQ(map.drives()[i].folder, QFile::encodeName(table.drives().at(qsizetype(i)).folder).toStdString());
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const passwd* pw = ::getpwuid(::getuid());
+    ASSERT_NE(pw, nullptr);
+    const std::string userHome = kvr::plain::cleanPath(pw->pw_dir);
+    const struct {
+        const char* home;  // nullptr: unset
+        std::string c;
+    } cases[] = {{"/tmp/kvr-some/home/", "/tmp/kvr-some/home"}, {nullptr, userHome}, {"", userHome}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.home ? c.home : "(unset)");
+        if (c.home)
+            qputenv("HOME", c.home);
+        else
+            qunsetenv("HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+        const DriveMap map = DriveMap::defaults();
+        const fs::DriveTable table = fs::DriveTable::defaults();
+        ASSERT_EQ(map.drives().size(), std::size_t(table.drives().size()));
+        for (std::size_t i = 0; i < map.drives().size(); ++i) {
+            EXPECT_EQ(map.drives()[i].letter, table.drives().at(qsizetype(i)).letter.toLatin1());
+            EXPECT_EQ(map.drives()[i].folder, QFile::encodeName(table.drives().at(qsizetype(i)).folder).toStdString());
+        }
+        ASSERT_NE(map.find('C'), nullptr);
+        EXPECT_EQ(map.find('C')->folder, c.c);
+        EXPECT_EQ(map.find('Z')->folder, "/");
+        EXPECT_EQ(kvr::plain::userDriveTableFile(), c.c + "/.config/kelvaris/drives.ini");
     }
+    qputenv("HOME", savedHome);
+    if (savedConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 // The kinds' names as the table file gives them, read alike by both tables and written back as

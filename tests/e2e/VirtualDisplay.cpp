@@ -1,9 +1,11 @@
 #include "tests/e2e/VirtualDisplay.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QtEndian>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace kvr::test {
 
@@ -67,21 +69,40 @@ int VirtualDisplay::xdotool(const QStringList& arguments, QString* output, int m
 
 QString VirtualDisplay::waitForWindow(qint64 pid, const QString& titlePattern, int ms) const
 {
-    QString found;
-    // --sync waits until a window matches; the time limit ends a wait for nothing.
+    // --sync waits until a window matches; the time limit ends a wait for nothing. A window that
+    // goes while xdotool walks the tree (a password box closing, say) makes it fail with an X
+    // error: it searches again then, within the same time.
     QStringList arguments{QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible")};
     if (pid > 0)
         arguments << QStringLiteral("--pid") << QString::number(pid);
     arguments << QStringLiteral("--name") << titlePattern;
-    if (xdotool(arguments, &found, ms) != 0)
-        return {};
-    return found.split(u'\n', Qt::SkipEmptyParts).value(0);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        QString found;
+        const int left = ms - int(clock.elapsed());
+        if (left <= 0)
+            return {};
+        const int status = xdotool(arguments, &found, left);
+        if (status == 0)
+            return found.split(u'\n', Qt::SkipEmptyParts).value(0);
+        if (status < 0)
+            return {};  // the time ran out
+        QThread::msleep(50);
+    }
 }
 
 bool VirtualDisplay::press(const QString& window, const QStringList& keys) const
 {
-    if (xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}) != 0)
-        return false;
+    // Focusing can fail while another window of the program goes (an X error): tried again for a
+    // few seconds.
+    QElapsedTimer clock;
+    clock.start();
+    while (xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, nullptr, 5000) != 0) {
+        if (clock.elapsed() > 10000)
+            return false;
+        QThread::msleep(50);
+    }
     for (const QString& key : keys)
         if (xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key}) != 0)
             return false;

@@ -1,14 +1,13 @@
 #include "platform/AtomicWrite.h"
 
 #include "platform/Drives.h"
+#include "platform/plain/PartFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,19 +71,11 @@ bool writeFileAtomically(const QString& nativePath, const QByteArray& content, Q
     if (exists && ::access(encodedTarget.constData(), W_OK) != 0)
         return fail(error, errnoText(errno));
 
-    const QFileInfo info(target);
-    const QString prefix = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".kvr-");
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = QFile::encodeName(prefix + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
-                                      + QStringLiteral(".part"));
-        fd = ::open(temporary.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
+    std::string temporaryName;
+    const int fd = plain::createPartFile(QFile::encodeName(QFileInfo(target).absoluteFilePath()).toStdString(), temporaryName);
     if (fd < 0)
         return fail(error, errnoText(errno));
+    const QByteArray temporary = QByteArray::fromStdString(temporaryName);
 
     bool ok = true;
     if (exists) {

@@ -1,9 +1,10 @@
 #pragma once
 // The one way a file the system keeps (settings, the log, the registry stand-in, desktop entries,
 // the archive-bit store, the cipher's output, markers) is replaced: the new content goes to a
-// hidden temporary file beside it (.<name>.kvr-<eight hex digits>.part), every write and the
-// flush to the disk are checked, and only then is it renamed over the file. On any failure (a
-// full disk above all) the temporary file is removed and the file stays as it was, byte for byte.
+// hidden temporary file beside it (plain/PartFile's: .<name>.kvr-<eight hex digits>.part, the name
+// shortened near the 255-byte limit), every write and the flush to the disk are checked, and only
+// then is it renamed over the file. On any failure (a full disk above all) the temporary file is
+// removed and the file stays as it was, byte for byte.
 //
 // QSaveFile is not used for this: with Qt 6.4 its commit() succeeds after its buffered write
 // failed on a full disk, which puts an empty file under the final name.

@@ -63,6 +63,22 @@ TEST(AtomicWrite, KeepsPermissionsAndLinks)
     EXPECT_EQ(QFileInfo(made).size(), 0);
 }
 
+// A name near the file system's 255 bytes (a shortcut named after a long query title, say) is
+// written too: only its temporary name is shortened.
+TEST(AtomicWrite, ANameOfNearly255BytesIsWritten)
+{
+    kvr::test::TestMachine m;
+    for (const QString& name : {QString(255, u'n'), QString(120, u'\u00e9') + QStringLiteral(".lnk")}) {
+        SCOPED_TRACE(name.size());
+        const QString path = m.root() + u'/' + name;
+        QString error;
+        EXPECT_TRUE(writeFileAtomically(path, "content", &error)) << error.toStdString();
+        EXPECT_EQ(readAll(path), QByteArray("content"));
+        EXPECT_EQ(filesBelow(m.root()).filter(QStringLiteral(".part")), QStringList{});
+        QFile::remove(path);
+    }
+}
+
 TEST(AtomicWrite, WhatCannotBeWrittenIsSaid)
 {
     kvr::test::TestMachine m;

@@ -292,6 +292,10 @@ int runSfx(const std::string& self, plain::Asker& questions, const plain::DriveM
     if (directory.entries.empty() && !directory.readable()) {
         events.errors.push_back(zipText(msg::CannotReadArchive, selfName, directory.problem));
     } else {
+        // Entries found without the directory (a program cut short) are extracted as far as
+        // they check good, and the archive is said to be damaged.
+        if (!directory.readable())
+            events.errors.push_back(zipText(msg::SfxDamaged, selfName, directory.problem));
         const zipcore::ExtractResult result = zipcore::extract(archive.fd(), directory, chosen, options, events);
         extracted = result.done;
     }

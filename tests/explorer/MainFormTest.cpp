@@ -377,6 +377,30 @@ TEST_F(MainFormTest, PagesRunTheOperationsWithScriptedAnswers)
     EXPECT_EQ(test::peer(QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-bso0"), c + QStringLiteral("/grid.zip")}).exitCode, 0);
 }
 
+// A self-extracting program cut short (its archive's end lost) lists the archive's own entries,
+// none of the bytes of the stub's code.
+TEST_F(MainFormTest, ACutShortProgramListsItsOwnEntries)
+{
+    const QString tree = c + QStringLiteral("/t");
+    QDir().mkpath(tree + QStringLiteral("/My Docs"));
+    test::writeAll(tree + QStringLiteral("/My Docs/Set Up.sh"), "#!/bin/sh\n");
+    test::writeAll(tree + QStringLiteral("/b.txt"), QByteArray("b\n").repeated(40));
+    ASSERT_EQ(test::peer(QStringLiteral("zip"), {QStringLiteral("-qr"), QStringLiteral("../prog.zip"), QStringLiteral(".")}, tree).exitCode, 0);
+    zip::TZipMaster z;
+    z.Unattended = true;
+    z.SFXPath = programFolder() + QStringLiteral("/ZipSFX.bin");
+    z.SetFileName(QStringLiteral("C:\\prog.zip"));
+    ASSERT_EQ(z.ConvertSFX(), 0);
+    const QByteArray whole = test::readAll(c + QStringLiteral("/prog.exe"));
+    test::writeAll(c + QStringLiteral("/cut.exe"), whole.left(whole.size() - 10));
+
+    answer({QStringLiteral("ok")});  // the component says the archive cannot be read whole
+    TMainForm form(QStringLiteral("-&C:\\cut.exe"));
+    showListed(form);
+    EXPECT_EQ(column(form, ColFiles), (QStringList{QStringLiteral("b.txt"), QStringLiteral("Set Up.sh"), QStringLiteral("Total")}));
+    EXPECT_EQ(column(form, ColPath), (QStringList{QString(), QStringLiteral("My Docs\\"), QString()}));
+}
+
 TEST_F(MainFormTest, SettingsAreKeptAtQuitAndAtEachToggleOnly)
 {
     gridArchive();

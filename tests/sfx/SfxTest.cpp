@@ -203,6 +203,111 @@ TEST_F(SfxTest, ConversionsRefuseTheWrongKindOfFile)
     EXPECT_EQ(r.exitCode, sfx::exitcode::NotAnArchive) << r.output.toStdString();
 }
 
+// The stub's questions in process: the texts of its boxes, OK or Yes to each.
+class RecordingAsker final : public plain::Asker {
+public:
+    plain::MsgResult messageBox(const std::string& text, const std::string&, plain::MsgType, plain::MsgButtons buttons) override
+    {
+        texts.push_back(text);
+        return buttons == plain::MsgButtons::YesNo ? plain::MsgResult::Yes : plain::MsgResult::Ok;
+    }
+    std::optional<std::string> inputBox(const std::string&, const std::string& prompt, const std::string&, bool) override
+    {
+        texts.push_back(prompt);
+        return std::nullopt;
+    }
+    bool chooseFiles(const std::string&, const std::string& prompt, plain::FileChoice&) override
+    {
+        texts.push_back(prompt);
+        return true;
+    }
+    std::vector<std::string> texts;
+};
+
+// A program cut short (an interrupted download or copy) has lost its archive's end, which no
+// peer can do without. It finds its settings behind its own code, whose bytes are never taken
+// for entries, extracts every entry that checks good, says the archive is damaged and ends as
+// on errors; the component (the companion's archive window) lists the archive's entries alone.
+TEST_F(SfxTest, ProgramCutShortExtractsTheEntriesThatCheckGood)
+{
+    makeZip();
+    z.SFXOptions = SFXOpts(SFXNoSuccessMsg);
+    z.SFXOverWriteMode = OvrAlways;
+    z.SFXDefaultDir = QStringLiteral("C:\\Dest");
+    ASSERT_EQ(z.ConvertSFX(), 0);
+    const QByteArray whole = readAll(native(QStringLiteral("C:\\Work\\pack.exe")));
+    const zipcore::ArchiveFile program(QFile::encodeName(native(QStringLiteral("C:\\Work\\pack.exe"))).toStdString());
+    ASSERT_TRUE(program.directory().readable());
+    std::vector<zipcore::Entry> entries = program.directory().entries;
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.localOffset < b.localOffset; });
+    QStringList names;
+    for (const zipcore::Entry& e : entries)
+        names << QString::fromStdString(e.diskName());
+    names.sort();
+    // The last entry's data start behind its local header, name and extra field.
+    const zipcore::Entry& last = entries.back();
+    const auto u16 = [&](qint64 at) { return qint64(uchar(whole.at(at))) | qint64(uchar(whole.at(at + 1))) << 8; };
+    const qint64 lastData = qint64(last.localOffset) + 30 + u16(qint64(last.localOffset) + 26) + u16(qint64(last.localOffset) + 28);
+    const qint64 centralStart = qint64(program.directory().dataEnd);
+    const qint64 endRecord = whole.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    const QString lastName = QString::fromStdString(last.diskName());
+
+    const struct {
+        const char* what;
+        qint64 size;
+        bool lastWhole;
+    } cuts[] = {
+        {"the end record's last 10 bytes", whole.size() - 10, true},
+        {"in the middle of the central directory", (centralStart + endRecord) / 2, true},
+        {"in the middle of the last entry's data", lastData + qint64(last.compressedSize) / 2, false},
+    };
+    const QString cut = native(QStringLiteral("C:\\Work\\cut.exe"));
+    const QString dest = native(QStringLiteral("C:\\Dest"));
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.what);
+        QDir(dest).removeRecursively();
+        QFile::remove(cut);
+        test::writeAll(cut, whole.left(c.size));
+        QFile::setPermissions(cut, QFile::permissions(cut) | QFile::ExeOwner);
+
+        // The entries behind the settings, none of the stub's code.
+        const zipcore::ArchiveFile archive(QFile::encodeName(cut).toStdString());
+        EXPECT_EQ(archive.directory().problem, "the end of the archive is missing");
+        QStringList found;
+        for (const zipcore::Entry& e : archive.directory().entries)
+            found << QString::fromStdString(e.diskName());
+        found.sort();
+        EXPECT_EQ(found, names);
+        EXPECT_TRUE(zipcore::readStubSettings(archive.fd(), archive.directory()).has_value());
+        TZipMaster listing;
+        listing.Unattended = true;
+        listing.SetFileName(QStringLiteral("C:\\Work\\cut.exe"));
+        QStringList listed;
+        for (int i = 0; i < listing.Count(); ++i)
+            listed << QString(listing.DirEntry(i).FileName).replace(u'\\', u'/');
+        listed.sort();
+        EXPECT_EQ(listed, names);
+
+        // The program itself: the good entries out, the cut one nowhere, the damage said.
+        const auto r = run(cut, {}, QStringLiteral("ok"));
+        EXPECT_EQ(r.exitCode, sfx::exitcode::Errors) << r.output.toStdString();
+        QStringList diff = {QStringLiteral("-r"), native(QStringLiteral("C:\\Data")), dest + QStringLiteral("/Data")};
+        if (!c.lastWhole)
+            diff.prepend(QStringLiteral("--exclude=") + QFileInfo(lastName).fileName());
+        const auto d = run(QStringLiteral("diff"), diff);
+        EXPECT_EQ(d.exitCode, 0) << d.output.toStdString();
+        EXPECT_EQ(QFileInfo::exists(dest + u'/' + lastName), c.lastWhole);
+        EXPECT_EQ(test::filesBelow(dest).size(), c.lastWhole ? 3 : 2);
+
+        RecordingAsker asked;
+        EXPECT_EQ(sfx::runSfx(QFile::encodeName(cut).toStdString(), asked, plain::DriveMap::fromEnvironment()), sfx::exitcode::Errors);
+        ASSERT_EQ(asked.texts.size(), 1u);
+        EXPECT_TRUE(QString::fromStdString(asked.texts.front())
+                        .startsWith(QStringLiteral("The archive cut.exe is damaged: the end of the archive is missing.")))
+            << asked.texts.front();
+    }
+}
+
 TEST(SfxCommandLine, HereMarkBecomesTheFolder)
 {
     EXPECT_EQ(sfx::expandCommandLine("><DATA\\SETUP.EXE", "C:\\Tmp"), "C:\\Tmp\\DATA\\SETUP.EXE");

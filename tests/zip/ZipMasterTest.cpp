@@ -84,9 +84,9 @@ protected:
     Recorder rec;
 };
 
-TEST(ZipMessages, TableHoldsNinetySixTextsFrom10101To11047)
+TEST(ZipMessages, TableHoldsNinetySevenTextsFrom10101To11047)
 {
-    EXPECT_EQ(messageCount(), 96);
+    EXPECT_EQ(messageCount(), 97);
     EXPECT_FALSE(messageText(10101).isEmpty());
     EXPECT_FALSE(messageText(11047).isEmpty());
     EXPECT_TRUE(messageText(10100).isEmpty());

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include <locale.h>
 
@@ -312,6 +313,36 @@ std::optional<std::string> stubSettingsText(int fd, std::uint64_t zipStart)
     if (readAt(fd, text.data(), length, zipStart - sizeof trailer - length) != int64_t(length))
         return std::nullopt;
     return text;
+}
+
+std::optional<std::uint64_t> sfxZipStart(int fd, std::uint64_t fileSize)
+{
+    // Our programs are ELF programs: any other file (a damaged archive of gigabytes) is not read
+    // through once more for nothing.
+    char elf[4];
+    if (readAt(fd, elf, sizeof elf, 0) != sizeof elf || std::memcmp(elf, "\x7f" "ELF", sizeof elf) != 0)
+        return std::nullopt;
+    // The magic is in the stub's own data too, so it counts only with a local header right
+    // behind it and settings that read in front of it.
+    static constexpr char kLocalHeader[4] = {'P', 'K', '\x03', '\x04'};
+    constexpr std::size_t kMagic = sizeof kSfxMagic - 1;
+    constexpr std::size_t kBuffer = 64 * 1024;
+    std::vector<char> buffer(kBuffer + kMagic + sizeof kLocalHeader - 1);
+    for (std::uint64_t pos = 0; pos < fileSize; pos += kBuffer) {
+        const int64_t got = readAt(fd, buffer.data(), buffer.size(), pos);
+        if (got < int64_t(kMagic + sizeof kLocalHeader))
+            break;
+        const char* const end = buffer.data() + got - sizeof kLocalHeader;
+        for (const char* at = buffer.data(); (at = std::search(at, end, kSfxMagic, kSfxMagic + kMagic)) != end; ++at) {
+            if (std::memcmp(at + kMagic, kLocalHeader, sizeof kLocalHeader) != 0)
+                continue;
+            const std::uint64_t zipStart = pos + std::uint64_t(at - buffer.data()) + kMagic;
+            const std::optional<std::string> settings = stubSettingsText(fd, zipStart);
+            if (settings && parseStubSettings(*settings))
+                return zipStart;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<StubSettings> readStubSettings(int fd, const Directory& directory)

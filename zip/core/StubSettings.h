@@ -42,6 +42,12 @@ struct StubSettings {
 // `fd`; nullopt when no length and magic stand there.
 std::optional<std::string> stubSettingsText(int fd, std::uint64_t zipStart);
 
+// Where the zip of one of our self-extracting programs starts, found from the front without the
+// zip's own end: the first magic followed by a local header, behind settings that read. nullopt
+// for any other file. The stub's code holds the local header's signature too, so an archive
+// whose end is missing is looked for from here on, not from the file's first byte.
+std::optional<std::uint64_t> sfxZipStart(int fd, std::uint64_t fileSize);
+
 // The settings of the program open at `fd`, whose directory the zip core read; nullopt for a
 // file that is no self-extracting program of ours.
 std::optional<StubSettings> readStubSettings(int fd, const Directory& directory);

@@ -1,6 +1,7 @@
 #include "zip/core/ZipDirectory.h"
 
 #include "platform/plain/DosTime.h"
+#include "zip/core/StubSettings.h"
 #include "platform/plain/Text.h"
 
 #include <zlib.h>
@@ -461,12 +462,12 @@ bool findDescriptor(int fd, uint64_t from, uint64_t fileSize, Entry& e)
     return false;
 }
 
-std::vector<Entry> scanLocalHeaders(int fd, uint64_t fileSize)
+std::vector<Entry> scanLocalHeaders(int fd, uint64_t from, uint64_t fileSize)
 {
     std::vector<Entry> entries;
     constexpr size_t kBuffer = 64 * 1024;
     std::vector<uint8_t> buf(kBuffer + 3);
-    uint64_t pos = 0;
+    uint64_t pos = from;
     while (pos + kLocalSize <= fileSize && entries.size() < kMaxLocalEntries) {
         const int64_t got = readAt(fd, buf.data(), buf.size(), pos);
         if (got < 4)
@@ -601,15 +602,19 @@ Directory readDirectory(int fd)
     dir.dataEnd = dir.fileSize;
     size_t exact = 0;
     std::vector<EndRecord> candidates = endRecords(fd, dir.fileSize, &exact);
-    if (!candidates.empty()) {
+    const bool endFound = !candidates.empty();
+    if (endFound) {
         dir.problem = readCentral(fd, std::move(candidates), exact, dir);
         if (dir.problem.empty())
             return dir;
     } else {
         dir.problem = "Not a zip archive";
     }
-    dir.entries = scanLocalHeaders(fd, dir.fileSize);
+    // In one of our self-extracting programs the entries start behind the stub and its settings.
+    dir.entries = scanLocalHeaders(fd, sfxZipStart(fd, dir.fileSize).value_or(0), dir.fileSize);
     dir.dataEnd = dir.fileSize;
+    if (!endFound && !dir.entries.empty())
+        dir.problem = "the end of the archive is missing";
     return dir;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/FileSystem.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
+#include "zip/core/StubSettings.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -225,8 +226,9 @@ void TMainForm::connectControls()
         const QString stored = m_model->storedName(m_sort->mapToSource(index).row());
         if (stored.isEmpty())
             return;
-        ui->EDCmdLn->setText(stored.toUpper());
-        m_commandToRun = QStringLiteral("><") + stored.toUpper();
+        // The name as stored, one word however many blanks it holds.
+        ui->EDCmdLn->setText(stored);
+        m_commandToRun = QString::fromStdString(zipcore::commandWord((QStringLiteral("><") + stored).toStdString()));
     });
     const QList<QCheckBox*> buttons = {ui->CbOk, ui->CbOkEsc, ui->CbYesNo};
     for (QCheckBox* box : buttons) {

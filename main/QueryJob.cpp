@@ -410,13 +410,14 @@ void QueryJob::AskPassword()
 
 QString QueryJob::BuildSfxCommandLine(const QString& command, const QString& dataFolder, bool storedPaths)
 {
-    const QString c = command.toUpper();
-    const QString d = dataFolder.toUpper();
-    if (d.isEmpty() || NbSousChaine(d, c) == 0)
-        return c;
+    // The data folder is found whatever its case; the command keeps its own text, arguments and
+    // names on a case-sensitive system included.
+    const qsizetype at = dataFolder.isEmpty() ? -1 : command.indexOf(dataFolder, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return command;
     if (storedPaths)
-        return QStringLiteral("><") + c.mid(3);
-    return QStringLiteral("><") + droite(d, c);
+        return QStringLiteral("><") + command.mid(3);
+    return QStringLiteral("><") + command.mid(at + dataFolder.size());
 }
 
 void QueryJob::RatioFilesStatusBar()

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <set>
 
 #include <fcntl.h>
@@ -54,11 +53,10 @@ std::string defaultFolder(const std::string& stored, const plain::DriveMap& driv
     return plain::cleanPath(drives.toNative(stored));
 }
 
-// Starts the program of the command line from the folder, without a shell and without waiting
+// Starts the program with its arguments from the folder, without a shell and without waiting
 // for it; false when it could not be started.
-bool runCommand(const std::string& commandLine, const std::string& workDir, const plain::DriveMap& drives)
+bool runCommand(std::vector<std::string> words, const std::string& workDir, const plain::DriveMap& drives)
 {
-    std::vector<std::string> words = splitCommand(commandLine);
     if (words.empty())
         return false;
     if (plain::driveLetterOf(words.front()) || words.front().find('\\') != std::string::npos)
@@ -183,42 +181,17 @@ std::vector<std::uint32_t> chosenEntries(const zipcore::Directory& directory, co
 
 } // namespace
 
-std::vector<std::string> splitCommand(const std::string& command)
-{
-    std::vector<std::string> words;
-    std::string word;
-    int quotes = 0;
-    bool inQuote = false;
-    for (char c : command) {
-        if (c == '"') {
-            // Three in a row stand for the quote itself.
-            if (++quotes == 3) {
-                quotes = 0;
-                word += c;
-            }
-            continue;
-        }
-        if (quotes) {
-            if (quotes == 1)
-                inQuote = !inQuote;
-            quotes = 0;
-        }
-        if (!inQuote && std::strchr(" \t\r\n\v\f", c)) {
-            if (!word.empty())
-                words.push_back(std::move(word));
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    if (!word.empty())
-        words.push_back(word);
-    return words;
-}
-
 std::string expandCommandLine(const std::string& commandLine, const std::string& dosFolder)
 {
     return plain::replaceAll(commandLine, kHere, withTrailingBackslash(dosFolder));
+}
+
+std::vector<std::string> commandArguments(const std::string& commandLine, const std::string& dosFolder)
+{
+    std::vector<std::string> words = zipcore::commandWords(commandLine);
+    for (std::string& word : words)
+        word = expandCommandLine(word, dosFolder);
+    return words;
 }
 
 int runSfx(const std::string& self, plain::Asker& questions, const plain::DriveMap& drives)
@@ -311,7 +284,7 @@ int runSfx(const std::string& self, plain::Asker& questions, const plain::DriveM
         const std::string command = expandCommandLine(settings->commandLine, dosFolder);
         const bool run = automatic || !settings->has(StubSettings::AskCmdLine)
             || tell(questions, caption, zipText(msg::SfxRunQuestion, command), MsgButtons::YesNo);
-        if (run && !runCommand(command, folder, drives)) {
+        if (run && !runCommand(commandArguments(settings->commandLine, dosFolder), folder, drives)) {
             errors.push_back(zipText(msg::SfxCannotRun, command));
             if (!automatic)
                 tell(questions, caption, errors.back(), MsgButtons::Ok, true);

@@ -8,6 +8,7 @@
 #include "platform/plain/DriveMap.h"
 
 #include <string>
+#include <vector>
 
 namespace kvr::sfx {
 
@@ -23,11 +24,12 @@ constexpr int Errors = 3;
 // Windows-form paths through `drives`.
 int runSfx(const std::string& self, plain::Asker& questions, const plain::DriveMap& drives);
 
-// "><" in the command line stands for the folder extracted to (Windows form, trailing backslash).
+// "><" in the command line stands for the folder extracted to (Windows form, trailing backslash):
+// the command as the question shows it.
 std::string expandCommandLine(const std::string& commandLine, const std::string& dosFolder);
 
-// The words of a command line as the Qt programs split one: blanks separate them, double quotes
-// group, three double quotes in a row stand for one.
-std::vector<std::string> splitCommand(const std::string& commandLine);
+// The words the command line runs with: split first, then "><" in each word replaced by the
+// folder, so a blank in the folder stays inside its word.
+std::vector<std::string> commandArguments(const std::string& commandLine, const std::string& dosFolder);
 
 } // namespace kvr::sfx

@@ -4,10 +4,13 @@
 #include "tests/e2e/ProgramMachine.h"
 #include "tests/e2e/RoadQuery.h"
 #include "tests/support/AwkwardTree.h"
+#include "tests/support/FileBytes.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +77,75 @@ TEST(SelfExtractorEndToEnd, TheProgramGivesBackTheTreeItWasMadeOf)
         << out.toStdString();
     EXPECT_EQ(modesBelow(restored), modesBelow(tree));
     ::nftw(c.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// A script that writes the words it was started with, its own path first, one a line, to
+// `record` (put in place whole, once written).
+QByteArray recorder(const QString& record)
+{
+    const QByteArray to = QFile::encodeName(record);
+    return "#!/bin/sh\n{ printf '%s\\n' \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" + to + ".part' && mv '"
+           + to + ".part' '" + to + "'\n";
+}
+
+QString executable(ProgramMachine& m, const QString& dosPath, const QByteArray& text)
+{
+    const QString path = m.writeFile(dosPath, text);
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+    return path;
+}
+
+// The words the command after extraction was started with; the program starts it without
+// waiting for it.
+QStringList recorded(const QString& record)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!QFileInfo::exists(record) && t.elapsed() < 20000)
+        QThread::msleep(20);
+    return QString::fromUtf8(kvr::test::readAll(record)).split(u'\n', Qt::SkipEmptyParts);
+}
+
+const QString kCommand = QStringLiteral("C:\\src\\setup.sh \"a b\" lowerArg $(id) ; `id`");
+
+// The command after extraction, made by `kelvaris` from a query and extracted to a folder with
+// a blank: the program it names runs (not C:\My, the folder's first word), with the command's
+// words as written, letter case, quoted blanks, and shell characters as plain words.
+TEST(SelfExtractorEndToEnd, TheCommandRunsAsWrittenFromAFolderWithABlank)
+{
+    const struct {
+        const char* data;
+        const char* storepath;
+        const char* program;  // where it was extracted, below C:
+    } cases[] = {
+        {"C:\\src", "1", "/My Folder/src/setup.sh"},
+        {"C:\\SRC", "0", "/My Folder/setup.sh"},  // the data folder found whatever its case
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        ProgramMachine m;
+        const QString record = m.root() + QStringLiteral("/argv.txt");
+        executable(m, QStringLiteral("C:\\src\\setup.sh"), recorder(record));
+        executable(m, QStringLiteral("C:\\My"), recorder(record));
+        m.writeIni(kGeneral
+                   + section(1, QString::fromLatin1(c.data), QStringLiteral("C:\\OUT\\"),
+                             QStringLiteral("sfx=1\r\nstorepath=%1\r\nspath=C:\\My Folder\\\r\nsow=1\r\nendmsg=0\r\nchglst=1\r\n"
+                                            "runfile=1\r\nscmd=")
+                                     .arg(QLatin1String(c.storepath))
+                                 + kCommand + QStringLiteral("\r\n")));
+        const RunResult made = m.run({QStringLiteral("1")});
+        ASSERT_EQ(made.exitCode, 0) << made.stderrText.toStdString() << m.log().toStdString();
+        const QString exe = todayPrefix() + QStringLiteral("Docs.exe");
+        ASSERT_TRUE(QFileInfo::exists(m.driveFolder(u'C') + QStringLiteral("/OUT/") + exe)) << m.log().toStdString();
+
+        // Yes to "Run ... ?", the one question.
+        const RunResult ran = m.runProgram(QStringLiteral("../OUT/") + exe, {}, QStringLiteral("yes"));
+        ASSERT_TRUE(ran.ended) << ran.stderrText.toStdString();
+        EXPECT_EQ(ran.exitCode, 0) << ran.stderrText.toStdString();
+        EXPECT_EQ(recorded(record), (QStringList{m.driveFolder(u'C') + QLatin1String(c.program), QStringLiteral("a b"),
+                                                 QStringLiteral("lowerArg"), QStringLiteral("$(id)"), QStringLiteral(";"),
+                                                 QStringLiteral("`id`")}));
+    }
 }
 
 } // namespace

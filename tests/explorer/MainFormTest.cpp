@@ -378,8 +378,9 @@ TEST_F(MainFormTest, PagesRunTheOperationsWithScriptedAnswers)
 }
 
 // A self-extracting program cut short (its archive's end lost) lists the archive's own entries,
-// none of the bytes of the stub's code.
-TEST_F(MainFormTest, ACutShortProgramListsItsOwnEntries)
+// none of the bytes of the stub's code; a double click on a row makes that file the command to
+// run, its name as stored and one word however many blanks it holds.
+TEST_F(MainFormTest, ACutShortProgramListsItsOwnEntriesAndARowBecomesTheCommand)
 {
     const QString tree = c + QStringLiteral("/t");
     QDir().mkpath(tree + QStringLiteral("/My Docs"));
@@ -399,6 +400,13 @@ TEST_F(MainFormTest, ACutShortProgramListsItsOwnEntries)
     showListed(form);
     EXPECT_EQ(column(form, ColFiles), (QStringList{QStringLiteral("b.txt"), QStringLiteral("Set Up.sh"), QStringLiteral("Total")}));
     EXPECT_EQ(column(form, ColPath), (QStringList{QString(), QStringLiteral("My Docs\\"), QString()}));
+
+    Ui::TMainForm* ui = form.form();
+    const QRect row = ui->StringGrid1->visualRect(form.sortModel()->index(1, ColFiles));
+    QTest::mouseClick(ui->StringGrid1->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(ui->StringGrid1->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(ui->EDCmdLn->text(), QStringLiteral("My Docs\\Set Up.sh"));
+    EXPECT_EQ(form.commandToRun(), QStringLiteral("\"><My Docs\\Set Up.sh\""));
 }
 
 TEST_F(MainFormTest, SettingsAreKeptAtQuitAndAtEachToggleOnly)

@@ -102,12 +102,16 @@ TEST(QueryJob, BuildSfxCommandLineMakesTheDataFolderTheExtractionPlaceholder)
         bool storedPaths;
         const char* expected;
     } cases[] = {
-        {"C:\\Data\\Setup\\run.exe", "C:\\Data\\", true, "><DATA\\SETUP\\RUN.EXE"},
-        {"C:\\Data\\Setup\\run.exe", "C:\\Data\\", false, "><SETUP\\RUN.EXE"},
-        {"c:\\data\\run.exe", "C:\\DATA\\", false, "><RUN.EXE"},
-        {"C:\\Other\\run.exe", "C:\\Data\\", true, "C:\\OTHER\\RUN.EXE"},
-        {"notepad.exe", "", true, "NOTEPAD.EXE"},
-        {"C:\\Data\\x.exe", "", false, "C:\\DATA\\X.EXE"},
+        {"C:\\Data\\Setup\\run.exe", "C:\\Data\\", true, "><Data\\Setup\\run.exe"},
+        {"C:\\Data\\Setup\\run.exe", "C:\\Data\\", false, "><Setup\\run.exe"},
+        {"c:\\data\\run.exe", "C:\\DATA\\", false, "><run.exe"},
+        {"C:\\Other\\run.exe", "C:\\Data\\", true, "C:\\Other\\run.exe"},
+        {"notepad.exe", "", true, "notepad.exe"},
+        {"C:\\Data\\x.exe", "", false, "C:\\Data\\x.exe"},
+        // The data folder found whatever its case; the command's own text kept, arguments too.
+        {"C:\\src\\setup.sh \"a b\" lowerArg", "c:\\SRC\\", true, "><src\\setup.sh \"a b\" lowerArg"},
+        {"C:\\src\\setup.sh \"a b\" lowerArg", "c:\\SRC\\", false, "><setup.sh \"a b\" lowerArg"},
+        {"/usr/bin/xdg-open", "C:\\src\\", true, "/usr/bin/xdg-open"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(QueryJob::BuildSfxCommandLine(QString::fromLatin1(c.command), QString::fromLatin1(c.data), c.storedPaths),

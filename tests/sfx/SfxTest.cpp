@@ -314,6 +314,25 @@ TEST(SfxCommandLine, HereMarkBecomesTheFolder)
     EXPECT_EQ(sfx::expandCommandLine("C:\\APP\\RUN.EXE", "C:\\Tmp\\"), "C:\\APP\\RUN.EXE");
 }
 
+// The command is split into its words first: a blank in the folder stays inside its word.
+TEST(SfxCommandLine, WordsAreSplitBeforeTheFolderGoesIn)
+{
+    EXPECT_EQ(sfx::commandArguments("><src\\setup.sh \"a b\" lowerArg ><", "C:\\My Folder"),
+              (std::vector<std::string>{"C:\\My Folder\\src\\setup.sh", "a b", "lowerArg", "C:\\My Folder\\"}));
+    EXPECT_EQ(sfx::commandArguments("\"><My Docs\\go.sh\"", "C:\\T\\"), (std::vector<std::string>{"C:\\T\\My Docs\\go.sh"}));
+}
+
+// A text made one word of a command line comes back whole from its split.
+TEST(SfxCommandLine, AWordComesBackAsItWas)
+{
+    for (const char* text : {"plain", "><Data\\My Docs\\setup.sh", "a\"b", "\"", "\"\"", "x \"\"\" y", "a\tb", "$(id)", ";", "`id`"}) {
+        const std::string word = zipcore::commandWord(text);
+        EXPECT_EQ(zipcore::commandWords(word), std::vector<std::string>{text}) << word;
+        EXPECT_EQ(zipcore::commandWords(word + " next"), (std::vector<std::string>{text, "next"})) << word;
+    }
+    EXPECT_EQ(zipcore::commandWord("plain"), "plain");
+}
+
 TEST_F(SfxTest, AnsweredRunAsksMessageFolderPasswordCommandAndReports)
 {
     makeZip(AddEncrypt);
@@ -384,7 +403,7 @@ TEST_F(SfxTest, TheStubReadsTheSettingsTheComponentWrites)
     EXPECT_EQ(QString::fromStdString(settings->defaultDir), z.SFXDefaultDir);
     EXPECT_EQ(QString::fromStdString(settings->commandLine), z.SFXCommandLine);
     EXPECT_EQ(QString::fromStdString(settings->message), z.SFXMessage);
-    EXPECT_EQ(sfx::splitCommand("a \"b c\" \"\"\"d\"\"\" e"), (std::vector<std::string>{"a", "b c", "\"d\"", "e"}));
+    EXPECT_EQ(zipcore::commandWords("a \"b c\" \"\"\"d\"\"\" e"), (std::vector<std::string>{"a", "b c", "\"d\"", "e"}));
 }
 
 } // namespace

@@ -299,6 +299,49 @@ std::optional<StubSettings> parseStubSettings(std::string_view json)
     return s;
 }
 
+std::vector<std::string> commandWords(std::string_view command)
+{
+    std::vector<std::string> words;
+    std::string word;
+    int quotes = 0;
+    bool inQuote = false;
+    for (char c : command) {
+        if (c == '"') {
+            // Three in a row stand for the quote itself.
+            if (++quotes == 3) {
+                quotes = 0;
+                word += c;
+            }
+            continue;
+        }
+        if (quotes) {
+            if (quotes == 1)
+                inQuote = !inQuote;
+            quotes = 0;
+        }
+        if (!inQuote && std::strchr(" \t\r\n\v\f", c)) {
+            if (!word.empty())
+                words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty())
+        words.push_back(word);
+    return words;
+}
+
+std::string commandWord(std::string_view text)
+{
+    if (!text.empty() && text.find_first_of(" \t\r\n\v\f\"") == std::string_view::npos)
+        return std::string(text);
+    std::string word = "\"";
+    for (char c : text)
+        word += c == '"' ? std::string("\"\"\"") : std::string(1, c);
+    return word + '"';
+}
+
 std::optional<std::string> stubSettingsText(int fd, std::uint64_t zipStart)
 {
     char trailer[12];

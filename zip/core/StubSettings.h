@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvr::zipcore {
 
@@ -51,6 +52,12 @@ std::optional<std::uint64_t> sfxZipStart(int fd, std::uint64_t fileSize);
 // The settings of the program open at `fd`, whose directory the zip core read; nullopt for a
 // file that is no self-extracting program of ours.
 std::optional<StubSettings> readStubSettings(int fd, const Directory& directory);
+
+// The words of a settings' command line as the stub runs them (and as Qt's QProcess splits a
+// command): blanks separate them, double quotes group, three double quotes in a row stand for one.
+std::vector<std::string> commandWords(std::string_view commandLine);
+// A text as one word of a command line: quoted when it holds a blank or a double quote.
+std::string commandWord(std::string_view text);
 
 // The settings' JSON text; nullopt when it is no JSON object. Members of another kind than the
 // component writes read as empty or 0, as Qt reads them; a number reads as 0 unless it is a

@@ -178,9 +178,6 @@ QueryOptions TKvrProForm1::controlsQuery() const
     QueryOptions q = defaultQueryOptions(QueryReader::QueryManager);
     readOptions(q);
     CfgSFX->readOptions(q);
-    // The program run after extraction counts only while its option is ticked.
-    if (!q.runfile)
-        q.scmd.clear();
     return q;
 }
 

@@ -86,7 +86,8 @@ void TCfgSFX::readOptions(QueryOptions& q) const
 {
     q.spath = spathToStore(ui->ComboDefDirExtr->currentText());
     q.runfile = ui->CbRunAFile->isChecked();
-    q.scmd = ui->EdToRun->text();
+    // The program run after extraction counts only while its option is ticked.
+    q.scmd = q.runfile ? ui->EdToRun->text() : QString();
     q.msgsfx = ui->CbSFXMsg->isChecked();
     q.smsg = ui->EdMsgSfx->text();
     q.iboxmsg = ui->edTypeboiteInt->text();

@@ -29,7 +29,8 @@ public:
     // Keys spath .. chglst of the query into the controls: "><" shows as "TEMP Dir user", the
     // run option is ticked for a command of 2 characters or more. runfile is not read.
     void setOptions(const QueryOptions& query);
-    // The controls into keys spath .. chglst ("TEMP Dir user" stored as "><").
+    // The controls into keys spath .. chglst ("TEMP Dir user" stored as "><", no program to run
+    // while its option is unticked).
     void readOptions(QueryOptions& query) const;
     void setIconIndex(int index);
     // Where the chooser of the program to run starts.

@@ -22,11 +22,12 @@ QueryFile readQueryFile(const platform::TIniFile& file, QueryReader reader)
     QueryOptions defaults = defaultQueryOptions(reader);
     defaults.filter.clear();  // a query file has no data, filter or exclu
     f.divers = defaults;
-    // runfile is written for information only; no reader takes it.
+    // runfile is written for information; it only takes away a command left behind unticked.
     querykeys::read(file, Divers, reader, defaults, f.divers,
                     {"arch", "dest", "sfx", "date", "pass", "update", "level", "maxfile", "note", "qw95", "autoclose",
                      "eject", "spath", "scmd", "msgsfx", "smsg", "iboxmsg", "stitre", "iconame", "icoIndex", "sow",
                      "endmsg", "autorun", "chglst", "subdir", "storepath"});
+    querykeys::dropUntickedCommand(file, Divers, f.divers);
     f.schedule = scheduleWithLeadingBlanks(file.ReadString(querykeys::RunServiceSection, QStringLiteral("1"), QString()));
     f.add = file.ReadSectionValues(Add);
     f.exc = file.ReadSectionValues(Exc);

@@ -34,7 +34,8 @@ struct QueryFile {
 };
 
 // The query-file readers: the main program's defaults (dest in upper case, iboxmsg read as an
-// integer, runfile not read) or the query-file manager's ("SansNom", icon index 0, ...).
+// integer, runfile not read) or the query-file manager's ("SansNom", icon index 0, ...). Both
+// take scmd empty when runfile is stored as 0.
 // A missing or unreadable file reads as all defaults with empty lists.
 QueryFile readQueryFile(const platform::TIniFile& file, QueryReader reader);
 

@@ -70,6 +70,12 @@ void read(const platform::TIniFile& ini, const QString& section, QueryReader rea
     }
 }
 
+void dropUntickedCommand(const platform::TIniFile& ini, const QString& section, QueryOptions& query)
+{
+    if (!ini.ReadBool(section, QStringLiteral("runfile"), true))
+        query.scmd.clear();
+}
+
 void write(platform::TIniFile& ini, const QString& section, const QueryOptions& query,
            std::initializer_list<const char*> keys)
 {

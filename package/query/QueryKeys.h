@@ -17,6 +17,11 @@ void read(const platform::TIniFile& ini, const QString& section, QueryReader rea
 void write(platform::TIniFile& ini, const QString& section, const QueryOptions& query,
            std::initializer_list<const char*> keys);
 
+// A command whose "run" option is stored unticked (runfile=0) is no command, whatever scmd still
+// holds: every reader takes scmd empty then, so the self-extracting program made from the query
+// runs and offers nothing, and the windows show the option off. Without runfile, scmd decides.
+void dropUntickedCommand(const platform::TIniFile& ini, const QString& section, QueryOptions& query);
+
 // The [RunService] section holds the schedule of each scheduled query under the query's key.
 inline const QString RunServiceSection = QLatin1String(settings::runservice::RunService);
 // Sets the query's [RunService] key to the schedule, or deletes it when there is none.

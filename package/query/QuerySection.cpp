@@ -43,6 +43,7 @@ QueryOptions readQuerySection(const platform::TIniFile& ini, const QString& sect
     // The main program does not read runfile; the window reads it but sets its box from scmd.
     if (reader != QueryReader::MainProgram)
         querykeys::read(ini, sectionName, reader, defaults, q, {"runfile"});
+    querykeys::dropUntickedCommand(ini, sectionName, q);
     return q;
 }
 

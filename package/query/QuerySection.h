@@ -71,6 +71,7 @@ QueryOptions defaultQueryOptions(QueryReader reader);
 
 // Reads the keys of a query section (section = its number in decimal). The main program reads
 // dest in upper case and iboxmsg as an integer, and does not read runfile (it stays false).
+// Every reader takes scmd empty when runfile is stored as 0 (querykeys::dropUntickedCommand).
 // The settings window's empty dest is left empty: the window shows its target history instead.
 QueryOptions readQuerySection(const platform::TIniFile& ini, int number, QueryReader reader);
 // The same for a section named as given (the main program names it by its argument's text).

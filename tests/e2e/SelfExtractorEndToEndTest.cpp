@@ -5,6 +5,7 @@
 #include "tests/e2e/RoadQuery.h"
 #include "tests/support/AwkwardTree.h"
 #include "tests/support/FileBytes.h"
+#include "zip/core/StubSettings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -106,6 +107,14 @@ QStringList recorded(const QString& record)
     return QString::fromUtf8(kvr::test::readAll(record)).split(u'\n', Qt::SkipEmptyParts);
 }
 
+// The command line a self-extracting program carries.
+std::optional<std::string> carriedCommand(const QString& program)
+{
+    const kvr::zipcore::ArchiveFile archive(QFile::encodeName(program).toStdString());
+    const auto settings = kvr::zipcore::readStubSettings(archive.fd(), archive.directory());
+    return settings ? std::optional<std::string>(settings->commandLine) : std::nullopt;
+}
+
 const QString kCommand = QStringLiteral("C:\\src\\setup.sh \"a b\" lowerArg $(id) ; `id`");
 
 // The command after extraction, made by `kelvaris` from a query and extracted to a folder with
@@ -145,6 +154,39 @@ TEST(SelfExtractorEndToEnd, TheCommandRunsAsWrittenFromAFolderWithABlank)
         EXPECT_EQ(recorded(record), (QStringList{m.driveFolder(u'C') + QLatin1String(c.program), QStringLiteral("a b"),
                                                  QStringLiteral("lowerArg"), QStringLiteral("$(id)"), QStringLiteral(";"),
                                                  QStringLiteral("`id`")}));
+    }
+}
+
+// "After extraction, run" unticked (runfile=0) while scmd still holds the command, as the settings
+// window saved it: the program made, from a query or from a query file, carries no command and
+// asks nothing (a question nobody answers would fail its run). Ticked, the same command is there.
+TEST(SelfExtractorEndToEnd, AnUntickedCommandIsNeitherOfferedNorRun)
+{
+    ProgramMachine m;
+    const QString record = m.root() + QStringLiteral("/argv.txt");
+    executable(m, QStringLiteral("C:\\src\\setup.sh"), recorder(record));
+    const QString options = QStringLiteral("sfx=1\r\nspath=C:\\Dest\\\r\nsow=1\r\nendmsg=0\r\nchglst=1\r\nscmd=") + kCommand
+                            + QStringLiteral("\r\nrunfile=");
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\src"), QStringLiteral("C:\\OUT\\"), options + QStringLiteral("0\r\n"))
+               + section(2, QStringLiteral("C:\\src"), QStringLiteral("C:\\OUT\\"),
+                         QStringLiteral("arch=Ticked\r\n") + options + QStringLiteral("1\r\n")));
+    m.writeFile(QStringLiteral("C:\\Kelvaris\\Kvr\\job.kvr"),
+                (QStringLiteral("[divers]\r\narch=Job\r\ndest=C:\\OUT\\\r\neject=0\r\n") + options
+                 + QStringLiteral("0\r\n[add]\r\n1=C:\\src\\*.*\r\n"))
+                    .toUtf8());
+    for (const QString& query : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("C:\\Kelvaris\\Kvr\\job.kvr")}) {
+        const RunResult made = m.run({query});
+        ASSERT_EQ(made.exitCode, 0) << query.toStdString() << made.stderrText.toStdString() << m.log().toStdString();
+    }
+    const QString out = m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix();
+    EXPECT_EQ(carriedCommand(out + QStringLiteral("Ticked.exe")), std::optional<std::string>(("><src\\setup.sh \"a b\" lowerArg $(id) ; `id`")));
+    for (const QString& name : {QStringLiteral("Docs.exe"), QStringLiteral("Job.exe")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(carriedCommand(out + name), std::optional<std::string>(""));
+        const RunResult ran = m.runProgram(QStringLiteral("../OUT/") + todayPrefix() + name, {}, QStringLiteral(" "));
+        ASSERT_TRUE(ran.ended) << ran.stderrText.toStdString();
+        EXPECT_EQ(ran.exitCode, 0) << ran.stderrText.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(m.driveFolder(u'C') + QStringLiteral("/Dest/src/setup.sh")));
     }
 }
 

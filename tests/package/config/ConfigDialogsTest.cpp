@@ -103,6 +103,20 @@ TEST_F(ExclusionDialog, OnlyMaskCharactersCanBeTyped)
 
 class SfxDialog : public test::FormTest {};
 
+// Unticked, "After extraction, run" keeps no program: the query saved carries none.
+TEST_F(SfxDialog, AnUntickedRunOptionKeepsNoProgram)
+{
+    TCfgSFX dialog;
+    QueryOptions in;
+    in.scmd = QStringLiteral("C:\\src\\setup.sh");
+    dialog.setOptions(in);
+    child<QCheckBox>(dialog, "CbRunAFile")->setChecked(false);
+    QueryOptions out;
+    dialog.readOptions(out);
+    EXPECT_FALSE(out.runfile);
+    EXPECT_EQ(out.scmd, QString());
+}
+
 TEST_F(SfxDialog, ShowsAndGivesBackTheSelfExtractingKeys)
 {
     TCfgSFX dialog;

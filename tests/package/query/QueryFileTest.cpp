@@ -217,3 +217,26 @@ TEST(QueryFile, IconFileFallsBackToTheIconLibrary)
               QStringLiteral("C:\\Prog\\icones.dll"));
     EXPECT_EQ(managerIconFile(QString(), QStringLiteral("C:\\Prog")), QStringLiteral("C:\\Prog\\icones.dll"));
 }
+
+// A command left in scmd while its option was stored unticked (runfile=0) is no command for any
+// reader of a query or a query file; without runfile, scmd counts as it stands.
+TEST(QueryFile, AnUntickedCommandIsReadAsNone)
+{
+    kvr::test::TestMachine m;
+    const struct {
+        const char* runfile;
+        const char* scmd;
+    } cases[] = {{"runfile=0\r\n", ""}, {"runfile=1\r\n", "C:\\D\\go.sh a"}, {"", "C:\\D\\go.sh a"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.runfile);
+        const QString section = m.root() + QStringLiteral("/k%1.ini").arg(++n);
+        const QString file = m.root() + QStringLiteral("/q%1.kvr").arg(n);
+        writeAll(section, QByteArray("[4]\r\ndata=C:\\D\r\nscmd=C:\\D\\go.sh a\r\n") + c.runfile);
+        writeAll(file, QByteArray("[divers]\r\nscmd=C:\\D\\go.sh a\r\n") + c.runfile);
+        for (const QueryReader reader : {QueryReader::MainProgram, QueryReader::SettingsWindow})
+            EXPECT_EQ(readQuerySection(TIniFile(section), 4, reader).scmd, QLatin1String(c.scmd));
+        for (const QueryReader reader : {QueryReader::MainProgram, QueryReader::QueryManager})
+            EXPECT_EQ(readQueryFile(TIniFile(file), reader).divers.scmd, QLatin1String(c.scmd));
+    }
+}

@@ -239,11 +239,13 @@ void ArchiveJob::Test()
     const qint64 start = GetTickCount();
     m_zip.Test();
     const qint64 stop = GetTickCount();
-    if (m_zip.SuccessCnt() == m_zip.Count())
+    // An archive whose directory is damaged may have lost entries past the damage: what was
+    // there is untested, so it is never called all good.
+    const int untested = m_zip.Count() - m_zip.SuccessCnt() + (m_zip.DirectoryProblem().isEmpty() ? 0 : 1);
+    if (untested == 0)
         m_report.tell(QStringLiteral("ALL files are ckecked and good. Test time : ") + ShowLTime(start, stop));
     else
-        m_report.tell(QStringLiteral("ERRORS !! Number of corrupted files or not tested : ")
-             + QString::number(m_zip.Count() - m_zip.SuccessCnt()));
+        m_report.tell(QStringLiteral("ERRORS !! Number of corrupted files or not tested : ") + QString::number(untested));
 }
 
 // ---------------------------------------------------------------------------------------------

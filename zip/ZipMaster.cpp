@@ -497,6 +497,11 @@ void TZipMaster::SetFileName(const QString& dosPath)
 
 void TZipMaster::ReadDirectory() { readDirectory(true); }
 
+QString TZipMaster::DirectoryProblem() const
+{
+    return m_directory ? QString::fromUtf8(m_directory->problem) : QString();
+}
+
 // Operations read the directory again quietly: an unreadable one was reported when it was opened.
 std::optional<TZipMaster::FileStamp> TZipMaster::stampOf(const QString& native)
 {

@@ -141,6 +141,9 @@ public:
     void SetFileName(const QString& dosPath, DirectoryRead read);
     void SetZipFileName(const QString& dosPath) { SetFileName(dosPath); }
     int Count() const { return static_cast<int>(m_entries.size()); }
+    // Why the archive's central directory could not be used (its entries then come from their
+    // local headers and what lay past the damage is unknown); empty for a sound directory.
+    QString DirectoryProblem() const;
     const QList<ZipDirEntry>& ZipContents() const { return m_entries; }
     const ZipDirEntry& DirEntry(int index) const { return m_entries.at(index); }
     QString ZipComment() const { return m_comment; }

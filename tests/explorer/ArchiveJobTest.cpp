@@ -465,9 +465,16 @@ TEST_F(ArchiveJobTest, NotAZipOrTruncatedKeepsTheFileAndSaysSo)
     if (haveTree()) {
         copyArchive(QStringLiteral("whole.zip"), false);
         const QByteArray whole = test::readAll(c + QStringLiteral("/whole.zip"));
-        machine.writeFile(QStringLiteral("C:\\cut.zip"), whole.left(whole.size() / 2));
+        // Cut a few bytes into the local header of the entry nearest the middle, and in the
+        // middle of that entry's data: whatever the machine's documentation holds, the first
+        // loses an entry's header, the second cuts an entry in half.
+        const qsizetype header = whole.indexOf(QByteArray("PK\x03\x04", 4), whole.size() / 2);
+        ASSERT_GT(header, 0);
+        const qsizetype next = whole.indexOf(QByteArray("PK\x03\x04", 4), header + 4);
+        machine.writeFile(QStringLiteral("C:\\cutheader.zip"), whole.left(header + 7));
+        machine.writeFile(QStringLiteral("C:\\cut.zip"), whole.left(header + (next > header ? (next - header) / 2 + 15 : 40)));
     }
-    for (const QString& name : {QStringLiteral("text.zip"), QStringLiteral("cut.zip")}) {
+    for (const QString& name : {QStringLiteral("text.zip"), QStringLiteral("cutheader.zip"), QStringLiteral("cut.zip")}) {
         const QByteArray bytes = test::readAll(c + u'/' + name);
         if (bytes.isEmpty())
             continue;
@@ -486,7 +493,7 @@ TEST_F(ArchiveJobTest, NotAZipOrTruncatedKeepsTheFileAndSaysSo)
             EXPECT_EQ(report.texts(), (QStringList{QStringLiteral("Error - nothing to Test"), QStringLiteral("Error - no files to extract")}));
         } else {
             // The entries before the cut are recovered from their local headers; the one cut
-            // in half is reported as damaged.
+            // in half, or what lay past a cut header, is reported as damaged or not tested.
             EXPECT_TRUE(report.texts().filter(QStringLiteral("ERRORS !! Number of corrupted files or not tested : ")).size() == 1)
                 << report.texts().join(u'\n').toStdString();
             EXPECT_FALSE(test::filesBelow(c + QStringLiteral("/Out")).isEmpty());

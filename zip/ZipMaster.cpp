@@ -90,7 +90,8 @@ bool storeSuffix(AddStoreExts set, QByteArrayView name)
     return false;
 }
 
-quint32 dosTimeOf(time_t t) { return dosDateTimeOf(static_cast<qint64>(t)); }
+// An entry's name as the component shows it.
+QString entryName(const zipcore::Entry& e) { return toBackslashes(QString::fromUtf8(e.displayName())); }
 
 // libzip's text for one of its error codes.
 QString zipErrorText(int code)
@@ -100,6 +101,32 @@ QString zipErrorText(int code)
     const QString text = QString::fromUtf8(zip_error_strerror(&e));
     zip_error_fini(&e);
     return text;
+}
+
+// An entry holds the file as it is now: the same size and the same time, to the second where the
+// entry has an extended time, else the same DOS time (an odd second dropped, as libzip writes it,
+// or rounded up, as Info-ZIP's zip does).
+bool sameAsEntry(const FoundFiles::File& f, const zipcore::Entry& e)
+{
+    if (static_cast<qint64>(e.size) != f.size)
+        return false;
+    if (e.extraTime != 0)
+        return e.extraTime == f.mtime;
+    return e.dosTime == f.dosTime || ((f.mtime & 1) && e.dosTime == dosDateTimeOf(f.mtime + 1));
+}
+
+// The modification time to the second as Info-ZIP's extended timestamp field holds it (the DOS
+// time has two seconds): what an update compares. `replaced`: the entry had fields of its own.
+void setExtendedTime(zip_t* za, zip_uint64_t index, qint64 mtime, bool replaced)
+{
+    constexpr zip_uint16_t kExtendedTime = 0x5455;
+    if (replaced)
+        zip_file_extra_field_delete_by_id(za, index, kExtendedTime, ZIP_EXTRA_FIELD_ALL, ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
+    if (mtime <= 0 || mtime > 0x7FFFFFFF)
+        return;  // out of the field's range: the DOS time stands alone
+    const auto t = static_cast<quint32>(mtime);
+    const zip_uint8_t field[5] = {1, zip_uint8_t(t), zip_uint8_t(t >> 8), zip_uint8_t(t >> 16), zip_uint8_t(t >> 24)};
+    zip_file_extra_field_set(za, index, kExtendedTime, ZIP_EXTRA_FIELD_NEW, field, sizeof field, ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
 }
 
 // What the sources of one add share.
@@ -384,6 +411,93 @@ public:
         return z->Cancel ? cancelled : failed;
     }
 
+    // libzip, which writes, reads the entry where our reading of the directory has it.
+    static bool libzipSees(zip_t* za, const zipcore::Entry& e)
+    {
+        const char* name = zip_get_name(za, e.index, ZIP_FL_ENC_RAW);
+        return name && e.rawName.substr(0, e.rawName.find('\0')) == name;
+    }
+
+    // Records what an update's check finds wrong with an entry; asks nothing.
+    class KeptCheck final : public zipcore::ExtractEvents {
+    public:
+        explicit KeptCheck(TZipMaster& z) : m_z(z) {}
+        bool failed(const zipcore::Failure& f) override
+        {
+            using zipcore::Problem;
+            // Without the entry's password, or with a method not read here, nothing can be told
+            // of its data: it is kept as it is.
+            if (f.problem == Problem::NeedPassword || f.problem == Problem::WrongPassword
+                || f.problem == Problem::UnsupportedMethod || f.problem == Problem::UnsupportedEncryption)
+                return true;
+            const std::string name = entryName(f.entry).toStdString();
+            const FailureText ft = entryFailureText(f, name, name);
+            damaged.push_back({messageOf(ft.id, QString::fromStdString(ft.a1), QString::fromStdString(ft.a2)), f.entry.index});
+            return true;
+        }
+        bool cancelled() override { return m_z.Cancel; }
+        void waiting() override { pumpEvents(); }
+
+        struct Found {
+            QString problem;
+            uint32_t index;
+        };
+        std::vector<Found> damaged;
+
+    private:
+        TZipMaster& m_z;
+    };
+
+    // The entries an update keeps, their data read against their CRC: the damaged ones whose
+    // files were found (`keptFor`, by entry) join `toWrite` and StoredAgain(), the others stay in
+    // DamagedEntries(). An archive checked by the last update add and unchanged since is known.
+    static void checkKept(TZipMaster* z, zip_t* za, const zipcore::Directory& directory,
+                          const std::unordered_map<zip_uint64_t, quint32>& keptFor,
+                          std::vector<std::pair<quint32, zip_int64_t>>& toWrite)
+    {
+        // Entries written again anyway (their files changed) need no check.
+        std::vector<bool> written(directory.entries.size(), false);
+        for (const auto& [number, existing] : toWrite)
+            if (existing >= 0)
+                written[static_cast<size_t>(existing)] = true;
+        QList<DamagedEntry> damaged;
+        if (z->m_checked.stamp && z->m_checked.stamp == z->m_readStamp) {
+            damaged = z->m_checked.damaged;
+        } else {
+            std::vector<uint32_t> chosen;
+            for (const zipcore::Entry& e : directory.entries)
+                if (!written[e.index] && !e.isDirectory())
+                    chosen.push_back(e.index);
+            const int fd = ::open(QFile::encodeName(nativePath(z->m_zipFileName)).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return;  // libzip has it open: it cannot have gone
+            KeptCheck check(*z);
+            zipcore::ExtractOptions options;
+            options.test = true;
+            options.password = z->Password.toStdString();
+            options.threads = std::clamp(QThread::idealThreadCount(), 1, 8);
+            zipcore::extract(fd, directory, chosen, options, check);
+            ::close(fd);
+            for (const KeptCheck::Found& f : check.damaged) {
+                const zipcore::Entry& e = directory.entries.at(f.index);
+                damaged.append({entryName(e), f.problem, QByteArray::fromStdString(e.rawName)});
+            }
+        }
+        z->m_checked.damaged.clear();
+        for (const DamagedEntry& d : std::as_const(damaged)) {
+            const zip_int64_t index = zip_name_locate(za, d.rawName.constData(), ZIP_FL_ENC_RAW);
+            if (index >= 0 && written[static_cast<size_t>(index)])
+                continue;
+            const auto file = index >= 0 ? keptFor.find(static_cast<zip_uint64_t>(index)) : keptFor.end();
+            if (file != keptFor.end()) {
+                toWrite.emplace_back(file->second, index);
+                z->m_storedAgain.append(d);
+            } else {
+                z->m_checked.damaged.append(d);
+            }
+        }
+    }
+
     // One operation: refused while another runs, and (when it needs one) without an archive name.
     struct Operation {
         TZipMaster* z;
@@ -419,13 +533,19 @@ AddStoreExts TZipMaster::defaultStoreSuffixes()
     return AddStoreExts(assGIF) | assPNG | assZ | assZIP | assZOO | assARC | assLZH | assARJ | assTAZ | assTGZ | assLHA;
 }
 
-QString TZipMaster::announce(int code, int id, const QString& a1, const QString& a2)
+QString TZipMaster::messageOf(int id, const QString& a1, const QString& a2)
 {
     QString text = messageText(id);
     if (text.contains(QStringLiteral("%2")))
-        text = text.arg(a1, a2);
-    else if (text.contains(QStringLiteral("%1")))
-        text = text.arg(a1);
+        return text.arg(a1, a2);
+    if (text.contains(QStringLiteral("%1")))
+        return text.arg(a1);
+    return text;
+}
+
+QString TZipMaster::announce(int code, int id, const QString& a1, const QString& a2)
+{
+    const QString text = messageOf(id, a1, a2);
     if (code != code::Info)
         m_errCode = code;
     if (OnMessage)
@@ -491,6 +611,7 @@ void TZipMaster::Unload_Unz_Dll() { info(msg::UnzDllUnloaded); }
 
 void TZipMaster::SetFileName(const QString& dosPath)
 {
+    forgetChecks(dosPath);
     m_zipFileName = dosPath;
     ReadDirectory();
 }
@@ -500,6 +621,14 @@ void TZipMaster::ReadDirectory() { readDirectory(true); }
 QString TZipMaster::DirectoryProblem() const
 {
     return m_directory ? QString::fromUtf8(m_directory->problem) : QString();
+}
+
+void TZipMaster::forgetChecks(const QString& dosPath)
+{
+    if (dosPath == m_zipFileName)
+        return;  // the adds of one job to one archive go on from each other's checks
+    m_checked = {};
+    m_storedAgain.clear();
 }
 
 // Operations read the directory again quietly: an unreadable one was reported when it was opened.
@@ -523,6 +652,7 @@ void TZipMaster::readDirectory(bool report)
 
 void TZipMaster::SetFileName(const QString& dosPath, DirectoryRead read)
 {
+    forgetChecks(dosPath);
     m_zipFileName = dosPath;
     if (read.zipFileName != dosPath || stampOf(read.stamp ? read.stamp->native : nativePath(dosPath)) != read.stamp)
         ReadDirectory();
@@ -698,6 +828,12 @@ int TZipMaster::Add()
     }
     const QString archiveNative = nativePath(m_zipFileName);
     const bool existed = QFileInfo(archiveNative).isFile();
+    const bool update = AddOptions.testFlag(AddUpdate);
+    m_storedAgain.clear();
+    if (existed)
+        readDirectory(false);  // what the update compares with and checks
+    if (!existed || !update)
+        m_checked = {};
 
     if (AddOptions.testFlag(AddEncrypt) && Password.isEmpty() && !Unattended)
         GetAddPassword();
@@ -911,21 +1047,36 @@ int TZipMaster::Add()
     // The files to write, with the entry each one replaces (or -1).
     std::vector<std::pair<quint32, zip_int64_t>> toWrite;
     toWrite.reserve(static_cast<size_t>(found.size()));
-    const bool update = AddOptions.testFlag(AddUpdate);
+    // The archive's entries as our reading of its directory has them, when libzip reads the same.
+    const zipcore::Directory* directory =
+        existed && m_directory && m_directory->readable()
+                && zip_get_num_entries(za, 0) == static_cast<zip_int64_t>(m_directory->entries.size())
+            ? m_directory.get()
+            : nullptr;
+    std::unordered_map<zip_uint64_t, quint32> keptFor;  // entries kept as they are, with their file
     for (quint32 number = 0; number < static_cast<quint32>(found.size()); ++number) {
         pumpEvents();
         // Names that differ only in case are different files here; a new archive has none yet.
         const zip_int64_t existing = existed ? zip_name_locate(za, found.stored(number).constData(), ZIP_FL_ENC_RAW) : -1;
-        if (existing >= 0 && update) {
-            zip_stat_t st;
-            if (zip_stat_index(za, static_cast<zip_uint64_t>(existing), 0, &st) == 0 && (st.valid & ZIP_STAT_MTIME)
-                && found.at(number).dosTime <= dosTimeOf(st.mtime)) {
+        if (existing >= 0 && update && directory) {
+            const zipcore::Entry& e = directory->entries.at(static_cast<size_t>(existing));
+            if (Impl::libzipSees(za, e) && sameAsEntry(found.at(number), e)) {
                 say(msg::Unchanged, number);
+                keptFor.emplace(static_cast<zip_uint64_t>(existing), number);
                 continue;
             }
         }
         toWrite.emplace_back(number, existing);
     }
+    const bool checked = update && directory;
+    if (checked)
+        Impl::checkKept(this, za, *directory, keptFor, toWrite);
+    keptFor = {};
+    // The damaged entries to store again, until their files are written.
+    QSet<QByteArray> again;
+    for (const DamagedEntry& d : std::as_const(m_storedAgain))
+        again.insert(d.rawName);
+    QSet<QByteArray> writtenAgain;
     std::vector<quint32> numbers;
     numbers.reserve(toWrite.size());
     for (const auto& [number, existing] : toWrite)
@@ -952,10 +1103,13 @@ int TZipMaster::Add()
             zip_set_file_compression(za, uidx, ZIP_CM_STORE, 0);
             zip_file_set_external_attributes(za, uidx, 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16);
             zip_file_set_mtime(za, uidx, static_cast<time_t>(c.mtime), 0);
+            setExtendedTime(za, uidx, c.mtime, existing >= 0);
             if (encrypt)
                 zip_file_set_encryption(za, uidx, ZIP_EM_TRAD_PKWARE, pw.constData());
             say(existing >= 0 ? msg::Updating : msg::Adding, number);
             ++links;
+            if (!again.isEmpty() && again.contains(found.stored(number)))
+                writtenAgain.insert(found.stored(number));
             continue;
         }
         if (failures[i]) {
@@ -983,6 +1137,7 @@ int TZipMaster::Add()
             s.job = ahead->add(number, c.size, context.level);
         }
         zip_file_set_external_attributes(za, uidx, 0, ZIP_OPSYS_UNIX, (S_IFREG | c.mode) << 16);
+        setExtendedTime(za, uidx, c.mtime, existing >= 0);
         if (encrypt) {
             zip_file_set_encryption(za, uidx, ZIP_EM_TRAD_PKWARE, pw.constData());
             say(msg::Encrypting, number);
@@ -1081,9 +1236,16 @@ int TZipMaster::Add()
                 error(msg::ChangedWhileZipping, found.dos(s.number));
             else
                 ++m_successCnt;
+            if (!again.isEmpty() && again.contains(found.stored(s.number)))
+                writtenAgain.insert(found.stored(s.number));
         }
         info(msg::FilesAdded, QString::number(m_successCnt));
         info(msg::ArchiveWritten, m_zipFileName);
+        // A damaged entry whose file could not be read after all stays damaged.
+        for (qsizetype i = m_storedAgain.size() - 1; i >= 0; --i) {
+            if (!writtenAgain.contains(m_storedAgain.at(i).rawName))
+                m_checked.damaged.append(m_storedAgain.takeAt(i));
+        }
     }
     if (!existed && !QFileInfo(archiveNative).isFile()) {
         message(code::NoArchiveCreated, msg::NoArchiveCreated, m_zipFileName);
@@ -1093,6 +1255,13 @@ int TZipMaster::Add()
     // What the add kept per file goes before the archive's listing is read.
     sources.clear();
     readDirectory(false);
+    // The archive as written now is what the checks know, unless it was not written.
+    if (checked && closed) {
+        m_checked.stamp = m_readStamp;
+    } else {
+        m_checked = {};
+        m_storedAgain.clear();
+    }
     return result;
 }
 
@@ -1107,8 +1276,6 @@ const QString kGoOnQuestion = QStringLiteral(
     "- and show the next errors           --> [ Yes ]\r\n"
     "- without showing the next errors    --> [ No ]\r\n"
     "- Stop here                          --> [ Cancel ]");
-
-QString entryName(const zipcore::Entry& e) { return toBackslashes(QString::fromUtf8(e.displayName())); }
 
 QString shownPath(const std::string& native) { return dosPathOrNative(QFile::decodeName(QByteArray::fromStdString(native))); }
 
@@ -1339,11 +1506,7 @@ int TZipMaster::Delete()
     const QList<ZipDirEntry> chosen = Impl::chosenEntries(this, specs, msg::NoEntryToDelete);
     // The entries were chosen in our reading of the directory and go by their place in it:
     // libzip, which writes, must read the same one.
-    const auto sameEntry = [&](const ZipDirEntry& e) {
-        const char* name = zip_get_name(za, e.Index, ZIP_FL_ENC_RAW);
-        const std::string& ours = m_directory->entries.at(e.Index).rawName;
-        return name && ours.substr(0, ours.find('\0')) == name;
-    };
+    const auto sameEntry = [&](const ZipDirEntry& e) { return Impl::libzipSees(za, m_directory->entries.at(e.Index)); };
     if (!m_directory || !m_directory->readable()
         || zip_get_num_entries(za, 0) != static_cast<zip_int64_t>(m_directory->entries.size())
         || !std::all_of(chosen.cbegin(), chosen.cend(), sameEntry)) {

@@ -31,7 +31,9 @@ enum AddOpt {
     AddDirNames = 0x01,     // store folder names with the files
     AddRecurseDirs = 0x02,  // enter sub-folders; the spec's mask applies in each of them
     AddHiddenFiles = 0x04,  // take hidden files and folders too
-    AddUpdate = 0x08,       // only files newer than their entry, and new files
+    // Only new files and files whose size or time differ from their entry's; the entries kept are
+    // checked against their CRC, and a damaged one is stored again from its file
+    AddUpdate = 0x08,
     AddEncrypt = 0x10,      // traditional PKWARE encryption with Password
 };
 Q_DECLARE_FLAGS(AddOpts, AddOpt)
@@ -206,6 +208,19 @@ public:
     QString GetAddPassword();
 
     int SuccessCnt() const { return m_successCnt; }
+
+    // An entry an update add found damaged (its data read against their CRC): its name as shown
+    // and what is wrong, as the component's messages word it.
+    struct DamagedEntry {
+        QString name;
+        QString problem;
+        QByteArray rawName;  // as stored
+    };
+    // The damaged entries the last add stored again from their files.
+    const QList<DamagedEntry>& StoredAgain() const { return m_storedAgain; }
+    // The damaged entries the archive still holds: no add since found their files. An add that
+    // finds one stores it again.
+    const QList<DamagedEntry>& DamagedEntries() const { return m_checked.damaged; }
     bool Busy() const { return m_busy; }
     bool Cancel = false;
     int ErrCode() const { return m_errCode; }
@@ -235,6 +250,10 @@ private:
     void end();
 
     void readDirectory(bool report);
+    // What the update checks know goes with another archive name.
+    void forgetChecks(const QString& dosPath);
+    // Formats the text of a message id.
+    static QString messageOf(int id, const QString& a1, const QString& a2);
 
     static std::optional<FileStamp> stampOf(const QString& native);
     void adoptDirectory(DirectoryRead read, bool report);
@@ -244,6 +263,13 @@ private:
     std::shared_ptr<const zipcore::Directory> m_directory;
     QString m_comment;
     std::optional<FileStamp> m_readStamp;  // the archive as it was when m_entries was read
+    // What the update adds' checks know of the archive as it was after the last of them: every
+    // entry checked or written then, these damaged. An archive changed since is checked again.
+    struct Checked {
+        std::optional<FileStamp> stamp;
+        QList<DamagedEntry> damaged;
+    } m_checked;
+    QList<DamagedEntry> m_storedAgain;
     int m_successCnt = 0;
     int m_errCode = 0;
     bool m_busy = false;

@@ -65,6 +65,10 @@ int ZipStep::add()
     const int missingBefore = missingSources;
     const int result = ZipMaster1.Add();
     filesZipped += ZipMaster1.SuccessCnt();
+    // A damaged entry of the work archive said, though the add stored it again: the disk under
+    // the work folder may be failing.
+    for (const zip::TZipMaster::DamagedEntry& d : ZipMaster1.StoredAgain())
+        m_out.log(d.problem + QStringLiteral(" : stored again from the source."));
     if (missingSources == missingBefore)
         ++addsWithSource;
     if (result != 0)
@@ -77,6 +81,12 @@ void ZipStep::endAdding()
     endTicks = GetTickCount();
     if (filesSkipped > 0)
         m_out.log(filesSkippedLine(filesSkipped));
+    // Damaged entries no add of the job could store again: the archive is not a good copy.
+    for (const zip::TZipMaster::DamagedEntry& d : ZipMaster1.DamagedEntries()) {
+        const QString text = d.problem + QStringLiteral(" : its file is no longer in the source, the archive keeps it damaged.");
+        m_out.error(text);
+        m_out.log(text);
+    }
 }
 
 void ZipStep::AskPassword(const platform::TIniFile* productIni, bool ctrlHeld)

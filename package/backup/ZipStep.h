@@ -39,9 +39,11 @@ public:
     void startJob(const QString& spec);
     // Before the first add: the files other programs hold open, and the start time.
     void startAdding();
-    // One add of the component's file specs; counts the files it handled.
+    // One add of the component's file specs; counts the files it handled and logs the damaged
+    // entries it stored again.
     int add();
-    // After the last add: the count of files left out, when there are any, in the log.
+    // After the last add: the count of files left out, when there are any, in the log; the
+    // damaged entries the archive still holds, as errors.
     void endAdding();
     // Every add of this job ran through and at least one found its files: the archive is this
     // job's work, not one an earlier run left (a source that vanished updates nothing).

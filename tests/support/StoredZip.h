@@ -1,6 +1,7 @@
 #pragma once
 // A zip archive of stored (uncompressed) files made by Info-ZIP's zip, so that a test can change
-// a byte of a file's data where it knows it lies.
+// a byte of a file's data where it knows it lies; and bytes changed inside the data of one entry
+// of any archive.
 
 #include <QByteArray>
 #include <QDir>
@@ -28,6 +29,29 @@ inline void storedZip(const QString& folder, const QList<std::pair<QString, QByt
     zip.setWorkingDirectory(folder);
     zip.start(QStringLiteral("zip"), arguments);
     zip.waitForFinished(60000);
+}
+
+// Changes `count` bytes in the middle of the data of the entry stored as `name`, found by its
+// local header; false when there is no such entry or its data are shorter.
+inline bool damageEntry(const QString& zip, const QByteArray& name, int count = 16)
+{
+    QFile f(zip);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = f.readAll();
+    const auto u16 = [&](qsizetype at) { return quint32(uchar(bytes[at])) | quint32(uchar(bytes[at + 1])) << 8; };
+    const QByteArrayView signature("PK\x03\x04");
+    for (qsizetype at = bytes.indexOf(signature); at >= 0 && at + 30 <= bytes.size(); at = bytes.indexOf(signature, at + 4)) {
+        const quint32 size = u16(at + 18) | u16(at + 20) << 16;
+        const qsizetype nameLength = u16(at + 26);
+        if (bytes.mid(at + 30, nameLength) != name || size < quint32(count))
+            continue;
+        const qsizetype from = at + 30 + nameLength + u16(at + 28) + qsizetype(size - quint32(count)) / 2;
+        for (qsizetype i = from; i < from + count; ++i)
+            bytes[i] = char(bytes[i] ^ 0x5a);
+        return f.seek(0) && f.write(bytes) == bytes.size();
+    }
+    return false;
 }
 
 // unzip -t's status on the archive.

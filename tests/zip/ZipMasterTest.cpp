@@ -3,6 +3,7 @@
 #include "platform/gui/Dialogs.h"
 #include "tests/support/AskedQuestions.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/StoredZip.h"
 #include "tests/support/TestMachine.h"
 #include "zip/ZipMaster.h"
 #include "zip/ZipMessages.h"
@@ -20,6 +21,9 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <zlib.h>
 
@@ -259,14 +263,16 @@ TEST_F(ZipMasterTest, UpdateReplacesOnlyChangedFilesAndAddsNewOnes)
     m.writeFile(QStringLiteral("C:\\Data\\Sub\\new.txt"), "new");
     QFile old(native(QStringLiteral("C:\\Data\\Sub\\deep.txt")));
     ASSERT_TRUE(old.open(QIODevice::ReadWrite));
-    old.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime);  // older: kept
+    // An older version put back: its time differs from its entry's, so it is stored again.
+    old.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime);
     old.close();
     rec.events.clear();
     EXPECT_EQ(addAll(AddOpts(AddDirNames) | AddRecurseDirs | AddUpdate, {QStringLiteral("C:\\Data\\*.*")}), 0);
     QStringList touched = rec.newFiles();
     touched.sort(Qt::CaseInsensitive);
-    EXPECT_EQ(touched, (QStringList{QStringLiteral("C:\\Data\\readme.txt"), QStringLiteral("C:\\Data\\Sub\\new.txt")}));
-    EXPECT_EQ(z.SuccessCnt(), 2);
+    EXPECT_EQ(touched, (QStringList{QStringLiteral("C:\\Data\\readme.txt"), QStringLiteral("C:\\Data\\Sub\\deep.txt"),
+                                    QStringLiteral("C:\\Data\\Sub\\new.txt")}));
+    EXPECT_EQ(z.SuccessCnt(), 3);
     EXPECT_EQ(z.Count(), 6);
     QDir().mkpath(native(QStringLiteral("C:\\Out")));
     z.ExtrBaseDir = QStringLiteral("C:\\Out");
@@ -277,6 +283,112 @@ TEST_F(ZipMasterTest, UpdateReplacesOnlyChangedFilesAndAddsNewOnes)
     const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), native(QStringLiteral("C:\\Work\\arch.zip"))});
     EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
 }
+
+// Without an extended time in the entry (an archive of zip -X), the DOS time and the size decide:
+// a file of another size is stored again though its time is the same, one of the same size and
+// time is kept. What the add writes carries the time to the second.
+TEST_F(ZipMasterTest, UpdateWithoutAnExtendedTimeComparesTheDosTimeAndTheSize)
+{
+    const qint64 odd = (QDateTime::currentSecsSinceEpoch() - 7200) | 1;  // between two DOS times
+    const auto setTime = [&](const QString& dos) {
+        const struct timespec times[2] = {{odd, 0}, {odd, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(native(dos)).constData(), times, 0), 0);
+    };
+    for (const char* name : {"C:\\Data\\readme.txt", "C:\\Data\\notes.log", "C:\\Data\\picture.png", "C:\\Data\\Sub\\deep.txt"})
+        ASSERT_NO_FATAL_FAILURE(setTime(QString::fromLatin1(name)));
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    ASSERT_EQ(runTool(QStringLiteral("zip"), {QStringLiteral("-qrX"), native(QStringLiteral("C:\\Work\\arch.zip")), QStringLiteral("Data"),
+                                              QStringLiteral("-x"), QStringLiteral("*.tmp"), QStringLiteral("*/.hidden.txt")},
+                      native(QStringLiteral("C:\\")))
+                  .exitCode,
+              0);
+    m.writeFile(QStringLiteral("C:\\Data\\readme.txt"), "shorter now");
+    m.writeFile(QStringLiteral("C:\\Data\\notes.log"), "LOG LINE\n");  // the same size
+    ASSERT_NO_FATAL_FAILURE(setTime(QStringLiteral("C:\\Data\\readme.txt")));
+    ASSERT_NO_FATAL_FAILURE(setTime(QStringLiteral("C:\\Data\\notes.log")));
+    rec.events.clear();
+    EXPECT_EQ(addAll(AddOpts(AddDirNames) | AddRecurseDirs | AddUpdate, {QStringLiteral("C:\\Data\\*.*")}, {QStringLiteral("*.tmp")}), 0);
+    EXPECT_EQ(rec.newFiles(), QStringList{QStringLiteral("C:\\Data\\readme.txt")});
+    for (const ZipDirEntry& e : z.ZipContents()) {
+        if (e.FileName == QStringLiteral("Data\\readme.txt")) {
+            EXPECT_EQ(e.ModTime, odd);
+        }
+    }
+    expectPeersAccept(native(QStringLiteral("C:\\Work\\arch.zip")));
+}
+
+struct KeptDamageCase {
+    const char* name;
+    bool sourceKept;
+};
+class ZipUpdateDamaged : public ZipMasterTest, public ::testing::WithParamInterface<KeptDamageCase> {};
+
+// An update reads the entries it keeps against their CRC: a damaged one whose file is there is
+// stored again; one whose file is gone stays, named in DamagedEntries().
+TEST_P(ZipUpdateDamaged, KeptEntriesAreCheckedAndADamagedOneStoredAgain)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    const AddOpts update = AddOpts(AddDirNames) | AddRecurseDirs | AddUpdate;
+    ASSERT_EQ(addAll(update, {QStringLiteral("C:\\Data\\*.*")}), 0);
+    const QString arch = native(QStringLiteral("C:\\Work\\arch.zip"));
+    ASSERT_TRUE(test::damageEntry(arch, "Data/picture.png"));
+    if (!GetParam().sourceKept) {
+        ASSERT_TRUE(QFile::remove(native(QStringLiteral("C:\\Data\\picture.png"))));
+    }
+    rec.events.clear();
+    EXPECT_EQ(addAll(update, {QStringLiteral("C:\\Data\\*.*")}), 0);
+    if (GetParam().sourceKept) {
+        EXPECT_EQ(rec.newFiles(), QStringList{QStringLiteral("C:\\Data\\picture.png")});
+        ASSERT_EQ(z.StoredAgain().size(), 1);
+        EXPECT_EQ(z.StoredAgain().first().problem, QStringLiteral("CRC error in Data\\picture.png"));
+        EXPECT_TRUE(z.DamagedEntries().isEmpty());
+        expectPeersAccept(arch);
+    } else {
+        EXPECT_TRUE(rec.newFiles().isEmpty());
+        EXPECT_TRUE(z.StoredAgain().isEmpty());
+        ASSERT_EQ(z.DamagedEntries().size(), 1);
+        EXPECT_EQ(z.DamagedEntries().first().name, QStringLiteral("Data\\picture.png"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, ZipUpdateDamaged,
+                         ::testing::Values(KeptDamageCase{"FileThere", true}, KeptDamageCase{"FileGone", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct LaterAddCase {
+    const char* name;
+    bool fileChanged;  // the damaged entry's file changed too: it is written again anyway
+};
+class ZipLaterAdd : public ZipMasterTest, public ::testing::WithParamInterface<LaterAddCase> {};
+
+// Adds of one job to one archive, each of its own folder (as a query file's lines are): the first
+// finds the damaged entry of the second's folder, which the second writes again, so that none is
+// left; the archive is read once for all of them.
+TEST_P(ZipLaterAdd, ADamagedEntryFoundByOneAddIsWrittenByTheAddOfItsFile)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    const AddOpts update = AddOpts(AddDirNames) | AddRecurseDirs | AddUpdate;
+    ASSERT_EQ(addAll(update, {QStringLiteral("C:\\Data\\*.*")}), 0);
+    ASSERT_TRUE(test::damageEntry(native(QStringLiteral("C:\\Work\\arch.zip")), "Data/Sub/deep.txt", 8));
+    z.AddOptions = update & ~AddOpts(AddRecurseDirs);
+    z.FSpecArgs = {QStringLiteral("C:\\Data\\*.*")};
+    EXPECT_EQ(z.Add(), 0);
+    ASSERT_EQ(z.DamagedEntries().size(), 1);
+    EXPECT_EQ(z.DamagedEntries().first().name, QStringLiteral("Data\\Sub\\deep.txt"));
+    if (GetParam().fileChanged)
+        m.writeFile(QStringLiteral("C:\\Data\\Sub\\deep.txt"), "a new version");
+    z.FSpecArgs = {QStringLiteral("C:\\Data\\Sub\\*.*")};
+    rec.events.clear();
+    EXPECT_EQ(z.Add(), 0);
+    EXPECT_EQ(rec.newFiles(), QStringList{QStringLiteral("C:\\Data\\Sub\\deep.txt")});
+    EXPECT_EQ(z.StoredAgain().size(), GetParam().fileChanged ? 0 : 1);
+    EXPECT_TRUE(z.DamagedEntries().isEmpty());
+    expectPeersAccept(native(QStringLiteral("C:\\Work\\arch.zip")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ZipLaterAdd,
+                         ::testing::Values(LaterAddCase{"Unchanged", false}, LaterAddCase{"Changed", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ZipMasterTest, EncryptedArchivesOpenWithPeersAndWrongPasswordsAreReported)
 {

@@ -32,6 +32,14 @@ quint32 FoundFiles::add(quint32 folder, QByteArrayView name, File file, QByteArr
     return static_cast<quint32>(m_files.size() - 1);
 }
 
+quint32 FoundFiles::addFolderEntry(quint32 folder, File file)
+{
+    file.folderEntry = true;
+    file.link = false;
+    file.size = 0;
+    return add(folder, {}, file);
+}
+
 void FoundFiles::dropLast()
 {
     const File& f = m_files.back();

@@ -37,12 +37,16 @@ public:
         qint64 mtime = 0;
         quint32 dosTime = 0;
         bool link = false;         // stored as a link: its target is the entry's data
+        bool folderEntry = false;  // the entry of the folder itself (no name of its own)
     };
 
     // Folders are numbered in the order they are added.
     quint32 addFolder(const QString& dos, const QByteArray& native, const QByteArray& storedPrefix);
     // Appends a file named `name` (and, for a link, its target) in `folder`; its number.
     quint32 add(quint32 folder, QByteArrayView name, File file, QByteArrayView target = {});
+    // Appends the entry of `folder` itself (File::folderEntry): its stored name is the folder's prefix.
+    quint32 addFolderEntry(quint32 folder, File file);
+    const Folder& folderAt(quint32 folder) const { return m_folders.at(folder); }
     // Takes the last file back (it was refused).
     void dropLast();
 

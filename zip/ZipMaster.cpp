@@ -347,7 +347,8 @@ public:
     static void closeProgress(zip_t*, double, void*) { pumpEvents(); }
 
     // Why each file does not open (0 when it does), tried on every core: an open and a close per
-    // file on this thread would be a large part of an add of many small files. Links are not opened.
+    // file on this thread would be a large part of an add of many small files. Links and folder
+    // entries are not opened.
     static std::vector<int> openFailures(const FoundFiles& found, const std::vector<quint32>& files)
     {
         std::vector<int> failures(files.size(), 0);
@@ -358,7 +359,7 @@ public:
         for (size_t from = 0; from < n; from += share) {
             parts.push_back(std::async(std::launch::async, [&, from] {
                 for (size_t i = from; i < std::min(n, from + share); ++i)
-                    if (!found.at(files[i]).link)
+                    if (!found.at(files[i]).link && !found.at(files[i]).folderEntry)
                         failures[i] = openFailure(found.native(files[i]));
             }));
         }
@@ -814,6 +815,31 @@ bool excluded(const QList<ExclRule>& rules, const QString& dos)
     return false;
 }
 
+// A mask that takes every name: its walk stores the folders that give no file, as zip -r does;
+// a mask that picks files (*.doc) stores none, as zip -r -i '*.doc' stores none.
+bool takesEveryName(const QString& mask) { return mask == QStringLiteral("*") || mask == QStringLiteral("*.*"); }
+
+// A folder the exclusions leave out: one whose name an exclusion mask matches, one inside an
+// excluded folder, or an excluded folder itself.
+bool excludedFolder(const QList<ExclRule>& rules, const QString& dos)
+{
+    const QString folder = withoutTrailingBackslash(dos);
+    return excluded(rules, folder) || std::any_of(rules.cbegin(), rules.cend(), [&](const ExclRule& r) {
+               return !r.folder.isEmpty() && takesEveryName(r.mask) && dosNamesEqual(withoutTrailingBackslash(r.folder), folder);
+           });
+}
+
+// What an entry keeps of a file's (or folder's) status.
+FoundFiles::File foundFile(const struct stat& st)
+{
+    FoundFiles::File f;
+    f.mtime = st.st_mtim.tv_sec;
+    f.dosTime = dosDateTimeOf(static_cast<qint64>(st.st_mtim.tv_sec));
+    f.size = static_cast<qint64>(st.st_size);
+    f.mode = static_cast<quint16>(st.st_mode & 07777);  // as zip stores it: extraction gives it back
+    return f;
+}
+
 } // namespace
 
 int TZipMaster::Add()
@@ -851,42 +877,39 @@ int TZipMaster::Add()
     FoundFiles found;
     found.storedNames = dirNames;
 
+    // Whether the file is taken (a file seen before through another path counts as taken).
     auto take = [&](const QString& dos, quint32 folder, const TreeEntry& te, const QByteArray& native) {
         const struct stat& st = te.st;
         if (excluded(rules, dos)) {
             info(msg::Excluded, dos);
-            return;
+            return false;
         }
-        FoundFiles::File f;
-        f.mtime = st.st_mtim.tv_sec;
-        f.dosTime = dosDateTimeOf(static_cast<qint64>(st.st_mtim.tv_sec));
-        f.size = static_cast<qint64>(st.st_size);
-        f.mode = static_cast<quint16>(st.st_mode & 07777);  // as zip stores it: extraction gives it back
+        FoundFiles::File f = foundFile(st);
         found.add(folder, te.name, f);  // on trial: the look-ups compare it with those kept
         if (found.seenBefore()) {
             found.dropLast();
-            return;
+            return true;
         }
         if (archiveKnown && st.st_dev == archiveStat.st_dev && st.st_ino == archiveStat.st_ino) {
             found.dropLast();
-            return;  // never the archive into itself
+            return false;  // never the archive into itself
         }
         if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
             found.dropLast();
             error(msg::CannotOpenFile, dos, failureText(NotRegularFile));  // nothing to keep, and reading could hang
-            return;
+            return false;
         }
         if (found.storedBefore()) {
             found.dropLast();
             error(msg::DuplicateName, dos);
-            return;
+            return false;
         }
         if (S_ISLNK(st.st_mode)) {
             found.dropLast();
             const std::optional<QByteArray> target = readLink(native);
             if (!target) {
                 Impl::notTaken(this, dos, errno);
-                return;
+                return false;
             }
             f.link = true;
             f.mode = 0;
@@ -894,12 +917,25 @@ int TZipMaster::Add()
             found.add(folder, te.name, f, *target);
         }
         found.keepLast();
+        return true;
     };
 
+    // The folders walked, in the order they were entered: a folder that gives no file to the
+    // archive (an empty one, or one whose files the masks all leave out) gets an entry of its own
+    // once the walks are done, with its permission bits and time, so that a restore makes it.
+    struct Walked {
+        quint32 folder = 0;
+        bool gave = false;   // a file of it or of a folder below it is taken
+        bool entry = false;  // it may get an entry: below the spec's folder, not excluded
+        FoundFiles::File file;
+    };
+    std::vector<Walked> walked;
+
     // folder: its Windows form (for masks, exclusions and messages), its bytes, and the stored
-    // name of what it holds (empty or ending in '/'; unused without folder names).
-    std::function<void(const QString&, const QByteArray&, const QByteArray&, const QString&, QSet<QPair<dev_t, ino_t>>&)> walk;
-    walk = [&](const QString& folder, const QByteArray& native, const QByteArray& storedPrefix, const QString& mask,
+    // name of what it holds (empty or ending in '/'; unused without folder names); top: the
+    // spec's own folder. Whether it gave a file.
+    std::function<bool(const QString&, const QByteArray&, const QByteArray&, const QString&, bool, QSet<QPair<dev_t, ino_t>>&)> walk;
+    walk = [&](const QString& folder, const QByteArray& native, const QByteArray& storedPrefix, const QString& mask, bool top,
                QSet<QPair<dev_t, ino_t>>& visited) {
         // Never skipped in silence: a folder that went since its parent was listed is named.
         struct stat fst {};
@@ -908,10 +944,10 @@ int TZipMaster::Add()
                 error(msg::FileVanished, folder);
             else
                 error(msg::FolderNotFound, folder);
-            return;
+            return false;
         }
         if (visited.contains({fst.st_dev, fst.st_ino}))
-            return;  // a bind mount back up the tree
+            return false;  // a bind mount back up the tree
         visited.insert({fst.st_dev, fst.st_ino});
         const std::optional<QList<TreeEntry>> entries = listFolder(native);
         if (!entries) {
@@ -919,9 +955,13 @@ int TZipMaster::Add()
                 error(msg::FileVanished, folder);
             else
                 error(msg::FolderNotFound, folder);
-            return;
+            return false;
         }
         const quint32 folderNumber = found.addFolder(folder, native, storedPrefix);
+        const size_t self = walked.size();
+        walked.push_back({folderNumber, false, !top && dirNames && recurse && takesEveryName(mask) && !excludedFolder(rules, folder),
+                          foundFile(fst)});
+        bool gave = false;
         // A name without wildcards finds the file of exactly that name when there is one, so that
         // of Index.html and index.html only the one named is taken.
         const bool exactName = !hasWildcards(mask)
@@ -939,14 +979,16 @@ int TZipMaster::Add()
             if (isDir) {
                 if (recurse) {
                     info(msg::EnteringFolder, full);
-                    walk(full, childNative, storedPrefix + te.name + '/', mask, visited);
+                    gave = walk(full, childNative, storedPrefix + te.name + '/', mask, false, visited) || gave;
                 }
             } else if (matches(te) || (recurse && S_ISLNK(te.st.st_mode) && isFolder(childNative))) {
                 // A link to a folder is kept wherever the folder itself would have been entered.
-                take(full, folderNumber, te, childNative);
+                gave = take(full, folderNumber, te, childNative) || gave;
             }
             pumpEvents();
         }
+        walked[self].gave = gave;
+        return gave;
     };
 
     for (const QString& raw : FSpecArgs) {
@@ -983,9 +1025,22 @@ int TZipMaster::Add()
             rel = dosComponents(folder).join(u'\\');
         const QByteArray storedPrefix = rel.isEmpty() ? QByteArray() : rel.replace(u'\\', u'/').toUtf8() + '/';
         QSet<QPair<dev_t, ino_t>> visited;
-        walk(folder, QFile::encodeName(nativePath(folder)), storedPrefix, mask, visited);
+        walk(folder, QFile::encodeName(nativePath(folder)), storedPrefix, mask, true, visited);
     }
 
+    // One entry per stored folder name, and none for a folder that gave files under another spec.
+    QSet<quint32> gavePrefixes;
+    for (const Walked& w : walked)
+        if (w.gave)
+            gavePrefixes.insert(found.folderAt(w.folder).prefixId);
+    for (const Walked& w : walked) {
+        const quint32 prefix = found.folderAt(w.folder).prefixId;
+        if (w.entry && !w.gave && !gavePrefixes.contains(prefix)) {
+            gavePrefixes.insert(prefix);
+            found.addFolderEntry(w.folder, w.file);
+        }
+    }
+    walked = {};
     found.endWalk();
 
     if (found.isEmpty()) {
@@ -1088,6 +1143,20 @@ int TZipMaster::Add()
         const quint32 number = toWrite[i].first;
         const FoundFiles::File& c = found.at(number);
         const zip_int64_t existing = toWrite[i].second;
+        if (c.folderEntry) {
+            // An entry without data whose name ends in '/', with the folder's bits and the MS-DOS
+            // folder attribute, as Info-ZIP writes it.
+            const zip_int64_t idx = place(zip_source_buffer(za, nullptr, 0, 0), number, existing);
+            if (idx < 0)
+                continue;
+            const auto uidx = static_cast<zip_uint64_t>(idx);
+            zip_set_file_compression(za, uidx, ZIP_CM_STORE, 0);
+            zip_file_set_external_attributes(za, uidx, 0, ZIP_OPSYS_UNIX, ((S_IFDIR | c.mode) << 16) | 0x10);
+            zip_file_set_mtime(za, uidx, static_cast<time_t>(c.mtime), 0);
+            setExtendedTime(za, uidx, c.mtime, existing >= 0);
+            say(existing >= 0 ? msg::Updating : msg::Adding, number);
+            continue;
+        }
         if (c.link) {
             // libzip owns a copy of the target.
             const QByteArray linkTarget = found.linkTarget(number);

@@ -2,6 +2,7 @@
 // the log and the end of the run, as a process on a throw-away machine.
 #include "tests/e2e/ProgramMachine.h"
 #include "tests/e2e/RoadQuery.h"
+#include "tests/support/AwkwardTree.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,52 @@ TEST(Road, EveryNameOfARealTreeIsStoredAndLinksStayLinks)
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(restored.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
     EXPECT_EQ(restored.readAll(), QByteArray("not utf-8"));
+}
+
+// Folders that give no file to the archive (empty, nested empty, or holding only files the
+// exclusions leave out) are stored as folder entries: unzip and 7z make them again with their
+// permission bits. The counts stay counts of files, and an update run stores no folder twice.
+TEST(Road, FoldersThatHoldNoFileComeBackFromTheArchive)
+{
+    ProgramMachine m;
+    const QByteArray tree = QFile::encodeName(m.driveFolder(u'C')) + "/Data/Mail";
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(tree)));
+    ASSERT_NO_FATAL_FAILURE(kvr::test::writeEmptyFolders(tree));
+    ASSERT_EQ(::mkdir((tree + "/junk").constData(), 0755), 0);
+    ASSERT_NO_FATAL_FAILURE(kvr::test::writeBytes(tree + "/junk/old.tmp", "left out by exclu=|*.tmp"));
+    ASSERT_NO_FATAL_FAILURE(kvr::test::writeBytes(tree + "/notes.txt", "top"));
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Mail"), QStringLiteral("C:\\OUT\\"), QStringLiteral("update=1\r\n")));
+    const QString archive = m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.zip");
+    QStringList expected;
+    for (const char* name : {"cur/1.eml", "notes.txt", "build/", "deep/", "deep/a/", "deep/a/b/", "junk/", "new/", "tmp/"})
+        expected << QStringLiteral("Data/Mail/") + QLatin1String(name);
+    expected.sort();
+
+    // The second run updates the work archive the first one left.
+    for (const int run : {1, 2}) {
+        const RunResult r = m.run({QStringLiteral("1")});
+        ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+        EXPECT_EQ(r.exitCode, 0) << m.log().toStdString();
+        EXPECT_EQ(zipNames(archive), expected) << "run " << run;
+    }
+    EXPECT_TRUE(m.log().contains(QStringLiteral("   Info Zip : [ 2 / "))) << m.log().toStdString();
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive}), 0);
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("7z"), {QStringLiteral("t"), archive}), 0);
+
+    QStringList modes = kvr::test::modesBelow(tree);
+    modes.removeIf([](const QString& line) { return line.contains(QStringLiteral(".tmp")); });
+    const QString back = m.root() + QStringLiteral("/back");
+    const QString back7 = m.root() + QStringLiteral("/back7");
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), back}), 0);
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-bso0"), QStringLiteral("-o") + back7, archive}), 0);
+    for (const QString& restored : {back, back7}) {
+        const QString folder = restored + QStringLiteral("/Data/Mail");
+        QString diff;
+        EXPECT_EQ(ProgramMachine::tool(QStringLiteral("diff"), {QStringLiteral("-r"), QStringLiteral("-x"), QStringLiteral("*.tmp"),
+                                                                QFile::decodeName(tree), folder}, &diff), 0)
+            << restored.toStdString() << '\n' << diff.toStdString();
+        EXPECT_EQ(kvr::test::modesBelow(QFile::encodeName(folder)), modes) << restored.toStdString();
+    }
 }
 
 TEST(Road, QueryFileWithSuffixRelativeEntryAndProgramToRunFirst)

@@ -1,6 +1,6 @@
 // A self-extracting program made by `kelvaris` from a query, run as a process with scripted
 // answers: it gives back the tree it was made of, names as stored (a colon, Latin-1 bytes, a
-// backslash, 240 bytes), bytes, links and permission bits.
+// backslash, 240 bytes), bytes, links and permission bits, and the folders that hold no file.
 #include "tests/e2e/ProgramMachine.h"
 #include "tests/e2e/RoadQuery.h"
 #include "tests/support/AwkwardTree.h"
@@ -23,40 +23,32 @@
 using kvr::test::ProgramMachine;
 using kvr::test::RunResult;
 using namespace kvr::test::road;
+using kvr::test::modesBelow;
 using kvr::test::todayPrefix;
 
 namespace {
 
 int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
 
-// Every path below `root` with its type and permission bits, one line each, sorted.
-QStringList modesBelow(const QByteArray& root)
-{
-    static QStringList* out = nullptr;
-    static size_t prefix = 0;
-    QStringList lines;
-    out = &lines;
-    prefix = static_cast<size_t>(root.size());
-    ::nftw(root.constData(),
-           [](const char* path, const struct stat* st, int, struct FTW*) {
-               out->append(QString::fromLatin1(path + prefix) + QStringLiteral(" %1").arg(st->st_mode, 0, 8));
-               return 0;
-           },
-           16, FTW_PHYS);
-    lines.sort();
-    return lines;
-}
+// The trees: the awkward names and modes with a large file, and folders that hold no file (a mail
+// store's new/ and tmp/, an empty build/, nested empty folders).
+struct TreeCase {
+    const char* name;
+    const char* folder;  // below C:\Data
+    void (*write)(const QByteArray& folder);
+};
 
+class SelfExtractorEndToEnd : public ::testing::TestWithParam<TreeCase> {};
 
-TEST(SelfExtractorEndToEnd, TheProgramGivesBackTheTreeItWasMadeOf)
+TEST_P(SelfExtractorEndToEnd, TheProgramGivesBackTheTreeItWasMadeOf)
 {
     ProgramMachine m;
+    const QString folder = QString::fromLatin1(GetParam().folder);
     const QByteArray c = QFile::encodeName(m.driveFolder(u'C'));
-    const QByteArray tree = c + "/Data/Docs";
+    const QByteArray tree = c + "/Data/" + QFile::encodeName(folder);
     ASSERT_TRUE(QDir().mkpath(QFile::decodeName(tree)));
-    ASSERT_NO_FATAL_FAILURE(kvr::test::writeAwkwardTree(tree));
-    ASSERT_NO_FATAL_FAILURE(kvr::test::writeBytes(tree + "/report.txt", QByteArray("figures\n").repeated(100000)));
-    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"),
+    ASSERT_NO_FATAL_FAILURE(GetParam().write(tree));
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\") + folder, QStringLiteral("C:\\OUT\\"),
                                   QStringLiteral("sfx=1\r\nspath=C:\\Restored\\\r\nsow=1\r\nendmsg=1\r\nchglst=0\r\n")));
     const RunResult made = m.run({QStringLiteral("1")});
     ASSERT_EQ(made.exitCode, 0) << made.stderrText.toStdString() << m.log().toStdString();
@@ -69,7 +61,7 @@ TEST(SelfExtractorEndToEnd, TheProgramGivesBackTheTreeItWasMadeOf)
     const RunResult ran = m.runProgram(QStringLiteral("../OUT/") + QFileInfo(exe).fileName(), {}, QStringLiteral("ok,ok"));
     ASSERT_TRUE(ran.ended) << ran.stderrText.toStdString();
     EXPECT_EQ(ran.exitCode, 0) << ran.stderrText.toStdString();
-    const QByteArray restored = c + "/Restored/Data/Docs";
+    const QByteArray restored = c + "/Restored/Data/" + QFile::encodeName(folder);
     QString out;
     EXPECT_EQ(ProgramMachine::tool(QStringLiteral("diff"), {QStringLiteral("-r"), QStringLiteral("--no-dereference"),
                                                             QFile::decodeName(tree), QFile::decodeName(restored)},
@@ -79,6 +71,17 @@ TEST(SelfExtractorEndToEnd, TheProgramGivesBackTheTreeItWasMadeOf)
     EXPECT_EQ(modesBelow(restored), modesBelow(tree));
     ::nftw(c.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, SelfExtractorEndToEnd,
+    ::testing::Values(TreeCase{"AwkwardNamesAndModes", "Docs",
+                               [](const QByteArray& folder) {
+                                   ASSERT_NO_FATAL_FAILURE(kvr::test::writeAwkwardTree(folder));
+                                   ASSERT_NO_FATAL_FAILURE(
+                                       kvr::test::writeBytes(folder + "/report.txt", QByteArray("figures\n").repeated(100000)));
+                               }},
+                      TreeCase{"FoldersThatHoldNoFile", "Mail", kvr::test::writeEmptyFolders}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A script that writes the words it was started with, its own path first, one a line, to
 // `record` (put in place whole, once written).
@@ -120,7 +123,7 @@ const QString kCommand = QStringLiteral("C:\\src\\setup.sh \"a b\" lowerArg $(id
 // The command after extraction, made by `kelvaris` from a query and extracted to a folder with
 // a blank: the program it names runs (not C:\My, the folder's first word), with the command's
 // words as written, letter case, quoted blanks, and shell characters as plain words.
-TEST(SelfExtractorEndToEnd, TheCommandRunsAsWrittenFromAFolderWithABlank)
+TEST(SelfExtractorCommand, TheCommandRunsAsWrittenFromAFolderWithABlank)
 {
     const struct {
         const char* data;
@@ -160,7 +163,7 @@ TEST(SelfExtractorEndToEnd, TheCommandRunsAsWrittenFromAFolderWithABlank)
 // "After extraction, run" unticked (runfile=0) while scmd still holds the command, as the settings
 // window saved it: the program made, from a query or from a query file, carries no command and
 // asks nothing (a question nobody answers would fail its run). Ticked, the same command is there.
-TEST(SelfExtractorEndToEnd, AnUntickedCommandIsNeitherOfferedNorRun)
+TEST(SelfExtractorCommand, AnUntickedCommandIsNeitherOfferedNorRun)
 {
     ProgramMachine m;
     const QString record = m.root() + QStringLiteral("/argv.txt");

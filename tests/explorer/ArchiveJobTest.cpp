@@ -6,6 +6,7 @@
 #include "platform/Drives.h"
 #include "platform/IniFile.h"
 #include "tests/explorer/ExplorerTestSupport.h"
+#include "tests/support/AwkwardTree.h"
 #include "tests/support/TestMachine.h"
 #include "zip/ZipMessages.h"
 
@@ -318,6 +319,42 @@ TEST_F(ArchiveJobTest, AddDeleteAndSelfExtractingRoundTrip)
     EXPECT_FALSE(QFileInfo::exists(exe));
     EXPECT_EQ(storedNames(job), expected);
     accepted(archive);
+}
+
+// Add stores the folders that hold no file, and both conversions carry their entries across:
+// unzip and 7z accept the zip and the program, and unzip makes the folders again, each once.
+TEST_F(ArchiveJobTest, FoldersThatHoldNoFileSurviveAddAndBothConversions)
+{
+    const QByteArray tree = QFile::encodeName(c) + "/Mail";
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(tree)));
+    ASSERT_NO_FATAL_FAILURE(test::writeEmptyFolders(tree));
+    const auto holdsTheTree = [&](const QString& archive) {
+        EXPECT_EQ(status(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}), 0) << archive.toStdString();
+        EXPECT_EQ(status(QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-bso0"), archive}), 0) << archive.toStdString();
+        const QStringList names = test::peer(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive}).output.split(u'\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(QSet<QString>(names.cbegin(), names.cend()).size(), names.size()) << names.join(u' ').toStdString();
+        EXPECT_TRUE(names.contains(QStringLiteral("Mail/deep/a/b/"))) << names.join(u' ').toStdString();
+        QTemporaryDir out;
+        EXPECT_EQ(status(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), out.path()}), 0);
+        const test::Run diff = test::peer(QStringLiteral("diff"), {QStringLiteral("-r"), QFile::decodeName(tree), out.filePath(QStringLiteral("Mail"))});
+        EXPECT_EQ(diff.exitCode, 0) << diff.output.toStdString();
+        EXPECT_EQ(test::modesBelow(QFile::encodeName(out.filePath(QStringLiteral("Mail")))), test::modesBelow(tree));
+    };
+
+    job.Open(QStringLiteral("C:\\mail.zip"));  // not there yet: the add makes it
+    EXPECT_TRUE(job.ZipAdd(QStringLiteral("C:\\Mail\\*.*"), AddRequest{}));
+    // A second add of the same folder finds every folder entry already there.
+    EXPECT_TRUE(job.ZipAdd(QStringLiteral("C:\\Mail\\*.*"), AddRequest{}));
+    holdsTheTree(c + QStringLiteral("/mail.zip"));
+
+    SfxRequest sfx;
+    sfx.title = QStringLiteral("My programm setup");
+    sfx.defaultDir = QStringLiteral("TEMP Dir user");
+    report.answers = {QStringLiteral("no")};  // no test run
+    ASSERT_TRUE(job.ClicBtn3dEXE(sfx));
+    holdsTheTree(c + QStringLiteral("/mail.exe"));
+    ASSERT_TRUE(job.ClicBtn3dZIP());
+    holdsTheTree(c + QStringLiteral("/mail.zip"));
 }
 
 TEST_F(ArchiveJobTest, TestReportsGoodAndDamagedArchives)

@@ -2,6 +2,7 @@
 // machine, its window driven by scripted answers (the destination typed, Zip, Quit), the archive
 // checked by the peers and compared with the folder, kvr_span started for a floppy too small.
 #include "tests/e2e/ProgramMachine.h"
+#include "tests/support/AwkwardTree.h"
 #include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,32 @@ TEST_F(FolderZipEndToEnd, AFolderZippedOntoAFixedDriveAndKeptForUpdate)
     ASSERT_TRUE(QFileInfo::exists(program));
     EXPECT_EQ(tool(QStringLiteral("7z"), {QStringLiteral("t"), program}), 0);
     EXPECT_EQ(workFiles(), QStringList{QStringLiteral("My Docs.exe")});
+}
+
+// The folders that hold no file are in the folder's archive, once each also after an update
+// run, and come back with their permission bits; the count of processed files counts files.
+TEST_F(FolderZipEndToEnd, FoldersThatHoldNoFileAreInTheArchive)
+{
+    const QString folder = c + QStringLiteral("/Mail");
+    QDir().mkpath(folder);
+    ASSERT_NO_FATAL_FAILURE(writeEmptyFolders(QFile::encodeName(folder)));
+    const QString archive = machine.driveFolder(u'D') + QStringLiteral("/Backup/") + todayPrefix() + QStringLiteral("Mail.Zip");
+    for (int run = 1; run <= 2; ++run) {
+        const RunResult r = runExpl({QStringLiteral("-#") + folder},
+                                    QStringLiteral("set:ComboPath=D:\\Backup\\,check:CbUpdateZip=1,click:ZipButton,click:Lb3Quit"));
+        ASSERT_TRUE(r.ended);
+        EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+        ASSERT_TRUE(QFileInfo::exists(archive));
+        expectArchiveHoldsFolder(archive, folder, QStringLiteral("Mail"));
+        QString names;
+        tool(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive}, &names);
+        EXPECT_EQ(names.count(QStringLiteral("Mail/deep/a/b/\n")), 1) << names.toStdString();
+        EXPECT_EQ(names.count(u'\n'), 7) << names.toStdString();  // 1.eml and six folders
+    }
+    EXPECT_TRUE(machine.log().contains(QStringLiteral("   Info Zip : [ 1 / "))) << machine.log().toStdString();
+    QTemporaryDir x;
+    EXPECT_EQ(tool(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-bso0"), QStringLiteral("-o") + x.path(), archive}), 0);
+    EXPECT_EQ(modesBelow(QFile::encodeName(x.path()) + "/Mail"), modesBelow(QFile::encodeName(folder)));
 }
 
 TEST_F(FolderZipEndToEnd, AFloppyTooSmallGoesToKvrSpanAndACancelledDiskIsAFailure)

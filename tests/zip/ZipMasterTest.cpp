@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -389,6 +390,55 @@ TEST_P(ZipLaterAdd, ADamagedEntryFoundByOneAddIsWrittenByTheAddOfItsFile)
 INSTANTIATE_TEST_SUITE_P(Files, ZipLaterAdd,
                          ::testing::Values(LaterAddCase{"Unchanged", false}, LaterAddCase{"Changed", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct FolderEntriesCase {
+    const char* name;
+    AddOpts options;
+    const char* spec;
+    QStringList exclusions;
+    QStringList folders;  // the folder entries stored
+};
+class ZipFolderEntries : public ZipMasterTest, public ::testing::WithParamInterface<FolderEntriesCase> {};
+
+// A folder below the spec's that gives no file to the archive (empty, nested empty, or holding
+// only excluded files) is stored as a folder entry with its bits, as zip -r stores it, when
+// sub-folders and folder names are asked for and the mask takes every name; a folder that gives
+// files, the spec's own folder and an excluded folder get none. Files alone are counted.
+TEST_P(ZipFolderEntries, FoldersThatGiveNoFileGetAnEntry)
+{
+    const FolderEntriesCase& c = GetParam();
+    for (const char* folder : {"C:\\Data\\Empty", "C:\\Data\\Nest\\Inner", "C:\\Data\\OnlyTmp"})
+        QDir().mkpath(native(QString::fromLatin1(folder)));
+    m.writeFile(QStringLiteral("C:\\Data\\OnlyTmp\\x.tmp"), "left out");
+    ::chmod(QFile::encodeName(native(QStringLiteral("C:\\Data\\Empty"))).constData(), 0700);
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    ASSERT_EQ(addAll(c.options, {QString::fromLatin1(c.spec)}, c.exclusions), 0);
+    const QString arch = native(QStringLiteral("C:\\Work\\arch.zip"));
+    const QStringList listed = runTool(QStringLiteral("unzip"), {QStringLiteral("-Z1"), arch}).output.split(u'\n', Qt::SkipEmptyParts);
+    QStringList folders = listed.filter(QRegularExpression(QStringLiteral("/$")));
+    folders.sort();
+    EXPECT_EQ(folders, c.folders);
+    EXPECT_EQ(z.SuccessCnt(), z.Count());  // every file, and nothing else
+    expectPeersAccept(arch);
+    if (c.folders.contains(QStringLiteral("Data/Empty/"))) {
+        const QString listing = runTool(QStringLiteral("unzip"), {QStringLiteral("-Z"), arch}).output;
+        EXPECT_TRUE(listing.contains(QRegularExpression(QStringLiteral("drwx------ .* Data/Empty/")))) << listing.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Specs, ZipFolderEntries,
+    ::testing::Values(
+        FolderEntriesCase{"EveryName", AddOpts(AddDirNames) | AddRecurseDirs, "C:\\Data\\*.*", {QStringLiteral("*.tmp")},
+                          {QStringLiteral("Data/Empty/"), QStringLiteral("Data/Nest/"), QStringLiteral("Data/Nest/Inner/"),
+                           QStringLiteral("Data/OnlyTmp/")}},
+        FolderEntriesCase{"ExcludedFolder", AddOpts(AddDirNames) | AddRecurseDirs, "C:\\Data\\*.*",
+                          {QStringLiteral("*.tmp"), QStringLiteral("C:\\Data\\Nest")},
+                          {QStringLiteral("Data/Empty/"), QStringLiteral("Data/OnlyTmp/")}},
+        FolderEntriesCase{"MaskPickingFiles", AddOpts(AddDirNames) | AddRecurseDirs, "C:\\Data\\*.txt", {}, {}},
+        FolderEntriesCase{"NoSubFolders", AddOpts(AddDirNames), "C:\\Data\\*.*", {}, {}},
+        FolderEntriesCase{"NoFolderNames", AddOpts(AddRecurseDirs), "C:\\Data\\*.*", {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ZipMasterTest, EncryptedArchivesOpenWithPeersAndWrongPasswordsAreReported)
 {

@@ -54,13 +54,35 @@ RemovableMedia& removableMedia()
 
 void setRemovableMedia(RemovableMedia* media) { g_media = media; }
 
-int maxLabelLength(const QString& fileSystem)
+QString labelRefusal(const QString& fileSystem, const QString& label)
 {
-    if (fileSystem == QStringLiteral("vfat") || fileSystem == QStringLiteral("exfat"))
-        return 11;
+    const auto tooLong = [](int longest) { return QStringLiteral("the label holds more than %1 characters").arg(longest); };
+    if (fileSystem == QStringLiteral("vfat")) {
+        // mkfs.vfat, as udisks2 runs it, reads the label into the DOS code page 850 and refuses
+        // these signs; its release 4.2 also takes every byte of that page above 0x7F for a
+        // control character, so a label it writes is printable ASCII.
+        static const QString forbidden = QStringLiteral("\"*+,./:;<=>?[\\]|");
+        for (const char32_t c : label.toUcs4()) {
+            if (c < 0x20 || c == 0x7F)
+                return QStringLiteral("a FAT label cannot hold control characters");
+            if (c > 0x7F)
+                return QStringLiteral("a FAT label holds ASCII characters only, not \"%1\"").arg(QString::fromUcs4(&c, 1));
+            if (forbidden.contains(QChar(c)))
+                return QStringLiteral("a FAT label cannot hold \"%1\"").arg(QChar(c));
+        }
+        return label.size() > 11 ? tooLong(11) : QString();
+    }
+    if (fileSystem == QStringLiteral("exfat")) {
+        // Eleven UTF-16 units: a character beyond U+FFFF takes two.
+        if (label.size() <= 11)
+            return {};
+        return label.toUcs4().size() > 11
+                   ? tooLong(11)
+                   : tooLong(11) + QStringLiteral(" as exFAT counts them (an emoji, or another character beyond U+FFFF, counts as two)");
+    }
     if (fileSystem == QStringLiteral("ext4") || fileSystem == QStringLiteral("ext3") || fileSystem == QStringLiteral("ext2"))
-        return 16;
-    return 0;
+        return label.toUtf8().size() > 16 ? tooLong(16) : QString();
+    return {};
 }
 
 } // namespace kvr::platform

@@ -78,8 +78,9 @@ RemovableMedia& removableMedia();
 // Replaces it (nullptr: none); the caller keeps ownership.
 void setRemovableMedia(RemovableMedia* media);
 
-// The longest label a file system takes (FAT and exFAT: 11 characters, ext4: 16 bytes); 0 when
-// not limited here.
-int maxLabelLength(const QString& fileSystem);
+// Why a file system cannot take a volume label, as the user reads it; empty when it can. A
+// format checks it first: the formatting programs refuse such a label only once the medium has
+// been wiped.
+QString labelRefusal(const QString& fileSystem, const QString& label);
 
 } // namespace kvr::platform

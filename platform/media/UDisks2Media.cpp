@@ -277,12 +277,9 @@ MediaStatus UDisks2Media::format(const QString& device, const FormatChoice& choi
     const RealMedium m = all.mediumAt(path);
     if (m.system)
         return MediaStatus::failure(MediaStatus::Kind::Refused, device + QStringLiteral(" is not a removable medium"));
-    const int longest = maxLabelLength(choice.fileSystem);
-    const qsizetype length = choice.fileSystem.startsWith(QStringLiteral("ext")) ? choice.label.toUtf8().size() : choice.label.size();
     // Checked here: a label the formatting program refuses would leave the medium wiped and empty.
-    if (longest > 0 && length > longest)
-        return MediaStatus::failure(MediaStatus::Kind::Refused,
-                                    QStringLiteral("the label holds more than %1 characters").arg(longest));
+    if (const QString refusal = labelRefusal(choice.fileSystem, choice.label); !refusal.isEmpty())
+        return MediaStatus::failure(MediaStatus::Kind::Refused, refusal);
     // The service wipes the device before it makes the file system: it must be unmounted first.
     for (int i = 0; i < m.mountPoints.size(); ++i) {
         status = call(path, kFilesystem, QStringLiteral("Unmount"), {QVariantMap()}, kRequestMs);

@@ -318,6 +318,34 @@ TEST_F(RealMediaRun, F5FormatsTheStickAfterTheConfirmation)
     EXPECT_TRUE(machine->logLines().contains(QStringLiteral("-Format a disk ---> OK "))) << machine->log().toStdString();
 }
 
+// FAT cannot hold the label: before, udisks2 wiped the stick and mkfs.vfat then refused the
+// label, which left the stick without a file system and its files gone.
+TEST_F(RealMediaRun, F5RefusesALabelFatCannotHoldAndTheStickKeepsItsFiles)
+{
+    LoopMedium& stick = plugIn(QStringLiteral("PHOTOS"));
+    if (const QString others = othersMounted(); !others.isEmpty())
+        GTEST_SKIP() << "media of this machine are mounted, which F5 and F6 could format: " << others.toStdString();
+    const QString file = stick.mountPoint() + QStringLiteral("/holiday.jpg");
+    const QByteArray contents = QByteArray("a photo\n").repeated(500);
+    QFile photo(file);
+    ASSERT_TRUE(photo.open(QIODevice::WriteOnly) && photo.write(contents) == contents.size());
+    photo.close();
+    const QChar d = letterOf(stick);
+    machine->writeIni(kGeneral);
+    // The box that says why is left unanswered: the program shows it on its standard error.
+    const RunResult r = machine->run({}, QStringLiteral("click:Bttn3DForDsk,set:EdLabel=日本語,ok"));
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_TRUE(r.stderrText.contains(QStringLiteral("Drive ") + d
+                                      + QStringLiteral(" not formatted: a FAT label holds ASCII characters only, not \"日\"")))
+        << r.stderrText.toStdString();
+    EXPECT_TRUE(machine->logLines().contains(QStringLiteral("-Format a disk ---> ERRORS !"))) << machine->log().toStdString();
+    EXPECT_EQ(stick.probe(QStringLiteral("TYPE")), QStringLiteral("ext4"));
+    EXPECT_EQ(stick.probe(QStringLiteral("LABEL")), QStringLiteral("PHOTOS"));
+    QFile back(file);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly)) << file.toStdString();
+    EXPECT_EQ(back.readAll(), contents);
+}
+
 TEST_F(RealMediaRun, F6FormatsTheZip100StickWithTheWindowsChoices)
 {
     // About 100 million bytes as its file system counts them: a ZIP-100 disk to the program.

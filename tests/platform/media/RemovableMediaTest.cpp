@@ -172,6 +172,95 @@ TEST_F(RealMedia, LabelTooLongForTheFileSystemLeavesTheMediumAsItWas)
     EXPECT_EQ(m->probe(QStringLiteral("LABEL")), QStringLiteral("KEEP"));
 }
 
+namespace {
+struct LabelCase {
+    const char* fileSystem;
+    const char* label;
+    const char* refusal;  // empty: formatted under that label
+};
+} // namespace
+
+// A label the formatting program would refuse only after udisks2 had wiped the medium: refused
+// first, the old file system and its files as they were. The medium holds ext4 so that its
+// files can be read back; the kernel has no FAT driver.
+TEST_F(RealMedia, ALabelTheFileSystemCannotHoldIsRefusedBeforeAnythingIsErased)
+{
+    const LabelCase cases[] = {
+        {"vfat", "BACKUP 2026", ""},
+        {"vfat", "KVR-1_#$!@~", ""},
+        {"vfat", "é", "a FAT label holds ASCII characters only, not \"é\""},
+        {"vfat", "CAFÉ", "a FAT label holds ASCII characters only, not \"É\""},
+        {"vfat", "€", "a FAT label holds ASCII characters only, not \"€\""},
+        {"vfat", "日本語", "a FAT label holds ASCII characters only, not \"日\""},
+        {"vfat", "TWELVE-CHARS", "the label holds more than 11 characters"},
+        {"vfat", "A\tB", "a FAT label cannot hold control characters"},
+        {"vfat", "A\"B", "a FAT label cannot hold \"\"\""},
+        {"vfat", "A*B", "a FAT label cannot hold \"*\""},
+        {"vfat", "A+B", "a FAT label cannot hold \"+\""},
+        {"vfat", "A,B", "a FAT label cannot hold \",\""},
+        {"vfat", "A.B", "a FAT label cannot hold \".\""},
+        {"vfat", "A/B", "a FAT label cannot hold \"/\""},
+        {"vfat", "A:B", "a FAT label cannot hold \":\""},
+        {"vfat", "A;B", "a FAT label cannot hold \";\""},
+        {"vfat", "A<B", "a FAT label cannot hold \"<\""},
+        {"vfat", "A=B", "a FAT label cannot hold \"=\""},
+        {"vfat", "A>B", "a FAT label cannot hold \">\""},
+        {"vfat", "A?B", "a FAT label cannot hold \"?\""},
+        {"vfat", "A[B", "a FAT label cannot hold \"[\""},
+        {"vfat", "A\\B", "a FAT label cannot hold \"\\\""},
+        {"vfat", "A]B", "a FAT label cannot hold \"]\""},
+        {"vfat", "A|B", "a FAT label cannot hold \"|\""},
+        {"exfat", "日本語", ""},
+        {"exfat", "Café €", ""},
+        {"exfat", "ÉÉÉÉÉÉÉÉÉÉÉ", ""},
+        {"exfat", "😀😀😀😀😀", ""},
+        {"exfat", "Twelve-chars", "the label holds more than 11 characters"},
+        {"exfat", "😀😀😀😀😀😀",
+         "the label holds more than 11 characters as exFAT counts them (an emoji, or another character beyond U+FFFF, "
+         "counts as two)"},
+        {"ext4", "ÉÉÉÉÉÉÉÉÉ", "the label holds more than 16 characters"},
+    };
+    // Every refusal on the same medium: each one must leave it as it was.
+    const auto kept = medium(QStringLiteral("ext4"), QStringLiteral("FILES"));
+    ASSERT_TRUE(kept->ok());
+    const std::optional<QString> point = kept->mount();
+    ASSERT_TRUE(point) << kept->error().toStdString();
+    const QByteArray contents = QByteArray("the user's data\n").repeated(1000);
+    QFile file(*point + QStringLiteral("/data.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size());
+    file.close();
+    ASSERT_TRUE(kept->unmount());
+    const QString serial = kept->probe(QStringLiteral("UUID"));
+
+    for (const LabelCase& c : cases) {
+        const QString label = QString::fromUtf8(c.label);
+        SCOPED_TRACE(std::string(c.fileSystem) + " " + c.label);
+        if (*c.refusal) {
+            const MediaStatus status = media.format(kept->device(), {QLatin1String(c.fileSystem), label, true});
+            EXPECT_EQ(status.kind, MediaStatus::Kind::Refused);
+            EXPECT_EQ(status.text(), QString::fromUtf8(c.refusal));
+            EXPECT_EQ(kept->probe(QStringLiteral("TYPE")), QStringLiteral("ext4"));
+            EXPECT_EQ(kept->probe(QStringLiteral("LABEL")), QStringLiteral("FILES"));
+            EXPECT_EQ(kept->probe(QStringLiteral("UUID")), serial);
+            continue;
+        }
+        const auto m = medium(QStringLiteral("ext4"), QStringLiteral("OLD"));
+        ASSERT_TRUE(m->ok());
+        const MediaStatus status = media.format(m->device(), {QLatin1String(c.fileSystem), label, true});
+        ASSERT_TRUE(status.ok()) << status.text().toStdString();
+        EXPECT_EQ(m->probe(QStringLiteral("TYPE")), QLatin1String(c.fileSystem));
+        EXPECT_EQ(m->probe(QStringLiteral("LABEL")), label);
+    }
+
+    const std::optional<QString> again = kept->mount();
+    ASSERT_TRUE(again) << kept->error().toStdString();
+    QFile back(*again + QStringLiteral("/data.txt"));
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), contents);
+    back.close();
+    EXPECT_TRUE(kept->unmount());
+}
+
 TEST_F(RealMedia, FormatUnmountsAndTheMediumMountsAgain)
 {
     const auto m = medium(QStringLiteral("ext4"), QStringLiteral("FULL"));

@@ -161,7 +161,7 @@ void TKvrProForm1::EdNumSectionChange()
 
 void TKvrProForm1::ListBox1Click()
 {
-    const QString error = ui->GbSchedule->ListBox1Click(ui->Edit1->text());
+    const QString error = ui->GbSchedule->ListBox1Click(ui->Edit1->text(), queryFile());
     if (!error.isEmpty() && ui->Edit1->text() != m_savedSchedule)
         ask(QStringLiteral("The schedule of %1 cannot be read (%2); the schedule shows what could be read. "
                            "It is kept as it is stored unless you change it.")

@@ -172,7 +172,7 @@ void TCfgForm1::EdNumSectionChange()
 
 void TCfgForm1::ListBox1Click()
 {
-    const QString error = ui->GbSchedule->ListBox1Click(ui->Edit1->text());
+    const QString error = ui->GbSchedule->ListBox1Click(ui->Edit1->text(), NumSection);
     if (!error.isEmpty() && ui->Edit1->text() != m_savedSchedule)
         ask(QStringLiteral("The schedule of query %1 cannot be read (%2); the schedule shows what could be read. "
                            "It is kept as it is stored unless you change it.")

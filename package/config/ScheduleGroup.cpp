@@ -128,13 +128,14 @@ void TScheduleGroup::Reset()
 QString TScheduleGroup::relitcomClick(const QString& target) const
 {
     if (!m_stored.isEmpty())
-        return schedule::withTarget(m_stored, target);
+        return schedule::withTarget(m_stored, m_storedTarget, target);
     return schedule::relitcomClick(controls(), target);
 }
 
-QString TScheduleGroup::ListBox1Click(const QString& s)
+QString TScheduleGroup::ListBox1Click(const QString& s, const QString& target)
 {
     m_stored.clear();
+    m_storedTarget = target;
     ScheduleControls c = controls();
     schedule::Reset(c);
     QString problem = schedule::ListBox1Click(s, c);

@@ -28,12 +28,14 @@ public:
     // The controls' defaults (the activation and wait boxes keep their states).
     void Reset();
     // The schedule string of the controls, with the query number or query-file path as target.
-    // A loaded string the controls could not show whole is given back as it was stored (with
-    // this target) until the user changes one of the group's controls.
+    // A loaded string the controls could not show whole is given back as it was stored (byte
+    // for byte for the target it was loaded for) until the user changes one of the group's
+    // controls.
     QString relitcomClick(const QString& target) const;
-    // Resets the controls and puts the string back into them. Returns what is wrong with a
-    // string the controls cannot show whole (what could be read is shown), else empty.
-    QString ListBox1Click(const QString& s);
+    // Resets the controls and puts the string, stored for `target`, back into them. Returns what
+    // is wrong with a string the controls cannot show whole (what could be read is shown), else
+    // empty.
+    QString ListBox1Click(const QString& s, const QString& target);
     // Why the schedule the controls hold cannot be saved (a from time that is not before the to
     // time, which would never run); empty when it can. A string kept as stored is not judged.
     QString saveProblem() const;
@@ -59,6 +61,7 @@ private:
 
     std::unique_ptr<Ui::ScheduleGroup> ui;
     QString m_stored;               // the loaded string while it is kept as stored
+    QString m_storedTarget;         // the query number or query file it was loaded for
     bool m_keepZeroMinutes = false; // the loaded interval had 0 minutes and they were not changed
 };
 

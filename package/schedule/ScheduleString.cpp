@@ -89,8 +89,14 @@ QString unshownPart(const QString& stored, const QString& shown)
     return {};
 }
 
-QString withTarget(const QString& stored, const QString& target)
+QString withTarget(const QString& stored, const QString& storedTarget, const QString& target)
 {
+    // A string the windows cannot read may have its fields out of place: its target is not
+    // looked for at position 39 while it stays the same.
+    if (target == storedTarget)
+        return stored;
+    if (!storedTarget.isEmpty() && stored.endsWith(storedTarget, Qt::CaseInsensitive))
+        return stored.chopped(storedTarget.size()) + target;
     return stored.size() < kHeadLength ? stored : stored.left(kHeadLength) + target;
 }
 

@@ -102,8 +102,10 @@ QString relitcomClick(const ScheduleControls& controls, const QString& target);
 // What of a stored schedule string the controls read from it do not show, so that writing them
 // back (`shown`, as relitcomClick builds it) would change it; empty when they show it whole.
 QString unshownPart(const QString& stored, const QString& shown);
-// A stored schedule string with another target; one too short to hold a target as it is.
-QString withTarget(const QString& stored, const QString& target);
+// A stored schedule string, read for `storedTarget`, written for `target`: byte for byte when the
+// target is the same; else the old target at its end replaced, or what follows position 38 in a
+// string that does not end with it (one too short to hold a target stays as it is).
+QString withTarget(const QString& stored, const QString& storedTarget, const QString& target);
 
 // Puts a schedule string back into controls that were just Reset. A string of fewer than 3
 // characters is no schedule and changes nothing. Returns an empty text when the string was

@@ -116,6 +116,29 @@ TEST_F(KvrProForm, AScheduleTheWindowCannotShowWholeIsKeptAsStoredWhenSaved)
               QStringList{QStringLiteral("n0=") + stored});
 }
 
+// Its interval cut short, the fields after it one place early: the target is not where the
+// layout puts it, and the string is kept byte for byte all the same; saved under a new name, it
+// takes the new file's path in place of the old one.
+TEST_F(KvrProForm, AScheduleWithItsFieldsOutOfPlaceIsKeptByteForByte)
+{
+    const QString head = QStringLiteral("A T J= LMMJVSD R 08:00 18:00 01:3 NN ");
+    const QString stored = head + QStringLiteral("C:\\Kelvaris\\Kvr\\Daily.kvr");
+    writeKvr(QStringLiteral("Daily.kvr"), QByteArray(kDaily).replace("A T J= LMMJVSD P 08:30             NN ", head.toUtf8()));
+    answer({QStringLiteral("ok")});  // what the window cannot show
+    Window w({QStringLiteral("C:\\Kelvaris\\Kvr\\Daily.kvr")});
+    EXPECT_TRUE(Dialogs::pendingAnswers().isEmpty());
+    w.run({QStringLiteral("set:EditComment=weekly"), QStringLiteral("click:Bttn3DModifCmd"), QStringLiteral("ok"),
+           QStringLiteral("click:Bttn3dAdd"), QStringLiteral("text:C:\\Kelvaris\\Kvr\\Weekly.kvr"), QStringLiteral("ok"),
+           QStringLiteral("click:Quitter")});
+    EXPECT_TRUE(QString::fromUtf8(readKvr(QStringLiteral("Daily.kvr"))).contains(QStringLiteral("[RunService]\r\n1=") + stored + QStringLiteral("\r\n")))
+        << readKvr(QStringLiteral("Daily.kvr")).toStdString();
+    const QString renamed = head + QStringLiteral("C:\\Kelvaris\\Kvr\\Weekly.kvr");
+    EXPECT_TRUE(QString::fromUtf8(readKvr(QStringLiteral("Weekly.kvr"))).contains(QStringLiteral("[RunService]\r\n1=") + renamed + QStringLiteral("\r\n")))
+        << readKvr(QStringLiteral("Weekly.kvr")).toStdString();
+    EXPECT_EQ(platform::TIniFile(iniPath()).ReadSectionValues(QStringLiteral("RunServiceKvr")),
+              (QStringList{QStringLiteral("n0=") + stored, QStringLiteral("n1=") + renamed}));
+}
+
 TEST_F(KvrProForm, RelativeEntriesAreSavedResolvedAndAnEqualSignInAPathIsKept)
 {
     writeKvr(QStringLiteral("Tool.kvr"), "[divers]\r\narch=Tool\r\ndest=C:\\Out\\\r\n"

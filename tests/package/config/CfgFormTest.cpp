@@ -330,6 +330,7 @@ TEST_F(CfgForm, AScheduleTheWindowCannotShowWholeIsKeptAsStoredUnlessChanged)
     const char* schedules[] = {
         "A T J= LMMJVSD P 12:3              NN 6",  // a minute cut short
         "A T J= LMMJVSD R 08:00 17:00 01:3  NN 6",  // the same in the interval
+        "A T J= LMMJVSD R 08:00 18:00 01:3 NN 6",   // the same, the fields after it moved up one place
         "A T J= LMMJVSD R 08:00 17:00 00:00 NN 6",  // an interval that never ends
         "A P 2024/03/15 P 10:20             NN 6",  // once, on a date
         "A S J= LxMJVSD P 10:20             NN 6",  // a weekday flag that is not its letter

@@ -168,6 +168,34 @@ TEST(ScheduleString, OnceOnlyDateIsNotShown)
     EXPECT_EQ(c.onceAt, (HourMinute{10, 20}));
 }
 
+TEST(ScheduleString, AStringKeptAsStoredChangesOnlyWithItsTarget)
+{
+    const struct {
+        const char* stored;
+        const char* storedTarget;
+        const char* target;
+        const char* written;
+    } cases[] = {
+        // Its own target: byte for byte, also with the fields out of place.
+        {"A T J= LMMJVSD R 08:00 18:00 01:3 NN 2", "2", "2", "A T J= LMMJVSD R 08:00 18:00 01:3 NN 2"},
+        {"A T J= LMMJVSD P 12:3              NN 6", "6", "6", "A T J= LMMJVSD P 12:3              NN 6"},
+        {"A T J= LMMJVSD P 10:20", "6", "6", "A T J= LMMJVSD P 10:20"},
+        // Another target: the old one at the end gives way.
+        {"A T J= LMMJVSD R 08:00 18:00 01:3 NN C:\\Kvr\\Daily.kvr", "C:\\Kvr\\Daily.kvr", "C:\\Kvr\\Weekly.kvr",
+         "A T J= LMMJVSD R 08:00 18:00 01:3 NN C:\\Kvr\\Weekly.kvr"},
+        {"A T J= LMMJVSD P 12:3              NN c:\\kvr\\daily.kvr", "C:\\Kvr\\Daily.kvr", "C:\\Kvr\\Weekly.kvr",
+         "A T J= LMMJVSD P 12:3              NN C:\\Kvr\\Weekly.kvr"},
+        // A string that does not end with it has its target at position 39.
+        {"A T J= LMMJVSD P 12:3              NN C:\\Kvr\\Moved.kvr", "C:\\Kvr\\Daily.kvr", "C:\\Kvr\\Weekly.kvr",
+         "A T J= LMMJVSD P 12:3              NN C:\\Kvr\\Weekly.kvr"},
+        {"A T J= LMMJVSD P 10:20", "C:\\Kvr\\Daily.kvr", "C:\\Kvr\\Weekly.kvr", "A T J= LMMJVSD P 10:20"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(withTarget(QLatin1String(c.stored), QLatin1String(c.storedTarget), QLatin1String(c.target)),
+                  QLatin1String(c.written))
+            << c.stored << " for " << c.target;
+}
+
 struct BadCase {
     const char* what;
     QString s;

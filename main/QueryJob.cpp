@@ -381,7 +381,9 @@ void QueryJob::Zippage()
 void QueryJob::ZippageForKvrFiles()
 {
     zip::TZipMaster& z = zip.ZipMaster1;
-    for (const IncludeEntry& included : includeEntries(run.includeList, run.options.storepath, run.options.subdir)) {
+    const QList<IncludeEntry> entries = includeEntries(run.includeList, run.options.storepath, run.options.subdir);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const IncludeEntry& included = entries.at(i);
         QString entry = included.entry;
         // Without stored paths the entry's file part is zipped from its folder, so names are
         // stored relative to it.
@@ -398,7 +400,8 @@ void QueryJob::ZippageForKvrFiles()
         z.FSpecArgs = QStringList{entry};
         z.SetFileName(run.workArchive);
         z.AddOptions.setFlag(zip::AddUpdate, platform::fileExists(run.workArchive));
-        zip.add();
+        // An entry that finds nothing before the archive exists leaves the archive to the others.
+        zip.add(i + 1 < entries.size());
         z.FSpecArgs.clear();
     }
 }

@@ -935,6 +935,9 @@ int TZipMaster::Add()
     // name of what it holds (empty or ending in '/'; unused without folder names); top: the
     // spec's own folder. Whether it gave a file.
     std::function<bool(const QString&, const QByteArray&, const QByteArray&, const QString&, bool, QSet<QPair<dev_t, ino_t>>&)> walk;
+    // A spec naming one file counts the files of that name it meets, taken or not.
+    bool countMatches = false;
+    int filesMatched = 0;
     walk = [&](const QString& folder, const QByteArray& native, const QByteArray& storedPrefix, const QString& mask, bool top,
                QSet<QPair<dev_t, ino_t>>& visited) {
         // Never skipped in silence: a folder that went since its parent was listed is named.
@@ -971,6 +974,8 @@ int TZipMaster::Add()
             const QString full = dosJoin(folder, te.display);
             const QByteArray childNative = joinNative(native, te.name);
             const bool isDir = S_ISDIR(te.st.st_mode);
+            if (countMatches && !isDir && matches(te))
+                ++filesMatched;
             if (te.name.startsWith('.') && !hidden) {
                 if (!isDir && matches(te))
                     info(msg::HiddenSkipped, full);
@@ -1025,7 +1030,13 @@ int TZipMaster::Add()
             rel = dosComponents(folder).join(u'\\');
         const QByteArray storedPrefix = rel.isEmpty() ? QByteArray() : rel.replace(u'\\', u'/').toUtf8() + '/';
         QSet<QPair<dev_t, ino_t>> visited;
+        countMatches = recurse && !hasWildcards(mask);
+        filesMatched = 0;
         walk(folder, QFile::encodeName(nativePath(folder)), storedPrefix, mask, true, visited);
+        // A file named without wildcards that is in none of the sub-folders either is missing,
+        // as it is when they are not searched.
+        if (countMatches && filesMatched == 0)
+            message(code::FileNotFound, msg::FileNotFound, full);
     }
 
     // One entry per stored folder name, and none for a folder that gave files under another spec.

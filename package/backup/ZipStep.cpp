@@ -60,10 +60,13 @@ void ZipStep::startAdding()
     startTicks = GetTickCount();
 }
 
-int ZipStep::add()
+int ZipStep::add(bool moreAddsFollow)
 {
     const int missingBefore = missingSources;
+    const int toDoBefore = filesToDo;
+    m_moreAddsFollow = moreAddsFollow;
     const int result = ZipMaster1.Add();
+    m_moreAddsFollow = false;
     filesZipped += ZipMaster1.SuccessCnt();
     // A damaged entry of the work archive said, though the add stored it again: the disk under
     // the work folder may be failing.
@@ -71,7 +74,8 @@ int ZipStep::add()
         m_out.log(d.problem + QStringLiteral(" : stored again from the source."));
     if (missingSources == missingBefore)
         ++addsWithSource;
-    if (result != 0)
+    const bool foundNothing = filesToDo == toDoBefore;
+    if (result != 0 && !(result == zip::code::NoArchiveCreated && foundNothing && moreAddsFollow))
         ++addFailures;
     return result;
 }
@@ -239,6 +243,8 @@ QString ZipStep::zippedNative(const QString& fileName)
 
 void ZipStep::ZipMaster1Message(int errorCode, const QString& message)
 {
+    if (errorCode == zip::code::NoArchiveCreated && m_moreAddsFollow)
+        return;
     lastZipCode = errorCode;
     if (errorCode == 0)
         return;

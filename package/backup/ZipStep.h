@@ -40,8 +40,9 @@ public:
     // Before the first add: the files other programs hold open, and the start time.
     void startAdding();
     // One add of the component's file specs; counts the files it handled and logs the damaged
-    // entries it stored again.
-    int add();
+    // entries it stored again. An add that finds nothing while more adds of the job follow does
+    // not decide that the job makes no archive: a later one may make it.
+    int add(bool moreAddsFollow = false);
     // After the last add: the count of files left out, when there are any, in the log; the
     // damaged entries the archive still holds, as errors.
     void endAdding();
@@ -89,6 +90,7 @@ private:
 
     JobOutput& m_out;
     ErrorText m_errorText;
+    bool m_moreAddsFollow = false;  // during an add that others of the job follow
     QString m_spec;
     OpenFilesSnapshot m_openFiles;
     QString m_zippedFolder;  // the folder of the last file zipped, and its Linux path

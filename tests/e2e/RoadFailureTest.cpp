@@ -392,6 +392,45 @@ TEST(RoadFailure, FilesGoneBeforeTheZipAreSkippedByNameAndTheOthersCopied)
     EXPECT_EQ(kvr::test::zipNames(archive), kDocNames);
 }
 
+// A query file whose include list names a file that is nowhere: before, the others were backed
+// up and the run ended "Ok", status 0, naming nothing. Now it ends as a run whose files went
+// during the run: the file named, the archive of the others copied, status 1.
+TEST(RoadFailure, AQueryFileNamingAMissingFileNamesItAndFailsTheRun)
+{
+    const struct {
+        const char* what;
+        const char* add;
+        QStringList names;
+    } cases[] = {
+        {"sub-folders searched", "1=C:\\Data\\Docs\\*.*<>11\r\n2=C:\\Data\\Docs\\gone.txt\r\n", kDocNames},
+        {"the missing file first", "1=C:\\Data\\Docs\\gone.txt<>11\r\n2=C:\\Data\\Docs\\*.*\r\n", kDocNames},
+        {"without sub-folders", "1=C:\\Data\\Docs\\*.*<>10\r\n2=C:\\Data\\Docs\\gone.txt\r\n",
+         {QStringLiteral("Data/Docs/a.txt"), QStringLiteral("Data/Docs/b.txt")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramMachine m;
+        writeDocs(m);
+        m.writeIni(kGeneral);
+        m.writeFile(QStringLiteral("C:\\Kelvaris\\Kvr\\job.kvr"),
+                    QByteArray("[divers]\r\narch=Job\r\ndest=C:\\OUT\\\r\neject=0\r\n[add]\r\n") + c.add
+                        + "[exc]\r\n1=C:\\Data\\Docs\\*.tmp\r\n");
+        const RunResult r = m.run({QStringLiteral("C:\\Kelvaris\\Kvr\\job.kvr")});
+        ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+        EXPECT_EQ(r.exitCode, kFailed) << m.log().toStdString();
+        const QString final = QStringLiteral("C:\\OUT\\") + todayPrefix() + QStringLiteral("Job.zip");
+        EXPECT_TRUE(linesInOrder(m.logLines(), {QStringLiteral("C:\\Data\\Docs\\gone.txt nonexistent"),
+                                                QStringLiteral("   Creation of : ") + final,
+                                                QStringLiteral("-DATA Saving uncomplet : Error(s) detected")}));
+        EXPECT_FALSE(m.log().contains(QStringLiteral("-DATA saving finished : Ok"))) << m.log().toStdString();
+        EXPECT_FALSE(m.log().contains(QStringLiteral("Archive NOT"))) << m.log().toStdString();
+        const QString archive = m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Job.zip");
+        EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive}), 0);
+        EXPECT_EQ(ProgramMachine::tool(QStringLiteral("7z"), {QStringLiteral("t"), archive}), 0);
+        EXPECT_EQ(kvr::test::zipNames(archive), c.names);
+    }
+}
+
 // A file below a path longer than PATH_MAX (4096 bytes) is stored under its whole name, not left
 // out in silence.
 TEST(RoadFailure, AFileBelowAPathLongerThan4096BytesIsStored)

@@ -461,6 +461,23 @@ TEST_F(RoadForm, QueryFileFindsItsApplicationFolderAndRemembersIt)
     Q_UNUSED(kvrFile);
 }
 
+// The report names an include entry that is nowhere, as the log does; the others are backed up.
+TEST_F(RoadForm, AQueryFileEntryThatIsNowhereIsNamedInTheReport)
+{
+    writeDocs();
+    machine.writeFile(QStringLiteral("C:\\Kelvaris\\Kvr\\docs.kvr"),
+                      QByteArray("[divers]\r\narch=Docs\r\ndest=C:\\OUT\\\r\neject=0\r\n[add]\r\n"
+                                 "1=C:\\Data\\Docs\\gone.txt<>11\r\n2=C:\\Data\\Docs\\a.txt\r\n"));
+    ini(QStringLiteral("[general]\r\nwav=0\r\n"));
+    TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("C:\\Kelvaris\\Kvr\\docs.kvr")});
+    ASSERT_TRUE(f.StartUp());
+    ASSERT_EQ(f.ListBox1->count(), 1);
+    EXPECT_EQ(f.ListBox1->item(0)->text(), QStringLiteral("C:\\Data\\Docs\\gone.txt nonexistent"));
+    EXPECT_EQ(f.Lb3dFinalInfos->text(), QStringLiteral("- Error(s) detected ! incomplete archive."));
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Data saving : Failure or Warning message(s)"));
+    EXPECT_TRUE(QFileInfo::exists(machine.driveFolder(u'C') + QStringLiteral("/OUT/") + kvr::Jour(true, true) + QStringLiteral("Docs.zip")));
+}
+
 TEST_F(RoadForm, AFailedZipRotatesNothingAway)
 {
     QDir().mkpath(machine.driveFolder(u'C') + QStringLiteral("/Empty"));

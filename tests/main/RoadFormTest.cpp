@@ -307,6 +307,75 @@ TEST_F(RoadForm, ScreenshotsOfTheLauncherARunningJobAndBothReports)
 }
 
 namespace {
+// The whole text of a label lies inside it, and the label inside the box that holds it.
+std::string rectText(const QRect& r)
+{
+    return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
+}
+
+void expectShownWhole(const QLabel& label)
+{
+    SCOPED_TRACE(label.text().toStdString());
+    const QRect room = label.contentsRect();
+    const int flags = int(label.alignment()) | (label.wordWrap() ? int(Qt::TextWordWrap) : 0);
+    const QRect needed = label.fontMetrics().boundingRect(room, flags, label.text());
+    EXPECT_TRUE(room.contains(needed)) << "needs " << rectText(needed) << " in " << rectText(room);
+    const QWidget* box = label.parentWidget();
+    const QRect inside = box->rect().adjusted(1, 1, -1, -1);
+    EXPECT_TRUE(inside.contains(needed.translated(label.pos())))
+        << "needs " << rectText(needed.translated(label.pos())) << " in " << box->objectName().toStdString() << " " << rectText(inside);
+}
+} // namespace
+
+// The bold last word of a run under the zipped files, at the scale this process runs at (the
+// test below runs it again at twice the scale).
+TEST_F(RoadForm, TheFinalInfosShowWholeAfterARun)
+{
+    writeDocs();
+    machine.addDrive(u'A', QStringLiteral("removable"), 1457664);
+    ini(query(QStringLiteral("C:\\Data\\Docs"), QStringLiteral("A:\\")));
+    TForm1& ok = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+    ASSERT_TRUE(ok.StartUp());
+    EXPECT_EQ(ok.devicePixelRatio(), qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble());
+    EXPECT_EQ(ok.Lb3dFinalInfos->text(), QStringLiteral("WARNING...Make a new data saving on REMOVABLE medium."));
+    expectShownWhole(*ok.Lb3dFinalInfos);
+    saveScreenshot(ok, QStringLiteral("road-removable-warning-x%1.png").arg(ok.devicePixelRatio()));
+
+    ini(query(QStringLiteral("C:\\Nothing"), QStringLiteral("C:\\OUT\\")));
+    TForm1& failed = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
+    ASSERT_TRUE(failed.StartUp());
+    EXPECT_TRUE(failed.Lb3dFinalInfos->text().startsWith(QStringLiteral("- Error(s) detected !")));
+    expectShownWhole(*failed.Lb3dFinalInfos);
+
+    // The label's other texts, in the same place.
+    for (const char* text : {"- End of process.    You may quit.", "WARNING... Error on storage unit. Make a new data saving !",
+                             " WARNING...File(s) used by an other software.", "- Error(s) detected ! incomplete archive.",
+                             "- Error(s) detected ! nonexistent archive ! ", "Press [ CTRL+S ] to identify corrupt data archive."}) {
+        failed.Lb3dFinalInfos->setText(QLatin1String(text));
+        expectShownWhole(*failed.Lb3dFinalInfos);
+    }
+}
+
+// The scale is read when the application starts: the test above in a process of its own.
+TEST(RoadFormScaled, TheFinalInfosShowWholeAtTwiceTheScale)
+{
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        GTEST_SKIP() << "this process runs at a chosen scale already";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    child.setProcessEnvironment(env);
+    // The folder of an earlier test may be gone.
+    child.setWorkingDirectory(QCoreApplication::applicationDirPath());
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=RoadForm.TheFinalInfosShowWholeAfterARun")});
+    ASSERT_TRUE(child.waitForFinished(300000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+namespace {
 // A window whose user presses Esc as the job reaches some of its steps.
 class EscapingForm : public TForm1 {
 public:

@@ -4,7 +4,12 @@
 # a throw-away folder (its own drive table, XDG folders and journal); the real desktop is untouched.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/bootstrap.sh" >/dev/null
+# The build's progress and its errors go to the terminal, apart from the example's own output.
+echo "Building Kelvaris into $root/build (the first time takes about ten minutes on a fresh machine)..." >&2
+if ! bash "$root/scripts/bootstrap.sh" >&2; then
+    echo "The build failed: its errors are above." >&2
+    exit 1
+fi
 
 machine=$(mktemp -d /tmp/kelvaris-example.XXXXXX)
 mkdir -p "$machine/prog" "$machine/c/KvrExample" "$machine/a" "$machine/config" "$machine/data" "$machine/state"

@@ -1,7 +1,11 @@
 #include "explorer/ShellVerbs.h"
 
+#include "package/IconImages.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace kvr::explorer {
 
@@ -51,8 +55,12 @@ bool InstallVerbs(Registry& registry, const QString& program, const std::functio
         if (!takeZipFiles || !takeZipFiles(question))
             chosen = current;
     }
+    // The program carries no icon of its own here: its first icon is default.ico beside it, as its
+    // about box shows it. The desktop draws it from the theme; without it the verbs work the same.
+    const QString icon = program + QStringLiteral(",0");
+    installThemeIcon(platform::registryIconName(icon), QFileInfo(program).dir().filePath(QStringLiteral("default.ico")), 0);
     return write(QStringLiteral(".zip"), chosen)
-           && write(QLatin1String(ZipClassName) + QStringLiteral("\\defaulticon"), program + QStringLiteral(",0"))
+           && write(QLatin1String(ZipClassName) + QStringLiteral("\\defaulticon"), icon)
            && write(chosen + kZipExe + QStringLiteral("\\command"), quoted + QStringLiteral(" -&\"%1\""))
            && write(chosen + kZipFiles + QStringLiteral("\\command"), quoted + QStringLiteral(" -!\"%1\""));
 }

@@ -16,7 +16,8 @@ namespace kvr::explorer {
 // The zip class of the installation.
 inline constexpr char ZipClassName[] = "zip_auto_file";
 
-// Writes the verbs for `program` (its full path). When another program holds .zip files (a
+// Writes the verbs for `program` (its full path), and the icon of .zip files, drawn from
+// default.ico beside it into the user's icon theme. When another program holds .zip files (a
 // class in the registry stand-in, or else the desktop's own default program of zip archives),
 // `takeZipFiles` is asked with the question text; yes makes ours the program of .zip files,
 // no keeps theirs and only adds our two verbs to it. A write that fails ends the installation

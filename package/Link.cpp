@@ -1,6 +1,7 @@
 #include "package/Link.h"
 
 #include "package/FonctionsUtiles.h"
+#include "package/IconImages.h"
 #include "package/IconLibrary.h"
 #include "package/Lg_Kvr.h"
 #include "package/query/QueryFile.h"
@@ -17,7 +18,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QImageReader>
 
 namespace kvr {
 
@@ -72,18 +72,11 @@ QString productIni() { return CheminProg() + QLatin1String(settings::ProductIniN
 // The largest image of the icon as PNG bytes; empty when the file holds no such icon.
 QByteArray iconAsPng(const QString& iconFile, int index)
 {
-    QByteArray data = iconImageData(iconFilePath(iconFile), index);
-    if (data.isEmpty())
-        return {};
-    QBuffer in(&data);
-    in.open(QIODevice::ReadOnly);
-    QImageReader reader(&in);
     QImage best;
-    do {
-        const QImage image = reader.read();
-        if (!image.isNull() && image.width() * image.height() > best.width() * best.height())
+    for (const QImage& image : iconImages(iconFile, index)) {
+        if (image.width() * image.height() > best.width() * best.height())
             best = image;
-    } while (reader.jumpToNextImage());
+    }
     if (best.isNull())
         return {};
     QByteArray png;

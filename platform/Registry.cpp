@@ -6,6 +6,7 @@
 #include "platform/Process.h"
 #include "platform/Shell.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -180,6 +181,21 @@ bool writeIfChanged(const QString& file, const QByteArray& content, bool& ok)
     return written;
 }
 
+// The name desktop entries give a class's icon: the theme name of its value once the theme holds
+// an image of it; none before (a path to an icon file is nothing a desktop can draw).
+QString classIconName(const QString& iconValue)
+{
+    if (iconValue.isEmpty())
+        return {};
+    const QString name = registryIconName(iconValue);
+    const QDir theme(iconThemeFolder());
+    for (const QString& size : theme.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (QFileInfo::exists(theme.filePath(size + QStringLiteral("/apps/") + name + QStringLiteral(".png"))))
+            return name;
+    }
+    return {};
+}
+
 struct FileClass {
     QString name;
     QString description;
@@ -222,7 +238,7 @@ void writeContextMenus(const FileClass& cls, const QStringList& types, const QSt
     }
     if (verbs.isEmpty())
         return;
-    const QString icon = cls.icon.isEmpty() ? QString() : nativePath(cls.icon.section(u',', 0, 0).trimmed());
+    const QString icon = classIconName(cls.icon);
     const QString base = entryId.chopped(QStringLiteral(".desktop").size());
 
     // Dolphin: Qt menus mark the accelerator with "&" as the registry does. The file must be
@@ -275,6 +291,14 @@ void writeContextMenus(const FileClass& cls, const QStringList& types, const QSt
 }
 
 } // namespace
+
+QString registryIconName(const QString& iconValue)
+{
+    const QByteArray digest = QCryptographicHash::hash(iconValue.trimmed().toUtf8(), QCryptographicHash::Sha1);
+    return QStringLiteral("kelvaris-") + QString::fromLatin1(digest.toHex().left(16));
+}
+
+QString iconThemeFolder() { return xdgDataHome() + QStringLiteral("/icons/hicolor"); }
 
 QString registryRootName(RegistryRoot root)
 {
@@ -600,8 +624,8 @@ bool Registry::applyClasses() const
         entry.setValue(g, QStringLiteral("MimeType"), types.join(u';') + u';');
         entry.setValue(g, QStringLiteral("NoDisplay"), QStringLiteral("true"));
         entry.setValue(g, QStringLiteral("Terminal"), QStringLiteral("false"));
-        if (!cls.icon.isEmpty())
-            entry.setValue(g, QStringLiteral("Icon"), nativePath(cls.icon.section(u',', 0, 0).trimmed()));
+        if (const QString icon = classIconName(cls.icon); !icon.isEmpty())
+            entry.setValue(g, QStringLiteral("Icon"), icon);
         QStringList actions;
         for (const auto& [verb, command] : cls.verbs) {
             const QString action = actionId(verb);

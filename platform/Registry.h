@@ -20,6 +20,9 @@
 //   naming the class, "Folder" = inode/directory, "exefile" = the type of *.exe) becomes the
 //   desktop entry $XDG_DATA_HOME/applications/kelvaris-class-<class>.desktop: its Exec runs the
 //   default verb ("open", else the first), every verb is a desktop action, "%1" becomes "%f".
+//   The class's icon value ("<file>,<index>") is named by the icon-theme name
+//   registryIconName() once images of it are in the user's hicolor theme (iconThemeFolder()),
+//   which the writer of the value draws there: desktops draw images, not icon files.
 //   The types are listed as added associations in $XDG_CONFIG_HOME/mimeapps.list; a class whose
 //   name or icon is stored is also the default application of the types its extensions reach
 //   (a class that only holds verbs belongs to another program). Extensions the MIME
@@ -43,6 +46,13 @@
 namespace kvr::platform {
 
 enum class RegistryRoot { ClassesRoot, CurrentUser, LocalMachine };
+
+// The icon-theme name of a registry icon value ("<file>,<index>"): "kelvaris-" and a digest of
+// the value.
+QString registryIconName(const QString& iconValue);
+// The user's hicolor icon theme, whose images are <size>x<size>/apps/<name>.png:
+// $XDG_DATA_HOME/icons/hicolor.
+QString iconThemeFolder();
 
 QString registryRootName(RegistryRoot root);  // "HKEY_CLASSES_ROOT", ...
 

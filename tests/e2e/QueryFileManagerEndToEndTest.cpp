@@ -3,8 +3,10 @@
 // association it writes at start, read back through xdg-mime.
 #include "tests/e2e/ProgramMachine.h"
 
+#include "package/IconLibrary.h"
 #include "package/settings/Admini.h"
 #include "platform/IniFile.h"
+#include "platform/Registry.h"
 #include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -152,6 +155,14 @@ TEST(QueryFileManagerEndToEnd, EveryStartWritesTheAssociationThatRunsAndEditsQue
     EXPECT_EQ(ProgramMachine::tool(QStringLiteral("desktop-file-validate"),
                                    {m.root() + QStringLiteral("/data/applications/") + entryName}),
               0);
+    // The files show icon 5 of the icon library, drawn into the user's icon theme: an icon
+    // library is nothing a desktop can draw.
+    const QString icon = platform::registryIconName(QStringLiteral("C:\\Kelvaris\\icones.dll,5"));
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nIcon=") + icon + u'\n')) << entry.toStdString();
+    const QImage drawn(m.root() + QStringLiteral("/data/icons/hicolor/32x32/apps/") + icon + QStringLiteral(".png"), "PNG");
+    const QImage library = QImage::fromData(iconImageData(m.programFolder() + QStringLiteral("/icones.dll"), 5));
+    ASSERT_FALSE(library.isNull());
+    EXPECT_EQ(drawn.convertToFormat(QImage::Format_ARGB32), library.convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST(QueryFileManagerEndToEnd, AWrongAdministratorPasswordEndsItWhenTheSettingsAreForbidden)

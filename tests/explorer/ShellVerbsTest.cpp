@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,7 @@ protected:
     {
         QDir().mkpath(machine.root() + QStringLiteral("/bin"));
         QFile::copy(QStringLiteral(KVR_PROGRAM_DIR "/setup"), program);  // any executable file
+        QFile::copy(QStringLiteral(KVR_PROGRAM_DIR "/default.ico"), machine.root() + QStringLiteral("/bin/default.ico"));
     }
     QString data(const QString& rest) const { return machine.root() + QStringLiteral("/data") + rest; }
     QString config(const QString& rest) const { return machine.root() + QStringLiteral("/config") + rest; }
@@ -108,7 +110,20 @@ TEST_F(ShellVerbsTest, InstallWritesTheVerbsAndTheirMenus)
     EXPECT_EQ(m->value(QStringLiteral("Desktop Action verb-Zip-To-Files"), QStringLiteral("Name")), QStringLiteral("Zip To &Files"));
     EXPECT_EQ(DesktopEntry::splitExec(m->value(QStringLiteral("Desktop Action verb-Zip-To-Files"), QStringLiteral("Exec"))),
               (QStringList{program, QStringLiteral("-!%f")}));
-    EXPECT_EQ(m->value(QStringLiteral("Desktop Action verb-Zip-To-Exe"), QStringLiteral("Icon")), program);
+    // The icon of zip files is the program's own, default.ico beside it, drawn into the user's
+    // icon theme in each size the file holds: the entries name it there.
+    const QString icon = registryIconName(program + QStringLiteral(",0"));
+    EXPECT_EQ(m->value(QStringLiteral("Desktop Action verb-Zip-To-Exe"), QStringLiteral("Icon")), icon);
+    const auto zipEntry = DesktopEntry::load(data(QStringLiteral("/applications/kelvaris-class-zip_auto_file.desktop")));
+    ASSERT_TRUE(zipEntry.has_value());
+    EXPECT_EQ(zipEntry->value(QStringLiteral("Desktop Entry"), QStringLiteral("Icon")), icon);
+    const QImage ico(QStringLiteral(KVR_PROGRAM_DIR "/default.ico"));
+    for (const int size : {16, 32}) {
+        const QImage drawn(data(QStringLiteral("/icons/hicolor/%1x%1/apps/").arg(size)) + icon + QStringLiteral(".png"), "PNG");
+        ASSERT_EQ(drawn.size(), QSize(size, size)) << size;
+        if (size == ico.width())
+            EXPECT_EQ(drawn.convertToFormat(QImage::Format_ARGB32), ico.convertToFormat(QImage::Format_ARGB32));
+    }
 
     // Nemo: one action per verb, the accelerator as GTK marks it.
     EXPECT_EQ(ours(QStringLiteral("/nemo/actions")),

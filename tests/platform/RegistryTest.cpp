@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -293,7 +294,26 @@ TEST_F(RegistryTest, ExplorerVerbsBecomeDesktopActions)
     EXPECT_EQ(zip->value(kEntry, QStringLiteral("MimeType")), QStringLiteral("application/zip;"));
     EXPECT_EQ(kvr::test::desktopFileProblems(zipEntry), QString());
     EXPECT_EQ(kvr::test::desktopFileProblems(folderEntry), QString());
-    EXPECT_EQ(zip->value(kEntry, QStringLiteral("Icon")), bin.program(QStringLiteral("kvr_expl")));
+    // An icon file is nothing a desktop can draw: the entry names an icon only once the theme has
+    // an image of it.
+    EXPECT_FALSE(zip->contains(kEntry, QStringLiteral("Icon")));
+    const QString iconValue = bin.program(QStringLiteral("kvr_expl")) + QStringLiteral(",0");
+    const QString iconName = registryIconName(iconValue);
+    EXPECT_TRUE(iconName.startsWith(QStringLiteral("kelvaris-"))) << iconName.toStdString();
+    const QString image = data(QStringLiteral("/icons/hicolor/32x32/apps/")) + iconName + QStringLiteral(".png");
+    EXPECT_EQ(iconThemeFolder(), data(QStringLiteral("/icons/hicolor")));
+    // The writer of the value draws it (package/IconImages.h); here any file stands for the image.
+    QDir().mkpath(QFileInfo(image).absolutePath());
+    QFile drawn(image);
+    ASSERT_TRUE(drawn.open(QIODevice::WriteOnly));
+    drawn.write("\x89PNG");
+    drawn.close();
+    ASSERT_TRUE(reg.writeValue(RegistryRoot::ClassesRoot, QStringLiteral("zip_auto_file\\defaulticon"), {}, iconValue));
+    EXPECT_EQ(DesktopEntry::load(zipEntry)->value(kEntry, QStringLiteral("Icon")), iconName);
+    EXPECT_EQ(DesktopEntry::load(data(QStringLiteral("/kio/servicemenus/kelvaris-class-zip_auto_file.desktop")))
+                  ->value(QStringLiteral("Desktop Action verb-Zip-To-Exe"), QStringLiteral("Icon")),
+              iconName);
+    EXPECT_EQ(kvr::test::desktopFileProblems(zipEntry), QString());
     EXPECT_EQ(execOf(zipEntry, QStringLiteral("Desktop Action verb-Zip-To-Files")),
               (QStringList{bin.program(QStringLiteral("kvr_expl")), QStringLiteral("-!%f")}));
     EXPECT_EQ(mimeApps(QStringLiteral("Default Applications"), QStringLiteral("application/zip")),

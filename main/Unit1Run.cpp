@@ -156,10 +156,14 @@ void TForm1::AucunParametre()
 
     if (unit.ini) {
         const auto general = generalSettings(*unit.ini);
+        QStringList notes;
         if (general.folders.keepStart)
-            CreerIconesDemarrer2(unit.iniPath, shortcutFolder);
+            notes << CreerIconesDemarrer2(unit.iniPath, shortcutFolder);
         if (general.folders.keepOther)
-            CreerIconesDemarrer2(unit.iniPath, otherShortcutFolder);
+            notes << CreerIconesDemarrer2(unit.iniPath, otherShortcutFolder);
+        printShortcutNotes(notes);
+        for (const QString& note : std::as_const(notes))
+            Log(u' ' + note);
     }
     // Scripted answers for the launcher's controls press its buttons (click:Bttn3DForDsk) as a
     // user would; other answers wait for the questions its keys bring.

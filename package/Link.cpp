@@ -15,9 +15,14 @@
 #include "platform/Shell.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <cstdio>
 
 namespace kvr {
 
@@ -118,6 +123,80 @@ void removeOwnShortcuts(const QString& folder)
     removeDirectory(RemoveSlash(folder));
 }
 
+// The names of one rebuild: each shortcut gets a file of its own in its folder, never one that
+// another program wrote there and never one another shortcut of the rebuild took; the next free
+// "<name> (2)", "<name> (3)", ... instead, which stays the same from rebuild to rebuild while the
+// queries do. A query named as an earlier query replaces that one's shortcut: the higher number
+// wins, as on Windows. What is named otherwise or not made is noted.
+class ShortcutNames {
+public:
+    // The desktop entry for the shortcut `owner` ("the shortcut of query 3") named `name` in
+    // `folder`; empty, and noted, when it cannot have one.
+    QString place(const QString& folder, const QString& name, const QString& owner, bool query = false)
+    {
+        QString base = name;
+        if (base.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive))
+            base.chop(4);
+        const QString queryKey = (AppendSlash(folder) + base).toCaseFolded();
+        if (query && m_queryFiles.contains(queryKey)) {
+            const QString file = m_queryFiles.value(queryKey);
+            m_owners.insert(file.toCaseFolded(), owner);
+            return file;
+        }
+        QString taken;
+        for (int n = 1; n <= kMaxNumber; ++n) {
+            const QString wanted = n == 1 ? base : QStringLiteral("%1 (%2)").arg(base, QString::number(n));
+            const QString file = shortcutFileIn(folder, wanted);
+            if (file.isEmpty()) {
+                notMade(owner, QStringLiteral("\"%1\" cannot be a file name in %2").arg(name, folder));
+                return {};
+            }
+            const QString key = file.toCaseFolded();
+            QString why;
+            if (m_owners.contains(key))
+                why = QStringLiteral("is ") + m_owners.value(key);
+            else if (QFileInfo::exists(file) && !isOwnShortcut(file))
+                why = QStringLiteral("in ") + folder + QStringLiteral(" is an entry of another program, left as it is");
+            if (!why.isEmpty()) {
+                if (taken.isEmpty())
+                    taken = why;
+                continue;
+            }
+            m_owners.insert(key, owner);
+            if (query)
+                m_queryFiles.insert(queryKey, file);
+            if (n > 1)
+                note(QStringLiteral("%1 is named \"%2\": \"%3\" %4.").arg(owner, wanted, base, taken));
+            return file;
+        }
+        notMade(owner, QStringLiteral("\"%1\" and its numbered names are taken in %2").arg(base, folder));
+        return {};
+    }
+
+    void notMade(const QString& owner, const QString& why) { note(owner + QStringLiteral(" is not made: ") + why + u'.'); }
+
+    QStringList notes;
+
+private:
+    static constexpr int kMaxNumber = 99;
+
+    void note(QString text)
+    {
+        text[0] = text.at(0).toUpper();
+        notes << text;
+    }
+
+    QHash<QString, QString> m_owners;      // case-folded entry -> the shortcut that has it
+    QHash<QString, QString> m_queryFiles;  // case-folded folder and query name -> its entry
+};
+
+// Writes one shortcut of the rebuild into the entry placed for it; a failure is noted.
+void writePlaced(ShortcutNames& names, const QString& owner, const QString& file, const ShellLink& link)
+{
+    if (!file.isEmpty() && !writeShortcut(file, link))
+        names.notMade(owner, QStringLiteral("%1 could not be written").arg(file));
+}
+
 // A query's icon as the shortcut shows it: its own icon file when that exists, else the icon
 // library, where the "no index" value means icon 1 for a self-extracting query and 0 otherwise.
 void resolveQueryIcon(QString& iconFile, int& index, int libraryIndexWithoutOwn)
@@ -127,6 +206,50 @@ void resolveQueryIcon(QString& iconFile, int& index, int libraryIndexWithoutOwn)
     iconFile = iconLibrary();
     if (index == NoIconIndex)
         index = libraryIndexWithoutOwn;
+}
+
+ShellLink shortcutLink(const QString& target, const QString& arguments, const QString& iconFile, int iconIndex)
+{
+    ShellLink link;
+    link.target = target;
+    link.arguments = arguments;
+    link.iconFile = iconFile;
+    link.iconIndex = iconIndex;
+    link.iconImage = iconImageFile(iconFile, iconIndex);
+    link.showCommand = sw::ShowNormal;
+    link.hotKey = ShortcutHotKey;
+    return link;
+}
+
+void queryFileShortcuts(const QString& Folder, const QString& Dir, const QString& Mask, ShortcutNames& names)
+{
+    // Always the index of the product INI beside the programs, whatever INI the rebuild read.
+    const int kvrIndex = settings::read(TIniFile(productIni()), icoidx::kvr);
+    const FindResult found = findFiles(AppendSlash(Dir) + Mask);
+    for (const FileEntry& entry : found.entries) {
+        const bool folder = (entry.attributes & attr::Directory) != 0;
+        const QString owner = (folder ? QStringLiteral("the shortcuts of the query files in \"%1\" in %2")
+                                      : QStringLiteral("the shortcut of the query file \"%1\" in %2"))
+                                  .arg(entry.name, Dir);
+        // The programs take a backslash for a folder: no path of theirs reaches such a name.
+        if (entry.name.contains(u'\\')) {
+            names.notMade(owner, QStringLiteral("the backslash in its name reads as a folder"));
+            continue;
+        }
+        if (folder) {
+            queryFileShortcuts(Folder, AppendSlash(Dir + entry.name), Mask, names);
+            continue;
+        }
+        const QString queryFile = Dir + entry.name;
+        const QueryOptions divers = readQueryFile(TIniFile(queryFile), QueryReader::MainProgram).divers;
+        QString iconFile = divers.iconame;
+        int index = divers.icoIndex;
+        resolveQueryIcon(iconFile, index, kvrIndex);
+        // A quote in a Linux file name is doubled so the quoted argument keeps it.
+        const QString argument = u'"' + QString(queryFile).replace(u'"', QStringLiteral("\"\"")) + u'"';
+        writePlaced(names, owner, names.place(Folder, entry.name.left(entry.name.size() - 4), owner),
+                    shortcutLink(mainProgram() + u' ', argument, iconFile, index));
+    }
 }
 
 } // namespace
@@ -139,70 +262,66 @@ void CreFicLien(const QString& Target, const QString& Arguments, const QString& 
     QString file = LinkFile;
     if (!file.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive))
         file += QStringLiteral(".lnk");
-    ShellLink link;
-    link.target = Target;
-    link.arguments = Arguments;
-    link.iconFile = IconFile;
-    link.iconIndex = IconIndex;
-    link.iconImage = iconImageFile(IconFile, IconIndex);
-    link.showCommand = sw::ShowNormal;
-    link.hotKey = ShortcutHotKey;
-    writeShortcut(file, link);
+    writeShortcut(file, shortcutLink(Target, Arguments, IconFile, IconIndex));
 }
 
-void CreerIconesDemarrer2(const QString& IniPath, const QString& Folder)
+QStringList CreerIconesDemarrer2(const QString& IniPath, const QString& Folder)
 {
     if (directoryExists(Folder))
         removeOwnShortcuts(Folder);
     if (!directoryExists(Folder))
         forceDirectories(Folder);
 
+    ShortcutNames names;
     {
         const TIniFile ini(IniPath);
         const ShortcutSettings s = readShortcutSettings(ini);
         const QString startMenu = DossierDemarrer();
-        if (s.blnkall)
-            CreFicLien(mainProgram(), QStringLiteral("TOUS"), Folder + LnkNameAll, iconLibrary(), s.all);
-        if (s.lnkresta)
-            CreFicLien(mainProgram(), QStringLiteral("_REST_A"), Folder + LnkNameRestSpan, iconLibrary(), s.span);
-        if (s.blnkcfg)
-            CreFicLien(mainProgram(), QString(), startMenu + LnkNameKvrCfg, iconLibrary(), s.sys);
-        if (s.blnkpro)
-            CreFicLien(CheminProg() + QStringLiteral("kvr_pro.exe"), QString(), startMenu + LnkNameKvrPro, iconLibrary(),
-                       s.pro);
+        const auto fixed = [&](bool on, const QString& folder, const QString& name, const QString& owner,
+                               const QString& target, const QString& arguments, int index) {
+            if (on)
+                writePlaced(names, owner, names.place(folder, name, owner),
+                            shortcutLink(target, arguments, iconLibrary(), index));
+        };
+        fixed(s.blnkall, Folder, LnkNameAll, QStringLiteral("the shortcut of all queries"), mainProgram(),
+              QStringLiteral("TOUS"), s.all);
+        fixed(s.lnkresta, Folder, LnkNameRestSpan, QStringLiteral("the restore shortcut"), mainProgram(),
+              QStringLiteral("_REST_A"), s.span);
+        fixed(s.blnkcfg, startMenu, LnkNameKvrCfg, QStringLiteral("the shortcut of the main program"), mainProgram(),
+              QString(), s.sys);
+        fixed(s.blnkpro, startMenu, LnkNameKvrPro, QStringLiteral("the shortcut of the query-file manager"),
+              CheminProg() + QStringLiteral("kvr_pro.exe"), QString(), s.pro);
 
         for (int n = FirstQuerySection; n <= LastQuerySection; ++n) {
             // The main program's defaults are the shortcut set's: "NoName", no icon index.
             const QueryOptions q = readQuerySection(ini, n, QueryReader::MainProgram);
+            if (q.data.isEmpty())
+                continue;
             QString iconFile = q.iconame;
             int index = q.icoIndex;
             resolveQueryIcon(iconFile, index, q.sfx ? 1 : 0);
-            if (!q.data.isEmpty())
-                CreFicLien(mainProgram(), querySectionName(n), Folder + q.arch, iconFile, index);
+            const QString owner = QStringLiteral("the shortcut of query %1").arg(n);
+            writePlaced(names, owner, names.place(Folder, q.arch, owner, true),
+                        shortcutLink(mainProgram(), querySectionName(n), iconFile, index));
         }
     }
-    LnkKVRAllFile(Folder, CheminProg() + QStringLiteral("Kvr\\"), QStringLiteral("*.kvr"));
+    queryFileShortcuts(Folder, CheminProg() + QStringLiteral("Kvr\\"), QStringLiteral("*.kvr"), names);
+    return names.notes;
 }
 
-void LnkKVRAllFile(const QString& Folder, const QString& Dir, const QString& Mask)
+QStringList LnkKVRAllFile(const QString& Folder, const QString& Dir, const QString& Mask)
 {
-    // Always the index of the product INI beside the programs, whatever INI the rebuild read.
-    const int kvrIndex = settings::read(TIniFile(productIni()), icoidx::kvr);
-    const FindResult found = findFiles(AppendSlash(Dir) + Mask);
-    for (const FileEntry& entry : found.entries) {
-        if ((entry.attributes & attr::Directory) != 0) {
-            LnkKVRAllFile(Folder, AppendSlash(Dir + entry.name), Mask);
-            continue;
-        }
-        const QString queryFile = Dir + entry.name;
-        const QueryOptions divers = readQueryFile(TIniFile(queryFile), QueryReader::MainProgram).divers;
-        QString iconFile = divers.iconame;
-        int index = divers.icoIndex;
-        resolveQueryIcon(iconFile, index, kvrIndex);
-        // A quote in a Linux file name is doubled so the quoted argument keeps it.
-        const QString argument = u'"' + QString(queryFile).replace(u'"', QStringLiteral("\"\"")) + u'"';
-        CreFicLien(mainProgram() + u' ', argument, Folder + entry.name.left(entry.name.size() - 4), iconFile, index);
-    }
+    ShortcutNames names;
+    queryFileShortcuts(Folder, Dir, Mask, names);
+    return names.notes;
+}
+
+void printShortcutNotes(const QStringList& notes)
+{
+    const QByteArray program = QCoreApplication::applicationName().toLocal8Bit();
+    for (const QString& note : notes)
+        std::fprintf(stderr, "%s: %s\n", program.constData(), note.toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 
 QString LireLinkCible(const QString& LinkFile)

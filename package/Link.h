@@ -8,6 +8,7 @@
 // own in shortcutIconFolder().
 
 #include <QString>
+#include <QStringList>
 
 namespace kvr {
 
@@ -18,12 +19,20 @@ void CreFicLien(const QString& Target, const QString& Arguments, const QString& 
 
 // Rebuilds the shortcut folder (with its trailing backslash) from the queries of the product
 // INI at IniPath and the query files in the program folder's Kvr\. Only shortcuts this set
-// wrote are removed first: the folder may be shared with other programs' entries.
-void CreerIconesDemarrer2(const QString& IniPath, const QString& Folder);
+// wrote are removed first: the folder may be shared with other programs' entries, which are
+// never written over. Each name is one file name in its folder ('\' and '/' taken as '_'); a
+// shortcut whose name is another program's entry or another shortcut's of the rebuild is named
+// "<name> (2)" (or the next free number), a query named as an earlier query replacing that
+// one's. Returns what was named otherwise or not made, one sentence each, for the caller to say.
+QStringList CreerIconesDemarrer2(const QString& IniPath, const QString& Folder);
 
 // One shortcut in Folder per query file matching Mask in Dir (with its trailing backslash);
-// sub-folders whose names match the mask are searched too.
-void LnkKVRAllFile(const QString& Folder, const QString& Dir, const QString& Mask);
+// sub-folders whose names match the mask are searched too. A name holding a backslash gets none:
+// the programs would read it as a folder. Returns what was named otherwise or not made.
+QStringList LnkKVRAllFile(const QString& Folder, const QString& Dir, const QString& Mask);
+
+// Says what a rebuild noted on standard error, each line behind the program's name.
+void printShortcutNotes(const QStringList& notes);
 
 // Readers offered to callers: the target path and the arguments stored in a shortcut (empty when
 // it cannot be read); LireLink opens a shortcut and reads its fields without handing them back.

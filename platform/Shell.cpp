@@ -319,15 +319,12 @@ QStringList DesktopEntry::splitExec(const QString& exec)
 
 // ---- Shortcuts ----------------------------------------------------------------------------
 
-QString shortcutFile(const QString& linkPath)
+namespace {
+
+// Names compare without case, as shortcut names do on Windows: an existing entry of the name in
+// another case is that entry.
+QString existingInAnyCase(const QString& native)
 {
-    QString native = toNativeAnyForm(linkPath);
-    if (native.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive))
-        return native;
-    if (native.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive))
-        native.chop(4);
-    native += QStringLiteral(".desktop");
-    // Names compare without case, as shortcut names do on Windows.
     const QFileInfo fi(native);
     if (!fi.exists() && fi.dir().exists()) {
         for (const QString& name : fi.dir().entryList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Hidden)) {
@@ -336,6 +333,38 @@ QString shortcutFile(const QString& linkPath)
         }
     }
     return native;
+}
+
+} // namespace
+
+QString shortcutFile(const QString& linkPath)
+{
+    QString native = toNativeAnyForm(linkPath);
+    if (native.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive))
+        return native;
+    if (native.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive))
+        native.chop(4);
+    return existingInAnyCase(native + QStringLiteral(".desktop"));
+}
+
+QString shortcutFileIn(const QString& folder, const QString& name)
+{
+    QString fileName = name;
+    fileName.replace(u'\\', u'_').replace(u'/', u'_');
+    if (fileName.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive))
+        fileName.chop(4);
+    if (fileName.isEmpty())
+        return {};
+    if (!fileName.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive))
+        fileName += QStringLiteral(".desktop");
+    const QString nativeFolder = toNativeAnyForm(folder);
+    if (nativeFolder.isEmpty())
+        return {};
+    const QString file = QDir::cleanPath(nativeFolder + u'/' + fileName);
+    // Whatever the name held, the entry lies in the folder itself.
+    if (QFileInfo(file).absolutePath() != QDir::cleanPath(QFileInfo(nativeFolder).absoluteFilePath()))
+        return {};
+    return existingInAnyCase(file);
 }
 
 bool writeShortcut(const QString& linkPath, const ShellLink& link)

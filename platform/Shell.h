@@ -74,6 +74,11 @@ struct ShellLink {
 
 // The desktop-entry file (Linux path) that stands for a shortcut name (Windows or Linux form).
 QString shortcutFile(const QString& linkPath);
+// The desktop-entry file (Linux path) of the shortcut called `name` directly in `folder` (Windows
+// or Linux form): the name is one file name, its separators '\' and '/' taken as '_' (so ".." is
+// no step out of the folder), and an entry whose name differs only in case is that entry. Empty
+// when nothing is left of the name or the folder is on no drive.
+QString shortcutFileIn(const QString& folder, const QString& name);
 // Writes the shortcut, replacing an existing one; false when the file cannot be written.
 bool writeShortcut(const QString& linkPath, const ShellLink& link);
 // Reads it back; nullopt when there is no readable shortcut of that name.

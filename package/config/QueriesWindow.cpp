@@ -110,9 +110,9 @@ settings::general::ShortcutFolders prepareShortcutFolders(const platform::TIniFi
 void rebuildShortcutFolders(const QString& iniFileName, const settings::general::ShortcutFolders& folders)
 {
     if (folders.keepStart)
-        CreerIconesDemarrer2(iniFileName, folders.start);
+        printShortcutNotes(CreerIconesDemarrer2(iniFileName, folders.start));
     if (folders.keepOther)
-        CreerIconesDemarrer2(iniFileName, folders.other);
+        printShortcutNotes(CreerIconesDemarrer2(iniFileName, folders.other));
 }
 
 namespace {

@@ -242,7 +242,8 @@ settings::admini::LockResult askAdministratorLock(QWidget* window, const platfor
 
 // The shortcut folders of [general], each created with its parents when missing and kept.
 settings::general::ShortcutFolders prepareShortcutFolders(const platform::TIniFile& ini);
-// Rebuilds the folders kept, after a save or a deletion.
+// Rebuilds the folders kept, after a save or a deletion; what the rebuild notes (a shortcut named
+// otherwise or not made) goes to standard error, the windows having no place for it.
 void rebuildShortcutFolders(const QString& iniFileName, const settings::general::ShortcutFolders& folders);
 
 // Save refuses an archive name holding one of " * / : < > ? \ | with its message.

@@ -475,3 +475,60 @@ TEST(Road, LauncherRebuildsTheShortcutFolders)
     ASSERT_TRUE(docs.open(QIODevice::ReadOnly));
     EXPECT_TRUE(docs.readAll().contains("kelvaris 2\n"));
 }
+
+// The names a user may give: the user's own launcher in the shortcut folder stays as it is, a
+// query and a query file of the same name both keep a shortcut, and a query file whose name holds
+// backslashes puts nothing outside the folder; the launcher says what it named otherwise.
+TEST(Road, LauncherKeepsTheUsersOwnEntriesAndEveryShortcutInItsFolder)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"), QStringLiteral("arch=Other"))
+               + section(2, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"), QStringLiteral("arch=Work")));
+    const QString startFolder = m.root() + QStringLiteral("/data/applications/Data Saving");
+    QDir().mkpath(startFolder);
+    const QByteArray own = "[Desktop Entry]\nType=Application\nName=My own launcher\nExec=true\n";
+    QFile mine(startFolder + QStringLiteral("/other.desktop"));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write(own);
+    mine.close();
+    m.writeFile(QStringLiteral("C:\\Kelvaris\\Kvr\\Work.kvr"), "[divers]\r\narch=Work\r\n[add]\r\n");
+    // Three steps up from the shortcut folder is the machine's own root.
+    for (const char* name : {"..\\..\\..\\.config\\autostart\\evil.kvr", "back\\slash.kvr"}) {
+        QFile f(m.programFolder() + QStringLiteral("/Kvr/") + QString::fromUtf8(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[divers]\r\n[add]\r\n");
+    }
+
+    const RunResult r = m.runThenClose({}, {}, 3000, QStringLiteral("KELVARIS"));
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(QDir(startFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("ALL Queries.desktop"), QStringLiteral("Other (2).desktop"),
+                           QStringLiteral("Restoring multi-DSK.desktop"), QStringLiteral("Work (2).desktop"),
+                           QStringLiteral("Work.desktop"), QStringLiteral("other.desktop")}));
+    QFile kept(startFolder + QStringLiteral("/other.desktop"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), own);
+    QFile work(startFolder + QStringLiteral("/Work (2).desktop"));
+    ASSERT_TRUE(work.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(work.readAll().contains("C:\\\\Kelvaris\\\\Kvr\\\\Work.kvr"));
+    for (const QString& entry : {QStringLiteral("/Other (2).desktop"), QStringLiteral("/Work (2).desktop")})
+        EXPECT_EQ(ProgramMachine::tool(QStringLiteral("desktop-file-validate"), {startFolder + entry}), 0);
+    // Nothing reached the autostart folder, nor any folder below the shortcut folder.
+    EXPECT_TRUE(QDir(m.root() + QStringLiteral("/config/autostart")).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(m.root() + QStringLiteral("/.config/autostart/evil.desktop")));
+
+    const QStringList said = {
+        QStringLiteral("The shortcut of query 1 is named \"Other (2)\": \"Other\" in "),
+        QStringLiteral("The shortcut of the query file \"..\\..\\..\\.config\\autostart\\evil.kvr\" in C:\\Kelvaris\\Kvr\\ "
+                       "is not made: the backslash in its name reads as a folder."),
+        QStringLiteral("The shortcut of the query file \"back\\slash.kvr\" in C:\\Kelvaris\\Kvr\\ is not made: the "
+                       "backslash in its name reads as a folder."),
+        QStringLiteral("The shortcut of the query file \"Work.kvr\" in C:\\Kelvaris\\Kvr\\ is named \"Work (2)\": \"Work\" "
+                       "is the shortcut of query 2."),
+    };
+    for (const QString& line : said) {
+        EXPECT_TRUE(r.stderrText.contains(QStringLiteral("kelvaris: ") + line)) << r.stderrText.toStdString();
+        EXPECT_TRUE(m.log().contains(u' ' + line)) << m.log().toStdString();
+    }
+}

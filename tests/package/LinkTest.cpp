@@ -5,11 +5,13 @@
 #include "platform/Drives.h"
 #include "platform/IniFile.h"
 #include "platform/Shell.h"
+#include "tests/support/DesktopFiles.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TestMachine.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -218,6 +220,104 @@ TEST_F(ShortcutSet, EveryEntryValidatesAndItsExecLineStartsTheMainProgramOnItsQu
     EXPECT_EQ(launch(folder + QStringLiteral("Été 50% $HOME `a` \"b\"")), QStringList{queryFile});
     EXPECT_EQ(launch(folder + QStringLiteral("ALL Queries")), QStringList{QStringLiteral("TOUS")});
     EXPECT_EQ(launch(QStringLiteral("D:\\applications\\KELVARIS Config")), QStringList{});
+}
+
+// Every desktop entry under the machine, as paths relative to its root.
+QStringList desktopEntriesBelow(const QString& root)
+{
+    QStringList found;
+    QDirIterator it(root, {QStringLiteral("*.desktop")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(root).relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+
+// Names a user may give: the user's own launcher of the same name stays as it is, a query and a
+// query file of the same name both get a shortcut, and no name puts an entry outside the folder.
+TEST_F(ShortcutSet, NamesNeverWriteOverAnotherProgramsEntryNorLeaveTheFolder)
+{
+    const QString folder = QStringLiteral("D:\\applications\\Data Saving\\");
+    const QString saving = applications() + QStringLiteral("/Data Saving/");
+    const QByteArray own = "[Desktop Entry]\nType=Application\nName=My own launcher\nExec=true\n";
+    machine.writeFile(folder + QStringLiteral("other.desktop"), own);
+    machine.writeFile(ini(), "[1]\r\ndata=C:\\A\r\narch=Other\r\n"
+                             "[2]\r\ndata=C:\\A\r\narch=Work\r\n"
+                             "[3]\r\ndata=C:\\A\r\narch=..\\..\\..\\..\\.config\\autostart\\evil\r\n"
+                             "[4]\r\ndata=C:\\A\r\narch=back\\slash\r\n"
+                             "[5]\r\ndata=C:\\A\r\narch=..\r\n"
+                             "[6]\r\ndata=C:\\A\r\narch=sub/name\r\n");
+    machine.writeFile(QStringLiteral("P:\\Kvr\\Work.kvr"), "[divers]\r\n");
+    // Names made on Linux, where a backslash is a character of the name.
+    for (const char* name : {"..\\..\\..\\..\\.config\\autostart\\evil.kvr", "back\\slash.kvr"}) {
+        QFile f(programFolder + QStringLiteral("/Kvr/") + QString::fromUtf8(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[divers]\r\n");
+    }
+
+    struct Expected {
+        const char* entry;  // in the shortcut folder
+        const char* arguments;
+    };
+    const Expected expected[] = {
+        {"ALL Queries.desktop", "TOUS"},
+        {"Restoring multi-DSK.desktop", "_REST_A"},
+        {"Other (2).desktop", "1"},
+        {"Work.desktop", "2"},
+        {".._.._.._.._.config_autostart_evil.desktop", "3"},
+        {"back_slash.desktop", "4"},
+        {"...desktop", "5"},
+        {"sub_name.desktop", "6"},
+        {"Work (2).desktop", "\"P:\\Kvr\\Work.kvr\""},
+    };
+    const QStringList notes = {
+        QStringLiteral("The shortcut of query 1 is named \"Other (2)\": \"Other\" in D:\\applications\\Data Saving\\ is an "
+                       "entry of another program, left as it is."),
+        QStringLiteral("The shortcut of the query file \"..\\..\\..\\..\\.config\\autostart\\evil.kvr\" in P:\\Kvr\\ is not "
+                       "made: the backslash in its name reads as a folder."),
+        QStringLiteral("The shortcut of the query file \"back\\slash.kvr\" in P:\\Kvr\\ is not made: the backslash in its "
+                       "name reads as a folder."),
+        QStringLiteral("The shortcut of the query file \"Work.kvr\" in P:\\Kvr\\ is named \"Work (2)\": \"Work\" is the "
+                       "shortcut of query 2."),
+    };
+    QStringList entries = {QStringLiteral("data/applications/Data Saving/other.desktop"),
+                           QStringLiteral("data/applications/KELVARIS Config.desktop")};
+    for (const Expected& e : expected)
+        entries << QStringLiteral("data/applications/Data Saving/") + QString::fromUtf8(e.entry);
+    entries.sort();
+
+    // The same names at every rebuild.
+    for (int rebuild = 0; rebuild < 2; ++rebuild) {
+        EXPECT_EQ(CreerIconesDemarrer2(ini(), folder), notes) << rebuild;
+        EXPECT_EQ(desktopEntriesBelow(machine.root()), entries) << rebuild;
+        EXPECT_EQ(test::readAll(saving + QStringLiteral("other.desktop")), own);
+        for (const Expected& e : expected) {
+            const QString file = saving + QString::fromUtf8(e.entry);
+            EXPECT_EQ(LireLinkArguments(file), QString::fromUtf8(e.arguments)) << e.entry;
+            EXPECT_EQ(test::desktopFileProblems(file), QString()) << e.entry;
+        }
+    }
+    EXPECT_EQ(launch(saving + QStringLiteral("Work (2).desktop")), QStringList{QStringLiteral("P:\\Kvr\\Work.kvr")});
+    EXPECT_EQ(launch(saving + QStringLiteral(".._.._.._.._.config_autostart_evil.desktop")), QStringList{QStringLiteral("3")});
+}
+
+// The fixed shortcuts of the applications menu folder keep clear of the entries of other
+// programs there too, and take their own entry of an earlier rebuild back.
+TEST_F(ShortcutSet, TheFixedShortcutsOfTheMenuFolderKeepClearOfOtherPrograms)
+{
+    const QByteArray own = "[Desktop Entry]\nType=Application\nName=Setup of another program\nExec=true\n";
+    machine.writeFile(QStringLiteral("D:\\applications\\setup.desktop"), own);
+    machine.writeFile(ini(), "[general]\r\nlnkcfg=Setup\r\n");
+    const QString folder = QStringLiteral("D:\\applications\\Data Saving\\");
+    for (int rebuild = 0; rebuild < 2; ++rebuild) {
+        EXPECT_EQ(CreerIconesDemarrer2(ini(), folder),
+                  QStringList{QStringLiteral("The shortcut of the main program is named \"Setup (2)\": \"Setup\" in "
+                                             "D:\\applications\\ is an entry of another program, left as it is.")});
+        EXPECT_EQ(platform::shortcutsIn(QStringLiteral("D:\\applications\\")),
+                  (QStringList{QStringLiteral("Setup (2).lnk"), QStringLiteral("setup.lnk")}));
+    }
+    EXPECT_EQ(test::readAll(applications() + QStringLiteral("/setup.desktop")), own);
+    EXPECT_EQ(LireLinkCible(QStringLiteral("D:\\applications\\Setup (2)")), QStringLiteral("P:\\kelvaris.exe"));
 }
 
 TEST_F(ShortcutSet, GeneralSwitchesAndNamesChooseTheFixedShortcuts)

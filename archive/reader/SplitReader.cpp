@@ -5,6 +5,7 @@
 #include "archive/reader/RestoreName.h"
 #include "platform/plain/DosName.h"
 #include "platform/plain/DosTime.h"
+#include "platform/plain/DriveMap.h"
 #include "platform/plain/Folders.h"
 #include "platform/plain/PartFile.h"
 #include "platform/plain/Text.h"
@@ -267,7 +268,11 @@ public:
             return false;
         if (!folder.exists) {
             const std::string native = nativeFolder(dosFolder);
-            if (native.empty() || !makeFolders(native, why))
+            if (native.empty()) {
+                why = plain::notOnAnyDrive(dosFolder);
+                return false;
+            }
+            if (!makeFolders(native, why))
                 return false;
             folder.exists = true;
             folder.native = native;

@@ -4,6 +4,7 @@
 #include "platform/CodePage.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
+#include "platform/plain/DriveMap.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -216,7 +217,7 @@ QString nativeLogPath(const QString& dosPath, QString* error)
 {
     const QString native = platform::nativePath(dosPath);
     if (native.isEmpty())
-        fail(error, QStringLiteral("%1 is on no drive of this computer").arg(dosPath));
+        fail(error, QString::fromStdString(plain::notOnAnyDrive(dosPath.toStdString())));
     return native;
 }
 

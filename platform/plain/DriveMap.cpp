@@ -198,6 +198,12 @@ std::int64_t bytesUsedBelow(const std::string& folder)
 
 } // namespace
 
+std::string notOnAnyDrive(std::string_view dosPath)
+{
+    const char letter = driveLetterOf(dosPath);
+    return (letter ? std::string{letter, ':'} : std::string(dosPath)) + " is on no drive of this computer";
+}
+
 std::string homeFolder()
 {
     if (const char* home = std::getenv("HOME"); home && *home)

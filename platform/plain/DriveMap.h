@@ -66,6 +66,10 @@ private:
     std::vector<DriveEntry> m_drives;
 };
 
+// Why a Windows-form path whose drive letter the table lacks cannot be reached, as the programs
+// say it: "Q: is on no drive of this computer".
+std::string notOnAnyDrive(std::string_view dosPath);
+
 // The user's home folder: $HOME, else the user database's (a service started without HOME), so
 // that every program puts C: in the same place.
 std::string homeFolder();

@@ -222,6 +222,22 @@ TEST_F(SetupTest, ADestinationThatCannotBeWrittenIsNamed)
     EXPECT_EQ(run.exitCode, 1) << run.stdErr.toStdString();
 }
 
+// A destination on a drive letter the drive table lacks says why it cannot be written.
+TEST_F(SetupTest, ADestinationOnNoDriveSaysSo)
+{
+    makeVolumes();
+    // The error box left unanswered: its text comes on stderr.
+    SetupRun run = runSetup({QStringLiteral("Q:\\")}, QStringLiteral("yes"));
+    EXPECT_NE(run.stdErr.indexOf(QStringLiteral("Cannot write file \"Q:\\file0.bin\": Q: is on no drive of this computer")), -1)
+        << run.stdErr.toStdString();
+    run = runSetup({QStringLiteral("q:\\Target")}, QStringLiteral("yes"));
+    EXPECT_NE(run.stdErr.indexOf(QStringLiteral("Cannot write file \"q:\\Target\\file0.bin\": Q: is on no drive of this computer")),
+              -1)
+        << run.stdErr.toStdString();
+    run = runSetup({QStringLiteral("Q:\\")}, QStringLiteral("yes,ok,ok"));
+    EXPECT_EQ(run.exitCode, 1) << run.stdErr.toStdString();
+}
+
 namespace {
 
 // Cuts the file into volumes of 60,000 bytes as the cut window does (stored blocks).

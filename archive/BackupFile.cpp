@@ -545,6 +545,7 @@ bool TBackupFile::Restore(const QString& ArchiveName, const QString& DestDir)
     m_errorCode = 0;
     m_continue = true;
     m_restoredFiles.clear();
+    m_damagedZips.clear();
     std::unique_ptr<DeviceSource> stream;
     if (ArchiveName == kStreamName) {
         if (!RestoreStream)
@@ -556,6 +557,7 @@ bool TBackupFile::Restore(const QString& ArchiveName, const QString& DestDir)
     SplitReader reader(paths, events);
     reader.mode = m_restoreMode;
     reader.fullPath = m_restoreFullPath;
+    reader.testZips = TestRestoredZips;
     struct Running {
         SplitReader*& current;
         ~Running() { current = nullptr; }
@@ -566,8 +568,11 @@ bool TBackupFile::Restore(const QString& ArchiveName, const QString& DestDir)
     } catch (const SplitReadError& e) {
         throw EBackupFile(QString::fromStdString(e.what()));
     }
-    for (const RestoredFile& file : reader.restored())
-        m_restoredFiles << QString::fromStdString(file.name);
+    for (const RestoredFile& file : reader.restored()) {
+        m_restoredFiles << QString::fromStdString(file.keptAs.empty() ? file.name : file.keptAs);
+        if (!file.check.ok())
+            m_damagedZips << QString::fromStdString(damagedZipText(file.name, file.check, file.keptAs));
+    }
     m_errorCode = reader.errorCode();
     if (m_errorCode != 0)
         ReportError(QString::fromStdString(reader.errorMessage()));

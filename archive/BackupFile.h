@@ -101,6 +101,11 @@ public:
     static QString ErrorText(int code);
     // The files the last restore wrote whole, as it named them.
     QStringList RestoredFiles() const { return m_restoredFiles; }
+    // Test each restored zip archive before it takes its name (SplitReader::testZips): a damaged
+    // one is kept, beside a file of its name when there is one, and said in DamagedZips().
+    bool TestRestoredZips = false;
+    // What the last restore says of each zip archive it found damaged (empty when none was).
+    QStringList DamagedZips() const { return m_damagedZips; }
 
 private:
     class Volume;
@@ -134,6 +139,7 @@ private:
     int m_volumeNumber = 1;
     SplitReader* m_reader = nullptr;  // while a restore runs
     QStringList m_restoredFiles;
+    QStringList m_damagedZips;
 };
 
 } // namespace kvr::archive

@@ -1,7 +1,5 @@
 #include "main/FormRest.h"
 
-#include "archive/reader/RestoredZipCheck.h"
-
 #include "package/cut/SplitWindows.h"
 #include "main/Unit1.h"
 #include "package/controls/FormControls.h"
@@ -76,6 +74,8 @@ TFormRest::TFormRest(TForm1* Form1, QWidget* parent)
 
     BackupFile1->setRestoreMode(archive::rmAll);
     BackupFile1->setRestoreFullPath(false);
+    // The volumes carry no checksum of their own: what they carry is tested before it takes its name.
+    BackupFile1->TestRestoredZips = true;
     BackupFile1->OnRestoreFile = [this](archive::TBackupFile* s, QString& name, qint32 date, bool& doRestore) {
         BackupFile1RestoreFile(s, name, date, doRestore);
     };
@@ -231,16 +231,9 @@ void TFormRest::Restaurer()
         setWindowTitle(QStringLiteral("Error copy on medium."));
         u.result = false;
     }
-    // A restored zip archive is tested: the volumes have no checksum of their own.
-    QStringList damage;
-    if (u.result) {
-        for (const QString& file : BackupFile1->RestoredFiles()) {
-            const archive::ZipCheck check = archive::checkRestoredZip(QFile::encodeName(platform::nativePath(file)).toStdString());
-            if (!check.ok())
-                damage << QStringLiteral("[ ") + file + QStringLiteral(" ] ") + QString::fromStdString(archive::damagedZipText(check));
-        }
-        u.result = damage.isEmpty();
-    }
+    // A damaged zip archive restored whole is a failed restore all the same.
+    const QStringList damage = u.result ? BackupFile1->DamagedZips() : QStringList();
+    u.result = u.result && damage.isEmpty();
     if (!u.result)
         ++u.failures;
     log(u.result ? QStringLiteral("-Splitted files restoration ---> OK ")

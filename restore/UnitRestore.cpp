@@ -1,7 +1,5 @@
 #include "restore/UnitRestore.h"
 
-#include "archive/reader/RestoredZipCheck.h"
-
 #include "platform/plain/DosName.h"
 #include "platform/plain/Text.h"
 
@@ -111,6 +109,8 @@ TFormRest::TFormRest(plain::Asker& questions, plain::DriveMap drives)
 {
     BackupFile1->mode = archive::rmAll;
     BackupFile1->fullPath = false;
+    // The volumes carry no checksum of their own: what they carry is tested before it takes its name.
+    BackupFile1->testZips = true;
 }
 
 TFormRest::~TFormRest()
@@ -156,13 +156,12 @@ void TFormRest::Restaurer()
     } catch (const archive::SplitReadError&) {
         Restored = false;
     }
-    // A restored zip archive is tested: the volumes have no checksum of their own.
+    // A damaged zip archive restored whole is a failed restore all the same.
     std::string damage;
     if (Restored && BackupFile1) {
         for (const archive::RestoredFile& file : BackupFile1->restored()) {
-            const archive::ZipCheck check = archive::checkRestoredZip(file.native);
-            if (!check.ok()) {
-                damage += (damage.empty() ? "" : "\r") + std::string("[ ") + file.name + " ] " + archive::damagedZipText(check);
+            if (!file.check.ok()) {
+                damage += (damage.empty() ? "" : "\r") + archive::damagedZipText(file.name, file.check, file.keptAs);
                 Restored = false;
             }
         }

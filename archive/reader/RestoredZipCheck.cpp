@@ -69,15 +69,18 @@ ZipCheck checkRestoredZip(const std::string& native)
     return check;
 }
 
-std::string damagedZipText(const ZipCheck& check)
+std::string damagedZipText(const std::string& target, const ZipCheck& check, const std::string& keptAs)
 {
     std::string names;
     for (std::size_t i = 0; i < check.damaged.size() && i < kNamesShown; ++i)
         names += (i ? ", " : "") + check.damaged[i];
     if (check.damaged.size() > kNamesShown)
         names += " and " + std::to_string(check.damaged.size() - kNamesShown) + " more";
-    return "The restored zip archive is damaged: " + names
-        + ".\rThe file is kept: its other entries are good and can be extracted.";
+    const std::string text = "[ " + target + " ] The restored zip archive is damaged: " + names + ".\r";
+    if (keptAs.empty())
+        return text + "The file is kept: its other entries are good and can be extracted.";
+    return text + "It is kept as " + keptAs + ": its other entries are good and can be extracted.\r" + target
+        + " is the file that was there before, left as it was.";
 }
 
 } // namespace kvr::archive

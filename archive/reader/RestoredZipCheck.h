@@ -1,8 +1,9 @@
 #pragma once
 // A restored file that is a zip archive is tested entry by entry (each entry's data and CRC, as
 // `unzip -t` does): the split format has no checksum of its own, and what a cut carries is almost
-// always a zip archive, so a damaged volume or a volume of another cut shows there. `setup` and
-// the restore window run it on every file they restored.
+// always a zip archive, so a damaged volume or a volume of another cut shows there. The split
+// reader runs it on every file it restores for `setup` and the restore window, before the file
+// takes its name.
 
 #include <string>
 #include <vector>
@@ -19,8 +20,9 @@ struct ZipCheck {
 // Tests the file at the Linux path; a file that is no zip archive gives isZip false.
 ZipCheck checkRestoredZip(const std::string& native);
 
-// What the restore says of a damaged archive: its damaged entries (the first ones, with how
-// many more), and that the file is kept.
-std::string damagedZipText(const ZipCheck& check);
+// What the restore says of a damaged archive restored as `target`: its damaged entries (the first
+// ones, with how many more), and that the file is kept; with `keptAs`, that it is kept under that
+// name beside the file of its own name that was there, which stays as it was.
+std::string damagedZipText(const std::string& target, const ZipCheck& check, const std::string& keptAs = {});
 
 } // namespace kvr::archive

@@ -578,12 +578,48 @@ void SplitReader::finishEntry(Entry& entry)
         file->cancel();
         return;
     }
+    RestoredFile restored{entry.name, entry.native, {}, {}};
+    if (testZips) {
+        restored.check = checkRestoredZip(file->temporary());
+        struct stat st {};
+        if (!restored.check.ok() && ::stat(entry.native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+            if (!damagedBeside(restored)) {
+                file->cancel();
+                cannotWrite(entry.name, "no free name beside it for the damaged archive");
+                return;
+            }
+            file->setTarget(restored.native);
+        }
+    }
     if (!file->commit()) {
-        cannotWrite(entry.name, file->error());
+        cannotWrite(restored.keptAs.empty() ? entry.name : restored.keptAs, file->error());
         return;
     }
-    plain::setFileDosDateTime(entry.native, std::uint32_t(entry.dateTime));
-    m_restored.push_back({entry.name, entry.native});
+    plain::setFileDosDateTime(restored.native, std::uint32_t(entry.dateTime));
+    m_restored.push_back(std::move(restored));
+}
+
+bool SplitReader::damagedBeside(RestoredFile& file)
+{
+    // The name as the restore wrote it, with " (damaged)" before its extension.
+    const auto marked = [](const std::string& name, const std::string& mark) {
+        const std::size_t start = name.rfind('\\') + 1;
+        const std::size_t dot = name.rfind('.');
+        const std::size_t at = dot != std::string::npos && dot > start ? dot : name.size();
+        return name.substr(0, at) + mark + name.substr(at);
+    };
+    const std::string folder = file.native.substr(0, file.native.rfind('/') + 1);
+    for (int n = 1; n < 1000; ++n) {
+        const std::string mark = n == 1 ? std::string(" (damaged)") : " (damaged " + std::to_string(n) + ")";
+        const std::string native = folder + marked(plain::dosFileName(file.name), mark);
+        struct stat st {};
+        if (::lstat(native.c_str(), &st) == 0)
+            continue;
+        file.keptAs = marked(file.name, mark);
+        file.native = native;
+        return true;
+    }
+    return false;
 }
 
 void SplitReader::followVolumeLink(Volume& volume, const std::string& name, Entry& current)

@@ -9,6 +9,8 @@
 // partial file, and a file of the same name that was there stays as it was. Nothing is written
 // through a symbolic link, and a stored name that would leave the target folder is refused.
 
+#include "archive/reader/RestoredZipCheck.h"
+
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -87,6 +89,10 @@ public:
 struct RestoredFile {
     std::string name;    // the target as the restore named it
     std::string native;  // its Linux path
+    ZipCheck check;      // with testZips: the zip archive's test (no zip archive tests good)
+    // A damaged zip archive whose target was a file already: the name it was kept under beside
+    // it, in the target's form ("D:\T\set (damaged).zip"). Empty when it took its own name.
+    std::string keptAs;
 };
 
 class SplitReader {
@@ -98,6 +104,10 @@ public:
 
     TRestoreMode mode = rmAll;
     bool fullPath = false;  // rebuild the stored folders under the destination
+    // Test each restored zip archive under its temporary name (RestoredZipCheck.h): the volumes
+    // carry no checksum of their own. A damaged one never takes the place of a file of its name:
+    // it is kept beside it as "<name> (damaged).<extension>" (or "(damaged 2)", ...).
+    bool testZips = false;
 
     // archive: the first volume (Windows form or Linux path), or with a stream the name the
     // volumes after it are named from. destDir empty: every entry goes back to its stored path.
@@ -121,6 +131,8 @@ private:
     void readOldSegment(ByteSource& archive, plain::PartFile* target, bool decode);
     void restoreInto(ByteSource& archive, Entry& entry);
     void finishEntry(Entry& entry);
+    // Names the damaged archive beside the file of its name; false when no such name is free.
+    bool damagedBeside(RestoredFile& file);
     void followVolumeLink(Volume& volume, const std::string& name, Entry& current);
     void setError(int code, const std::string& detail = {});
     void cannotWrite(const std::string& target, const std::string& reason);

@@ -38,6 +38,11 @@ public:
     void cancel();
 
     const std::string& target() const { return m_target; }
+    // The file the bytes grow in until commit(), for a reader that checks them before they take
+    // the target's name.
+    const std::string& temporary() const { return m_temporary; }
+    // Another target in the same folder, for a commit() still to come.
+    void setTarget(std::string target) { m_target = std::move(target); }
     // What went wrong first (the system's text of the failure), empty while nothing did.
     const std::string& error() const { return m_error; }
     bool failed() const { return m_failed; }

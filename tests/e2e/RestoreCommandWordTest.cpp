@@ -5,15 +5,30 @@
 #include "archive/BackupFile.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/StoredZip.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 namespace fs = kvr::platform;
 
 namespace {
+
+// Cuts the files of the spec into volumes in C:\Vols\ of at most maxSize bytes, 0 for one volume
+// (stored blocks).
+void cutIntoVolumes(const QString& spec, const QString& firstVolume, qint32 maxSize)
+{
+    kvr::archive::TBackupFile cut;
+    cut.setCompressionLevel(kvr::archive::clNone);
+    cut.setMaxSize(maxSize);
+    cut.OnNeedDisk = [](kvr::archive::TBackupFile*, quint16, bool&) {};
+    fs::forceDirectories(QStringLiteral("C:\\Vols"));
+    EXPECT_TRUE(cut.Backup({spec}, firstVolume));
+}
 
 // C:\Src\week.zip (400,000 random bytes) cut into C:\Vols\week.001 to .003; its contents.
 QByteArray cutIntoThreeVolumes(kvr::test::ProgramMachine& m)
@@ -23,12 +38,7 @@ QByteArray cutIntoThreeVolumes(kvr::test::ProgramMachine& m)
     for (char& c : data)
         c = char(gen.generate() & 0xff);
     m.writeFile(QStringLiteral("C:\\Src\\week.zip"), data);
-    kvr::archive::TBackupFile cut;
-    cut.setCompressionLevel(kvr::archive::clNone);
-    cut.setMaxSize(150000);
-    cut.OnNeedDisk = [](kvr::archive::TBackupFile*, quint16, bool&) {};
-    fs::forceDirectories(QStringLiteral("C:\\Vols"));
-    EXPECT_TRUE(cut.Backup({QStringLiteral("C:\\Src\\week.zip")}, QStringLiteral("C:\\Vols\\week.001")));
+    cutIntoVolumes(QStringLiteral("C:\\Src\\week.zip"), QStringLiteral("C:\\Vols\\week.001"), 150000);
     EXPECT_TRUE(fs::fileExists(QStringLiteral("C:\\Vols\\week.003")));
     return data;
 }
@@ -74,5 +84,56 @@ TEST(RestoreCommandWord, ADamagedVolumeFailsWithoutAPartialFile)
     ASSERT_TRUE(r.ended);
     EXPECT_EQ(r.exitCode, 1) << r.stderrText.toStdString();
     EXPECT_FALSE(fs::fileExists(QStringLiteral("C:\\Out\\week.zip")));
+    EXPECT_TRUE(m.log().contains(QStringLiteral("-Splitted files restoration ---> ERRORS !"))) << m.log().toStdString();
+}
+
+namespace {
+
+// C:\Src\set.zip, two stored files made by zip, cut into C:\Vols\set.001 onward by 60,000 bytes.
+void cutStoredZip()
+{
+    kvr::test::storedZip(fs::nativePath(QStringLiteral("C:\\Src")),
+                         {{QStringLiteral("first.bin"), kvr::test::noise(50000, 1)},
+                          {QStringLiteral("second.bin"), kvr::test::noise(50000, 2)}});
+    cutIntoVolumes(QStringLiteral("C:\\Src\\set.zip"), QStringLiteral("C:\\Vols\\set.001"), 60000);
+    EXPECT_TRUE(fs::fileExists(QStringLiteral("C:\\Vols\\set.002")));
+}
+
+QByteArray readNative(const QString& dosPath)
+{
+    QFile f(fs::nativePath(dosPath));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// A damaged volume restored over an earlier good archive: the good one stays as it was, the
+// damaged one is kept beside it, the message says which is which, and the run fails.
+TEST(RestoreCommandWord, ADamagedRestoreKeepsTheGoodArchiveOfItsName)
+{
+    kvr::test::ProgramMachine m;
+    cutStoredZip();
+    const QString src = fs::nativePath(QStringLiteral("C:\\Src\\set.zip"));
+    // The good archive of an earlier restore.
+    const QByteArray good = readNative(QStringLiteral("C:\\Src\\set.zip"));
+    m.writeFile(QStringLiteral("C:\\Out\\set.zip"), good);
+    // One changed byte inside the second file's stored data, in the second volume.
+    QByteArray volume = readNative(QStringLiteral("C:\\Vols\\set.002"));
+    volume[20000] = char(volume.at(20000) ^ 0x01);
+    m.writeFile(QStringLiteral("C:\\Vols\\set.002"), volume);
+
+    // The warning about the damage, then the window closes by itself.
+    const kvr::test::RunResult r = m.run({QStringLiteral("_REST_A")}, kRestoreVolumes + QStringLiteral(",ok"), 30000);
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.exitCode, 1) << r.stderrText.toStdString();
+    EXPECT_EQ(readNative(QStringLiteral("C:\\Out\\set.zip")), good);
+    EXPECT_EQ(kvr::test::unzipTest(fs::nativePath(QStringLiteral("C:\\Out\\set.zip"))), 0);
+    const QString damaged = fs::nativePath(QStringLiteral("C:\\Out\\set (damaged).zip"));
+    EXPECT_NE(kvr::test::unzipTest(damaged), 0);
+    EXPECT_EQ(QFileInfo(damaged).size(), QFileInfo(src).size());
+    EXPECT_TRUE(m.log().contains(QStringLiteral(
+        " [ C:\\Out\\set.zip ] The restored zip archive is damaged: second.bin. It is kept as C:\\Out\\set (damaged).zip: "
+        "its other entries are good and can be extracted. C:\\Out\\set.zip is the file that was there before, left as it was.")))
+        << m.log().toStdString();
     EXPECT_TRUE(m.log().contains(QStringLiteral("-Splitted files restoration ---> ERRORS !"))) << m.log().toStdString();
 }

@@ -285,16 +285,36 @@ TEST_F(SetupTest, ARestoredZipArchiveIsTestedAndADamagedOneReported)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(volume);
     f.close();
+    // The good archive of the first restore is there: it stays, and the damaged one is kept
+    // beside it, the message saying which is which.
+    const QByteArray good = readDos(QStringLiteral("D:\\T\\set.zip"));
     run = runSetup({QStringLiteral("D:\\T")}, QStringLiteral("yes,ok,ok"));  // the last box unanswered: its text on stderr
+    EXPECT_NE(run.stdErr.indexOf(QStringLiteral("[ D:\\T\\set.zip ] The restored zip archive is damaged: first.bin.\n"
+                                                "It is kept as D:\\T\\set (damaged).zip: its other entries are good and "
+                                                "can be extracted.\nD:\\T\\set.zip is the file that was there before, left "
+                                                "as it was.")),
+              -1)
+        << run.stdErr.toStdString();
+    EXPECT_EQ(run.stdErr.indexOf(QStringLiteral("End of restoration : OK")), -1);
+    EXPECT_EQ(readDos(QStringLiteral("D:\\T\\set.zip")), good);
+    EXPECT_EQ(kvr::test::unzipTest(restored), 0);
+    const QString damaged = fs::nativePath(QStringLiteral("D:\\T\\set (damaged).zip"));
+    EXPECT_NE(kvr::test::unzipTest(damaged), 0);
+    EXPECT_EQ(QFileInfo(damaged).size(), QFileInfo(src + QStringLiteral("/set.zip")).size());
+    // Another damaged restore takes the next name; without a file of its name it takes its own.
+    run = runSetup({QStringLiteral("D:\\T")}, QStringLiteral("yes,ok,ok,ok"));
+    EXPECT_EQ(run.exitCode, 1) << run.stdErr.toStdString();
+    EXPECT_EQ(readDos(QStringLiteral("D:\\T\\set.zip")), good);
+    EXPECT_TRUE(fs::fileExists(QStringLiteral("D:\\T\\set (damaged 2).zip")));
+    ASSERT_TRUE(QFile::remove(restored));
+    run = runSetup({QStringLiteral("D:\\T")}, QStringLiteral("yes,ok,ok"));
     EXPECT_NE(run.stdErr.indexOf(QStringLiteral("[ D:\\T\\set.zip ] The restored zip archive is damaged: first.bin.\n"
                                                 "The file is kept: its other entries are good and can be extracted.")),
               -1)
         << run.stdErr.toStdString();
-    EXPECT_EQ(run.stdErr.indexOf(QStringLiteral("End of restoration : OK")), -1);
-    run = runSetup({QStringLiteral("D:\\T")}, QStringLiteral("yes,ok,ok,ok"));
-    EXPECT_EQ(run.exitCode, 1) << run.stdErr.toStdString();
     EXPECT_NE(kvr::test::unzipTest(restored), 0);
     EXPECT_EQ(QFileInfo(restored).size(), QFileInfo(src + QStringLiteral("/set.zip")).size());
+    EXPECT_FALSE(fs::fileExists(QStringLiteral("D:\\T\\set (damaged 3).zip")));
 
     // The second volume of the other cut in place of this one's.
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);

@@ -7,12 +7,11 @@
 
 #include "package/ComboIniStock.h"
 #include "package/FonctionsUtiles.h"
-#include "package/LancerDesExe.h"
 
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
-#include "platform/Process.h"
+#include "platform/Shell.h"
 #include "platform/EventPump.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
@@ -249,8 +248,9 @@ void TFormRest::Restaurer()
                     + QStringLiteral(" is restored. Open this archive now ?\r\rESC key to quit KELVARIS."),
                 MsgType::Information, MsgButtons::OkCancel);
         if (answer == MsgResult::Ok) {
-            // Quoted, so a path with blanks stays one document.
-            WinExecAndWait32(QLatin1Char('"') + u.lastFile + QLatin1Char('"'), platform::sw::ShowNormal, false);
+            // The desktop opens the file as one argument, whatever its name holds: a name is never
+            // a command line to be split again.
+            platform::openDocument(u.lastFile);
             log(QStringLiteral(" Run : ") + u.lastFile);
         }
     }

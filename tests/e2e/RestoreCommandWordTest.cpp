@@ -137,3 +137,27 @@ TEST(RestoreCommandWord, ADamagedRestoreKeepsTheGoodArchiveOfItsName)
         << m.log().toStdString();
     EXPECT_TRUE(m.log().contains(QStringLiteral("-Splitted files restoration ---> ERRORS !"))) << m.log().toStdString();
 }
+
+// "Run the file after restitution" opens the restored file as one argument, whatever its name
+// holds: a quote in it never makes a command line that starts a program beside it.
+TEST(RestoreCommandWord, TheRestoredFileIsOpenedWholeWhateverItsNameHolds)
+{
+    kvr::test::ProgramMachine m;
+    const QString name = QStringLiteral("go\" \"hello");
+    m.writeFile(QStringLiteral("C:\\Src\\") + name, "restored");
+    cutIntoVolumes(QStringLiteral("C:\\Src\\*.*"), QStringLiteral("C:\\Vols\\go.001"), 0);
+    // A program the name, split as a command line, would start with the argument "hello".
+    const QString go = m.writeFile(QStringLiteral("C:\\Out\\go"), "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/started\"\n");
+    ASSERT_TRUE(QFile::setPermissions(go, QFile::permissions(go) | QFile::ExeOwner));
+
+    const kvr::test::RunResult r = m.run(
+        {QStringLiteral("_REST_A")},
+        QStringLiteral("set:ComboBoxPath001=C:\\Vols\\,set:RestoreDest=C:\\Out\\,click:BttnRestore,ok"), 30000);
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    const QString restored = fs::nativePath(QStringLiteral("C:\\Out\\") + name);
+    EXPECT_EQ(readNative(QStringLiteral("C:\\Out\\") + name), QByteArray("restored"));
+    EXPECT_TRUE(m.journal().split(u'\n').contains(QStringLiteral("open-document ") + restored)) << m.journal().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(fs::nativePath(QStringLiteral("C:\\Out\\started"))));
+    EXPECT_TRUE(m.log().contains(QStringLiteral(" Run : C:\\Out\\") + name)) << m.log().toStdString();
+}

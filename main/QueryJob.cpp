@@ -297,9 +297,8 @@ void QueryJob::GoForZip()
         fail(QStringLiteral("Archive NOT copied: this run made no archive."));
 
     // The older archives go only once the new one is whole under its final name.
-    const QString stem = platform::dosChangeExtension(fileName, QString());
-    const backup::RotationOutcome rotation =
-        backup::RotateOldArchives(run.destination, stem, run.options.maxfile, true, run.finalArchive, run.copied);
+    const backup::RotationOutcome rotation = backup::RotateOldArchives(run.destination, fileName, run.options.maxfile, true,
+                                                                       run.finalArchive, run.copied, settings.dayFirst);
     for (const QString& line : rotation.logLines)
         out.log(line);
     for (const QString& line : rotation.processLines)

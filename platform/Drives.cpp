@@ -678,6 +678,20 @@ QString nativePath(const QString& dosPath)
 
 QString dosPath(const QString& nativePath) { return drives().toDos(nativePath); }
 
+QString nativePathAsNamed(const QString& dosPath)
+{
+    if (dosPath.startsWith(u'/'))
+        return linuxFormOf(dosPath);
+    const QString name = dosFileName(dosPath);
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
+        return nativePath(dosPath);
+    const QString parent = dosParent(dosPath);
+    if (parent.isEmpty())
+        return nativePath(dosPath);
+    const QString folder = nativePath(parent.size() == 2 && !driveLetterOf(parent).isNull() ? parent + u'\\' : parent);
+    return folder.isEmpty() ? QString() : childOf(folder, name);
+}
+
 void noteCreated(const QString& nativePath) { nameCache().noteChange(nativePath, true); }
 
 void noteRemoved(const QString& nativePath) { nameCache().noteChange(nativePath, false); }

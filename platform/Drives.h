@@ -115,6 +115,10 @@ void followMedia();
 // Shorthands through drives().
 QString nativePath(const QString& dosPath);
 QString dosPath(const QString& nativePath);
+// The Linux path of a file to be written under exactly its name: its folders resolved as
+// nativePath resolves them, its name kept as written. On Linux another case is another file, so
+// a file of the user's whose name differs only in case is never taken for it.
+QString nativePathAsNamed(const QString& dosPath);
 // The Windows form when a drive holds the Linux path, else the Linux path itself (which every
 // call taking a Windows-form path accepts too): a program run from a folder outside the drive
 // table still names its files.

@@ -115,7 +115,9 @@ QString WritingCountText(const QString& root)
 int copyToMedium(const QString& source, const QString& target, const std::function<bool()>& cancelled)
 {
     removeLeftoverCopies(platform::dosParent(target));
-    const platform::CopyStatus status = platform::copyFile(source, target, {.cancelled = cancelled, .keepIdenticalTarget = true}).status;
+    // Under exactly its name: a file of the user's that differs only in case stays as it is.
+    const platform::CopyStatus status =
+        platform::copyFile(source, platform::nativePathAsNamed(target), {.cancelled = cancelled, .keepIdenticalTarget = true}).status;
     return status == platform::CopyStatus::Cancelled ? CopyCancelled : zip::TZipMaster::CopyFileCode(status);
 }
 

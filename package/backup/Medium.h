@@ -49,10 +49,10 @@ QString ejectAtEnd(QChar letter);
 // "<count> writing on this unit." for a removable drive whose label holds "KVR-", else empty.
 QString WritingCountText(const QString& root);
 
-// The platform's copy (a temporary name renamed when complete) with the codes of the zip
-// component's copy (0, -1, -2, -3, -4, -9). A simulated medium that fills up mid-copy is a write
-// error (-2). `cancelled` is asked as the copy goes: true stops it, leaving the target as it was,
-// with CopyCancelled.
+// The platform's copy (a temporary name renamed when complete) under exactly the target's name
+// (its folder found whatever its case), with the codes of the zip component's copy (0, -1, -2,
+// -3, -4, -9). A simulated medium that fills up mid-copy is a write error (-2). `cancelled` is
+// asked as the copy goes: true stops it, leaving the target as it was, with CopyCancelled.
 constexpr int CopyCancelled = -10;
 int copyToMedium(const QString& source, const QString& target, const std::function<bool()>& cancelled = {});
 

@@ -142,7 +142,7 @@ TEST(RoadFailure, ACopyThatFailsIsReportedAndRotatesNothingAway)
     writeDocs(m);
     m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"), QStringLiteral("maxfile=1\r\n")));
     const QString out = m.driveFolder(u'C') + QStringLiteral("/OUT/");
-    const QString older = out + QStringLiteral("0001Docs.zip");
+    const QString older = out + QDate::currentDate().addDays(-3).toString(QStringLiteral("ddMM")) + QStringLiteral("Docs.zip");
     const QString today = out + todayPrefix() + QStringLiteral("Docs.zip");
     writeDated(older, "older archive", QDateTime(QDate(2022, 3, 1), QTime(10, 0)));
     writeDated(today, "today's earlier archive", QDateTime::currentDateTime().addSecs(-3600));

@@ -310,12 +310,13 @@ TEST(Road, RotationKeepsMaxfileDatedArchives)
     ProgramMachine m;
     writeDocs(m);
     m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"), QStringLiteral("maxfile=2\r\n")));
-    // Two archives of earlier days (prefixes that no calendar day has, so never today's).
+    m.setEnvironment(QStringLiteral("KVR_CLOCK"), QStringLiteral("2026-12-14T10:00"));
+    // Two archives of earlier days; the file times do not count, the days of the prefixes do.
     const struct {
         const char* name;
         QDateTime written;
-    } older[] = {{"0001Docs.zip", QDateTime(QDate(2021, 3, 1), QTime(10, 0))},
-                 {"0002Docs.zip", QDateTime(QDate(2022, 3, 1), QTime(10, 0))}};
+    } older[] = {{"0112Docs.zip", QDateTime(QDate(2022, 3, 1), QTime(10, 0))},
+                 {"0212Docs.zip", QDateTime(QDate(2021, 3, 1), QTime(10, 0))}};
     for (const auto& o : older) {
         const QString path = m.writeFile(QStringLiteral("C:\\OUT\\") + QLatin1String(o.name), QByteArray("old"));
         QFile f(path);
@@ -329,15 +330,65 @@ TEST(Road, RotationKeepsMaxfileDatedArchives)
     n.setFileTime(QDateTime(QDate(2019, 3, 1), QTime(10, 0)), QFileDevice::FileModificationTime);
     n.close();
     const QDir out(m.driveFolder(u'C') + QStringLiteral("/OUT"));
-    const QString today = todayPrefix() + QStringLiteral("Docs.zip");
-    QStringList kept = {QStringLiteral("0002Docs.zip"), QStringLiteral("2019Docs-notes.txt"), today};
-    kept.sort();
+    const QStringList kept = {QStringLiteral("0212Docs.zip"), QStringLiteral("1412Docs.zip"), QStringLiteral("2019Docs-notes.txt")};
     ASSERT_EQ(m.run({QStringLiteral("1")}).exitCode, 0);
     EXPECT_EQ(out.entryList(QDir::Files, QDir::Name), kept) << m.log().toStdString();
     // A second run the same day replaces today's archive; the older one stays.
     ASSERT_EQ(m.run({QStringLiteral("1")}).exitCode, 0);
     EXPECT_EQ(out.entryList(QDir::Files, QDir::Name), kept);
-    EXPECT_TRUE(m.log().contains(QStringLiteral(" Erasure of : C:\\OUT\\0001Docs.zip ---> OK ")));
+    EXPECT_TRUE(m.log().contains(QStringLiteral(" Erasure of : C:\\OUT\\0112Docs.zip ---> OK ")));
+}
+
+// Daily runs over a year's end, in update mode with a source that does not change (every copy
+// then has the same file time), beside files of the user's that look like the query's archives:
+// each run keeps the newest days, deletes only archives it made, and writes its archive under
+// its own name beside the user's file that differs only in case.
+TEST(Road, DailyRunsOverTheYearsEndRotateOnlyTheQuerysArchivesByTheirDays)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    m.writeIni(kGeneral
+               + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"),
+                         QStringLiteral("arch=Data\r\nmaxfile=2\r\nupdate=1\r\ndate=1\r\n")));
+    const QString out = m.driveFolder(u'C') + QStringLiteral("/OUT/");
+    QDir().mkpath(out);
+    const QStringList theirs = {QStringLiteral("0000Data.zip"), QStringLiteral("9999Data.zip"), QStringLiteral("3112data.zip"),
+                                QStringLiteral("0101Data.exe"), QStringLiteral("3112Data.ZIP"), QStringLiteral("1231Data.zip")};
+    for (const QString& name : theirs) {
+        QFile f(out + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's own " + name.toUtf8());
+        f.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(10, 0)), QFileDevice::FileModificationTime);
+    }
+    const struct {
+        const char* clock;
+        QStringList archives;  // the query's archives after the run
+    } days[] = {
+        {"2026-12-30T10:00", {QStringLiteral("3012Data.zip")}},
+        {"2026-12-31T10:00", {QStringLiteral("3012Data.zip"), QStringLiteral("3112Data.zip")}},
+        {"2027-01-01T10:00", {QStringLiteral("0101Data.zip"), QStringLiteral("3112Data.zip")}},
+        {"2027-01-02T10:00", {QStringLiteral("0101Data.zip"), QStringLiteral("0201Data.zip")}},
+        {"2027-01-03T10:00", {QStringLiteral("0201Data.zip"), QStringLiteral("0301Data.zip")}},
+    };
+    for (const auto& d : days) {
+        m.setEnvironment(QStringLiteral("KVR_CLOCK"), QLatin1String(d.clock));
+        const RunResult r = m.run({QStringLiteral("1")});
+        ASSERT_TRUE(r.ended) << d.clock;
+        ASSERT_EQ(r.exitCode, 0) << d.clock << r.stderrText.toStdString() << m.log().toStdString();
+        QStringList expected = theirs + d.archives;
+        expected.sort();
+        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected) << d.clock << m.log().toStdString();
+        for (const QString& name : theirs) {
+            QFile f(out + name);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+            EXPECT_EQ(f.readAll(), "the user's own " + name.toUtf8()) << d.clock << " " << name.toStdString();
+        }
+        for (const QString& name : d.archives) {
+            EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-tq"), out + name}), 0) << name.toStdString();
+            EXPECT_EQ(zipNames(out + name), kDocNames) << name.toStdString();
+        }
+    }
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("7z"), {QStringLiteral("t"), out + QStringLiteral("0301Data.zip")}), 0);
 }
 
 TEST(Road, RemovableDestinationWithoutMediumFallsBackToC)

@@ -550,14 +550,18 @@ TEST_F(RoadForm, AQueryFileEntryThatIsNowhereIsNamedInTheReport)
 TEST_F(RoadForm, AFailedZipRotatesNothingAway)
 {
     QDir().mkpath(machine.driveFolder(u'C') + QStringLiteral("/Empty"));
-    for (const char* name : {"0001Docs.zip", "0002Docs.zip", "0003Docs.zip"})
-        machine.writeFile(QStringLiteral("C:\\OUT\\") + QLatin1String(name), QByteArray("good archive"));
+    // Archives of the three days before.
+    QStringList names;
+    for (int back = 3; back >= 1; --back)
+        names << kvr::Jour(true, true, QDate::currentDate().addDays(-back)) + QStringLiteral("Docs.zip");
+    for (const QString& name : names)
+        machine.writeFile(QStringLiteral("C:\\OUT\\") + name, QByteArray("good archive"));
     ini(QStringLiteral("[general]\r\nwav=0\r\n[1]\r\ndata=C:\\Empty\r\narch=Docs\r\ndest=C:\\OUT\\\r\nmaxfile=1\r\nupdate=0\r\neject=0\r\n"));
     TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
     ASSERT_TRUE(f.StartUp());
     EXPECT_FALSE(f.queryJob->run.archiveMade);
-    EXPECT_EQ(QDir(machine.driveFolder(u'C') + QStringLiteral("/OUT")).entryList(QDir::Files, QDir::Name),
-              (QStringList{QStringLiteral("0001Docs.zip"), QStringLiteral("0002Docs.zip"), QStringLiteral("0003Docs.zip")}));
+    names.sort();
+    EXPECT_EQ(QDir(machine.driveFolder(u'C') + QStringLiteral("/OUT")).entryList(QDir::Files, QDir::Name), names);
     EXPECT_FALSE(f.memolog->toPlainText().contains(QStringLiteral(" Erasure of : ")));
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Data saving : Failure or Warning message(s)"));
 }

@@ -1,5 +1,6 @@
 #include "package/backup/ArchiveRotation.h"
 
+#include "package/Clock.h"
 #include "platform/DosPath.h"
 #include "platform/FileSystem.h"
 #include "tests/support/TestMachine.h"
@@ -7,188 +8,278 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 
 using namespace kvr::backup;
 namespace fs = kvr::platform;
 
 namespace {
 
-// Writes an archive file dated at the given local time and returns its log entry.
-QString archive(kvr::test::TestMachine& m, const QString& dosPath, const QDateTime& when)
-{
-    m.writeFile(dosPath, "zip");
-    const quint32 dos = fs::toDosDateTime(when);
-    EXPECT_TRUE(fs::setFileDosDateTime(dosPath, dos));
-    return QString::number(dos) + u'=' + fs::dosFileName(dosPath);
-}
-
 QDateTime day(int y, int mo, int d) { return QDateTime(QDate(y, mo, d), QTime(10, 0)); }
 
 const QString Backup = QStringLiteral("C:\\BACKUP");
 const QString Search5 = QStringLiteral("-Search old archive file :  [ 5 , C:\\BACKUP , ????Docs* ] ");
-
-} // namespace
-
 // The rotation runs after the copy: the folder already holds today's new archive.
 const QString Today = QStringLiteral("C:\\BACKUP\\1412Docs.zip");
 
-TEST(ArchiveRotation, FiveArchivesOfFiveKeepAll)
-{
+// A machine whose clock reads 14 December 2026, the day of Today, unless a test sets another.
+class ArchiveRotation : public ::testing::Test {
+protected:
+    ArchiveRotation() { pin(day(2026, 12, 14)); }
+    ~ArchiveRotation() override { kvr::setClock({}); }
+
+    static void pin(const QDateTime& now)
+    {
+        kvr::setClock([now] { return now; });
+    }
+
+    // Writes a file of C:\BACKUP under exactly this name, dated at the given local time, and
+    // returns its log entry.
+    QString archive(const QString& name, const QDateTime& when, const QByteArray& content = "zip")
+    {
+        const QString folder = m.driveFolder(u'C') + QStringLiteral("/BACKUP");
+        QDir().mkpath(folder);
+        QFile f(folder + u'/' + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        const quint32 dos = fs::toDosDateTime(when);
+        EXPECT_TRUE(fs::setFileDosDateTime(Backup + u'\\' + name, dos));
+        return QString::number(dos) + u'=' + name;
+    }
+    QStringList files() const { return QDir(m.driveFolder(u'C') + QStringLiteral("/BACKUP")).entryList(QDir::Files, QDir::Name); }
+
     kvr::test::TestMachine m;
+};
+
+} // namespace
+
+TEST_F(ArchiveRotation, FiveArchivesOfFiveKeepAll)
+{
     QStringList entries;
     for (int d = 1; d <= 4; ++d)
-        entries << archive(m, QStringLiteral("C:\\BACKUP\\0%1").arg(d) + QStringLiteral("12Docs.zip"), day(2026, 12, d));
-    entries << archive(m, Today, day(2026, 12, 14));
-    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Docs"), 5, true, Today, true);
+        entries << archive(QStringLiteral("0%1").arg(d) + QStringLiteral("12Docs.zip"), day(2026, 12, d));
+    entries << archive(QStringLiteral("1412Docs.zip"), day(2026, 12, 14));
+    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Docs.zip"), 5, true, Today, true, true);
     EXPECT_EQ(out.logLines, QStringList{Search5} + entries);
     EXPECT_TRUE(out.deleted.isEmpty());
     EXPECT_TRUE(out.processLines.isEmpty());
 }
 
-TEST(ArchiveRotation, SixArchivesDeleteTheOneThatSortsFirst)
+// The age is the day of the prefix: the file times say the opposite here.
+TEST_F(ArchiveRotation, SixArchivesDeleteTheOneOfTheOldestDay)
 {
-    kvr::test::TestMachine m;
     QStringList entries;
-    for (int d = 1; d <= 5; ++d)
-        entries << archive(m, QStringLiteral("C:\\BACKUP\\%1").arg(d * 10 + 1) + QStringLiteral("11Docs.zip"), day(2026, 11, 30 - d));
-    entries << archive(m, Today, day(2026, 12, 14));
-    // Dated 29.11 down to 25.11: "5111Docs.zip" is the oldest and sorts first.
-    entries.sort(Qt::CaseInsensitive);
-    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Docs"), 5, true, Today, true);
-    const QString oldest = QStringLiteral("C:\\BACKUP\\5111Docs.zip");
+    for (int d = 25; d <= 29; ++d)
+        entries << archive(QString::number(d) + QStringLiteral("11Docs.zip"), day(2026, 12, 40 - d));
+    entries << archive(QStringLiteral("1412Docs.zip"), day(2026, 12, 1));
+    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Docs.zip"), 5, true, Today, true, true);
+    const QString oldest = QStringLiteral("C:\\BACKUP\\2511Docs.zip");
     EXPECT_EQ(out.logLines,
               QStringList{Search5} + entries + QStringList{QStringLiteral(" Erasure of : ") + oldest + QStringLiteral(" ---> OK ")});
     EXPECT_EQ(out.processLines, QStringList{QStringLiteral("Erase old archive : ") + oldest + QStringLiteral(" ---> OK ")});
     EXPECT_EQ(out.deleted, QStringList{oldest});
     EXPECT_FALSE(fs::fileExists(oldest));
-    EXPECT_TRUE(fs::fileExists(QStringLiteral("C:\\BACKUP\\1111Docs.zip")));
+    EXPECT_TRUE(fs::fileExists(QStringLiteral("C:\\BACKUP\\2911Docs.zip")));
 }
 
-TEST(ArchiveRotation, TheNewArchiveIsNeverDeletedEvenWhenItSortsFirst)
+TEST_F(ArchiveRotation, TheNewArchiveIsNeverDeleted)
 {
-    kvr::test::TestMachine m;
-    // A copy keeps the work archive's time, which may be older than an archive on the medium.
-    archive(m, Today, day(2026, 1, 1));
-    archive(m, QStringLiteral("C:\\BACKUP\\0112Docs.zip"), day(2026, 12, 1));
-    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Docs"), 1, true, Today, true);
-    EXPECT_EQ(out.deleted, QStringList{QStringLiteral("C:\\BACKUP\\0112Docs.zip")});
+    // A run on 14 December of a year whose folder still holds 15 December of the year before.
+    archive(QStringLiteral("1412Docs.zip"), day(2026, 1, 1));
+    archive(QStringLiteral("1512Docs.zip"), day(2026, 12, 1));
+    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Docs.zip"), 1, true, Today, true, true);
+    EXPECT_EQ(out.deleted, QStringList{QStringLiteral("C:\\BACKUP\\1512Docs.zip")});
     EXPECT_TRUE(fs::fileExists(Today));
 }
 
-TEST(ArchiveRotation, TextOrderAcrossTheEndOf2009)
+// Over the year's end a prefix later in the year than today was written last year, whatever the
+// file times (an update that changed nothing copies the same time every day) and however the
+// names sort.
+TEST_F(ArchiveRotation, OverTheYearsEndTheArchivesOfLastYearGoFirst)
 {
-    kvr::test::TestMachine m;
-    // Nine digits up to late 2009, ten from 2010 on: the newer archive sorts first and goes.
-    const QString e2009 = archive(m, QStringLiteral("C:\\BACKUP\\2012Docs.zip"), day(2009, 12, 20));
-    const QString e2010 = archive(m, QStringLiteral("C:\\BACKUP\\0101Docs.zip"), day(2010, 1, 1));
-    const QString today = QStringLiteral("C:\\BACKUP\\0201Docs.zip");
-    archive(m, today, day(2010, 1, 2));
-    ASSERT_EQ(e2009.indexOf(u'='), 9);
-    ASSERT_EQ(e2010.indexOf(u'='), 10);
-    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Docs"), 2, true, today, true);
-    EXPECT_EQ(out.logLines.mid(1, 3).last(), e2009);
-    EXPECT_EQ(out.logLines.at(1), e2010);
-    EXPECT_EQ(out.deleted, QStringList{QStringLiteral("C:\\BACKUP\\0101Docs.zip")});
+    const struct {
+        const char* today;
+        bool dayFirst;
+        QList<const char*> held;  // oldest first
+    } cases[] = {
+        {"0201", true, {"3012", "3112", "0101", "0201"}},
+        {"0301", true, {"3112", "0101", "0201", "0301"}},
+        {"0102", false, {"1230", "1231", "0101", "0102"}},
+    };
+    for (const auto& c : cases) {
+        QDir(m.driveFolder(u'C') + QStringLiteral("/BACKUP")).removeRecursively();
+        const QString today = QString::fromLatin1(c.today);
+        const int dd = c.dayFirst ? today.left(2).toInt() : today.mid(2).toInt();
+        const int mm = c.dayFirst ? today.mid(2).toInt() : today.left(2).toInt();
+        pin(day(2027, mm, dd));
+        QStringList entries;
+        for (const char* prefix : c.held)
+            entries << archive(QLatin1String(prefix) + QStringLiteral("Data.zip"), day(2026, 12, 20));
+        const QString final = QStringLiteral("C:\\BACKUP\\") + today + QStringLiteral("Data.zip");
+        const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Data.zip"), 2, true, final, true, c.dayFirst);
+        EXPECT_EQ(out.logLines.mid(1, 4), entries) << c.today;
+        EXPECT_EQ(out.deleted, QStringList{QStringLiteral("C:\\BACKUP\\") + QLatin1String(c.held.first()) + QStringLiteral("Data.zip")})
+            << c.today;
+    }
 }
 
-TEST(ArchiveRotation, KeptOneLeavesOnlyTheNewArchive)
+// Only names the query writes are counted or deleted: a user's files that look like archives
+// (no calendar day in the prefix, another case, another extension than the query's mode, another
+// name) stay, however old.
+TEST_F(ArchiveRotation, TheUsersLookAlikeFilesAreNeitherCountedNorDeleted)
 {
-    kvr::test::TestMachine m;
-    archive(m, QStringLiteral("C:\\BACKUP\\1312Docs.zip"), day(2026, 12, 13));
-    archive(m, Today, day(2026, 12, 14));
-    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Docs"), 1, true, Today, true);
+    const struct {
+        bool dayFirst;
+        QStringList theirs;
+        QStringList ours;  // oldest first; the last is today's
+    } cases[] = {
+        {true,
+         {QStringLiteral("0000Data.zip"), QStringLiteral("9999Data.zip"), QStringLiteral("3112data.zip"),
+          QStringLiteral("3112Data.ZIP"), QStringLiteral("0101Data.exe"), QStringLiteral("3102Data.zip"),
+          QStringLiteral("1231Data.zip"), QStringLiteral("abcdData.zip"), QStringLiteral("0101Data.zip.bak"),
+          QStringLiteral("2019Data-notes.txt"), QStringLiteral("0101Database.zip"), QStringLiteral("Data.zip")},
+         {QStringLiteral("3012Data.zip"), QStringLiteral("3112Data.zip"), QStringLiteral("0201Data.zip")}},
+        {false,
+         {QStringLiteral("3112Data.zip"), QStringLiteral("0000Data.zip"), QStringLiteral("1231data.zip")},
+         {QStringLiteral("1230Data.zip"), QStringLiteral("1231Data.zip"), QStringLiteral("0102Data.zip")}},
+    };
+    for (const auto& c : cases) {
+        QDir(m.driveFolder(u'C') + QStringLiteral("/BACKUP")).removeRecursively();
+        pin(day(2027, 1, 2));
+        for (const QString& f : c.theirs)
+            archive(f, day(2000, 1, 1), "mine");  // older than every archive of the query
+        QStringList entries;
+        for (const QString& f : c.ours)
+            entries << archive(f, day(2026, 12, 20));
+        const QString final = QStringLiteral("C:\\BACKUP\\") + c.ours.last();
+        const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Data.zip"), 2, true, final, true, c.dayFirst);
+        EXPECT_EQ(out.logLines.mid(1, 3), entries);
+        EXPECT_EQ(out.logLines.size(), 1 + 3 + 1);  // the search line, the three archives, the erasure
+        EXPECT_EQ(out.deleted, QStringList{QStringLiteral("C:\\BACKUP\\") + c.ours.first()});
+        for (const QString& f : c.theirs) {
+            QFile mine(m.driveFolder(u'C') + QStringLiteral("/BACKUP/") + f);
+            ASSERT_TRUE(mine.open(QIODevice::ReadOnly)) << f.toStdString();
+            EXPECT_EQ(mine.readAll(), QByteArray("mine")) << f.toStdString();
+        }
+    }
+}
+
+TEST(DatePrefix, ADayOfTheCalendarInTheOrderOfThePrefix)
+{
+    const struct {
+        const char* name;
+        bool dayFirst;
+        int day;  // 0: not one of the archive's names
+        int month;
+    } cases[] = {
+        {"3112Data.zip", true, 31, 12},  {"1231Data.zip", false, 31, 12}, {"2902Data.zip", true, 29, 2},
+        {"3102Data.zip", true, 0, 0},    {"3112Data.zip", false, 0, 0},   {"0000Data.zip", true, 0, 0},
+        {"9999Data.zip", true, 0, 0},    {"0113Data.zip", true, 0, 0},    {"3112data.zip", true, 0, 0},
+        {"3112Data.ZIP", true, 0, 0},    {"3112Data.exe", true, 0, 0},    {"3112Data.zip ", true, 0, 0},
+        {"311Data.zip", true, 0, 0},     {"\xd9\xa3" "112Data.zip", true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const std::optional<DatePrefix> p = datePrefixOf(QString::fromUtf8(c.name), QStringLiteral("Data.zip"), c.dayFirst);
+        EXPECT_EQ(p.has_value(), c.day != 0) << c.name;
+        if (p && c.day != 0) {
+            EXPECT_EQ(p->day, c.day) << c.name;
+            EXPECT_EQ(p->month, c.month) << c.name;
+        }
+    }
+    // The day of a prefix: this year up to today, else the year before (29 February: the last
+    // leap year).
+    EXPECT_EQ(dayOfPrefix({31, 12}, QDate(2027, 1, 2)), QDate(2026, 12, 31));
+    EXPECT_EQ(dayOfPrefix({2, 1}, QDate(2027, 1, 2)), QDate(2027, 1, 2));
+    EXPECT_EQ(dayOfPrefix({29, 2}, QDate(2027, 1, 2)), QDate(2024, 2, 29));
+}
+
+TEST_F(ArchiveRotation, KeptOneLeavesOnlyTheNewArchive)
+{
+    archive(QStringLiteral("1312Docs.zip"), day(2026, 12, 13));
+    archive(QStringLiteral("1412Docs.zip"), day(2026, 12, 14));
+    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Docs.zip"), 1, true, Today, true, true);
     EXPECT_EQ(out.deleted, QStringList{QStringLiteral("C:\\BACKUP\\1312Docs.zip")});
     EXPECT_TRUE(fs::fileExists(Today));
 }
 
-TEST(ArchiveRotation, TrailingBackslashMakesNoDifference)
+TEST_F(ArchiveRotation, TrailingBackslashOrFolderCaseMakesNoDifference)
 {
     for (const QString& folder : {QStringLiteral("C:\\BACKUP"), QStringLiteral("C:\\BACKUP\\"), QStringLiteral("c:\\backup")}) {
-        kvr::test::TestMachine m;
-        archive(m, QStringLiteral("C:\\BACKUP\\0112Docs.zip"), day(2026, 12, 1));
-        archive(m, QStringLiteral("C:\\BACKUP\\0212Docs.zip"), day(2026, 12, 2));
-        archive(m, Today, day(2026, 12, 14));
-        const RotationOutcome out = RotateOldArchives(folder, QStringLiteral("DOCS"), 2, true, Today, true);
+        archive(QStringLiteral("0112Docs.zip"), day(2026, 12, 1));
+        archive(QStringLiteral("0212Docs.zip"), day(2026, 12, 2));
+        archive(QStringLiteral("1412Docs.zip"), day(2026, 12, 14));
+        const RotationOutcome out = RotateOldArchives(folder, QStringLiteral("Docs.zip"), 2, true, Today, true, true);
         ASSERT_EQ(out.deleted.size(), 1) << folder.toStdString();
         EXPECT_TRUE(fs::dosNamesEqual(out.deleted.first(), QStringLiteral("C:\\BACKUP\\0112Docs.zip")));
-        EXPECT_TRUE(fs::fileExists(QStringLiteral("C:\\BACKUP\\0212Docs.zip")));
+        EXPECT_EQ(files(), (QStringList{QStringLiteral("0212Docs.zip"), QStringLiteral("1412Docs.zip")}));
     }
 }
 
-// "????Sub*" also matches a user's 2019Sub-notes.txt: only the names the program writes count.
-TEST(ArchiveRotation, OnlyNamesOfTheProgramsShapeAreCountedOrDeleted)
+// A self-extracting query rotates its programs, not the zips of another mode.
+TEST_F(ArchiveRotation, TheExtensionOfTheQuerysMode)
 {
-    kvr::test::TestMachine m;
-    const QStringList theirs = {QStringLiteral("C:\\BACKUP\\2019Sub-notes.txt"), QStringLiteral("C:\\BACKUP\\2019Sub.zip.bak"),
-                                QStringLiteral("C:\\BACKUP\\abcdSub.zip"), QStringLiteral("C:\\BACKUP\\0101Subway.zip"),
-                                QStringLiteral("C:\\BACKUP\\0101Mail.zip"), QStringLiteral("C:\\BACKUP\\Sub.zip")};
-    for (const QString& f : theirs)
-        archive(m, f, day(2000, 1, 1));  // older than every archive of the query
-    archive(m, QStringLiteral("C:\\BACKUP\\0101Sub.exe"), day(2026, 1, 1));
-    archive(m, QStringLiteral("C:\\BACKUP\\0202Sub.zip"), day(2026, 2, 2));
-    const QString today = QStringLiteral("C:\\BACKUP\\1412Sub.zip");
-    archive(m, today, day(2026, 12, 14));
-    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Sub"), 2, true, today, true);
-    EXPECT_EQ(out.logLines.size(), 1 + 3 + 1);  // the search line, the three archives, the erasure
-    EXPECT_EQ(out.deleted, QStringList{QStringLiteral("C:\\BACKUP\\0101Sub.exe")});
-    for (const QString& f : theirs)
-        EXPECT_TRUE(fs::fileExists(f)) << f.toStdString();
+    archive(QStringLiteral("0112Sub.zip"), day(2026, 12, 1));
+    archive(QStringLiteral("0212Sub.exe"), day(2026, 12, 2));
+    archive(QStringLiteral("0312Sub.exe"), day(2026, 12, 3));
+    archive(QStringLiteral("1412Sub.exe"), day(2026, 12, 14));
+    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Sub.exe"), 2, true,
+                                                  QStringLiteral("C:\\BACKUP\\1412Sub.exe"), true, true);
+    EXPECT_EQ(out.logLines.first(), QStringLiteral("-Search old archive file :  [ 2 , C:\\BACKUP , ????Sub* ] "));
+    EXPECT_EQ(out.deleted, QStringList{QStringLiteral("C:\\BACKUP\\0212Sub.exe")});
+    EXPECT_TRUE(fs::fileExists(QStringLiteral("C:\\BACKUP\\0112Sub.zip")));
 }
 
-TEST(ArchiveRotation, AReadOnlyArchiveIsLoggedAndStays)
+TEST_F(ArchiveRotation, AReadOnlyArchiveIsLoggedAndStays)
 {
-    kvr::test::TestMachine m;
-    archive(m, QStringLiteral("C:\\BACKUP\\0112Docs.zip"), day(2026, 12, 1));
-    archive(m, QStringLiteral("C:\\BACKUP\\0212Docs.zip"), day(2026, 12, 2));
-    archive(m, Today, day(2026, 12, 14));
+    archive(QStringLiteral("0112Docs.zip"), day(2026, 12, 1));
+    archive(QStringLiteral("0212Docs.zip"), day(2026, 12, 2));
+    archive(QStringLiteral("1412Docs.zip"), day(2026, 12, 14));
     ASSERT_TRUE(fs::setReadOnly(QStringLiteral("C:\\BACKUP\\0112Docs.zip"), true));
-    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Docs"), 2, true, Today, true);
+    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Docs.zip"), 2, true, Today, true, true);
     EXPECT_EQ(out.logLines.last(), QStringLiteral(" Erasure of : C:\\BACKUP\\0112Docs.zip ---> ERRORS !"));
     EXPECT_TRUE(out.processLines.isEmpty());
     EXPECT_TRUE(fs::fileExists(QStringLiteral("C:\\BACKUP\\0112Docs.zip")));
 }
 
-TEST(ArchiveRotation, MissingFolderOrMediumLogsNothing)
+TEST_F(ArchiveRotation, MissingFolderOrMediumLogsNothing)
 {
-    kvr::test::TestMachine m;
     m.addDrive(u'A', QStringLiteral("removable"), 1457664, {}, false);
-    EXPECT_TRUE(RotateOldArchives(QStringLiteral("C:\\NOWHERE"), QStringLiteral("Docs"), 5, true, {}, true).logLines.isEmpty());
-    EXPECT_TRUE(RotateOldArchives(QStringLiteral("A:\\"), QStringLiteral("Docs"), 5, true, {}, true).logLines.isEmpty());
+    EXPECT_TRUE(RotateOldArchives(QStringLiteral("C:\\NOWHERE"), QStringLiteral("Docs.zip"), 5, true, {}, true, true).logLines.isEmpty());
+    EXPECT_TRUE(RotateOldArchives(QStringLiteral("A:\\"), QStringLiteral("Docs.zip"), 5, true, {}, true, true).logLines.isEmpty());
 }
 
-TEST(ArchiveRotation, NoMatchLogsOnlyTheSearchLine)
+TEST_F(ArchiveRotation, NoMatchLogsOnlyTheSearchLine)
 {
-    kvr::test::TestMachine m;
     m.writeFile(QStringLiteral("C:\\BACKUP\\other.txt"), "x");
-    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Docs"), 5, true, {}, true);
+    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Docs.zip"), 5, true, {}, true, true);
     EXPECT_EQ(out.logLines, QStringList{Search5});
 }
 
-TEST(ArchiveRotation, ASubFolderIsLeftAlone)
+TEST_F(ArchiveRotation, ASubFolderIsLeftAlone)
 {
-    kvr::test::TestMachine m;
-    archive(m, QStringLiteral("C:\\BACKUP\\OLD_Docs\\0112Docs.zip"), day(2026, 12, 1));
-    archive(m, QStringLiteral("C:\\BACKUP\\OLD_Docs\\0212Docs.zip"), day(2026, 12, 2));
-    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Docs"), 1, true, Today, true);
+    m.writeFile(QStringLiteral("C:\\BACKUP\\0112Docs.zip\\0112Docs.zip"), "zip");
+    m.writeFile(QStringLiteral("C:\\BACKUP\\OLD_Docs\\0212Docs.zip"), "zip");
+    const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Docs.zip"), 1, true, Today, true, true);
     EXPECT_EQ(out.logLines, (QStringList{QStringLiteral("-Search old archive file :  [ 1 , C:\\BACKUP , ????Docs* ] "),
                                          QStringLiteral("   No")}));
     EXPECT_TRUE(out.deleted.isEmpty());
-    EXPECT_TRUE(fs::fileExists(QStringLiteral("C:\\BACKUP\\OLD_Docs\\0112Docs.zip")));
+    EXPECT_TRUE(fs::fileExists(QStringLiteral("C:\\BACKUP\\OLD_Docs\\0212Docs.zip")));
 }
 
-TEST(ArchiveRotation, NothingHappensWithoutANewArchive)
+TEST_F(ArchiveRotation, NothingHappensWithoutANewArchive)
 {
     struct Case {
         bool enabled;
         bool archiveCopied;
         const char* name;
     };
-    const Case cases[] = {{false, true, "Docs"}, {true, false, "Docs"}, {true, true, ""}};
+    const Case cases[] = {{false, true, "Docs.zip"}, {true, false, "Docs.zip"}, {true, true, ""}};
     for (const Case& c : cases) {
-        kvr::test::TestMachine m;
-        archive(m, QStringLiteral("C:\\BACKUP\\0112Docs.zip"), day(2026, 12, 1));
-        archive(m, Today, day(2026, 12, 14));
-        const RotationOutcome out = RotateOldArchives(Backup, QString::fromUtf8(c.name), 1, c.enabled, Today, c.archiveCopied);
+        archive(QStringLiteral("0112Docs.zip"), day(2026, 12, 1));
+        archive(QStringLiteral("1412Docs.zip"), day(2026, 12, 14));
+        const RotationOutcome out = RotateOldArchives(Backup, QString::fromUtf8(c.name), 1, c.enabled, Today, c.archiveCopied, true);
         EXPECT_TRUE(out.logLines.isEmpty());
         EXPECT_TRUE(out.deleted.isEmpty());
         EXPECT_TRUE(fs::fileExists(QStringLiteral("C:\\BACKUP\\0112Docs.zip")));
@@ -196,7 +287,7 @@ TEST(ArchiveRotation, NothingHappensWithoutANewArchive)
     }
 }
 
-TEST(ArchiveRotation, Mask)
+TEST(ArchiveRotationMask, Mask)
 {
     EXPECT_EQ(rotationMask(QStringLiteral("Docs")), QStringLiteral("????Docs*"));
 }

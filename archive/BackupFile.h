@@ -63,8 +63,8 @@ public:
     void setCompressionLevel(TCompressionLevel level) { m_compressionLevel = level; }
     TRestoreMode RestoreMode() const { return m_restoreMode; }
     void setRestoreMode(TRestoreMode mode) { m_restoreMode = mode; }
-    qint32 MaxSize() const { return m_maxSize; }
-    void setMaxSize(qint32 size) { m_maxSize = size; }
+    qint64 MaxSize() const { return m_maxSize; }
+    void setMaxSize(qint64 size) { m_maxSize = size; }
     bool SetArchiveFlag() const { return m_setArchiveFlag; }
     void setSetArchiveFlag(bool set) { m_setArchiveFlag = set; }
     bool RestoreFullPath() const { return m_restoreFullPath; }
@@ -126,7 +126,7 @@ private:
     TBackupMode m_backupMode = bmAll;
     TCompressionLevel m_compressionLevel = clFastest;
     TRestoreMode m_restoreMode = rmAll;
-    qint32 m_maxSize = 0;
+    qint64 m_maxSize = 0;
     bool m_setArchiveFlag = false;
     bool m_restoreFullPath = false;
     bool m_saveFileID = false;

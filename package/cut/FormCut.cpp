@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 
 #include <algorithm>
 
@@ -34,13 +35,13 @@ TFormCut* FormCut = nullptr;
 
 namespace {
 
-constexpr qint32 kFloppyVolume = 1440000;
-constexpr qint32 kFirstFloppyWithSetup = 1300000;
-constexpr qint32 kFloppyEstimate = 1400000;
+constexpr qint64 kFloppyVolume = 1440000;
+constexpr qint64 kFirstFloppyWithSetup = 1300000;
+constexpr qint64 kFloppyEstimate = 1400000;
 // Never less than this for a first volume beside the restore program (0 would mean "no limit").
-constexpr qint32 kMinFirstVolume = 65536;
-constexpr qint32 kReservedPerPart = 16384;
-constexpr qint32 kKilobyte = 1024;
+constexpr qint64 kMinFirstVolume = 65536;
+constexpr qint64 kReservedPerPart = 16384;
+constexpr qint64 kKilobyte = 1024;
 // The KB field takes at most 5 typed characters; its initial text "   720" is longer.
 constexpr int kFreeSizeMaxLength = 5;
 
@@ -52,7 +53,7 @@ struct CutUnit {
     QString sourcePath;
     QString destination;
     QString archivePath;
-    qint32 maxPartSize = kFloppyEstimate;
+    qint64 maxPartSize = kFloppyEstimate;
     qint64 estimatedParts = 0;
     quint16 lastVolumeAsked = 0;
     bool diskReady = true;
@@ -69,12 +70,12 @@ CutUnit& unit()
 }
 
 // The KB field's value in bytes; nullopt while it is empty.
-std::optional<qint32> kilobytesOf(const QLineEdit* edit)
+std::optional<qint64> kilobytesOf(const QLineEdit* edit)
 {
     const QString text = edit->text().trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    return text.toInt() * kKilobyte;
+    return text.toLongLong() * kKilobyte;
 }
 
 } // namespace
@@ -103,6 +104,9 @@ TFormCut::TFormCut(CutOwner* owner, QWidget* parent)
     connect(Bttn3DDelComboPath, &QPushButton::clicked, this, &TFormCut::Bttn3DDelComboPathClick);
     connect(Cut, &QPushButton::clicked, this, &TFormCut::CutClick);
     connect(Cancel, &QPushButton::clicked, this, &TFormCut::CancelClick);
+    // Five digits at most, as the item's "99999 Ko" shows: a paste of more, or of anything but
+    // digits, is refused as a typed key is.
+    edtFreeSize->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^ *[0-9]{0,5}$")), edtFreeSize));
     edtFreeSize->installEventFilter(this);
     ComboDestCut->lineEdit()->installEventFilter(this);
     FormCreate();
@@ -116,7 +120,7 @@ TFormCut::~TFormCut()
 
 int TFormCut::ItemIndex() const { return rgDiskSizeItem1->isChecked() ? 1 : 0; }
 
-qint32 TFormCut::MaxPartSize() { return unit().maxPartSize; }
+qint64 TFormCut::MaxPartSize() { return unit().maxPartSize; }
 quint16 TFormCut::LastVolumeAsked() { return unit().lastVolumeAsked; }
 bool TFormCut::DiskReady() { return unit().diskReady; }
 QString TFormCut::ArchivePath() { return unit().archivePath; }
@@ -249,8 +253,7 @@ void TFormCut::Decouper()
         // The first disk must hold the restore program beside its volume; ours is larger than
         // the room the usual first-volume size leaves, so the volume gives way.
         const qint64 setupSize = std::max<qint64>(0, TailleFichier(setupProgram));
-        u.maxPartSize = static_cast<qint32>(
-            std::clamp<qint64>(kFloppyVolume - setupSize, kMinFirstVolume, kFirstFloppyWithSetup));
+        u.maxPartSize = std::clamp<qint64>(kFloppyVolume - setupSize, kMinFirstVolume, kFirstFloppyWithSetup);
     }
 
     BackupFile1->setBackupTitle(QString());

@@ -51,7 +51,7 @@ public:
     void EffaceDsk144();
 
     // The unit's state of the program run, for the main window and for checks.
-    static qint32 MaxPartSize();
+    static qint64 MaxPartSize();
     static quint16 LastVolumeAsked();
     static bool DiskReady();
     static QString ArchivePath();

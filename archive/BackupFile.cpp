@@ -112,12 +112,17 @@ public:
     {
         close();
         m_name = name;
+        m_error.clear();
         const QString native = nativePath(m_name);
-        if (native.isEmpty())
+        if (native.isEmpty()) {
+            m_error = QStringLiteral("unknown drive");
             return false;
+        }
         auto file = std::make_unique<MediumFile>(native);
-        if (!file->open(QIODevice::WriteOnly))
+        if (!file->open(QIODevice::WriteOnly)) {
+            m_error = file->errorString();
             return false;
+        }
         m_writing = file.get();
         m_file = std::move(file);
         m_device = m_file.get();
@@ -135,15 +140,24 @@ public:
     bool finish()
     {
         const bool ok = m_writing ? m_writing->commit() : (!m_file || m_file->flush());
+        if (!ok && m_device)
+            m_error = m_device->errorString();
         close();
         return ok;
     }
     QIODevice* device() const { return m_device; }
     const QString& name() const { return m_name; }
+    // Why the volume could not be created, written or finished: "<volume>: <cause>".
+    QString failure() const
+    {
+        const QString cause = !m_error.isEmpty() ? m_error : m_device ? m_device->errorString() : QString();
+        return cause.isEmpty() ? m_name : m_name + QStringLiteral(": ") + cause;
+    }
     bool awaitingFirstBlock = false;
 
 private:
     QString m_name;
+    QString m_error;
     std::unique_ptr<QFile> m_file;
     MediumFile* m_writing = nullptr;
     QIODevice* m_device = nullptr;
@@ -168,15 +182,24 @@ void TBackupFile::Stop()
         m_reader->stop();
 }
 
-void TBackupFile::SetError(int code)
+void TBackupFile::SetError(int code, const QString& detail)
 {
     m_errorCode = code;
+    m_errorDetail = detail;
     m_continue = false;
+}
+
+void TBackupFile::CannotWrite(const Volume& volume) { SetError(4, volume.failure()); }
+
+QString TBackupFile::ErrorMessage() const
+{
+    const QString text = ErrorText(m_errorCode);
+    return m_errorDetail.isEmpty() ? text : text + u' ' + m_errorDetail;
 }
 
 void TBackupFile::ReportError(const QString& message)
 {
-    const QString text = message.isEmpty() ? ErrorText(m_errorCode) : message;
+    const QString text = message.isEmpty() ? ErrorMessage() : message;
     if (OnError)
         OnError(this, m_errorCode, text);
     else
@@ -268,13 +291,13 @@ bool TBackupFile::RollOver(Volume& volume)
     const QString digits = volumeDigits(m_volumeNumber);
     QIODevice& device = *volume.device();
     if (!writeText(device, kLinkPrefix + digits.toLatin1()) || !volume.finish()) {
-        SetError(4);
+        CannotWrite(volume);
         return false;
     }
     if (!AskForDisk(quint16(m_volumeNumber)))
         return false;
     if (!volume.create(dosChangeExtension(volume.name(), QLatin1Char('.') + digits))) {
-        SetError(4);
+        CannotWrite(volume);
         return false;
     }
     volume.awaitingFirstBlock = true;
@@ -285,10 +308,10 @@ bool TBackupFile::WriteSegment(Volume& volume, qint64& remaining, const QString&
 {
     QIODevice& out = *volume.device();
     if (out.write(kSegmentSignature, 4) != 4) {
-        SetError(4);
+        CannotWrite(volume);
         return false;
     }
-    const qint64 rollOverAt = qint64(m_maxSize) - kRollOverMargin;
+    const qint64 rollOverAt = m_maxSize - kRollOverMargin;
     while (remaining > 0 && m_continue) {
         // A volume opened for this segment takes at least one block, so that a limit below one
         // block still moves the data forward instead of opening empty volumes without end.
@@ -314,13 +337,13 @@ bool TBackupFile::WriteSegment(Volume& volume, qint64& remaining, const QString&
         else
             SetError(6);
         if (!written)
-            SetError(4);
+            CannotWrite(volume);
         volume.awaitingFirstBlock = false;
         pumpEvents();
         Progress(fileName, Percentage());
     }
     if (!writeInt32(out, 0)) {
-        SetError(4);
+        CannotWrite(volume);
         return false;
     }
     if (remaining > 0 && m_continue)
@@ -332,6 +355,7 @@ bool TBackupFile::Backup(const QStringList& FileList, const QString& ArchiveName
 {
     const bool toStream = ArchiveName == kStreamName;
     m_errorCode = 0;
+    m_errorDetail.clear();
     BusyScope busy(m_busy);
 
     QStringList files;
@@ -393,7 +417,7 @@ bool TBackupFile::Backup(const QStringList& FileList, const QString& ArchiveName
     QIODevice* header = volume.device();
     if (!header || !writeText(*header, storedNameBytes(m_backupTitle)) || !writeInt32(*header, qint32(m_totalSize))
         || !writeInt32(*header, fileCount))
-        SetError(4);
+        CannotWrite(volume);
 
     std::unique_ptr<QThreadPool> pool;
     const int threads = CompressionThreads > 0 ? CompressionThreads : QThread::idealThreadCount();
@@ -412,9 +436,12 @@ bool TBackupFile::Backup(const QStringList& FileList, const QString& ArchiveName
         if (source.state == PipelineFile::Missing)
             continue;
         const QByteArray storedName = isFileList ? kFileListName : storedNameBytes(path);
-        if (source.state != PipelineFile::Opened || !writeText(*volume.device(), storedName)
-            || !writeInt32(*volume.device(), qint32(source.dosDateTime))) {
+        if (source.state != PipelineFile::Opened) {
             SetError(1);
+            break;
+        }
+        if (!writeText(*volume.device(), storedName) || !writeInt32(*volume.device(), qint32(source.dosDateTime))) {
+            CannotWrite(volume);
             break;
         }
         qint64 remaining = source.size;
@@ -432,10 +459,13 @@ bool TBackupFile::Backup(const QStringList& FileList, const QString& ArchiveName
         if (writeInt32(*volume.device(), 0))
             result = true;
         else
-            SetError(4);
+            CannotWrite(volume);
     }
+    const bool failedBefore = m_errorCode != 0;
     if (!toStream && volume.device() && !volume.finish()) {
-        SetError(4);
+        // A write that failed before has said why already; the volume it leaves is dropped.
+        if (!failedBefore)
+            CannotWrite(volume);
         result = false;
     }
     volume.close();
@@ -574,8 +604,9 @@ bool TBackupFile::Restore(const QString& ArchiveName, const QString& DestDir)
             m_damagedZips << QString::fromStdString(damagedZipText(file.name, file.check, file.keptAs));
     }
     m_errorCode = reader.errorCode();
+    m_errorDetail = QString::fromStdString(reader.errorDetail());
     if (m_errorCode != 0)
-        ReportError(QString::fromStdString(reader.errorMessage()));
+        ReportError(ErrorMessage());
     return result;
 }
 

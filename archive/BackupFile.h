@@ -99,6 +99,9 @@ public:
 
     int ErrorCode() const { return m_errorCode; }
     static QString ErrorText(int code);
+    // The text of the last error with its cause where one is known ("Cannot write to archive
+    // A:\x.002: No space left on device"); empty without an error.
+    QString ErrorMessage() const;
     // The files the last restore wrote whole, as it named them.
     QStringList RestoredFiles() const { return m_restoredFiles; }
     // Test each restored zip archive before it takes its name (SplitReader::testZips): a damaged
@@ -117,7 +120,9 @@ private:
     bool WriteSegment(Volume& volume, qint64& remaining, const QString& fileName, BlockPipeline& blocks);
     bool RollOver(Volume& volume);
     void ReportError(const QString& message);
-    void SetError(int code);
+    void SetError(int code, const QString& detail = {});
+    // Error 4 with the volume and the cause of its failure.
+    void CannotWrite(const Volume& volume);
     bool AskForDisk(quint16 disk);
     void Progress(const QString& fileName, TPercentage percent);
     TPercentage Percentage() const;
@@ -136,6 +141,7 @@ private:
     bool m_busy = false;
     std::atomic<bool> m_continue{false};
     int m_errorCode = 0;
+    QString m_errorDetail;
     int m_volumeNumber = 1;
     SplitReader* m_reader = nullptr;  // while a restore runs
     QStringList m_restoredFiles;

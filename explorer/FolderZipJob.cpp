@@ -11,6 +11,8 @@
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 
+#include <QFile>
+
 namespace kvr::explorer {
 
 using backup::JobStep;
@@ -229,6 +231,12 @@ void FolderZipJob::SpanFile()
     // failure or was killed may not have left its marker.
     if (platform::fileExists(marker) || started != 0 || status != 0) {
         out.error(kSpanFailed);
+        // What kvr_span met (a volume that could not be written, and why) follows.
+        QFile reasons(platform::nativePath(marker));
+        if (reasons.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : reasons.readAll().split('\n'))
+                if (const QString reason = QString::fromUtf8(line).trimmed(); !reason.isEmpty())
+                    out.error(reason);
         out.progress(JobStep::CopyFailed, kSpanFailed);
         platform::removeFile(marker);
     } else {

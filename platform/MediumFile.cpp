@@ -64,8 +64,19 @@ qint64 MediumFile::writeData(const char* data, qint64 length)
     }
     const qint64 written = QFile::writeData(data, length);
     if (written != length)
-        m_failed = true;
+        failWithCause();
     return written;
+}
+
+void MediumFile::failWithCause()
+{
+    m_failed = true;
+    // A write the file system cut short names no cause (Qt then says "Unknown error"): one byte
+    // more, straight to the descriptor of the file that is dropped anyway, makes the system say
+    // it (no space left on the medium, above all).
+    const char byte = 0;
+    if (handle() >= 0 && ::write(handle(), &byte, 1) < 0)
+        setErrorString(errnoText(errno));
 }
 
 bool MediumFile::commit()
@@ -73,6 +84,8 @@ bool MediumFile::commit()
     if (m_temporary.isEmpty())
         return false;
     bool ok = isOpen() && !m_failed && flush();
+    if (!ok && isOpen() && !m_failed)
+        failWithCause();
     QString why = m_failed || !ok ? errorString() : QString();
     // Renamed while still open: another run's clean-up removes temporary files no process holds,
     // and this one must never be seen unheld under its temporary name.

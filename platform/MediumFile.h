@@ -42,6 +42,8 @@ protected:
 
 private:
     void removeTemporary();
+    // Marks the file failed with the system's reason for it.
+    void failWithCause();
 
     QString m_target;
     QString m_temporary;

@@ -120,6 +120,8 @@ public:
     int errorCode() const { return m_errorCode; }
     // The error's text, with the file and the reason for a file that could not be written.
     std::string errorMessage() const;
+    // That file and reason alone (empty for the other errors).
+    const std::string& errorDetail() const { return m_errorDetail; }
     const std::vector<RestoredFile>& restored() const { return m_restored; }
 
 private:

@@ -279,18 +279,22 @@ void TFormCut::Decouper()
     QStringList files;
     for (int i = 0; i < ListBox1->count(); ++i)
         files << ListBox1->item(i)->text();
+    QString failure;
     try {
         u.result = BackupFile1->Backup(files, u.archivePath);
         setWindowTitle(QStringLiteral("- End of copy process."));
-    } catch (const std::exception&) {
+        failure = BackupFile1->ErrorMessage();
+    } catch (const std::exception& e) {
         setWindowTitle(QStringLiteral("Error copy on medium."));
         u.result = false;
+        failure = QString::fromUtf8(e.what());
     }
     log((u.result ? QStringLiteral("-Segmentation on several disk ---> OK  File number : ")
                    : QStringLiteral("-Segmentation on several disk ---> ERRORS !"))
         + QString::number(u.lastVolumeAsked));
+    // A volume that could not be written is no cancel: the error list says what failed and why.
     if (!u.result)
-        addError(kCancelledByUser);
+        addError(failure.isEmpty() ? kCancelledByUser : failure);
     if (CBCutAutoClose->isChecked())
         close();
 }

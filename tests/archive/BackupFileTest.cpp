@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
 
 #include <QDir>
@@ -21,6 +24,8 @@ using kvr::platform::MsgButtons;
 using kvr::platform::MsgType;
 
 namespace {
+
+QString noRoomText() { return QString::fromLocal8Bit(std::strerror(ENOSPC)); }
 
 class BackupTest : public ::testing::Test {
 protected:
@@ -436,12 +441,14 @@ TEST_F(BackupTest, ArchiveThatCannotBeCreatedIsError4)
 {
     ASSERT_TRUE(writeDos(QStringLiteral("C:\\data\\a.txt"), "a"));
     EXPECT_FALSE(backup.Backup({QStringLiteral("C:\\data\\a.txt")}, QStringLiteral("Q:\\nowhere\\x.001")));
-    EXPECT_EQ(errors, QStringList({QStringLiteral("4 Cannot write to archive")}));
+    EXPECT_EQ(errors, QStringList({QStringLiteral("4 Cannot write to archive Q:\\nowhere\\x.001: unknown drive")}));
+    EXPECT_EQ(backup.ErrorMessage(), QStringLiteral("Cannot write to archive Q:\\nowhere\\x.001: unknown drive"));
     EXPECT_FALSE(backup.Busy());
 }
 
-// The split writer on a full 1.44 MB floppy: the component reports "Cannot write to archive",
-// and no half-written volume is left under its name; the volumes finished before stay.
+// The split writer on a full 1.44 MB floppy: the component reports "Cannot write to archive"
+// with the volume and the cause, and no half-written volume is left under its name; the volumes
+// finished before stay.
 TEST_F(BackupTest, FullFloppyIsAWriteErrorWithoutAHalfWrittenVolume)
 {
     const QString a = machine.addDrive(u'A', QStringLiteral("removable"), 1457664);
@@ -453,7 +460,7 @@ TEST_F(BackupTest, FullFloppyIsAWriteErrorWithoutAHalfWrittenVolume)
     EXPECT_EQ(backup.ErrorCode(), 4);
     const QList<AskedQuestion> boxes = Dialogs::askedQuestions();
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Cannot write to archive"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Cannot write to archive A:\\big.001: ") + noRoomText());
     EXPECT_EQ(boxes[0].type, MsgType::Error);
     EXPECT_TRUE(QDir(a).entryList(QDir::Files | QDir::Hidden).isEmpty());
 
@@ -466,7 +473,7 @@ TEST_F(BackupTest, FullFloppyIsAWriteErrorWithoutAHalfWrittenVolume)
     };
     EXPECT_FALSE(backup.Backup({QStringLiteral("C:\\data\\big.bin")}, QStringLiteral("A:\\big.001")));
     EXPECT_TRUE(askedForDisk2);
-    EXPECT_EQ(errors, QStringList{QStringLiteral("4 Cannot write to archive")});
+    EXPECT_EQ(errors, QStringList{QStringLiteral("4 Cannot write to archive A:\\big.002: ") + noRoomText()});
     EXPECT_EQ(QDir(a).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("big.001")});
     EXPECT_TRUE(readDos(QStringLiteral("A:\\big.001")).endsWith(link(2)));
 }

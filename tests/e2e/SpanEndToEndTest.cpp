@@ -3,6 +3,7 @@
 // and the failure marker beside the programs).
 #include "tests/e2e/ProgramMachine.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,26 @@ TEST(SpanEndToEnd, AVolumeSizeBeyondTheFieldIsRefusedAndTheLargestFindsTheCutUnu
     EXPECT_EQ(r.exitCode, 1) << r.stderrText.toStdString();
     EXPECT_TRUE(QDir(m.driveFolder(u'C') + QStringLiteral("/Set")).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(readAll(marker(m)).contains("Split rejection or cancel by user.")) << r.stderrText.toStdString();
+}
+
+// A floppy smaller than the drive table says: the first volume cannot be written whole. The
+// partial volume goes, and the marker (all the folder window learns) says what failed and why.
+TEST(SpanEndToEnd, AVolumeThatCannotBeWrittenIsNamedWithItsCauseInTheMarker)
+{
+    ProgramMachine m;
+    SmallDisk floppy(m.floppyFolder(), 256 * 1024);
+    if (!floppy.mounted())
+        GTEST_SKIP() << floppy.error().toStdString();
+    m.writeFile(QStringLiteral("C:\\Vols\\1412Data.Zip"), noise(1500 * 1024, 4));
+    // 1,000 KB volumes without the restore program; the component's own error box is answered.
+    const RunResult r = m.runProgram(QStringLiteral("kvr_span"), {QStringLiteral("C:\\Vols\\1412Data.Zip<>A:\\")},
+                                     QStringLiteral("check:CBSetup=0,check:rgDiskSizeItem1=1,set:edtFreeSize=1000,click:Cut,ok"));
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.exitCode, 1) << r.stderrText.toStdString();
+    EXPECT_TRUE(QDir(m.floppyFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    const QByteArray why = readAll(marker(m));
+    EXPECT_TRUE(why.contains("Cannot write to archive A:\\1412Data.001: No space left on device")) << why.constData();
+    EXPECT_FALSE(why.contains("cancel by user")) << why.constData();
 }
 
 } // namespace

@@ -117,7 +117,7 @@ protected:
         f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/span-args\"\n"
                 "cp \"$(dirname \"$0\")\"/Sas_Zip/*.Zip \"$(dirname \"$0\")/span-copy\" 2>/dev/null\n");
         if (fail)
-            f.write("echo failed > \"$(dirname \"$0\")/SpanFileError.txt\"\n");
+            f.write("printf 'Cannot write to archive A:\\\\1412Big.002: No space left on device\\r\\n' > \"$(dirname \"$0\")/SpanFileError.txt\"\n");
         f.write(ending);
         f.close();
         ::chmod(QFile::encodeName(script).constData(), 0755);
@@ -326,7 +326,11 @@ TEST_P(FolderZipJobSpan, AFloppyTooSmallGoesToKvrSpan)
     EXPECT_EQ(spanArguments(), QStringList{workDirectory() + QStringLiteral("1412Big.Zip<>A:\\")});
     // The program got the whole archive.
     EXPECT_EQ(test::runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), programFolder() + QStringLiteral("/span-copy")}).exitCode, 0);
-    if (c.fails)
+    // What kvr_span's marker says follows the verdict.
+    if (c.leavesMarker)
+        EXPECT_EQ(report.errors, (QStringList{QStringLiteral("Dsk Span Error or Abortes"),
+                                              QStringLiteral("Cannot write to archive A:\\1412Big.002: No space left on device")}));
+    else if (c.fails)
         EXPECT_EQ(report.errors, QStringList{QStringLiteral("Dsk Span Error or Abortes")});
     else
         EXPECT_TRUE(report.errors.isEmpty()) << report.errors.join(u'\n').toStdString();

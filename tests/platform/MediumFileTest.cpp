@@ -5,6 +5,7 @@
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,26 @@ TEST(MediumFile, FullSimulatedMediumFailsTheWriteLikeARealOne)
     EXPECT_EQ(seeking.write("y"), -1);
     seeking.cancel();
     EXPECT_EQ(allNames(a), QStringList{QStringLiteral("other.bin")});
+}
+
+// A real file system that fills up cuts a write short without a reason of its own; the file
+// still says why it failed.
+TEST(MediumFile, AFullRealDiskSaysThereIsNoSpaceLeft)
+{
+    kvr::test::TestMachine m;
+    kvr::test::SmallDisk disk(m.root() + QStringLiteral("/small"), 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.error().toStdString();
+    for (const qsizetype chunk : {qsizetype(100), qsizetype(50000)}) {
+        MediumFile file(disk.folder() + QStringLiteral("/big.bin"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray bytes(chunk, 'b');
+        for (int i = 0; i < 200000 / chunk && !file.failed(); ++i)
+            file.write(bytes);
+        EXPECT_FALSE(file.commit());
+        EXPECT_EQ(file.errorString(), noRoomText()) << chunk;
+        EXPECT_TRUE(allNames(disk.folder()).isEmpty()) << chunk;
+    }
 }
 
 TEST(FileCopy, StreamsWithProgressAndKeepsDateAndPermissions)

@@ -3,6 +3,7 @@
 #include "package/FonctionsChaine.h"
 #include "package/FonctionsUtiles.h"
 #include "package/LancerDesExe.h"
+#include "package/backup/ArchiveRotation.h"
 #include "package/backup/LogRun.h"
 #include "package/backup/Medium.h"
 
@@ -140,7 +141,7 @@ void FolderZipJob::Zippage()
         zip.AskPassword(m_ini, m_report.ctrlHeld());
 
     z.RootDir.clear();
-    z.FSpecArgsExcl.clear();
+    z.FSpecArgsExcl = ownArchivesInSource();
     z.FSpecArgs = QStringList{m_names.inclusionFilter};
 
     out.progress(JobStep::Zipping, m_names.inclusionFilter);
@@ -152,6 +153,37 @@ void FolderZipJob::Zippage()
     zip.logCreation(m_workDirectory, m_names.workArchive, m_statistics, zip.addsSucceeded());
     if (m_request.sfx)
         zip.convertToSfx(m_names.workArchive);
+}
+
+QStringList FolderZipJob::ownArchivesInSource() const
+{
+    // The folder the zip walks, in the form it names what it finds there.
+    const QString walked = platform::dosParent(m_names.inclusionFilter);
+    QString source = platform::nativePath(walked);
+    const QString destination = platform::nativePath(m_request.destination);
+    if (source.isEmpty() || destination.isEmpty())
+        return {};
+    if (!source.endsWith(u'/'))
+        source += u'/';
+    const QString destinationFolder = destination.endsWith(u'/') ? destination : destination + u'/';
+    if (!destinationFolder.startsWith(source))
+        return {};
+    QString below = destinationFolder.mid(source.size());
+    below.chop(1);
+    const QString folder = below.isEmpty() ? walked : platform::dosJoin(walked, below.replace(u'/', u'\\'));
+
+    QStringList own;
+    const platform::FindResult found = platform::findFiles(AppendSlash(m_request.destination) + QStringLiteral("*"));
+    for (const platform::FileEntry& e : found.entries) {
+        if (e.attributes & platform::attr::Directory)
+            continue;
+        for (const bool sfx : {false, true}) {
+            const QString archiveFile = m_request.archiveName + folderArchiveExtension(sfx);
+            if (e.name == archiveFile || backup::datePrefixOf(e.name, archiveFile, m_request.dayFirst))
+                own << platform::dosJoin(folder, e.name);
+        }
+    }
+    return own;
 }
 
 void FolderZipJob::RatioFilesStatusBar()

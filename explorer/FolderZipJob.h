@@ -96,6 +96,10 @@ public:
 
 private:
     void determineNames();
+    // The archives this window writes for the folder (dated or not, zip or program) that lie in
+    // the destination when it is the folder zipped or one of its sub-folders, named as the zip
+    // finds them: left out, so that no run stores the archives of the runs before.
+    QStringList ownArchivesInSource() const;
     void waitForMedium();
 
     FolderJobReport& m_report;

@@ -133,6 +133,46 @@ TEST_F(FolderZipEndToEnd, FoldersThatHoldNoFileAreInTheArchive)
     EXPECT_EQ(modesBelow(QFile::encodeName(x.path()) + "/Mail"), modesBelow(QFile::encodeName(folder)));
 }
 
+// The destination is the folder zipped: each day's archive holds the folder, never the archives
+// of the days before (nor the one of the same day, zipped again), while a file of the user's
+// that only looks like one is kept.
+TEST_F(FolderZipEndToEnd, ADestinationInsideTheFolderKeepsTheEarlierArchivesOut)
+{
+    const QString folder = makeFolder(QStringLiteral("data"));
+    machine.writeFile(QStringLiteral("C:\\data\\abcddata.Zip"), QByteArray("the user's own"));
+    machine.writeFile(QStringLiteral("C:\\data\\notes.txt"), QByteArray("notes\n").repeated(50));
+    const QStringList days = {QStringLiteral("2026-12-15T10:00"), QStringLiteral("2026-12-16T10:00"),
+                              QStringLiteral("2026-12-16T11:00"), QStringLiteral("2026-12-17T10:00")};
+    QStringList expected;
+    for (const QString& day : days) {
+        machine.setEnvironment(QStringLiteral("KVR_CLOCK"), day);
+        const RunResult r = runExpl({QStringLiteral("-#C:\\data")},
+                                    QStringLiteral("set:ComboPath=C:\\data\\,click:ZipButton,click:Lb3Quit"));
+        ASSERT_TRUE(r.ended) << day.toStdString();
+        ASSERT_EQ(r.exitCode, 0) << day.toStdString() << r.stderrText.toStdString();
+        const QString archive = folder + u'/' + day.mid(8, 2) + day.mid(5, 2) + QStringLiteral("data.Zip");
+        ASSERT_TRUE(QFileInfo::exists(archive)) << archive.toStdString();
+        const QStringList names = zipNames(archive);
+        if (expected.isEmpty())
+            expected = names;
+        EXPECT_EQ(names, expected) << day.toStdString();
+        EXPECT_TRUE(names.contains(QStringLiteral("data/abcddata.Zip"))) << names.join(u'\n').toStdString();
+        EXPECT_TRUE(names.filter(QRegularExpression(QStringLiteral("^data/[0-9]{4}data\\.Zip$"))).isEmpty())
+            << names.join(u'\n').toStdString();
+        QString out;
+        EXPECT_EQ(tool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive}, &out), 0) << out.toStdString();
+        EXPECT_EQ(tool(QStringLiteral("7z"), {QStringLiteral("t"), archive}, &out), 0) << out.toStdString();
+    }
+    // The last archive gives the folder back, apart from the archives themselves.
+    QTemporaryDir x;
+    const QString last = folder + QStringLiteral("/1712data.Zip");
+    QString out;
+    ASSERT_EQ(tool(QStringLiteral("unzip"), {QStringLiteral("-q"), last, QStringLiteral("-d"), x.path()}, &out), 0) << out.toStdString();
+    EXPECT_EQ(tool(QStringLiteral("diff"), {QStringLiteral("-r"), QStringLiteral("-x"), QStringLiteral("[0-9][0-9][0-9][0-9]data.Zip"),
+                                            folder, x.path() + QStringLiteral("/data")}, &out), 0)
+        << out.toStdString();
+}
+
 TEST_F(FolderZipEndToEnd, AFloppyTooSmallGoesToKvrSpanAndACancelledDiskIsAFailure)
 {
     machine.writeFile(QStringLiteral("C:\\Big\\a.bin"), noise(2000000, 5));

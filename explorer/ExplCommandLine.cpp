@@ -31,7 +31,8 @@ QString commandLinePath(const QString& path)
 {
     if (path.isEmpty() || !driveLetterOf(path).isNull() || path.startsWith(u'\\'))
         return path;
-    const QString native = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // Joined as text: QFileInfo would turn bytes of a name that is not UTF-8 into U+FFFD.
+    const QString native = QDir::cleanPath(path.startsWith(u'/') ? path : QDir::currentPath() + u'/' + path);
     const QString dos = dosPath(native);
     return dos.isEmpty() ? path : dos;
 }

@@ -23,6 +23,7 @@
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/MachineActions.h"
+#include "platform/NameBytes.h"
 #include "platform/Process.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
@@ -176,7 +177,9 @@ void TSaveForm1::FormCreate(const QString& argument)
     m_destination = AppendSlash(ui->ComboPath->currentText());
     ui->LbZipExt->setText(folderArchiveExtension(ui->CBExe->isChecked()));
     ui->LbDateZip->setText(Jour(ui->JJMM->isChecked(), ui->CBDatePrefix->isChecked()));
-    ui->EdArchiveName->setText(MakeArchName(QStringLiteral("\\") + platform::dosFileName(RemoveSlash(m_sourceFolder)), false, false));
+    // Bytes of the folder's name that are not UTF-8 read in the code page: the archive's name is text.
+    ui->EdArchiveName->setText(platform::codePageReading(
+        MakeArchName(QStringLiteral("\\") + platform::dosFileName(RemoveSlash(m_sourceFolder)), false, false)));
     UpdateDestination();
 
     m_logAtStart = backup::loadLogFile(CheminProg() + LogFileName);
@@ -230,7 +233,7 @@ void TSaveForm1::UpdateDestination()
     if (!m_job)
         return;
     const FolderNames n = folderNames(requestFromControls(), m_workDirectory);
-    ui->LbFileRep2Sav->setFileName(n.inclusionFilter);
+    ui->LbFileRep2Sav->setFileName(platform::displayName(n.inclusionFilter));
     ui->LbFileDest->setFileName(n.finalArchive);
 }
 

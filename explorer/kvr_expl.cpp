@@ -5,12 +5,12 @@
 #include "explorer/FolderWindow.h"
 #include "explorer/MainForm.h"
 #include "explorer/ShellVerbs.h"
+#include "platform/NameBytes.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 
 int main(int argc, char** argv)
@@ -18,12 +18,13 @@ int main(int argc, char** argv)
     using namespace kvr;
     using namespace kvr::explorer;
     using platform::Dialogs;
-    return platform::runProgram(argc, argv, [] {
+    return platform::runProgram(argc, argv, [&argc, argv] {
         platform::Application* app = platform::Application::instance();
         app->setTitle(QStringLiteral("KVR_EXPLO"));
         app->setHelpFile(QStringLiteral("kelvaris.hlp"));
 
-        const Start start = dispatch(QCoreApplication::arguments().mid(1));
+        // By their bytes: a folder whose name is not UTF-8 is named as the file system has it.
+        const Start start = dispatch(platform::argumentsOf(argc, argv));
         const auto ended = [] { return Dialogs::unexpectedQuestion() ? platform::UnexpectedQuestionExit : 0; };
         switch (start.action) {
         case StartAction::InstallVerbs: {

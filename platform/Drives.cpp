@@ -2,6 +2,7 @@
 
 #include "platform/DosPath.h"
 #include "platform/IniFile.h"
+#include "platform/NameBytes.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -24,7 +25,7 @@ namespace {
 bool pathExists(const QString& native)
 {
     struct stat st {};
-    return ::lstat(QFile::encodeName(native).constData(), &st) == 0;
+    return ::lstat(nameBytes(native).constData(), &st) == 0;
 }
 
 // A Linux folder joined with Windows-style tails ("/home/u/Desktop\\Backup\\") by code that
@@ -108,7 +109,7 @@ struct FolderStamp {
 std::optional<FolderStamp> stampOf(const QString& folder)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (::stat(nameBytes(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return std::nullopt;
     return FolderStamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
 }
@@ -124,7 +125,7 @@ public:
         auto it = m_listings.find(folder);
         if (it == m_listings.end() || !it->trusted || !(it->stamp == *stamp))
             it = read(folder, *stamp);
-        const auto found = it->names.constFind(name.toCaseFolded());
+        const auto found = it->names.constFind(caseFolded(name));
         if (found == it->names.cend())
             return std::nullopt;
         return *found;
@@ -146,7 +147,7 @@ public:
             m_listings.erase(it);
             return;
         }
-        const QString key = name.toCaseFolded();
+        const QString key = caseFolded(name);
         if (created)
             insertName(*it, key, name);
         else if (it->names.value(key) == name)
@@ -200,13 +201,13 @@ private:
         Listing listing;
         listing.stamp = stamp;
         listing.trusted = stamp.mtime.tv_sec + kGranularity < now.tv_sec && stamp.ctime.tv_sec + kGranularity < now.tv_sec;
-        if (DIR* dir = ::opendir(QFile::encodeName(folder).constData())) {
+        if (DIR* dir = ::opendir(nameBytes(folder).constData())) {
             while (const dirent* e = ::readdir(dir)) {
                 const char* n = e->d_name;
                 if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
                     continue;
-                const QString name = QFile::decodeName(n);
-                insertName(listing, name.toCaseFolded(), name);
+                const QString name = nameFromBytes(QByteArray(n));
+                insertName(listing, caseFolded(name), name);
             }
             ::closedir(dir);
         }

@@ -5,6 +5,7 @@
 #include "platform/Drives.h"
 #include "platform/EventPump.h"
 #include "platform/MediumFile.h"
+#include "platform/NameBytes.h"
 #include "platform/Shell.h"
 #include "platform/plain/DosTime.h"
 
@@ -41,7 +42,7 @@ bool failErrno(const QString& what, const QString& path)
     return fail(QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
-QByteArray enc(const QString& native) { return QFile::encodeName(native); }
+QByteArray enc(const QString& native) { return nameBytes(native); }
 
 bool statNative(const QString& native, struct stat& st) { return ::stat(enc(native).constData(), &st) == 0; }
 

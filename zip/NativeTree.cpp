@@ -1,5 +1,6 @@
 #include "zip/NativeTree.h"
 
+#include "platform/NameBytes.h"
 #include "platform/plain/Text.h"
 
 #include <algorithm>
@@ -20,17 +21,7 @@ QString displayName(const QByteArray& bytes)
 {
     if (isValidUtf8(bytes))
         return QString::fromUtf8(bytes);  // nearly every name: one conversion
-    const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
-    QString out;
-    for (size_t at = 0; at < text.size();) {
-        const size_t start = at;
-        if (!plain::nextUtf8(text, at)) {
-            out += QStringLiteral("\\x") + QString::number(static_cast<unsigned char>(text[start]), 16).toUpper().rightJustified(2, u'0');
-            continue;
-        }
-        out += QString::fromUtf8(text.data() + start, static_cast<qsizetype>(at - start));
-    }
-    return out;
+    return platform::displayName(platform::nameFromBytes(bytes));
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/Drives.h"
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
+#include "platform/NameBytes.h"
 #include "platform/plain/DosTime.h"
 #include "platform/plain/Text.h"
 #include "zip/NativeTree.h"
@@ -1016,7 +1017,7 @@ int TZipMaster::Add()
             mask = QStringLiteral("*.*");
         const QString named = nativePath(dosJoin(folder, mask));
         struct stat lst {};
-        const bool namedExists = ::lstat(QFile::encodeName(named).constData(), &lst) == 0;
+        const bool namedExists = ::lstat(nameBytes(named).constData(), &lst) == 0;
         if (!directoryExists(folder) || (!hasWildcards(mask) && !recurse && !namedExists)) {
             message(code::FileNotFound, msg::FileNotFound, full);
             continue;
@@ -1028,11 +1029,12 @@ int TZipMaster::Add()
             rel = folder.mid(relRoot.size() + (relRoot.endsWith(u'\\') ? 0 : 1));
         else
             rel = dosComponents(folder).join(u'\\');
-        const QByteArray storedPrefix = rel.isEmpty() ? QByteArray() : rel.replace(u'\\', u'/').toUtf8() + '/';
+        // A folder whose name is not UTF-8 (named through its escapes) is stored by its bytes too.
+        const QByteArray storedPrefix = rel.isEmpty() ? QByteArray() : nameBytes(rel.replace(u'\\', u'/')) + '/';
         QSet<QPair<dev_t, ino_t>> visited;
         countMatches = recurse && !hasWildcards(mask);
         filesMatched = 0;
-        walk(folder, QFile::encodeName(nativePath(folder)), storedPrefix, mask, true, visited);
+        walk(folder, nameBytes(nativePath(folder)), storedPrefix, mask, true, visited);
         // A file named without wildcards that is in none of the sub-folders either is missing,
         // as it is when they are not searched.
         if (countMatches && filesMatched == 0)

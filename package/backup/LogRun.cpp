@@ -5,6 +5,7 @@
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/plain/DriveMap.h"
+#include "platform/NameBytes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -152,8 +153,9 @@ QStringList logLinesOf(const QByteArray& bytes)
 QByteArray logBytes(const QStringList& lines)
 {
     QByteArray bytes;
+    // A name that is not UTF-8 shows its bytes as \xNN, as the zip component's messages do.
     for (const QString& line : lines)
-        bytes += line.toUtf8() + "\r\n";
+        bytes += platform::displayName(line).toUtf8() + "\r\n";
     return bytes;
 }
 

@@ -1,5 +1,6 @@
 #include "package/backup/OpenFiles.h"
 
+#include "platform/NameBytes.h"
 #include "zip/NativeTree.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,7 @@ void OpenFilesSnapshot::take()
 std::optional<qint64> OpenFilesSnapshot::holderOf(const QString& nativePath) const
 {
     struct stat st {};
-    if (keys.isEmpty() || zip::statNative(QFile::encodeName(nativePath), &st) != 0)
+    if (keys.isEmpty() || zip::statNative(platform::nameBytes(nativePath), &st) != 0)
         return std::nullopt;
     const auto held = keys.constFind(key(st.st_dev, st.st_ino));
     if (held == keys.cend())

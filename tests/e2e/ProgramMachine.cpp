@@ -106,8 +106,7 @@ bool ProgramMachine::start(QProcess& p, const QStringList& arguments, const QStr
     return startProgram(p, m_program, arguments, extra);
 }
 
-bool ProgramMachine::startProgram(QProcess& p, const QString& program, const QStringList& arguments,
-                                  const QProcessEnvironment& extra) const
+void ProgramMachine::prepare(QProcess& p, const QProcessEnvironment& extra) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("KVR_PROGRAM_DIR"));
@@ -118,7 +117,29 @@ bool ProgramMachine::startProgram(QProcess& p, const QString& program, const QSt
         env.remove(name);
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(programFolder());
+}
+
+bool ProgramMachine::startProgram(QProcess& p, const QString& program, const QStringList& arguments,
+                                  const QProcessEnvironment& extra) const
+{
+    prepare(p, extra);
     p.start(programFolder() + u'/' + program, arguments);
+    return p.waitForStarted(10000);
+}
+
+bool ProgramMachine::startProgramWithBytes(QProcess& p, const QString& program, const QList<QByteArray>& arguments,
+                                           const QProcessEnvironment& extra) const
+{
+    // The shell's printf makes each byte from its octal escape and exec hands the words on.
+    QString script = QStringLiteral("exec \"$0\"");
+    for (const QByteArray& argument : arguments) {
+        script += QStringLiteral(" \"$(printf '");
+        for (const char c : argument)
+            script += QStringLiteral("\\%1").arg(uint(static_cast<unsigned char>(c)), 3, 8, QLatin1Char('0'));
+        script += QStringLiteral("')\"");
+    }
+    prepare(p, extra);
+    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, programFolder() + u'/' + program});
     return p.waitForStarted(10000);
 }
 

@@ -62,6 +62,10 @@ public:
     // on the offscreen platform, from the program folder.
     bool startProgram(QProcess& p, const QString& program, const QStringList& arguments,
                       const QProcessEnvironment& extra = {}) const;
+    // The same with arguments as bytes, which need not be UTF-8 (a name in Latin-1), as a file
+    // manager passes them: a QString argument could not carry them.
+    bool startProgramWithBytes(QProcess& p, const QString& program, const QList<QByteArray>& arguments,
+                               const QProcessEnvironment& extra = {}) const;
 
     // A peer program's exit status and output.
     static int tool(const QString& program, const QStringList& arguments, QString* output = nullptr);
@@ -74,6 +78,7 @@ public:
     void fillProgramDisk();
 
 private:
+    void prepare(QProcess& p, const QProcessEnvironment& extra) const;
     // Starts the program from the program folder with the answers, on the offscreen platform.
     bool start(QProcess& p, const QStringList& arguments, const QString& answers) const;
 

@@ -13,6 +13,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <functional>
+
+#include <sys/stat.h>
+
 namespace kvr::test {
 namespace {
 
@@ -37,15 +41,28 @@ protected:
         return folder;
     }
 
-    // Runs kvr_expl with its own answers and kvr_span's.
+    // Runs kvr_expl with its own answers and kvr_span's; the arguments as text or as bytes.
     RunResult runExpl(const QStringList& arguments, const QString& answers, const QString& spanAnswers = {})
+    {
+        return runExplStarted(answers, spanAnswers, [&](QProcess& p, const QProcessEnvironment& extra) {
+            return machine.startProgram(p, QStringLiteral("kvr_expl"), arguments, extra);
+        });
+    }
+    RunResult runExpl(const QList<QByteArray>& arguments, const QString& answers, const QString& spanAnswers = {})
+    {
+        return runExplStarted(answers, spanAnswers, [&](QProcess& p, const QProcessEnvironment& extra) {
+            return machine.startProgramWithBytes(p, QStringLiteral("kvr_expl"), arguments, extra);
+        });
+    }
+    RunResult runExplStarted(const QString& answers, const QString& spanAnswers,
+                             const std::function<bool(QProcess&, const QProcessEnvironment&)>& start)
     {
         QProcess p;
         QProcessEnvironment extra;
         extra.insert(QStringLiteral("KVR_ANSWERS_KVR_EXPL"), answers);
         extra.insert(QStringLiteral("KVR_ANSWERS_KVR_SPAN"), spanAnswers);
         RunResult r;
-        if (!machine.startProgram(p, QStringLiteral("kvr_expl"), arguments, extra))
+        if (!start(p, extra))
             return r;
         r.ended = p.waitForFinished(120000);
         if (!r.ended)
@@ -171,6 +188,36 @@ TEST_F(FolderZipEndToEnd, ADestinationInsideTheFolderKeepsTheEarlierArchivesOut)
     EXPECT_EQ(tool(QStringLiteral("diff"), {QStringLiteral("-r"), QStringLiteral("-x"), QStringLiteral("[0-9][0-9][0-9][0-9]data.Zip"),
                                             folder, x.path() + QStringLiteral("/data")}, &out), 0)
         << out.toStdString();
+}
+
+// The file manager hands over a folder whose name is Latin-1, not UTF-8: it is found by its bytes
+// and zipped, its names stored as their bytes, and the archive named in the code page's reading
+// of them.
+TEST_F(FolderZipEndToEnd, AFolderWhoseNameIsNotUtf8IsZipped)
+{
+    const QByteArray parent = QFile::encodeName(c) + "/Menus";
+    const QByteArray folder = parent + "/caf\xe9";
+    ASSERT_EQ(::mkdir(parent.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((folder + "/sub").constData(), 0755), 0);
+    writeBytes(folder + "/menu.txt", QByteArray("soup of the day\n").repeated(30));
+    writeBytes(folder + "/sub/cr\xe8me.txt", "a Latin-1 name inside too\n");
+    const RunResult r = runExpl(QList<QByteArray>{"-#" + folder},
+                                QStringLiteral("set:ComboPath=D:\\Backup\\,click:ZipButton,click:Lb3Quit"));
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    const QString archive = machine.driveFolder(u'D') + QStringLiteral("/Backup/") + todayPrefix() + QStringLiteral("caf\u00e9.Zip");
+    ASSERT_TRUE(QFileInfo::exists(archive)) << machine.log().toStdString();
+    QString out;
+    EXPECT_EQ(tool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive}, &out), 0) << out.toStdString();
+    EXPECT_EQ(tool(QStringLiteral("7z"), {QStringLiteral("t"), archive}, &out), 0) << out.toStdString();
+    // 7z gives the names back as the bytes they were.
+    QTemporaryDir x;
+    ASSERT_EQ(tool(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-o") + x.path(), archive}, &out), 0) << out.toStdString();
+    EXPECT_EQ(tool(QStringLiteral("diff"), {QStringLiteral("-r"), QFile::decodeName(parent), x.path() + QStringLiteral("/Menus")}, &out), 0)
+        << out.toStdString();
+    EXPECT_TRUE(machine.log().contains(QStringLiteral("  Inclusion filter : C:\\Menus\\caf\\xE9\\*.*"))) << machine.log().toStdString();
+    EXPECT_TRUE(machine.logLines().contains(QStringLiteral("-DATA saving finished : Ok")));
 }
 
 TEST_F(FolderZipEndToEnd, AFloppyTooSmallGoesToKvrSpanAndACancelledDiskIsAFailure)

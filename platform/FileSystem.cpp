@@ -481,7 +481,7 @@ CopyResult keepAttributes(const QString& target, const struct stat& source, cons
 CopyResult copyFile(const QString& from, const QString& to, const CopyOptions& options)
 {
     const QString a = nativePath(from);
-    const QString b = nativePath(to);
+    const QString b = options.targetAsNamed ? nativePathAsNamed(to) : nativePath(to);
     struct stat st {};
     if (a.isEmpty() || !statNative(a, st) || S_ISDIR(st.st_mode))
         return copyFailed(CopyStatus::SourceMissing, QStringLiteral("Not found: %1").arg(from));

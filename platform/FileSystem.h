@@ -110,6 +110,9 @@ struct CopyOptions {
     // update that changed nothing copies the same archive every run); it then takes the date and
     // permissions a copy would have.
     bool keepIdenticalTarget = false;
+    // The target is written under exactly its name (nativePathAsNamed), its folders found
+    // whatever their case: a file whose name differs only in case is another file.
+    bool targetAsNamed = false;
 };
 CopyResult copyFile(const QString& from, const QString& to, const CopyOptions& options = {});
 bool moveToTrash(const QString& path);  // the freedesktop trash

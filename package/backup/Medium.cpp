@@ -117,7 +117,7 @@ int copyToMedium(const QString& source, const QString& target, const std::functi
     removeLeftoverCopies(platform::dosParent(target));
     // Under exactly its name: a file of the user's that differs only in case stays as it is.
     const platform::CopyStatus status =
-        platform::copyFile(source, platform::nativePathAsNamed(target), {.cancelled = cancelled, .keepIdenticalTarget = true}).status;
+        platform::copyFile(source, target, {.cancelled = cancelled, .keepIdenticalTarget = true, .targetAsNamed = true}).status;
     return status == platform::CopyStatus::Cancelled ? CopyCancelled : zip::TZipMaster::CopyFileCode(status);
 }
 

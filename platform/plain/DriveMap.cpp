@@ -237,18 +237,33 @@ std::optional<DriveKind> driveKindFromName(std::string_view name)
     return std::nullopt;
 }
 
-std::vector<MountLine> mountTable()
+std::vector<MountLine> mountTableOf(std::string_view text)
 {
+    // The kernel writes a blank, tab, line end or backslash in a field as \ and three octal digits.
+    const auto unescaped = [](const std::string& field) {
+        const auto octal = [&](std::size_t i) { return i < field.size() && field[i] >= '0' && field[i] <= '7'; };
+        std::string out;
+        for (std::size_t at = 0; at < field.size(); ++at) {
+            if (field[at] == '\\' && octal(at + 1) && field[at + 1] <= '3' && octal(at + 2) && octal(at + 3)) {
+                out += char((field[at + 1] - '0') << 6 | (field[at + 2] - '0') << 3 | (field[at + 3] - '0'));
+                at += 3;
+            } else {
+                out += field[at];
+            }
+        }
+        return out;
+    };
     std::vector<MountLine> table;
-    for (const std::string& line : split(readWhole("/proc/self/mounts"), '\n')) {
+    for (const std::string& line : split(std::string(text), '\n')) {
         const std::vector<std::string> fields = split(line, ' ');
         if (fields.size() < 3)
             continue;
-        // The table escapes blanks as \040.
-        table.push_back({fields[0], replaceAll(fields[1], "\\040", " "), fields[2]});
+        table.push_back({unescaped(fields[0]), unescaped(fields[1]), unescaped(fields[2])});
     }
     return table;
 }
+
+std::vector<MountLine> mountTable() { return mountTableOf(readWhole("/proc/self/mounts")); }
 
 std::string cleanPath(const std::string& path, bool absolute)
 {

@@ -19,13 +19,16 @@ enum class DriveKind : int { Unknown = 0, NoRootDir = 1, Removable = 2, Fixed = 
 std::string_view driveKindName(DriveKind kind);  // "unknown" for the others
 std::optional<DriveKind> driveKindFromName(std::string_view name);
 
-// One line of the kernel's mount table (/proc/self/mounts), blanks in the mount point unescaped.
+// One line of the kernel's mount table (/proc/self/mounts), its fields unescaped (a mount point
+// /media/u/BK\UP is written BK\134UP there). The one reading of the table, for both drive tables.
 struct MountLine {
     std::string device;
     std::string mountPoint;
     std::string fileSystem;
 };
 std::vector<MountLine> mountTable();
+// The lines of a mount table's text.
+std::vector<MountLine> mountTableOf(std::string_view text);
 
 struct DriveEntry {
     char letter = 0;           // 'A' to 'Z'

@@ -8,6 +8,7 @@
 #include "tests/support/DiskService.h"
 
 #include "platform/Drives.h"
+#include "platform/plain/DriveMap.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,32 @@ TEST_F(RealMediaRun, TheWeekdayDiskSetRelabelsTheStickRunAfterRun)
     unzipTest(machine->driveFolder(u'C') + QStringLiteral("/1003Docs.zip"));
     EXPECT_FALSE(QFileInfo::exists(stick.mountPoint() + QStringLiteral("/1003Docs.zip")));
     EXPECT_EQ(stick.probe(QStringLiteral("LABEL")), QStringLiteral("KVR-2-2"));
+}
+
+// A stick labelled BK\\UP is mounted at /media/<user>/BK\\UP, which the kernel's mount table
+// writes BK\\134UP: it takes a letter in both drive tables, and the backup lands on it.
+TEST_F(RealMediaRun, AStickWhoseLabelHoldsABackslashTakesItsLetter)
+{
+    LoopMedium& stick = plugIn(QStringLiteral("BK\\UP"), false);
+    const std::optional<QString> folder = stick.mount();  // udisks2's own word, not the mount table's
+    ASSERT_TRUE(folder) << stick.error().toStdString();
+    ASSERT_EQ(QFileInfo(*folder).fileName(), QStringLiteral("BK\\UP"));
+    ASSERT_EQ(ProgramMachine::tool(QStringLiteral("mountpoint"), {QStringLiteral("-q"), *folder}), 0) << folder->toStdString();
+    QChar d;
+    for (const platform::Drive& drive : platform::DriveTable::defaults().drives())
+        if (drive.realMount && drive.folder == *folder)
+            d = drive.letter;
+    ASSERT_FALSE(d.isNull());
+    const plain::DriveEntry* plainDrive = plain::DriveMap::defaults().find(d.toLatin1());
+    ASSERT_NE(plainDrive, nullptr);
+    EXPECT_EQ(plainDrive->folder, folder->toStdString());
+
+    machine->writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QString(d) + QStringLiteral(":\\")));
+    const RunResult r = runOn(kMonday, {QStringLiteral("1")});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString() << machine->log().toStdString();
+    unzipTest(*folder + QStringLiteral("/0203Docs.zip"));
+    EXPECT_FALSE(QFileInfo::exists(machine->driveFolder(u'C') + QStringLiteral("/0203Docs.zip")));
 }
 
 // Without udisks2 (here: no system bus at all) the label step says so once in a run of two

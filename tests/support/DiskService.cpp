@@ -1,10 +1,13 @@
 #include "tests/support/DiskService.h"
 
+#include "platform/plain/DriveMap.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -40,6 +43,22 @@ QProcessEnvironment plainEnvironment()
     env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     return env;
+}
+
+// The first string of an answer gdbus prints in GVariant's text form, ('/media/root/BK\\\\UP',):
+// quoted in ' (or " when it holds a '), a backslash before each quote or backslash inside.
+QString firstString(const QString& answer)
+{
+    const qsizetype open = answer.indexOf(QRegularExpression(QStringLiteral("['\"]")));
+    if (open < 0)
+        return {};
+    QString text;
+    for (qsizetype i = open + 1; i < answer.size() && answer.at(i) != answer.at(open); ++i) {
+        if (answer.at(i) == u'\\' && i + 1 < answer.size())
+            ++i;
+        text += answer.at(i);
+    }
+    return text;
 }
 
 int runTool(const QString& program, const QStringList& arguments, QString* output = nullptr, int timeoutMs = 60000)
@@ -421,8 +440,7 @@ std::optional<QString> LoopMedium::mount()
         m_error = error;
         return std::nullopt;
     }
-    // ('/media/root/LABEL',)
-    return out->section(u'\'', 1, 1);
+    return firstString(*out);
 }
 
 bool LoopMedium::unmount()
@@ -433,14 +451,11 @@ bool LoopMedium::unmount()
 
 QString LoopMedium::mountPoint() const
 {
-    QFile mounts(QStringLiteral("/proc/self/mounts"));
-    if (m_device.isEmpty() || !mounts.open(QIODevice::ReadOnly))
+    if (m_device.isEmpty())
         return {};
-    for (const QByteArray& line : mounts.readAll().split('\n')) {
-        const QList<QByteArray> f = line.split(' ');
-        if (f.size() > 2 && QString::fromUtf8(f.at(0)) == m_device)
-            return QString::fromUtf8(f.at(1)).replace(QStringLiteral("\\040"), QStringLiteral(" "));
-    }
+    for (const plain::MountLine& m : plain::mountTable())
+        if (QString::fromStdString(m.device) == m_device)
+            return QFile::decodeName(m.mountPoint.c_str());
     return {};
 }
 
@@ -459,8 +474,7 @@ bool LoopMedium::waitForService(const QString& label) const
         const std::optional<QString> out = DiskService::call(
             objectPath(), QStringLiteral("org.freedesktop.DBus.Properties.Get"),
             {QStringLiteral("org.freedesktop.UDisks2.Block"), QLatin1String(name)});
-        // (<'vfat'>,)
-        return out ? out->section(u'\'', 1, 1) : QString();
+        return out ? firstString(*out) : QString();  // (<'vfat'>,)
     };
     return waitUntil([&] { return !property("IdType").isEmpty() && (label.isEmpty() || property("IdLabel") == label); }, 20000);
 }

@@ -11,6 +11,8 @@
 #include <QFile>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -119,6 +121,34 @@ TEST(DriveMap, ReadsUnicodeFilesAsTheSettingsReaderDoes)
             EXPECT_EQ(int(map.drives()[std::size_t(i)].kind), int(table.drives().at(i).type));
         }
         EXPECT_EQ(map.drives()[0].folder, "/tmp/kvr-\xC3\xA9t\xC3\xA9");
+    }
+}
+
+// The kernel writes a blank, tab, line end or backslash of a field as an octal escape: each is
+// read back, once (a folder named "BK\\040" stays so).
+TEST(DriveMap, TheMountTableUnescapesEveryOctalEscape)
+{
+    const std::string table = "/dev/sda1 / ext4 rw,relatime 0 0\n"
+                              "/dev/sdb1 /media/u/BK\\134UP vfat rw 0 0\n"
+                              "/dev/sdc1 /media/u/MY\\040STICK exfat rw 0 0\n"
+                              "/dev/sdd1 /media/u/TAB\\011AND\\012LINE ext4 rw 0 0\n"
+                              "/dev/sde1 /media/u/BK\\134040 ext4 rw 0 0\n"
+                              "/dev/disk\\040one /run/media/u/\\303\\251t\\303\\251 fuse\\040x rw 0 0\n"
+                              "/dev/sdf1 /media/u/kept\\9\\04 ext4 rw 0 0\n";
+    const std::vector<kvr::plain::MountLine> lines = kvr::plain::mountTableOf(table);
+    const std::vector<std::vector<std::string>> expected = {
+        {"/dev/sda1", "/", "ext4"},
+        {"/dev/sdb1", "/media/u/BK\\UP", "vfat"},
+        {"/dev/sdc1", "/media/u/MY STICK", "exfat"},
+        {"/dev/sdd1", "/media/u/TAB\tAND\nLINE", "ext4"},
+        {"/dev/sde1", "/media/u/BK\\040", "ext4"},
+        {"/dev/disk one", "/run/media/u/\xC3\xA9t\xC3\xA9", "fuse x"},
+        {"/dev/sdf1", "/media/u/kept\\9\\04", "ext4"},
+    };
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(expected[i][1]);
+        EXPECT_EQ((std::vector<std::string>{lines[i].device, lines[i].mountPoint, lines[i].fileSystem}), expected[i]);
     }
 }
 

@@ -14,47 +14,32 @@ namespace kvr::platform {
 
 using FileStamp = TIniFile::FileStamp;
 
-namespace {
-
-const QByteArray Utf8Mark("\xEF\xBB\xBF");
-const QByteArray Utf16LEMark("\xFF\xFE");
-const QByteArray Utf16BEMark("\xFE\xFF");
-
-} // namespace
-
 ProfileText readProfileText(const QByteArray& bytes)
 {
-    const std::string_view view(bytes.constData(), static_cast<size_t>(bytes.size()));
-    const ProfileEncoding encoding = plain::profileEncodingOf(view);
-    switch (encoding) {
-    case ProfileEncoding::Utf8:
-        return {QString::fromUtf8(bytes), encoding};
-    case ProfileEncoding::Utf8Bom:
-        return {QString::fromUtf8(bytes.sliced(Utf8Mark.size())), encoding};  // a second mark goes too
-    default:
-        return {fromUtf8Text(plain::profileText(view, encoding)), encoding};
-    }
+    const plain::ProfileBytesText read = plain::readProfileBytes(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    return {fromUtf8Text(read.text), read.encoding};
 }
 
 QString decodeProfileText(const QByteArray& bytes) { return readProfileText(bytes).text; }
 
 QByteArray encodeProfileText(const QString& text, ProfileEncoding encoding)
 {
+    const std::string_view mark = plain::byteOrderMark(encoding);
+    QByteArray bytes(mark.data(), static_cast<qsizetype>(mark.size()));
     switch (encoding) {
     case ProfileEncoding::Utf16LE:
     case ProfileEncoding::Utf16BE: {
-        const bool le = encoding == ProfileEncoding::Utf16LE;
-        QStringEncoder utf16(le ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE, QStringEncoder::Flag::Stateless);
-        return (le ? Utf16LEMark : Utf16BEMark) + QByteArray(utf16.encode(text));
+        QStringEncoder utf16(encoding == ProfileEncoding::Utf16LE ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE,
+                             QStringEncoder::Flag::Stateless);
+        return bytes + QByteArray(utf16.encode(text));
     }
-    case ProfileEncoding::Utf8Bom:
-        return Utf8Mark + text.toUtf8();
     case ProfileEncoding::Utf8:
+    case ProfileEncoding::Utf8Bom:
     case ProfileEncoding::CodePage:
     case ProfileEncoding::Binary:
         break;
     }
-    return text.toUtf8();
+    return bytes + text.toUtf8();
 }
 
 namespace {

@@ -8,8 +8,9 @@
 // runs the program. Lines end in CR LF. A file is written back in the encoding it was read in
 // when that is Unicode (UTF-8, with or without its byte order mark, or UTF-16 behind its byte
 // order mark, as Windows writes Unicode profile files); a file in Windows-1252 (written by the
-// original program) is read as such and written as UTF-8, as are new files. A file that is not
-// text (it holds zero bytes) is never written over.
+// original program) is read as such and written as UTF-8, as are new files. A UTF-8 file with
+// lines in Windows-1252 (typed in another editor) is UTF-8 with those lines read in the code
+// page, and so written back. A file that is not text (it holds zero bytes) is never written over.
 
 #include "platform/plain/Text.h"
 

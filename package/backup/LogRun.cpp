@@ -1,18 +1,15 @@
 #include "package/backup/LogRun.h"
 
 #include "platform/AtomicWrite.h"
-#include "platform/CodePage.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/plain/DriveMap.h"
 #include "platform/NameBytes.h"
+#include "platform/IniFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMutex>
-#include <QSet>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -137,12 +134,9 @@ namespace {
 
 QStringList logLinesOf(const QByteArray& bytes)
 {
-    if (bytes.isEmpty())
+    QString text = platform::readProfileText(bytes).text;
+    if (text.isEmpty())
         return {};
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = platform::fromCodePage(bytes);
     text.replace(NewLine, QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     if (text.endsWith(u'\n'))
@@ -150,30 +144,27 @@ QStringList logLinesOf(const QByteArray& bytes)
     return text.split(u'\n');
 }
 
-QByteArray logBytes(const QStringList& lines)
+QByteArray logBytes(const QStringList& lines, plain::ProfileEncoding encoding = plain::ProfileEncoding::Utf8)
 {
-    QByteArray bytes;
+    QString text;
     // A name that is not UTF-8 shows its bytes as \xNN, as the zip component's messages do.
     for (const QString& line : lines)
-        bytes += platform::displayName(line).toUtf8() + "\r\n";
-    return bytes;
+        text += platform::displayName(line) + NewLine;
+    return platform::encodeProfileText(text, encoding).sliced(qsizetype(plain::byteOrderMark(encoding).size()));
 }
 
-// Whether the bytes are a log in this system's form: UTF-8, every line ending in CR LF.
-bool inOwnForm(const QByteArray& bytes)
+// The encoding lines are added to a log in: the one its byte order mark names, else UTF-8.
+plain::ProfileEncoding encodingOfLog(int fd)
 {
-    if (bytes.isEmpty())
-        return true;
-    if (!bytes.endsWith("\r\n"))
-        return false;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes.at(i);
-        if (c == '\r' ? bytes.at(i + 1) != '\n' : c == '\n' && (i == 0 || bytes.at(i - 1) != '\r'))
-            return false;
+    char head[3] = {};
+    const ssize_t read = ::pread(fd, head, sizeof head, 0);
+    using plain::ProfileEncoding;
+    for (const ProfileEncoding marked : {ProfileEncoding::Utf16LE, ProfileEncoding::Utf16BE, ProfileEncoding::Utf8Bom}) {
+        const std::string_view mark = plain::byteOrderMark(marked);
+        if (read >= ssize_t(mark.size()) && std::string_view(head, mark.size()) == mark)
+            return marked;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);  // decoded only when made a string
-    return !utf8.hasError();
+    return ProfileEncoding::Utf8;
 }
 
 QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
@@ -260,10 +251,9 @@ bool appendLogFile(const QString& dosPath, const QStringList& lines, QString* er
     if (lines.isEmpty())
         return true;
     const LogLock lock(native);
-    const QByteArray added = logBytes(lines);
-    const int fd = ::open(QFile::encodeName(native).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(native).constData(), O_RDWR | O_APPEND | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT)  // a new log appears whole
-        return platform::writeFileAtomically(native, added, error);
+        return platform::writeFileAtomically(native, logBytes(lines), error);
     if (fd < 0)
         return fail(error, errnoText(errno));
     struct stat st {};
@@ -272,26 +262,18 @@ bool appendLogFile(const QString& dosPath, const QStringList& lines, QString* er
         ::close(fd);
         return fail(error, errnoText(why));
     }
-    // A log in another form (the original program's code page, other line ends, a last line cut
-    // short) is rewritten whole in this system's form first, so that one file never mixes two.
-    // The whole file is looked at once per process; after that its end tells enough, since every
-    // writer of the system keeps the form.
-    static QMutex checkedMutex;
-    static QSet<QString> checked;
-    const QMutexLocker locker(&checkedMutex);
-    char tail[2] = {};
-    const bool endsWell = st.st_size == 0 || (::pread(fd, tail, 2, st.st_size - 2) == 2 && tail[0] == '\r' && tail[1] == '\n');
-    if (!endsWell || !checked.contains(native)) {
-        const QByteArray current = readWhole(native);
-        if (!inOwnForm(current)) {
-            ::close(fd);
-            if (!platform::writeFileAtomically(native, logBytes(logLinesOf(current) + lines), error))
-                return false;
-            checked.insert(native);
-            return true;
-        }
-        checked.insert(native);
-    }
+    // What the log holds stays as it is, byte for byte, whatever form an earlier writer gave it
+    // (the original program's code page, other line ends, a last line cut short): the lines are
+    // added in its encoding, after a line end when its last line lacks one.
+    const plain::ProfileEncoding encoding = encodingOfLog(fd);
+    QByteArray added = logBytes(lines, encoding);
+    const QByteArray lineEnd = logBytes({QString()}, encoding);  // CR LF: two units
+    const qsizetype unit = lineEnd.size() / 2;
+    QByteArray last(unit, '\0');
+    const bool holdsText = st.st_size >= qsizetype(plain::byteOrderMark(encoding).size()) + unit
+        && ::pread(fd, last.data(), size_t(unit), st.st_size - unit) == unit;
+    if (holdsText && last != lineEnd.first(unit) && last != lineEnd.sliced(unit))
+        added.prepend(lineEnd);
     // A write that fails half-way (a full disk) is taken back, so the file stays as it was.
     if (!writeAll(fd, added)) {
         const int why = errno;

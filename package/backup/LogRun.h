@@ -65,14 +65,16 @@ QString resetLogQuestion(int lineCount);
 // the file holds then, never writing back what a run read at its start, so no run's lines are
 // lost. A change that fails (a full disk) leaves the file as it was, with `error` saying why.
 //
-// Reading takes UTF-8, else Windows-1252 (logs of the original program); a missing file reads
-// as no lines.
+// Reading is that of the settings files: each line UTF-8 when its bytes are, else Windows-1252
+// (the original program's lines), UTF-16 behind its byte order mark; a missing file reads as no
+// lines.
 QStringList loadLogFile(const QString& dosPath);
 // Replaces the log whole (a reset); an empty list leaves an empty file.
 bool saveLogFile(const QString& dosPath, const QStringList& log, QString* error = nullptr);
 // Appends lines at the end of the log as it is now, so the file tells what happened up to the
-// moment, also after a crash or a kill; a missing log is created. A log in another form (the
-// original program's) is first rewritten whole in this one.
+// moment, also after a crash or a kill; a missing log is created. What the log held stays byte
+// for byte, whatever its form (the original program's code page, other line ends): the lines go
+// after it, in its own encoding.
 bool appendLogFile(const QString& dosPath, const QStringList& lines, QString* error = nullptr);
 // Takes the lines `start` off the beginning of the log when it still begins with them (a reset
 // asked about them), keeping what other runs appended since; a log that no longer begins with

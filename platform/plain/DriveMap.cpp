@@ -47,7 +47,7 @@ public:
     explicit IniText(const std::string& file)
     {
         const std::string bytes = readWhole(file);
-        const std::string text = profileText(bytes, profileEncodingOf(bytes));
+        const std::string text = readProfileBytes(bytes).text;
         std::string line;
         for (std::size_t at = 0; at <= text.size(); ++at) {
             if (at == text.size() || text[at] == '\n' || text[at] == '\r') {

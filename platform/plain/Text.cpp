@@ -1,5 +1,6 @@
 #include "platform/plain/Text.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <cwctype>
@@ -160,6 +161,9 @@ std::string fromCodePage(std::string_view bytes)
 namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LEMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BEMark = "\xFE\xFF";
+constexpr char32_t kReplacement = 0xFFFD;
 
 // A byte order mark at the start of what follows the one that chose the encoding goes too, as
 // Qt's decoders drop it.
@@ -169,74 +173,93 @@ void dropMark(std::string& utf8)
         utf8.erase(0, kUtf8Mark.size());
 }
 
-// UTF-16 as text: whole units, no zero character, no half of a pair alone. Into `out` when
-// given.
-bool fromUtf16(std::string_view bytes, bool littleEndian, std::string* out)
+// UTF-16 into `out`, each unit that is half a character (a surrogate without its other half, a
+// last byte alone) read as U+FFFD. Whether every unit was a character other than zero.
+bool fromUtf16(std::string_view bytes, bool littleEndian, std::string& out)
 {
-    if (bytes.size() % 2 != 0)
-        return false;
     const auto unitAt = [&](std::size_t i) {
         const auto a = static_cast<unsigned char>(bytes[i]);
         const auto b = static_cast<unsigned char>(bytes[i + 1]);
         return littleEndian ? char32_t(a | b << 8) : char32_t(b | a << 8);
     };
-    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    bool text = bytes.size() % 2 == 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
         char32_t c = unitAt(i);
-        if (c == 0 || (c >= 0xDC00 && c <= 0xDFFF))
-            return false;
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 4 > bytes.size())
-                return false;
-            const char32_t low = unitAt(i + 2);
-            if (low < 0xDC00 || low > 0xDFFF)
-                return false;
-            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 4 <= bytes.size() && unitAt(i + 2) >= 0xDC00 && unitAt(i + 2) <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unitAt(i + 2) - 0xDC00);
             i += 2;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = kReplacement;
+            text = false;
         }
-        if (out)
-            appendUtf8(*out, c);
+        text = text && c != 0;
+        appendUtf8(out, c);
     }
-    return true;
+    if (bytes.size() % 2 != 0)
+        appendUtf8(out, kReplacement);
+    return text;
+}
+
+// Line by line, each line UTF-8 when its bytes are, else the code page's; line ends as they are
+// (no character of either holds their bytes). Whether every line was UTF-8.
+bool fromUtf8Lines(std::string_view bytes, std::string& out)
+{
+    bool utf8 = true;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = std::min(bytes.find_first_of("\r\n", at), bytes.size());
+        const std::string_view line = bytes.substr(at, end - at);
+        if (isValidUtf8(line)) {
+            out += line;
+        } else {
+            out += fromCodePage(line);
+            utf8 = false;
+        }
+        out += bytes.substr(end, end < bytes.size() ? 1 : 0);
+        at = end + 1;
+    }
+    return utf8;
 }
 
 } // namespace
 
-ProfileEncoding profileEncodingOf(std::string_view bytes)
+std::string_view byteOrderMark(ProfileEncoding encoding)
 {
-    const bool le = bytes.substr(0, 2) == "\xFF\xFE";
-    if (le || bytes.substr(0, 2) == "\xFE\xFF") {
-        if (!fromUtf16(bytes.substr(2), le, nullptr))
-            return ProfileEncoding::Binary;
-        return le ? ProfileEncoding::Utf16LE : ProfileEncoding::Utf16BE;
-    }
-    if (bytes.find('\0') != std::string_view::npos)
-        return ProfileEncoding::Binary;
-    if (bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark)
-        return isValidUtf8(bytes.substr(kUtf8Mark.size())) ? ProfileEncoding::Utf8Bom : ProfileEncoding::CodePage;
-    return isValidUtf8(bytes) ? ProfileEncoding::Utf8 : ProfileEncoding::CodePage;
-}
-
-std::string profileText(std::string_view bytes, ProfileEncoding encoding)
-{
-    std::string text;
     switch (encoding) {
-    case ProfileEncoding::Utf16LE:
-    case ProfileEncoding::Utf16BE:
-        text.reserve(bytes.size());
-        fromUtf16(bytes.substr(2), encoding == ProfileEncoding::Utf16LE, &text);
-        dropMark(text);
-        return text;
     case ProfileEncoding::Utf8Bom:
-        text = bytes.substr(kUtf8Mark.size());
-        dropMark(text);
-        return text;
+        return kUtf8Mark;
+    case ProfileEncoding::Utf16LE:
+        return kUtf16LEMark;
+    case ProfileEncoding::Utf16BE:
+        return kUtf16BEMark;
     case ProfileEncoding::Utf8:
-        return std::string(bytes);
     case ProfileEncoding::CodePage:
     case ProfileEncoding::Binary:
         break;
     }
-    return fromCodePage(bytes);
+    return {};
+}
+
+ProfileBytesText readProfileBytes(std::string_view bytes)
+{
+    ProfileBytesText read;
+    read.text.reserve(bytes.size());
+    const bool le = bytes.substr(0, 2) == kUtf16LEMark;
+    if (le || bytes.substr(0, 2) == kUtf16BEMark) {
+        const bool text = fromUtf16(bytes.substr(2), le, read.text);
+        read.encoding = !text ? ProfileEncoding::Binary : le ? ProfileEncoding::Utf16LE : ProfileEncoding::Utf16BE;
+        dropMark(read.text);
+        return read;
+    }
+    const bool marked = bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark;
+    const bool utf8 = fromUtf8Lines(bytes.substr(marked ? kUtf8Mark.size() : 0), read.text);
+    dropMark(read.text);
+    if (bytes.find('\0') != std::string_view::npos)
+        read.encoding = ProfileEncoding::Binary;
+    else if (marked)
+        read.encoding = ProfileEncoding::Utf8Bom;
+    else
+        read.encoding = utf8 ? ProfileEncoding::Utf8 : ProfileEncoding::CodePage;
+    return read;
 }
 
 } // namespace kvr::plain

@@ -1,6 +1,7 @@
 #pragma once
-// UTF-8 text for the code without Qt: case-blind keys for names, and the Windows code page
-// (Windows-1252) of the files the original program wrote.
+// UTF-8 text for the code without Qt: case-blind keys for names, the Windows code page
+// (Windows-1252) of the files the original program wrote, and the one reading of the bytes of
+// settings files, query files, the drive table and the log.
 
 #include <cstdint>
 #include <optional>
@@ -21,21 +22,28 @@ std::optional<unsigned char> codePageByte(char32_t c);
 // Code-page bytes as UTF-8.
 std::string fromCodePage(std::string_view bytes);
 
-// How a profile (INI) file's bytes hold its text: a byte order mark decides; without one, UTF-8
-// when the bytes are valid UTF-8, else the code page. Zero bytes outside UTF-16 (or a UTF-16
-// text that does not decode, or holds a zero character) make the file binary; its text is then
-// read in the code page all the same.
+// How a profile (INI) file's bytes hold its text. A byte order mark decides and is never text:
+// UTF-16 behind its mark; else each line is UTF-8 when its bytes are, else the code page's, so a
+// line typed in another editor garbles neither the others nor itself. Zero bytes outside UTF-16
+// (or UTF-16 with a zero character or a unit that is half a character) make the file binary,
+// never to be written over; its text is read all the same, each unit that is half a character
+// as U+FFFD.
 enum class ProfileEncoding {
     Utf8,      // also a missing or empty file
-    Utf8Bom,
+    Utf8Bom,   // whatever its lines hold
     Utf16LE,   // behind its byte order mark
     Utf16BE,   // behind its byte order mark
-    CodePage,  // Windows-1252
+    CodePage,  // no mark, and a line that is not UTF-8
     Binary,    // not text
 };
-ProfileEncoding profileEncodingOf(std::string_view bytes);
-// The text of the bytes in that encoding, as UTF-8 without the byte order mark.
-std::string profileText(std::string_view bytes, ProfileEncoding encoding);
+struct ProfileBytesText {
+    std::string text;  // UTF-8, without the byte order mark
+    ProfileEncoding encoding = ProfileEncoding::Utf8;
+};
+ProfileBytesText readProfileBytes(std::string_view bytes);
+// The mark that starts a file written in that encoding; none for UTF-8 without it, and for the
+// code page and binary files, which are written as UTF-8.
+std::string_view byteOrderMark(ProfileEncoding encoding);
 
 // The text with every `from` replaced by `to`.
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);

@@ -1,5 +1,6 @@
 #include "tests/e2e/ProgramMachine.h"
 
+#include "platform/IniFile.h"
 #include "platform/gui/WindowCaptions.h"
 
 #include <QDate>
@@ -190,7 +191,7 @@ RunResult ProgramMachine::runThenClose(const QStringList& arguments, const QStri
 QString ProgramMachine::log() const
 {
     QFile f(programFolder() + QStringLiteral("/KVRLogrun.txt"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    return f.open(QIODevice::ReadOnly) ? platform::readProfileText(f.readAll()).text : QString();  // as the programs read it
 }
 
 QStringList ProgramMachine::logLines() const { return log().split(QStringLiteral("\r\n")); }
@@ -204,7 +205,7 @@ QString ProgramMachine::floppyFolder() const
 QString ProgramMachine::drivesIni() const
 {
     QFile f(drivesFile());
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    return f.open(QIODevice::ReadOnly) ? platform::readProfileText(f.readAll()).text : QString();  // as the programs read it
 }
 
 int ProgramMachine::tool(const QString& program, const QStringList& arguments, QString* output)

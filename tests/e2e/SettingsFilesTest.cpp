@@ -1,7 +1,8 @@
 // The files the programs keep beside them (kelvaris.ini, KVRLogrun.txt, kvr_span's marker) end to
 // end: on a full disk they keep every byte and the program says so and ends with the error
-// status; a settings file in UTF-16 stays readable and in its encoding; a binary one is never
-// written over; two runs at once both keep their lines in the log.
+// status; a settings file in UTF-16 stays readable and in its encoding, one with a line of
+// another editor keeps the others; a binary one is never written over; two runs at once both keep
+// their lines in the log, and a log keeps every byte it held.
 #include "tests/e2e/ProgramMachine.h"
 #include "tests/e2e/RoadQuery.h"
 
@@ -187,6 +188,77 @@ TEST(SettingsFiles, ABinarySettingsFileIsNeverWrittenOver)
         << r.stderrText.toStdString();
     EXPECT_EQ(readAll(iniPath), binary);
     EXPECT_EQ(leftovers(m.programFolder()), QStringList());
+}
+
+// A UTF-8 settings file with one line typed in a Latin-1 editor, also behind a byte order mark:
+// the other lines stay UTF-8 and the mark stays a mark, so query 1 backs up C:\\Données\\ and the
+// settings window's new query takes number 2; a save writes the file back in UTF-8 (with its
+// mark when it had one), the stray line now in UTF-8 too.
+TEST(SettingsFiles, AUtf8SettingsFileWithALineOfAnotherEditorKeepsItsQueries)
+{
+    const QString query = kGeneral + section(1, QStringLiteral("C:\\Données\\"), QStringLiteral("C:\\OUT\\"));
+    const struct {
+        const char* name;
+        QByteArray mark;
+    } cases[] = {{"a Latin-1 comment line", {}}, {"a byte order mark and a stray byte", "\xEF\xBB\xBF"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramMachine m;
+        writeDocs(m);
+        m.writeFile(QStringLiteral("C:\\Données\\a.txt"), QByteArray("alpha\n").repeated(200));
+        m.writeFile(QStringLiteral("C:\\Données\\sub\\c.txt"), QByteArray("gamma\n").repeated(100));
+        const QString iniPath = m.programFolder() + QStringLiteral("/kelvaris.ini");
+        writeAll(iniPath, c.mark + query.toUtf8() + "; caf\xE9\r\n");
+
+        const RunResult made = m.runProgram(
+            QStringLiteral("configkvr"), {},
+            QStringLiteral("click:BttnBrowse,set:DirTree1=C:\\Data\\Docs,ok,set:ComboPath=C:\\,set:EdArchiveName=Second,"
+                           "click:Bttn3dAdd,ok,click:Quitter"));
+        ASSERT_TRUE(made.ended) << made.stderrText.toStdString();
+        EXPECT_EQ(made.exitCode, 0) << made.stderrText.toStdString();
+        const QByteArray saved = readAll(iniPath);
+        EXPECT_TRUE(saved.startsWith(c.mark + (query + QStringLiteral("; café\r\n")).toUtf8())) << saved.constData();
+        EXPECT_TRUE(saved.contains("\r\n[2]\r\ndata=C:\\Data\\Docs\\\r\n")) << saved.constData();
+        EXPECT_EQ(saved.count("\xEF\xBB\xBF"), c.mark.size() / 3) << saved.constData();
+
+        const RunResult run = m.run({QStringLiteral("1")});
+        ASSERT_TRUE(run.ended) << run.stderrText.toStdString();
+        EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString() << m.log().toStdString();
+        const QString archive = m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.zip");
+        EXPECT_EQ(zipNames(archive), (QStringList{QStringLiteral("Données/a.txt"), QStringLiteral("Données/sub/c.txt")}));
+        EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive}), 0);
+    }
+}
+
+// A log whose earlier lines hold "n°" in UTF-8 and one line in the code page (the original
+// program's): a run of the main program, and the folder window's quit, add their lines after it,
+// every earlier byte as it was, and each line reads in its own encoding.
+TEST(SettingsFiles, ALogWithALineInTheCodePageKeepsEveryEarlierByte)
+{
+    const QByteArray earlier("------------ Run query n\xC2\xB0 : 1 ------------\r\nRun query n\xB0 : 0\r\n");
+    const struct {
+        const char* program;
+        QStringList arguments;
+        const char* answers;
+    } cases[] = {{"kelvaris", {QStringLiteral("1")}, ""}, {"kvr_expl", {QStringLiteral("-#C:\\Data\\Docs")}, "click:Lb3Quit"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        ProgramMachine m;
+        writeDocs(m);
+        m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")));
+        const QString logPath = m.programFolder() + QStringLiteral("/KVRLogrun.txt");
+        writeAll(logPath, earlier);
+        const RunResult r = m.runProgram(QString::fromLatin1(c.program), c.arguments, QString::fromLatin1(c.answers));
+        ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+        EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+        const QByteArray bytes = readAll(logPath);
+        EXPECT_TRUE(bytes.startsWith(earlier)) << bytes.left(120).constData();
+        EXPECT_GT(bytes.size(), earlier.size());
+        const QStringList log = m.logLines();
+        ASSERT_GT(log.size(), 2);
+        EXPECT_EQ(log.mid(0, 2), (QStringList{QStringLiteral("------------ Run query n° : 1 ------------"),
+                                              QStringLiteral("Run query n° : 0")}));
+    }
 }
 
 // Two runs of the main program at the same time, each with its own query: the log keeps what it

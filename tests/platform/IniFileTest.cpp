@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "platform/CodePage.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestMachine.h"
@@ -250,6 +251,60 @@ TEST(IniFile, UnicodeFilesAreWrittenBackInTheirOwnEncoding)
         ini.WriteString(QStringLiteral("1"), QStringLiteral("dest"), QStringLiteral("A:\\Œuvres"));
         EXPECT_EQ(readAll(path), encoded(after, c.encoding, c.mark)) << c.name;
         EXPECT_EQ(TIniFile(path).ReadString(QStringLiteral("1"), QStringLiteral("dest"), {}), QStringLiteral("A:\\Œuvres")) << c.name;
+    }
+}
+
+// A byte order mark is a mark, never text, and each line of a file without UTF-16's is read in
+// UTF-8 when its bytes are, else in the code page: a line typed in a Latin-1 editor garbles
+// neither itself nor the others. Unicode files are written back in their encoding (a mixed one is
+// UTF-8, its stray line then in UTF-8 too), code-page ones in UTF-8; UTF-16 holding half a
+// character reads what decodes, the half as U+FFFD, and is never written over.
+TEST(IniFile, EachLineIsReadInItsOwnEncodingAndTheFileWrittenBackInItsOwn)
+{
+    const QString head = QStringLiteral("[1]\r\ndata=C:\\Données\\\r\nnote=caf");
+    const QString tail = QStringLiteral("\r\n\r\n[2]\r\ndata=C:\\Été €\r\n");
+    const QString after = head + QStringLiteral("é\r\ndest=A:\\Œuvres") + tail;
+    const auto in = [](QStringConverter::Encoding encoding, const QString& text) { return encoded(text, encoding, {}); };
+    const auto codePage = [](const QString& text) { return *toCodePage(text); };
+    const QByteArray utf8Mark("\xEF\xBB\xBF");
+    const QByteArray le("\xFF\xFE");
+    const QByteArray be("\xFE\xFF");
+    using E = QStringConverter::Encoding;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString note;         // as read
+        QByteArray written;   // empty: the write is refused
+    } cases[] = {
+        {"UTF-8", in(E::Utf8, head + u'é' + tail), QStringLiteral("café"), in(E::Utf8, after)},
+        {"UTF-8 with its mark", utf8Mark + in(E::Utf8, head + u'é' + tail), QStringLiteral("café"), utf8Mark + in(E::Utf8, after)},
+        {"UTF-16 LE", le + in(E::Utf16LE, head + u'é' + tail), QStringLiteral("café"), le + in(E::Utf16LE, after)},
+        {"UTF-16 BE", be + in(E::Utf16BE, head + u'é' + tail), QStringLiteral("café"), be + in(E::Utf16BE, after)},
+        {"the code page", codePage(head + u'é' + tail), QStringLiteral("café"), in(E::Utf8, after)},
+        {"UTF-8 with a Latin-1 line", in(E::Utf8, head) + "\xE9" + in(E::Utf8, tail), QStringLiteral("café"), in(E::Utf8, after)},
+        {"UTF-8 with its mark and a stray byte", utf8Mark + in(E::Utf8, head) + "\xE9" + in(E::Utf8, tail), QStringLiteral("café"),
+         utf8Mark + in(E::Utf8, after)},
+        {"UTF-16 LE with half a surrogate pair", le + in(E::Utf16LE, head) + QByteArray("\x3D\xD8", 2) + in(E::Utf16LE, tail),
+         QStringLiteral("caf\uFFFD"), {}},
+        {"UTF-16 BE with a last byte alone", be + in(E::Utf16BE, head + u'é' + tail) + "\n", QStringLiteral("café"), {}},
+    };
+    kvr::test::TestMachine m;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = m.root() + QStringLiteral("/mixed.ini");
+        writeAll(path, c.bytes);
+        TIniFile ini(path);
+        EXPECT_EQ(ini.ReadSections(), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+        EXPECT_EQ(ini.ReadString(QStringLiteral("1"), QStringLiteral("data"), {}), QStringLiteral("C:\\Données\\"));
+        EXPECT_EQ(ini.ReadString(QStringLiteral("1"), QStringLiteral("note"), {}), c.note);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("2"), QStringLiteral("data"), {}), QStringLiteral("C:\\Été €"));
+        if (c.written.isEmpty()) {
+            EXPECT_THROW(ini.WriteString(QStringLiteral("1"), QStringLiteral("dest"), QStringLiteral("A:\\Œuvres")), IniWriteError);
+            EXPECT_EQ(readAll(path), c.bytes);
+        } else {
+            ini.WriteString(QStringLiteral("1"), QStringLiteral("dest"), QStringLiteral("A:\\Œuvres"));
+            EXPECT_EQ(readAll(path), c.written);
+        }
     }
 }
 

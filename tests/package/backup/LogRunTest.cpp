@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringEncoder>
 
 #include <cerrno>
 #include <cstring>
@@ -145,8 +146,8 @@ TEST(LogRun, AFailedSaveIsReported)
     EXPECT_FALSE(saveLogFile(QStringLiteral("Q:\\KVRLogrun.txt"), {QStringLiteral("new")}));  // unknown drive
 }
 
-// Two processes append to one log at the same moment, the first appends of each also converting
-// a log of the original program: every line of both is there once, each process's in its order.
+// Two processes append to one log of the original program at the same moment: every line of
+// both is there once, each process's in its order, after the log's own bytes.
 TEST(LogRun, TwoProcessesAppendingAtOnceLoseNoLine)
 {
     kvr::test::TestMachine m;
@@ -161,7 +162,7 @@ TEST(LogRun, TwoProcessesAppendingAtOnceLoseNoLine)
         EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
     }
     const QByteArray bytes = readAll(native);
-    ASSERT_TRUE(bytes.startsWith(QStringLiteral("Run query n° : 1\r\n").toUtf8())) << bytes.left(40).constData();
+    ASSERT_TRUE(bytes.startsWith("Run query n\xB0 : 1\r\n")) << bytes.left(40).constData();
     const QStringList lines = loadLogFile(native);
     ASSERT_EQ(lines.size(), 1 + 2 * kLines);
     EXPECT_EQ(bytes.count("\r\n"), 1 + 2 * kLines);
@@ -208,16 +209,45 @@ TEST(LogRun, AFullDiskLeavesTheLogAsItWas)
     EXPECT_EQ(loadLogFile(log), QStringList({QStringLiteral("first"), QStringLiteral("second")}) + many);
 }
 
-// The original program's log (Windows code page, other line ends) is rewritten in this system's
-// form by the first append, so the file never mixes two forms; a missing log is created.
-TEST(LogRun, AnAppendConvertsALogOfAnotherForm)
+// An append never rewrites what the log held: the original program's (Windows code page, other
+// line ends, a last line cut short), a UTF-8 log with one line in the code page, a log behind a
+// byte order mark, each keeps every byte, the lines going after it in its encoding; every line
+// reads in its own. A missing log is created.
+TEST(LogRun, AnAppendKeepsEveryByteTheLogHeld)
 {
+    const auto utf16 = [](QStringConverter::Encoding encoding, const QString& text) {
+        QStringEncoder encoder(encoding, QStringConverter::Flag::Stateless);
+        return QByteArray(encoder.encode(text));
+    };
+    using E = QStringConverter::Encoding;
+    const QString n2 = QStringLiteral("Run query n° : 2");
+    const struct {
+        const char* name;
+        QByteArray before;
+        QByteArray added;  // after `before`
+        QStringList read;  // before the appended lines
+    } cases[] = {
+        {"the original program's", "Run query n\xB0 : 2\nsecond \x80\rlast cut", "\r\nnew\r\n\r\nafter\r\n",
+         {n2, QStringLiteral("second €"), QStringLiteral("last cut")}},
+        {"UTF-8 with a line in the code page", "Run query n\xC2\xB0 : 1\r\nRun query n\xB0 : 2\r\n", "new\r\n\r\nafter\r\n",
+         {QStringLiteral("Run query n° : 1"), n2}},
+        {"UTF-8 behind its mark, with a stray byte", "\xEF\xBB\xBFRun query n\xB0 : 2\r\n", "new\r\n\r\nafter\r\n", {n2}},
+        {"UTF-16 LE, its last line cut short", "\xFF\xFE" + utf16(E::Utf16LE, n2 + QStringLiteral("\r\nlast cut")),
+         utf16(E::Utf16LE, QStringLiteral("\r\nnew\r\n\r\nafter\r\n")), {n2, QStringLiteral("last cut")}},
+        {"UTF-16 BE", "\xFE\xFF" + utf16(E::Utf16BE, n2 + QStringLiteral("\r\n")), utf16(E::Utf16BE, QStringLiteral("new\r\n\r\nafter\r\n")),
+         {n2}},
+        {"empty", "", "new\r\n\r\nafter\r\n", {}},
+    };
     kvr::test::TestMachine m;
-    const QString native = m.writeFile(QStringLiteral("C:\\KVRLogrun.txt"), "Run query n\xB0 : 2\nsecond \x80\rlast cut");
-    ASSERT_TRUE(appendLogFile(QStringLiteral("C:\\KVRLogrun.txt"), {QStringLiteral("new")}));
-    EXPECT_EQ(readAll(native), QStringLiteral("Run query n° : 2\r\nsecond €\r\nlast cut\r\nnew\r\n").toUtf8());
-    ASSERT_TRUE(appendLogFile(QStringLiteral("C:\\KVRLogrun.txt"), {QString(), QStringLiteral("after")}));
-    EXPECT_EQ(readAll(native), QStringLiteral("Run query n° : 2\r\nsecond €\r\nlast cut\r\nnew\r\n\r\nafter\r\n").toUtf8());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString native = m.writeFile(QStringLiteral("C:\\KVRLogrun.txt"), c.before);
+        ASSERT_TRUE(appendLogFile(QStringLiteral("C:\\KVRLogrun.txt"), {QStringLiteral("new")}));
+        ASSERT_TRUE(appendLogFile(QStringLiteral("C:\\KVRLogrun.txt"), {QString(), QStringLiteral("after")}));
+        EXPECT_EQ(readAll(native), c.before + c.added);
+        const QStringList appended{QStringLiteral("new"), QString(), QStringLiteral("after")};
+        EXPECT_EQ(loadLogFile(QStringLiteral("C:\\KVRLogrun.txt")), c.read + appended);
+    }
 
     EXPECT_FALSE(appendLogFile(QStringLiteral("C:\\New\\KVRLogrun.txt"), {QStringLiteral("one")}));  // no folder
     QDir().mkpath(m.driveFolder(u'C') + QStringLiteral("/New"));

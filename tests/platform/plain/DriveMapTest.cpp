@@ -94,16 +94,22 @@ TEST(DriveMap, ReadsTheFileAsTheSettingsReaderDoes)
 
 // A table file saved by an editor in UTF-8 behind its byte order mark, or in UTF-16: both tables
 // read every drive of it.
+// Also a file with a line in another encoding: the mark stays a mark, each line reads alone.
 TEST(DriveMap, ReadsUnicodeFilesAsTheSettingsReaderDoes)
 {
     kvr::test::TestMachine machine;
     const QString text = QStringLiteral("[C]\r\npath=/tmp/kvr-\u00e9t\u00e9\r\n[D]\r\npath=/tmp/d\r\ntype=cdrom\r\n");
+    const auto utf16 = [](const QString& t) { return QByteArray(reinterpret_cast<const char*>(t.utf16()), t.size() * 2); };
+    const QByteArray strayLine("; caf\xE9\r\n");  // typed in a Latin-1 editor
     const struct {
         const char* what;
         QByteArray bytes;
     } cases[] = {
         {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
-        {"UTF-16 LE", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2)},
+        {"UTF-16 LE", QByteArray("\xFF\xFE") + utf16(text)},
+        {"UTF-8 with a Latin-1 line", strayLine + text.toUtf8()},
+        {"UTF-8 with its mark and a stray byte", QByteArray("\xEF\xBB\xBF") + text.toUtf8() + strayLine},
+        {"UTF-16 LE with half a surrogate pair", QByteArray("\xFF\xFE") + utf16(text) + QByteArray("\x3D\xD8", 2)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -183,6 +183,7 @@ struct MessageWindow::Parts {
     std::unique_ptr<Fl_Double_Window> window;
     std::vector<std::pair<Fl_Button*, MsgResult>> buttons;
     MsgResult wayOut = MsgResult::Ok;
+    std::optional<MsgResult> escape;  // what Esc and the close button answer; none: nothing happens
     std::optional<MsgResult> result;
 
     static void pressed(Fl_Widget* w, void* data)
@@ -193,11 +194,13 @@ struct MessageWindow::Parts {
                 parts->result = value;
         parts->window->hide();
     }
-    // Esc and the window's close box: the box's way out.
+    // Esc and the window's close box.
     static void closing(Fl_Widget*, void* data)
     {
         auto* parts = static_cast<Parts*>(data);
-        parts->result = parts->wayOut;
+        if (!parts->escape)
+            return;
+        parts->result = parts->escape;
         parts->window->hide();
     }
 };
@@ -239,6 +242,7 @@ MessageWindow::MessageWindow(const std::string& caption, const std::string& text
     }
     m->window->end();
     m->wayOut = plain::wayOut(buttons);
+    m->escape = plain::escapeAnswer(buttons);
     centre(*m->window);
 }
 

@@ -28,7 +28,8 @@ class MessageWindow {
 public:
     MessageWindow(const std::string& caption, const std::string& text, plain::MsgType type, plain::MsgButtons buttons);
     ~MessageWindow();
-    // Until a button (or Esc, the box's way out) closes it.
+    // Until a button closes it, or Esc or the close button where the box has an answer for
+    // them (plain::escapeAnswer).
     plain::MsgResult run();
     void show();
     // Presses a button of the box; false when it has none such.

@@ -201,8 +201,10 @@ MsgResult ProgramQuestions::messageBox(const std::string& text, const std::strin
     }
     if (!testing() && windows::available())
         return windows::MessageWindow(title, text, type, buttons).run();
-    if (!testing() && terminal::available())
-        return terminal::messageBox(title, text, type, buttons);
+    if (!testing() && terminal::available()) {
+        if (const std::optional<MsgResult> answer = terminal::messageBox(title, text, type, buttons))
+            return *answer;
+    }
     answers::reportUnexpected(question);
     return plain::wayOut(buttons);
 }

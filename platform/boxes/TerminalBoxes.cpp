@@ -38,8 +38,9 @@ std::string trimmed(const std::string& s)
     return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
 }
 
-// One line typed by the user; nullopt at the end of the input.
-std::optional<std::string> readLine()
+// One line typed by the user; nullopt at the end of the input: Ctrl+D on an empty line, after
+// which the terminal reads on, or the terminal gone (`gone`).
+std::optional<std::string> readLine(bool* gone = nullptr)
 {
     std::string line;
     char buffer[1024];
@@ -50,6 +51,10 @@ std::optional<std::string> readLine()
             return line;
         }
     }
+    // A terminal hung up reads as ended for ever; what is written to it fails.
+    if (gone)
+        *gone = std::ferror(stdin) != 0 || std::ferror(stdout) != 0;
+    std::clearerr(stdin);
     if (line.empty())
         return std::nullopt;
     return line;
@@ -70,7 +75,7 @@ void show(const std::string& caption, const std::string& text, const char* kind)
 
 bool available() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
 
-MsgResult messageBox(const std::string& caption, const std::string& text, MsgType type, MsgButtons buttons)
+std::optional<MsgResult> messageBox(const std::string& caption, const std::string& text, MsgType type, MsgButtons buttons)
 {
     static const char* const kinds[] = {nullptr, "Warning", "Error", nullptr};
     show(caption, text, kinds[int(type)]);
@@ -80,12 +85,18 @@ MsgResult messageBox(const std::string& caption, const std::string& text, MsgTyp
         const std::string word = windows::buttonText(choice);
         menu += (menu.empty() ? "" : ", ") + std::string("(") + word.front() + ")" + word.substr(1);
     }
+    const std::optional<MsgResult> escape = plain::escapeAnswer(buttons);
     for (;;) {
         say(menu + "? ");
-        const std::optional<std::string> line = readLine();
+        bool gone = false;
+        const std::optional<std::string> line = readLine(&gone);
         if (!line) {
+            // Ctrl+D, the terminal's way to close: a box without an answer for it asks again,
+            // unless nobody is left to answer.
             say("\n");
-            return plain::wayOut(buttons);
+            if (escape || gone)
+                return escape;
+            continue;
         }
         const std::string answer = lower(trimmed(*line));
         // Only OK to press: any answer does.

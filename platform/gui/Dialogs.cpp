@@ -8,11 +8,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -126,16 +128,44 @@ int runModal(QDialog* dialog, const std::function<void(QDialog*)>& action = {})
     return dialog->exec();
 }
 
+// A message box whose Esc key and close button answer what they answer on Windows
+// (plain::escapeAnswer), and do nothing on a box without such an answer: Qt would take No for
+// them, and a stray key would drop what the question was about.
+class QuestionBox final : public QMessageBox {
+public:
+    QuestionBox(QMessageBox::Icon icon, const QString& title, const QString& text, MsgButtons buttons, QWidget* parent)
+        : QMessageBox(icon, title, text, platform::standardButtons(buttons), parent), m_escapable(plain::escapeAnswer(buttons))
+    {
+        setTextFormat(Qt::PlainText);
+        for (const ButtonName& b : kButtonNames)
+            if (m_escapable && b.result == *m_escapable)
+                setEscapeButton(b.button);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!m_escapable && event->matches(QKeySequence::Cancel))
+            return event->accept();
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (!m_escapable)
+            return event->ignore();
+        QMessageBox::closeEvent(event);
+    }
+
+private:
+    std::optional<MsgResult> m_escapable;
+};
+
 MsgResult showBox(QMessageBox::Icon icon, const QString& text, const QString& caption, MsgButtons buttons,
                   QWidget* parent)
 {
     const QString title = caption.isEmpty() ? applicationTitle() : caption;
-    QMessageBox box(icon, title, withLineFeeds(text), standardButtons(buttons), parent);
-    box.setTextFormat(Qt::PlainText);
+    QuestionBox box(icon, title, withLineFeeds(text), buttons, parent);
     const MsgResult fallback = wayOut(buttons);
-    for (const ButtonName& b : kButtonNames)
-        if (b.result == fallback && box.button(b.button))
-            box.setEscapeButton(b.button);
 
     if (Dialogs::interactive()) {
         runModal(&box);

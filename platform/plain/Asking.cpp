@@ -12,4 +12,18 @@ MsgResult wayOut(MsgButtons buttons)
     }
 }
 
+std::optional<MsgResult> escapeAnswer(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::Ok: return MsgResult::Ok;
+    case MsgButtons::OkCancel:
+    case MsgButtons::YesNoCancel:
+    case MsgButtons::RetryCancel:
+    case MsgButtons::YesCancelAbortRetry: return MsgResult::Cancel;
+    case MsgButtons::YesNo:
+    case MsgButtons::AbortRetryIgnore: break;
+    }
+    return std::nullopt;
+}
+
 } // namespace kvr::plain

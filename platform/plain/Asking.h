@@ -16,6 +16,10 @@ enum class MsgResult : int { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 
 
 // What a box answers when nobody can: its way out (Cancel, else No, else Abort, else OK).
 MsgResult wayOut(MsgButtons buttons);
+// What Esc and the box's close button answer, as on Windows: Cancel where the box has it, OK
+// where OK is its only button. A box with neither (Yes and No, Abort Retry Ignore) has no way
+// out that a stray key could take: one of its buttons must answer it.
+std::optional<MsgResult> escapeAnswer(MsgButtons buttons);
 
 // A list of files the user may untick before they are extracted, and the folder they go to.
 struct FileChoice {

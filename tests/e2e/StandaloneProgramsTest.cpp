@@ -183,6 +183,33 @@ QSize windowIconSize(const VirtualDisplay& display, const QString& window)
     return size;
 }
 
+// What a window manager's close button sends a window: WM_DELETE_WINDOW.
+bool askToClose(const VirtualDisplay& display, const QString& window)
+{
+    ::Display* x = ::XOpenDisplay(display.environment().value(QStringLiteral("DISPLAY")).toLatin1().constData());
+    if (!x)
+        return false;
+    // A window gone meanwhile is an X error, which would end the test's process.
+    static bool failed = false;
+    failed = false;
+    const auto previous = ::XSetErrorHandler([](::Display*, XErrorEvent*) {
+        failed = true;
+        return 0;
+    });
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = ::Window(window.toULong());
+    event.xclient.message_type = ::XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(::XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = ::XSendEvent(x, ::Window(window.toULong()), False, NoEventMask, &event) != 0;
+    ::XSync(x, False);
+    ::XSetErrorHandler(previous);
+    ::XCloseDisplay(x);
+    return sent && !failed;
+}
+
 } // namespace
 
 TEST(StandalonePrograms, NeedOnlyTheCLibraryZlibAndTheX11ClientLibraries)
@@ -236,43 +263,97 @@ TEST(StandalonePrograms, SetupRestoresACutOfTheMainProgramWhereQtCannotLoad)
               0);
 }
 
+namespace {
+
+// setup of a two-volume set on a display of its own: the main program's archive of 150 KB noise
+// in C:\Vols (named `zip`), cut by the spreading program into volumes of 100 KB in C:\Set with
+// SETUP.EXE, which restores to C:\Restored.
+class SetupOnADisplay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!display.problem().isEmpty())
+            GTEST_SKIP() << display.problem().toStdString();
+        m.writeFile(QStringLiteral("C:\\Data\\Big\\noise.bin"), incompressible(150000, 7));
+        m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Big"), QStringLiteral("C:\\Vols\\")));
+        QDir().mkpath(m.driveFolder(u'C') + QStringLiteral("/Vols"));
+        ASSERT_EQ(m.run({QStringLiteral("1")}).exitCode, 0);
+        const RunResult cut = m.runProgram(QStringLiteral("kvr_span"), {QStringLiteral("C:\\Vols\\") + zip + QStringLiteral("<>C:\\Set\\")},
+                                           QStringLiteral("check:rgDiskSizeItem1=1,set:edtFreeSize=100,click:Cut"));
+        ASSERT_TRUE(cut.ended);
+        ASSERT_EQ(cut.exitCode, 0) << cut.stderrText.toStdString();
+    }
+
+    // Starts SETUP.EXE with these KVR_ANSWERS, none when empty (a person answers).
+    void startSetup(const QString& answers)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(display.environment());
+        env.remove(QStringLiteral("KVR_TESTING"));
+        env.remove(QStringLiteral("KVR_ANSWERS"));
+        if (!answers.isEmpty())
+            env.insert(QStringLiteral("KVR_ANSWERS"), answers);
+        env.insert(QStringLiteral("KVR_DRIVES"), m.drivesFile());
+        const QString set = m.driveFolder(u'C') + QStringLiteral("/Set");
+        setup.setProcessEnvironment(env);
+        setup.setWorkingDirectory(set);
+        setup.start(set + QStringLiteral("/SETUP.EXE"), {QStringLiteral("C:\\Restored")});
+        ASSERT_TRUE(setup.waitForStarted());
+    }
+
+    // setup ended well, the archive restored whole.
+    void expectRestored()
+    {
+        ASSERT_TRUE(setup.waitForFinished(60000));
+        EXPECT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
+        EXPECT_EQ(readAll(m.driveFolder(u'C') + QStringLiteral("/Restored/") + zip),
+                  readAll(m.driveFolder(u'C') + QStringLiteral("/Vols/") + zip));
+    }
+
+    VirtualDisplay display;
+    ProgramMachine m;
+    const QString zip = todayPrefix() + QStringLiteral("Docs.zip");
+    QProcess setup;
+};
+
+} // namespace
+
 // With a display, setup's questions are windows: each is shown (and saved as a screenshot) before
 // its scripted answer presses its button.
-TEST(StandalonePrograms, SetupShowsItsQuestionsAsWindows)
+TEST_F(SetupOnADisplay, SetupShowsItsQuestionsAsWindows)
 {
-    VirtualDisplay display;
-    if (!display.problem().isEmpty())
-        GTEST_SKIP() << display.problem().toStdString();
-    ProgramMachine m;
-    m.writeFile(QStringLiteral("C:\\Data\\Big\\noise.bin"), incompressible(150000, 7));
-    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Big"), QStringLiteral("C:\\Vols\\")));
-    const QString vols = m.driveFolder(u'C') + QStringLiteral("/Vols");
-    QDir().mkpath(vols);
-    // A two-volume set: the cut window of the spreading program, 100 KB volumes.
-    ASSERT_EQ(m.run({QStringLiteral("1")}).exitCode, 0);
-    const QString zip = todayPrefix() + QStringLiteral("Docs.zip");
-    const RunResult cut = m.runProgram(QStringLiteral("kvr_span"), {QStringLiteral("C:\\Vols\\") + zip + QStringLiteral("<>C:\\Set\\")},
-                                       QStringLiteral("check:rgDiskSizeItem1=1,set:edtFreeSize=100,click:Cut"));
-    ASSERT_TRUE(cut.ended);
-    ASSERT_EQ(cut.exitCode, 0) << cut.stderrText.toStdString();
-    const QString set = m.driveFolder(u'C') + QStringLiteral("/Set");
-
     const QString flags = m.root();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(display.environment());
-    env.remove(QStringLiteral("KVR_TESTING"));
-    env.insert(QStringLiteral("KVR_DRIVES"), m.drivesFile());
-    env.insert(QStringLiteral("KVR_ANSWERS"), QStringLiteral("wait:%1/shot1,yes,wait:%1/shot2,ok,wait:%1/shot3,ok").arg(flags));
-    QProcess setup;
-    setup.setProcessEnvironment(env);
-    setup.setWorkingDirectory(set);
-    setup.start(set + QStringLiteral("/SETUP.EXE"), {QStringLiteral("C:\\Restored")});
-    ASSERT_TRUE(setup.waitForStarted());
+    ASSERT_NO_FATAL_FAILURE(startSetup(QStringLiteral("wait:%1/shot1,yes,wait:%1/shot2,ok,wait:%1/shot3,ok").arg(flags)));
     shootEachWindow(display, QStringLiteral("^SETUP"), flags,
                     {QStringLiteral("setup_restore_question.png"), QStringLiteral("setup_next_disk.png"), QStringLiteral("setup_end.png")});
-    ASSERT_TRUE(setup.waitForFinished(60000));
-    EXPECT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
-    EXPECT_EQ(readAll(m.driveFolder(u'C') + QStringLiteral("/Restored/") + zip), readAll(vols + u'/' + zip));
+    expectRestored();
+}
+
+// The windows of setup answered by a person's keys: Esc and the close button on the restore
+// question, which has Yes and No and no Cancel, do nothing (they are handled before the Enter
+// pressed after them, which answers Yes); each disk question and the end take Enter.
+TEST_F(SetupOnADisplay, EscOrTheCloseButtonDoNotAnswerSetupsRestoreQuestion)
+{
+    ASSERT_NO_FATAL_FAILURE(startSetup({}));
+    QString shown;
+    for (int question = 0; question < 3; ++question) {
+        SCOPED_TRACE(question);
+        // The next question's window, once the one answered has gone.
+        QString window = display.waitForWindow(setup.processId(), QStringLiteral("^SETUP"), 30000);
+        for (int tries = 0; tries < 300 && !window.isEmpty() && window == shown; ++tries) {
+            QThread::msleep(20);
+            window = display.waitForWindow(setup.processId(), QStringLiteral("^SETUP"), 30000);
+        }
+        ASSERT_FALSE(window.isEmpty()) << setup.readAllStandardError().toStdString();
+        ASSERT_NE(window, shown) << setup.readAllStandardError().toStdString();
+        shown = window;
+        if (question == 0) {
+            ASSERT_TRUE(display.press(window, {QStringLiteral("Escape")}));
+            ASSERT_TRUE(askToClose(display, window));
+        }
+        ASSERT_TRUE(display.press(window, {QStringLiteral("Return")}));
+    }
+    expectRestored();
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "tests/support/FileBytes.h"
 #include "tests/querymanager/KvrProWindow.h"
 #include "tests/support/FormTest.h"
+#include "tests/support/StrayKeys.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -131,6 +132,23 @@ TEST_F(KvrProCommands, UnsavedChangesAreAskedAboutBeforeAnotherFileIsShownAndAtC
            QStringLiteral("yes"), QStringLiteral("ok")});
     EXPECT_EQ(readKvr(QStringLiteral("Daily.kvr")), kDaily);
     EXPECT_EQ(platform::TIniFile(kvr(QStringLiteral("Other.kvr"))).ReadString(QStringLiteral("divers"), QStringLiteral("arch"), {}),
+              QStringLiteral("Kept"));
+}
+
+// Closing with unsaved changes: Esc and the close button on the question do nothing (it has no
+// Cancel), so a stray key drops nothing; the Yes pressed after them saves.
+TEST_F(KvrProCommands, AStrayEscapeOnTheSaveQuestionAtCloseDropsNothing)
+{
+    writeKvr(QStringLiteral("Daily.kvr"), kDaily);
+    kvr::test::StrayKeys keys(QStringLiteral("WARNING, save your recent modifications ?"));
+    Window w({kvr(QStringLiteral("Daily.kvr"))});
+    w.run({QStringLiteral("set:EdArchiveName=Kept"), QStringLiteral("click:Quitter"), QStringLiteral("yes"),
+           QStringLiteral("ok")});  // saved
+    ASSERT_EQ(keys.boxes.size(), 1);
+    EXPECT_TRUE(keys.boxes[0].shownAfterEscape);
+    EXPECT_TRUE(keys.boxes[0].shownAfterClose);
+    EXPECT_FALSE(w.form->isVisible());
+    EXPECT_EQ(platform::TIniFile(kvr(QStringLiteral("Daily.kvr"))).ReadString(QStringLiteral("divers"), QStringLiteral("arch"), {}),
               QStringLiteral("Kept"));
 }
 

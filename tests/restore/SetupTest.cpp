@@ -419,7 +419,8 @@ private:
 } // namespace
 
 // Without a display but on a terminal the questions are asked there: the restore, each next disk
-// (the run waits until it is answered), the end.
+// (the run waits until it is answered), the end. Ctrl+D, the terminal's way to close, does not
+// answer the restore question, which has no Cancel: it is asked again.
 TEST_F(SetupTest, OnATerminalWithoutADisplayTheQuestionsAreAskedThere)
 {
     machine.addDrive(QChar(u'D'), QStringLiteral("fixed"));
@@ -427,6 +428,8 @@ TEST_F(SetupTest, OnATerminalWithoutADisplayTheQuestionsAreAskedThere)
     TerminalRun run(fs::nativePath(QStringLiteral("C:\\disk")), {QStringLiteral("D:\\T")});
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.waitFor("Do you want to restore the file  [ data.001 ] on D:\\T ?")) << run.output();
+    ASSERT_TRUE(run.waitFor("(Y)es, (N)o? ")) << run.output();
+    run.type("\x04");
     ASSERT_TRUE(run.waitFor("(Y)es, (N)o? ")) << run.output();
     run.type("y\n");
     ASSERT_TRUE(run.waitFor("Insert next disk( N\u00B0: 2 )")) << run.output();

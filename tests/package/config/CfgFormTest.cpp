@@ -11,6 +11,7 @@
 #include "tests/support/ChildReport.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/FormTest.h"
+#include "tests/support/StrayKeys.h"
 #include "tests/support/TextEditorDesktop.h"
 #include "tests/support/WindowDriver.h"
 
@@ -152,6 +153,22 @@ TEST_F(CfgForm, NavigationAsksBeforeUnsavedChangesAreDropped)
     EXPECT_EQ(ini.ReadString(QStringLiteral("1"), QStringLiteral("note"), {}), QString());
     EXPECT_EQ(ini.ReadString(QStringLiteral("4"), QStringLiteral("note"), {}), QStringLiteral("saved"));
     EXPECT_EQ(w.form->currentNumber(), 4);
+}
+
+// Closing with unsaved changes: Esc and the close button on the question do nothing (it has no
+// Cancel), so a stray key drops nothing; the Yes pressed after them saves.
+TEST_F(CfgForm, AStrayEscapeOnTheSaveQuestionAtCloseDropsNothing)
+{
+    writeIni("[general]\r\nbstartsav=0\r\n[1]\r\ndata=C:\\Data\r\narch=One\r\n");
+    test::StrayKeys keys(QStringLiteral("WARNING, save your recent modifications ?"));
+    Window w({QStringLiteral("1")});
+    w.run({QStringLiteral("set:EditComment=kept"), QStringLiteral("click:Quitter"), QStringLiteral("yes"),
+           QStringLiteral("ok")});  // saved
+    ASSERT_EQ(keys.boxes.size(), 1);
+    EXPECT_TRUE(keys.boxes[0].shownAfterEscape);
+    EXPECT_TRUE(keys.boxes[0].shownAfterClose);
+    EXPECT_FALSE(w.form->isVisible());
+    EXPECT_EQ(platform::TIniFile(iniPath()).ReadString(QStringLiteral("1"), QStringLiteral("note"), {}), QStringLiteral("kept"));
 }
 
 TEST_F(CfgForm, DeletingFreesTheNumberAndItsSchedule)

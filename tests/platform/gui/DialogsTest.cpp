@@ -1,6 +1,7 @@
 #include "platform/gui/Dialogs.h"
 
 #include "tests/platform/gui/HelperProcess.h"
+#include "tests/support/StrayKeys.h"
 #include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,38 @@ TEST_F(DialogsTest, ScriptedAnswerPressesTheButtonOfTheShownBox)
         EXPECT_EQ(shown.boxes[0].buttons, expected);
         EXPECT_EQ(shown.boxes[0].title, QStringLiteral("Caption"));
         EXPECT_EQ(shown.boxes[0].icon, QMessageBox::Warning);
+        EXPECT_FALSE(Dialogs::unexpectedQuestion());
+    }
+}
+
+// Esc and the close button of a real box: Cancel where the box has it, OK on a box of OK alone,
+// and nothing at all on a box of neither, which keeps waiting for one of its buttons (here the
+// scripted answer's).
+TEST_F(DialogsTest, EscapeAndTheCloseButtonAnswerOnlyABoxWithCancelOrOkAlone)
+{
+    struct EscapeCase {
+        MsgButtons buttons;
+        const char* answer;
+        MsgResult expected;
+        bool stays;
+    };
+    const EscapeCase cases[] = {
+        {MsgButtons::Ok, "ok", MsgResult::Ok, false},
+        {MsgButtons::OkCancel, "ok", MsgResult::Cancel, false},
+        {MsgButtons::YesNo, "yes", MsgResult::Yes, true},
+        {MsgButtons::YesNoCancel, "yes", MsgResult::Cancel, false},
+        {MsgButtons::AbortRetryIgnore, "retry", MsgResult::Retry, true},
+        {MsgButtons::RetryCancel, "retry", MsgResult::Cancel, false},
+        {MsgButtons::YesCancelAbortRetry, "yes", MsgResult::Cancel, false},
+    };
+    for (const EscapeCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.buttons));
+        kvr::test::StrayKeys keys;
+        Dialogs::pushAnswer(QString::fromLatin1(c.answer));
+        EXPECT_EQ(Dialogs::messageBox(QStringLiteral("Question?"), QString(), MsgType::Confirmation, c.buttons), c.expected);
+        ASSERT_EQ(keys.boxes.size(), 1);
+        EXPECT_EQ(keys.boxes[0].shownAfterEscape, c.stays);
+        EXPECT_EQ(keys.boxes[0].shownAfterClose, c.stays);
         EXPECT_FALSE(Dialogs::unexpectedQuestion());
     }
 }

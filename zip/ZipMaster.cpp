@@ -1367,10 +1367,14 @@ QString shownPath(const std::string& native) { return dosPathOrNative(QFile::dec
 // questions.
 class TZipMaster::ExtractReport final : public zipcore::ExtractEvents {
 public:
-    ExtractReport(TZipMaster& z, bool test, const std::vector<uint32_t>& chosen) : m_z(z), m_test(test), m_count(chosen.size())
+    ExtractReport(TZipMaster& z, bool test, const std::vector<uint32_t>& chosen, const zipcore::Directory* directory)
+        : m_z(z), m_test(test)
     {
-        for (size_t i = 0; i < chosen.size(); ++i)
+        for (size_t i = 0; i < chosen.size(); ++i) {
             m_position.emplace(chosen[i], i);
+            if (directory && chosen[i] < directory->entries.size() && !directory->entries[chosen[i]].isDirectory())
+                m_filesEnd = i + 1;
+        }
     }
 
     void starting(const zipcore::Entry& e) override
@@ -1421,10 +1425,15 @@ public:
         const QString path = shownPath(f.path);
         const FailureText ft = entryFailureText(f, name.toStdString(), path.toStdString());
         const QString text = m_z.announce(ft.code, ft.id, QString::fromStdString(ft.a1), QString::fromStdString(ft.a2));
+        // After a stop, the failures of entries other threads had already handled are only
+        // reported: the user said to ask nothing more.
+        if (m_z.Cancel)
+            return false;
         if (m_z.Unattended || m_quiet)
             return true;
+        // Going on is asked while other files follow (folders alone do not count).
         const auto at = m_position.find(f.entry.index);
-        if (at == m_position.end() || at->second + 1 >= m_count) {
+        if (at == m_position.end() || at->second + 1 >= m_filesEnd) {
             m_z.ask().messageBox(text, QString(), MsgType::Error, MsgButtons::Ok);
             return true;
         }
@@ -1449,8 +1458,8 @@ public:
 private:
     TZipMaster& m_z;
     bool m_test;
-    size_t m_count;                                   // entries chosen
-    std::unordered_map<uint32_t, size_t> m_position;  // their order: the last one's failure asks nothing more
+    std::unordered_map<uint32_t, size_t> m_position;  // the order of the entries chosen
+    size_t m_filesEnd = 0;                            // the position after the last file chosen
     bool m_quiet = false;                             // the user wants no more error boxes in this run
     int m_errors = 0;
 };
@@ -1537,7 +1546,7 @@ int TZipMaster::Extract()
         options.room = [](const std::string& target) {
             return static_cast<int64_t>(drives().simulatedFreeBytes(QFile::decodeName(QByteArray::fromStdString(target))));
         };
-    ExtractReport report(*this, test, chosen);
+    ExtractReport report(*this, test, chosen, directory.get());
     zipcore::ExtractResult result;
     if (directory)
         result = zipcore::extract(fd, *directory, chosen, options, report);

@@ -112,6 +112,43 @@ TEST_F(ExplExtract, DuplicateNamesEndAsTheLastCopy)
     EXPECT_EQ(test::readAll(c + QStringLiteral("/Out/same.txt")), QByteArray("last"));
 }
 
+// Entries the extraction refuses ("../" names) after a large one that other threads still write:
+// their failures wait for it, yet "Stop here" (Cancel) at the first question asks nothing more
+// and the run ends cancelled. Archives whose last file alone is refused (the last entry, or
+// followed by a folder's entry only) end with that file's message, neither asking to go on nor
+// as cancelled. The answers are exactly the questions asked, or the run fails.
+TEST_F(ExplExtract, AfterStopHereNothingMoreIsAskedAndOnlyAStopIsCalledCancelled)
+{
+    machine.writeFile(QStringLiteral("C:\\data\\make.py"), "import os, zipfile\n"
+                                                          "for name, refused, folder in (('refused.zip', 4, False), ('last.zip', 1, False),\n"
+                                                          "                              ('folder.zip', 1, True)):\n"
+                                                          "    with zipfile.ZipFile(name, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                                          "        z.writestr('big.bin', os.urandom(16 << 20))\n"
+                                                          "        for i in range(refused):\n"
+                                                          "            z.writestr('../evil%d.txt' % i, 'x')\n"
+                                                          "        if folder:\n"
+                                                          "            z.writestr('empty/', '')\n");
+    ASSERT_EQ(shell(QStringLiteral("python3 make.py"), c + QStringLiteral("/data")), 0);
+
+    // Cancel at "Go on with the other files ?", OK to "Operation cancelled by the user.".
+    const test::RunResult stopped = extract(QStringLiteral("C:\\data\\refused.zip"), {QStringLiteral("cancel"), QStringLiteral("ok")});
+    ASSERT_TRUE(stopped.ended) << stopped.stderrText.toStdString();
+    EXPECT_EQ(stopped.exitCode, 0) << stopped.stderrText.toStdString();
+    EXPECT_EQ(QFileInfo(c + QStringLiteral("/Out/big.bin")).size(), 16 << 20);
+    EXPECT_FALSE(QFileInfo::exists(c + QStringLiteral("/evil0.txt")));
+
+    // OK to the refused file's message, and nothing about a cancel.
+    for (const QString& archive : {QStringLiteral("last.zip"), QStringLiteral("folder.zip")}) {
+        SCOPED_TRACE(archive.toStdString());
+        QDir(c + QStringLiteral("/Out")).removeRecursively();
+        const test::RunResult last = extract(QStringLiteral("C:\\data\\") + archive, {QStringLiteral("ok")});
+        ASSERT_TRUE(last.ended) << last.stderrText.toStdString();
+        EXPECT_EQ(last.exitCode, 0) << last.stderrText.toStdString();
+        EXPECT_EQ(QFileInfo(c + QStringLiteral("/Out/big.bin")).size(), 16 << 20);
+    }
+    EXPECT_TRUE(QFileInfo(c + QStringLiteral("/Out/empty")).isDir());
+}
+
 // Named on the command line and not there yet, a zip is created as named when files are added.
 TEST_F(ExplExtract, ANewZipIsCreatedUnderTheNameGiven)
 {

@@ -8,7 +8,11 @@
 #include "platform/Process.h"
 #include "zip/ZipMessages.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <exception>
+#include <optional>
 
 namespace kvr::explorer {
 
@@ -265,11 +269,22 @@ QString ArchiveJob::sfxMessage(const SfxRequest& request)
 
 int ArchiveJob::ZipToExe(const SfxRequest& request)
 {
+    // A self-extracting program is made again from its zip part, written into a folder of the
+    // conversion's own beside it: a zip of the user's under the program's name keeps its bytes,
+    // and the program is replaced only by the new one, whole.
+    std::optional<QTemporaryDir> work;
+    QString program;
     if (isSelfExtracting(m_zip.ZipFileName())) {
-        const QString exe = m_zip.ZipFileName();
-        if (const int r = m_zip.ConvertZIP(); r != 0)
+        program = m_zip.ZipFileName();
+        const QString folder = QFileInfo(nativePath(program)).absolutePath();
+        work.emplace(folder + QStringLiteral("/.kvr-XXXXXX"));
+        if (!work->isValid()) {
+            m_report.tell(zip::messageText(zip::msg::CannotWrite).arg(dosPathOrNative(folder) + QStringLiteral(": ") + work->errorString()));
+            return zip::msg::CannotWrite;
+        }
+        const QString zipName = dosChangeExtension(dosFileName(program), QStringLiteral(".ZIP"));
+        if (const int r = m_zip.ConvertZIP(dosPathOrNative(work->path()) + u'\\' + zipName); r != 0)
             return r;
-        m_zip.SetZipFileName(dosChangeExtension(exe, QStringLiteral(".ZIP")));
     }
     m_zip.SFXOptions = {};
     m_zip.SFXCaption = request.title;
@@ -291,7 +306,10 @@ int ArchiveJob::ZipToExe(const SfxRequest& request)
         m_zip.SFXOverWriteMode = zip::OvrAlways;
         m_zip.SFXOptions |= zip::SFXHideOverWriteBox;
     }
-    return m_zip.ConvertSFX();
+    const int r = m_zip.ConvertSFX(program);
+    if (r != 0 && work)
+        m_zip.SetZipFileName(program);
+    return r;
 }
 
 bool ArchiveJob::ClicBtn3dEXE(const SfxRequest& request)

@@ -1657,7 +1657,7 @@ QString findStub(const QString& sfxPath)
 
 } // namespace
 
-int TZipMaster::ConvertSFX()
+int TZipMaster::ConvertSFX(const QString& exeTarget)
 {
     const Impl::Operation op(this, false);
     if (op.refused)
@@ -1682,7 +1682,7 @@ int TZipMaster::ConvertSFX()
             error(msg::SfxStringTooLong, s->left(40));
             return msg::SfxStringTooLong;
         }
-    const QString exeDos = dosChangeExtension(m_zipFileName, QStringLiteral(".exe"));
+    const QString exeDos = exeTarget.isEmpty() ? dosChangeExtension(m_zipFileName, QStringLiteral(".exe")) : exeTarget;
     const QString exeNative = nativePath(exeDos);
     info(msg::ConvertingSfx, exeDos);
     SfxSettings settings;
@@ -1705,7 +1705,7 @@ int TZipMaster::ConvertSFX()
     return 0;
 }
 
-int TZipMaster::ConvertZIP()
+int TZipMaster::ConvertZIP(const QString& zipTarget)
 {
     const Impl::Operation op(this, false);
     if (op.refused)
@@ -1720,7 +1720,7 @@ int TZipMaster::ConvertZIP()
         error(msg::ArchiveNotFound, m_zipFileName);
         return msg::ArchiveNotFound;
     }
-    const QString zipDos = dosChangeExtension(m_zipFileName, QStringLiteral(".zip"));
+    const QString zipDos = zipTarget.isEmpty() ? dosChangeExtension(m_zipFileName, QStringLiteral(".zip")) : zipTarget;
     SfxSettings settings;
     const SfxResult r = unwrapSfx(exeNative, nativePath(zipDos), &settings);
     if (!r.ok) {
@@ -1735,7 +1735,8 @@ int TZipMaster::ConvertZIP()
     SFXMessage = settings.message;
     SFXIcon = settings.icon;
     info(msg::SfxSettingsLoaded, m_zipFileName);
-    QFile::remove(exeNative);
+    if (zipTarget.isEmpty())
+        QFile::remove(exeNative);
     info(msg::ZipWritten, zipDos);
     SetFileName(zipDos);
     return 0;

@@ -193,11 +193,14 @@ public:
     int Test();  // Extract with ExtrTest
     int Delete();
     // <name>.zip -> <name>.exe (stub + settings + zip), which replaces the zip and becomes
-    // ZipFileName; refuses any other extension. 0 on success.
-    int ConvertSFX();
+    // ZipFileName; refuses any other extension. 0 on success. Given `exeTarget`, the program is
+    // written there instead (a file of that name is replaced only by the whole new program).
+    int ConvertSFX(const QString& exeTarget = {});
     // <name>.exe -> <name>.zip, which replaces the program and becomes ZipFileName; the
     // program's self-extractor settings are loaded into the SFX properties. 0 on success.
-    int ConvertZIP();
+    // Given `zipTarget`, the zip is written there instead and the program stays as it is (the
+    // first step of making it again).
+    int ConvertZIP(const QString& zipTarget = {});
     // The platform's copy: 0 copied; -1 target not created; -2 read or write error (a full medium
     // included); -3 source missing or not opened; -4 date not set (the copy is kept); -9 source
     // and copy sizes differ.

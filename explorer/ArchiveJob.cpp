@@ -149,10 +149,10 @@ ExtractOutcome ArchiveJob::Extract(const ExtractRequest& request)
         return outcome;
     }
     m_zip.FSpecArgs.clear();
-    m_zip.FSpecExactNames = !request.allFiles;
+    m_zip.FSpecEntries.clear();
     if (!request.allFiles) {
-        m_zip.FSpecArgs = request.selected;
-        if (m_zip.FSpecArgs.isEmpty()) {
+        m_zip.FSpecEntries = request.selected;
+        if (m_zip.FSpecEntries.isEmpty()) {
             m_report.tell(QStringLiteral("Error - no files selected"));
             return outcome;
         }
@@ -206,7 +206,7 @@ bool ArchiveJob::ZipAdd(const QString& spec, const AddRequest& request)
     return true;
 }
 
-void ArchiveJob::Delete(const QStringList& selected, bool confirm)
+void ArchiveJob::Delete(const QList<zip::ZipDirEntry>& selected, bool confirm)
 {
     if (m_zip.Count() == 0) {
         m_report.tell(QStringLiteral("Error - no files to delete"));
@@ -214,9 +214,9 @@ void ArchiveJob::Delete(const QStringList& selected, bool confirm)
     }
     if (confirm && !yes(QStringLiteral("Delete selected file(s) ?")))
         return;
-    m_zip.FSpecArgs = selected;
-    m_zip.FSpecExactNames = true;
-    if (m_zip.FSpecArgs.isEmpty()) {
+    m_zip.FSpecArgs.clear();
+    m_zip.FSpecEntries = selected;
+    if (m_zip.FSpecEntries.isEmpty()) {
         m_report.tell(QStringLiteral("Error - no files selected"));
         return;
     }
@@ -239,7 +239,7 @@ void ArchiveJob::Test()
     if (m_zip.ZipFileName().isEmpty())
         return;
     m_zip.FSpecArgs = QStringList{QStringLiteral("*.*")};
-    m_zip.FSpecExactNames = false;
+    m_zip.FSpecEntries.clear();
     const qint64 start = GetTickCount();
     m_zip.Test();
     const qint64 stop = GetTickCount();

@@ -37,7 +37,7 @@ public:
 struct ExtractRequest {
     QString folder;              // the extraction folder
     bool allFiles = true;        // "Extract ALL files"; otherwise the selected entries
-    QStringList selected;        // stored names of the selected rows
+    QList<zip::ZipDirEntry> selected;  // the entries of the selected rows
     bool restorePathNames = true;
     bool overwrite = false;
     bool endMessage = true;      // "End of extraction message."
@@ -104,7 +104,8 @@ public:
     // Adds one file specification (a path, or a folder followed by "*.*"); false when nothing
     // was asked of the component.
     bool ZipAdd(const QString& spec, const AddRequest& request);
-    void Delete(const QStringList& selected, bool confirm);
+    // Deletes the entries of the selected rows (each by its place in the directory).
+    void Delete(const QList<zip::ZipDirEntry>& selected, bool confirm);
     void Test();
 
     // ">> EXE": the component's file becomes a self-extracting program; true when it did.

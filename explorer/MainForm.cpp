@@ -366,19 +366,17 @@ void TMainForm::applyHiddenColumn(int column, bool hidden)
         ui->StringGrid1->resizeColumnToContents(column);
 }
 
-QStringList TMainForm::selectedEntries() const
+QList<zip::ZipDirEntry> TMainForm::selectedEntries() const
 {
     QList<int> rows;
     for (const QModelIndex& index : ui->StringGrid1->selectionModel()->selectedRows())
         rows << index.row();
     std::sort(rows.begin(), rows.end());
-    QStringList names;
-    for (const int row : std::as_const(rows)) {
-        const QString stored = m_model->storedName(m_sort->mapToSource(m_sort->index(row, 0)).row());
-        if (!stored.isEmpty())
-            names << stored;
-    }
-    return names;
+    QList<zip::ZipDirEntry> entries;
+    for (const int row : std::as_const(rows))
+        if (const zip::ZipDirEntry* e = m_model->entryAt(m_sort->mapToSource(m_sort->index(row, 0)).row()))
+            entries << *e;
+    return entries;
 }
 
 void TMainForm::setTopmost(bool topmost)
@@ -519,7 +517,7 @@ void TMainForm::CliCBtn3dExtr()
     ExtractRequest request;
     request.folder = m_extractionFolder;
     request.allFiles = ui->CBAllFiles->isChecked();
-    request.selected = request.allFiles ? QStringList() : selectedEntries();
+    request.selected = request.allFiles ? QList<zip::ZipDirEntry>() : selectedEntries();
     request.restorePathNames = ui->CBUsePathName->isChecked();
     request.overwrite = ui->CBOverWrite->isChecked();
     request.endMessage = ui->CbMsgExtract->isChecked();

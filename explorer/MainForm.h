@@ -42,8 +42,8 @@ public:
     // The archive's directory is still being read (on a worker thread, at opening): the
     // operations wait for it.
     bool reading() const { return m_reading; }
-    // The stored names of the selected rows from the top of the range down, totals row left out.
-    QStringList selectedEntries() const;
+    // The entries of the selected rows from the top of the range down, totals row left out.
+    QList<zip::ZipDirEntry> selectedEntries() const;
     // Sorting as a header click does it: the direction flips, the column becomes the sort column.
     void StringGrid1ClickSort(int column);
     // Adds each dropped file, or folder with "*.*", and lists the archive again.

@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QThread>
 
@@ -371,24 +372,27 @@ public:
         return failures;
     }
 
-    // The entries any of the specs names, in directory order; a spec naming none is reported
-    // with the message `unmatched`.
+    // The entries picked (FSpecEntries) or else those any of the specs names, in directory
+    // order; a pick or spec matching none is reported with the message `unmatched`.
     static QList<ZipDirEntry> chosenEntries(TZipMaster* z, const QStringList& specs, int unmatched)
     {
         const QList<ZipDirEntry>& entries = z->m_entries;
         QList<ZipDirEntry> chosen;
-        if (z->FSpecExactNames) {
-            const QSet<QString> names(specs.cbegin(), specs.cend());
-            QSet<QString> found;
+        if (!z->FSpecEntries.isEmpty()) {
+            QHash<quint64, QString> picked;
+            for (const ZipDirEntry& p : std::as_const(z->FSpecEntries))
+                picked.insert(p.Index, p.FileName);
+            QSet<quint64> found;
             for (const ZipDirEntry& e : entries) {
-                if (names.contains(e.FileName)) {
+                const auto at = picked.constFind(e.Index);
+                if (at != picked.cend() && *at == e.FileName) {
                     chosen.append(e);
-                    found.insert(e.FileName);
+                    found.insert(e.Index);
                 }
             }
-            for (const QString& s : specs)
-                if (!found.contains(s))
-                    z->info(unmatched, s);
+            for (const ZipDirEntry& p : std::as_const(z->FSpecEntries))
+                if (!found.contains(p.Index))
+                    z->info(unmatched, p.FileName);
             return chosen;
         }
         for (const ZipDirEntry& e : entries)
@@ -1507,12 +1511,12 @@ int TZipMaster::Extract()
         return msg::CannotReadArchive;
     }
 
-    // Without specs every entry, folders included; else the files they name.
+    // Without specs or picks every entry, folders included; else the files they name.
     std::vector<uint32_t> chosen;
     qint64 total = 0;
     int files = 0;
     const QStringList specs = nonBlank(FSpecArgs);
-    if (directory && specs.isEmpty()) {
+    if (directory && specs.isEmpty() && FSpecEntries.isEmpty()) {
         chosen.reserve(directory->entries.size());
         for (const zipcore::Entry& e : directory->entries) {
             chosen.push_back(e.index);
@@ -1583,7 +1587,7 @@ int TZipMaster::Delete()
         return msg::CannotDelete;
     }
     const QStringList specs = nonBlank(FSpecArgs);
-    if (specs.isEmpty()) {
+    if (specs.isEmpty() && FSpecEntries.isEmpty()) {
         error(msg::EmptySpecs);
         return msg::EmptySpecs;
     }

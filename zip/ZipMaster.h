@@ -156,9 +156,11 @@ public:
     // Options.
     QStringList FSpecArgs;
     QStringList FSpecArgsExcl;
-    // Extract and Delete take FSpecArgs as whole stored names, letter case included (rows picked
-    // from a listing), instead of masks that also match the name in every folder.
-    bool FSpecExactNames = false;
+    // Rows picked from a listing, which Extract and Delete take instead of FSpecArgs when there
+    // are any: each entry by its place in the directory (Index), so that entries sharing a name
+    // are told apart. One whose place no longer holds its name (the archive changed since it was
+    // listed) matches nothing and is reported so.
+    QList<ZipDirEntry> FSpecEntries;
     // The Windows-form folder relative specs of FSpecArgs and FSpecArgsExcl count from, and
     // relative stored names from; empty: the process's current folder.
     QString RootDir;

@@ -83,6 +83,16 @@ protected:
         out.sort();
         return out;
     }
+    // The rows of those stored names, as a person selects them in the grid.
+    static QList<zip::ZipDirEntry> rows(const ArchiveJob& job, const QStringList& names)
+    {
+        QList<zip::ZipDirEntry> out;
+        for (const zip::ZipDirEntry& e : job.entries())
+            if (names.contains(e.FileName))
+                out << e;
+        EXPECT_EQ(out.size(), names.size());
+        return out;
+    }
     static int status(const QString& program, const QStringList& args) { return test::peer(program, args).exitCode; }
 };
 
@@ -231,7 +241,7 @@ TEST_F(ArchiveJobTest, ExtractsTheSelectedEntries)
     request.allFiles = false;
     request.restorePathNames = false;
     request.endMessage = false;
-    request.selected = {QStringLiteral("with blank\\Été ünïcode.txt"), QStringLiteral("Readme.TXT")};
+    request.selected = rows(job, {QStringLiteral("with blank\\Été ünïcode.txt"), QStringLiteral("Readme.TXT")});
     job.Extract(request);
     // Only the rows picked: not the twin "with blank/readme.txt" of the top-level one.
     EXPECT_EQ(test::filesBelow(c + QStringLiteral("/Sel")), (QStringList{QStringLiteral("Readme.TXT"), QStringLiteral("Été ünïcode.txt")}));
@@ -292,7 +302,7 @@ TEST_F(ArchiveJobTest, AddDeleteAndSelfExtractingRoundTrip)
     accepted(archive);
 
     report.boxes.clear();
-    job.Delete({QStringLiteral("More\\a.txt"), QStringLiteral("Readme.TXT")}, false);
+    job.Delete(rows(job, {QStringLiteral("More\\a.txt"), QStringLiteral("Readme.TXT")}), false);
     EXPECT_TRUE(report.last().startsWith(QStringLiteral("2 files deleted. Process time : "))) << report.last().toStdString();
     expected.removeOne(QStringLiteral("More/a.txt"));
     expected.removeOne(QStringLiteral("Readme.TXT"));
@@ -696,7 +706,7 @@ TEST_F(ArchiveJobTest, FailedAddOrDeleteLeavesTheArchiveAsItWas)
     {
         // Even the smaller archive left by the delete does not fit.
         const FileSizeLimit limit(30 * 1024);
-        job.Delete({QStringLiteral("a.bin")}, false);
+        job.Delete(rows(job, {QStringLiteral("a.bin")}), false);
     }
     EXPECT_GE(report.boxes.size(), 2);
     EXPECT_EQ(test::readAll(c + QStringLiteral("/g.zip")), before);
@@ -709,7 +719,7 @@ TEST_F(ArchiveJobTest, EmptyArchiveAndMissingArchiveMessages)
     job.Open(QStringLiteral("C:\\missing.zip"));
     EXPECT_TRUE(report.boxes.isEmpty());
     job.Extract({QStringLiteral("C:\\")});
-    job.Delete({QStringLiteral("x")}, false);
+    job.Delete({zip::ZipDirEntry{QStringLiteral("x")}}, false);
     job.Test();
     EXPECT_EQ(report.texts(), (QStringList{QStringLiteral("Error: file not found: C:\\missing.zip"),
                                            QStringLiteral("Error - no files to delete"), QStringLiteral("Error - nothing to Test")}));

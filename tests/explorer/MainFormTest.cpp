@@ -7,6 +7,7 @@
 #include "explorer/MainForm.h"
 #include "package/controls/FormControls.h"
 #include "platform/IniFile.h"
+#include "platform/gui/Dialogs.h"
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/support/FormTest.h"
 
@@ -407,6 +408,53 @@ TEST_F(MainFormTest, ACutShortProgramListsItsOwnEntriesAndARowBecomesTheCommand)
     QTest::mouseDClick(ui->StringGrid1->viewport(), Qt::LeftButton, {}, row.center());
     EXPECT_EQ(ui->EDCmdLn->text(), QStringLiteral("My Docs\\Set Up.sh"));
     EXPECT_EQ(form.commandToRun(), QStringLiteral("\"><My Docs\\Set Up.sh\""));
+}
+
+// An archive holding "a.txt" twice: each row is its own entry. Extracting the selected row of
+// the second copy gives its bytes (and asks nothing); Del on the row of the first removes that
+// entry alone.
+TEST_F(MainFormTest, RowsSharingANameAreToldApartByExtractAndDelete)
+{
+    machine.writeFile(QStringLiteral("C:\\make.py"), "import zipfile, warnings\n"
+                                                     "warnings.simplefilter('ignore')\n"
+                                                     "with zipfile.ZipFile('dup.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                                     "    z.writestr('a.txt', 'first copy')\n"
+                                                     "    z.writestr('a.txt', 'second copy')\n"
+                                                     "    z.writestr('b.txt', 'bee')\n");
+    ASSERT_EQ(test::peer(QStringLiteral("python3"), {QStringLiteral("make.py")}, c).exitCode, 0);
+    const QString archive = c + QStringLiteral("/dup.zip");
+    TMainForm form(QStringLiteral("-!C:\\dup.zip"));
+    showListed(form);
+    Ui::TMainForm* ui = form.form();
+    // The grid row of the entry at that place in the directory.
+    const auto rowOf = [&form](quint64 index) {
+        for (int source = 0; source < form.job().entries().size(); ++source)
+            if (form.model()->entryAt(source)->Index == index)
+                return form.sortModel()->mapFromSource(form.model()->index(source, 0)).row();
+        return -1;
+    };
+
+    QDir().mkpath(c + QStringLiteral("/Out"));
+    ui->ComboExtractPath->setEditText(QStringLiteral("C:\\Out"));
+    ui->CBSelectedFiles->setChecked(true);
+    ui->CbMsgExtract->setChecked(true);
+    ui->StringGrid1->selectRow(rowOf(1));
+    answer({QStringLiteral("ok")});  // 1 files extracted.
+    QTest::mouseClick(ui->Bttn3dExtr, Qt::LeftButton);
+    EXPECT_EQ(test::readAll(c + QStringLiteral("/Out/a.txt")), QByteArray("second copy"));
+    EXPECT_EQ(platform::Dialogs::askedQuestions().last().text, QStringLiteral("1 files extracted."));
+
+    ui->StringGrid1->selectRow(rowOf(0));
+    answer({QStringLiteral("ok")});  // 1 files deleted.
+    QTest::mouseClick(ui->Bttn3dDel, Qt::LeftButton);
+    EXPECT_TRUE(platform::Dialogs::askedQuestions().last().text.startsWith(QStringLiteral("1 files deleted.")))
+        << platform::Dialogs::askedQuestions().last().text.toStdString();
+    const test::Run listing = test::peer(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive});
+    EXPECT_EQ(listing.output.split(u'\n', Qt::SkipEmptyParts), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    EXPECT_EQ(test::peer(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode, 0);
+    EXPECT_EQ(test::peer(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, QStringLiteral("a.txt")}).output,
+              QStringLiteral("second copy"));
+    EXPECT_EQ(form.job().entries().size(), 2);
 }
 
 TEST_F(MainFormTest, SettingsAreKeptAtQuitAndAtEachToggleOnly)

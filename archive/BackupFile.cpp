@@ -587,7 +587,7 @@ bool TBackupFile::Restore(const QString& ArchiveName, const QString& DestDir)
     SplitReader reader(paths, events);
     reader.mode = m_restoreMode;
     reader.fullPath = m_restoreFullPath;
-    reader.testZips = TestRestoredZips;
+    reader.testRestored = TestRestored;
     struct Running {
         SplitReader*& current;
         ~Running() { current = nullptr; }
@@ -600,8 +600,8 @@ bool TBackupFile::Restore(const QString& ArchiveName, const QString& DestDir)
     }
     for (const RestoredFile& file : reader.restored()) {
         m_restoredFiles << QString::fromStdString(file.keptAs.empty() ? file.name : file.keptAs);
-        if (!file.check.ok())
-            m_damagedZips << QString::fromStdString(damagedZipText(file.name, file.check, file.keptAs));
+        if (!file.damaged.empty())
+            m_damagedZips << QString::fromStdString(damagedZipText(file.name, file.damaged, file.keptAs));
     }
     m_errorCode = reader.errorCode();
     m_errorDetail = QString::fromStdString(reader.errorDetail());

@@ -104,9 +104,9 @@ public:
     QString ErrorMessage() const;
     // The files the last restore wrote whole, as it named them.
     QStringList RestoredFiles() const { return m_restoredFiles; }
-    // Test each restored zip archive before it takes its name (SplitReader::testZips): a damaged
-    // one is kept, beside a file of its name when there is one, and said in DamagedZips().
-    bool TestRestoredZips = false;
+    // When set, tests each restored file before it takes its name (SplitReader::testRestored): a
+    // damaged one is kept, beside a file of its name when there is one, and said in DamagedZips().
+    RestoredFileTest TestRestored;
     // What the last restore says of each zip archive it found damaged (empty when none was).
     QStringList DamagedZips() const { return m_damagedZips; }
 

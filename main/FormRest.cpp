@@ -15,6 +15,7 @@
 #include "platform/EventPump.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
+#include "zip/core/ArchiveTest.h"
 
 #include <QCompleter>
 #include <QDir>
@@ -74,7 +75,7 @@ TFormRest::TFormRest(TForm1* Form1, QWidget* parent)
     BackupFile1->setRestoreMode(archive::rmAll);
     BackupFile1->setRestoreFullPath(false);
     // The volumes carry no checksum of their own: what they carry is tested before it takes its name.
-    BackupFile1->TestRestoredZips = true;
+    BackupFile1->TestRestored = [](const std::string& native) { return zipcore::testArchive(native).damaged; };
     BackupFile1->OnRestoreFile = [this](archive::TBackupFile* s, QString& name, qint32 date, bool& doRestore) {
         BackupFile1RestoreFile(s, name, date, doRestore);
     };

@@ -2,6 +2,7 @@
 
 #include "platform/plain/DosName.h"
 #include "platform/plain/Text.h"
+#include "zip/core/ArchiveTest.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -110,7 +111,7 @@ TFormRest::TFormRest(plain::Asker& questions, plain::DriveMap drives)
     BackupFile1->mode = archive::rmAll;
     BackupFile1->fullPath = false;
     // The volumes carry no checksum of their own: what they carry is tested before it takes its name.
-    BackupFile1->testZips = true;
+    BackupFile1->testRestored = [](const std::string& native) { return zipcore::testArchive(native).damaged; };
 }
 
 TFormRest::~TFormRest()
@@ -160,8 +161,8 @@ void TFormRest::Restaurer()
     std::string damage;
     if (Restored && BackupFile1) {
         for (const archive::RestoredFile& file : BackupFile1->restored()) {
-            if (!file.check.ok()) {
-                damage += (damage.empty() ? "" : "\r") + archive::damagedZipText(file.name, file.check, file.keptAs);
+            if (!file.damaged.empty()) {
+                damage += (damage.empty() ? "" : "\r") + archive::damagedZipText(file.name, file.damaged, file.keptAs);
                 Restored = false;
             }
         }

@@ -212,6 +212,21 @@ std::string replaceReadOnlyQuestion(const std::string& target)
     return "[ " + target + " ] is read-only.\rDo you want to replace it ?";
 }
 
+std::string damagedZipText(const std::string& target, const std::vector<std::string>& damaged, const std::string& keptAs)
+{
+    constexpr std::size_t kNamesShown = 10;
+    std::string names;
+    for (std::size_t i = 0; i < damaged.size() && i < kNamesShown; ++i)
+        names += (i ? ", " : "") + damaged[i];
+    if (damaged.size() > kNamesShown)
+        names += " and " + std::to_string(damaged.size() - kNamesShown) + " more";
+    const std::string text = "[ " + target + " ] The restored zip archive is damaged: " + names + ".\r";
+    if (keptAs.empty())
+        return text + "The file is kept: its other entries are good and can be extracted.";
+    return text + "It is kept as " + keptAs + ": its other entries are good and can be extracted.\r" + target
+        + " is the file that was there before, left as it was.";
+}
+
 // The folders of one restore, each resolved through the drive table, listed and checked for
 // links once: done per file, a tree of many files paid for every step again for each of its files.
 // A folder's listing is what it held when first met plus what this restore put into it.
@@ -579,10 +594,10 @@ void SplitReader::finishEntry(Entry& entry)
         return;
     }
     RestoredFile restored{entry.name, entry.native, {}, {}};
-    if (testZips) {
-        restored.check = checkRestoredZip(file->temporary());
+    if (testRestored) {
+        restored.damaged = testRestored(file->temporary());
         struct stat st {};
-        if (!restored.check.ok() && ::stat(entry.native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        if (!restored.damaged.empty() && ::stat(entry.native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
             if (!damagedBeside(restored)) {
                 file->cancel();
                 cannotWrite(entry.name, "no free name beside it for the damaged archive");

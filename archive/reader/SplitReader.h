@@ -9,10 +9,9 @@
 // partial file, and a file of the same name that was there stays as it was. Nothing is written
 // through a symbolic link, and a stored name that would leave the target folder is refused.
 
-#include "archive/reader/RestoredZipCheck.h"
-
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -38,6 +37,18 @@ constexpr int CannotWriteFile = 9;
 std::string splitErrorText(int code);
 // The question asked before a read-only file is replaced (warning, Yes and No).
 std::string replaceReadOnlyQuestion(const std::string& target);
+
+// A test of a restored file under its temporary name (Linux path), before it takes its name: the
+// damaged parts it found, none when the file is good or is nothing the test knows. The owner of
+// the restore brings it (zipcore::testArchive, the test of a zip archive): the reader knows no
+// format but its own.
+using RestoredFileTest = std::function<std::vector<std::string>(const std::string& native)>;
+
+// What the restore says of a damaged zip archive restored as `target`: its damaged entries (the
+// first ones, with how many more), and that the file is kept; with `keptAs`, that it is kept
+// under that name beside the file of its own name that was there, which stays as it was.
+std::string damagedZipText(const std::string& target, const std::vector<std::string>& damaged,
+                           const std::string& keptAs = {});
 
 // Thrown out of a restore where it cannot go on and no error code applies: "Cannot read
 // archive", "Invalid archive type", "Stream read error".
@@ -89,7 +100,7 @@ public:
 struct RestoredFile {
     std::string name;    // the target as the restore named it
     std::string native;  // its Linux path
-    ZipCheck check;      // with testZips: the zip archive's test (no zip archive tests good)
+    std::vector<std::string> damaged;  // what testRestored found
     // A damaged zip archive whose target was a file already: the name it was kept under beside
     // it, in the target's form ("D:\T\set (damaged).zip"). Empty when it took its own name.
     std::string keptAs;
@@ -104,10 +115,10 @@ public:
 
     TRestoreMode mode = rmAll;
     bool fullPath = false;  // rebuild the stored folders under the destination
-    // Test each restored zip archive under its temporary name (RestoredZipCheck.h): the volumes
-    // carry no checksum of their own. A damaged one never takes the place of a file of its name:
-    // it is kept beside it as "<name> (damaged).<extension>" (or "(damaged 2)", ...).
-    bool testZips = false;
+    // When set, tests each restored file under its temporary name: the volumes carry no checksum
+    // of their own. A damaged one never takes the place of a file of its name: it is kept beside
+    // it as "<name> (damaged).<extension>" (or "(damaged 2)", ...).
+    RestoredFileTest testRestored;
 
     // archive: the first volume (Windows form or Linux path), or with a stream the name the
     // volumes after it are named from. destDir empty: every entry goes back to its stored path.

@@ -579,6 +579,8 @@ std::string Entry::displayName() const
     return plain::isValidUtf8(name) ? name : fromLatin1(name);
 }
 
+std::string Entry::shownName() const { return plain::replaceAll(displayName(), "/", "\\"); }
+
 int64_t Entry::modTime() const
 {
     if (extraTime != 0)

@@ -53,6 +53,9 @@ struct Entry {
     std::string diskName() const;
     // The same as valid UTF-8 for showing: bytes that are no UTF-8 read as Latin-1.
     std::string displayName() const;
+    // The same with backslashes between its folders, as the system's windows and messages show
+    // paths ("Sub\a.txt").
+    std::string shownName() const;
     // Seconds since 1970 (UTC): the extra fields' time, else the DOS time's; 0 when unknown.
     int64_t modTime() const;
 };

@@ -1,14 +1,13 @@
 #pragma once
 // Formatting a removable medium. Linux has no shell format dialog: the format window shows the
-// disk with the choices of the shell's dialog (file system, volume label, quick format) and asks
-// for confirmation. A medium the drive table simulates gets the effect of a format (every file
-// and folder erased, the new label set); a real medium is formatted through the disk service
-// (udisks2) while the window waits, then mounted again under its letter. A fixed or system disk
-// is never offered.
+// disk with the choices of the shell's dialog (file system, volume label, quick format), asks for
+// confirmation and tells what became of the format, which the platform makes
+// (platform/MediumFormat.h): which drives may be formatted, the format of a simulated or a real
+// medium, mounting it again.
 
 #include "ui_FormatDialog.h"
 
-#include "platform/RemovableMedia.h"
+#include "platform/MediumFormat.h"
 
 #include <QChar>
 #include <QDialog>
@@ -51,16 +50,9 @@ private:
 // question.
 int FormatDisk(const QString& text, QChar letter);
 
-// A removable drive holding a medium that may be formatted from here: a simulated one, or a real
-// one the disk service does not count as a system disk.
-bool formattable(QChar letter);
-// The drive FormatDisk works on for a letter: the letter itself when it is formattable, else A:;
-// on a machine whose A: is not, the first formattable drive from B: on (a stick where there is
-// no floppy drive). A: when none is.
-QChar formatTarget(QChar letter);
-
-// Erases every file and folder of a simulated medium and gives it the label; false for a drive
-// that is not simulated, has no medium, or when something could not be erased.
-bool quickFormatSimulatedMedium(QChar letter, const QString& label = {});
+// The platform's rules the window follows, under the names its callers know.
+using platform::formattable;
+using platform::formatTarget;
+using platform::quickFormatSimulatedMedium;
 
 } // namespace kvr::mainprog

@@ -28,13 +28,13 @@ JobQuery LoadSetNbSection(const platform::TIniFile& ini, const QString& sectionN
 {
     JobQuery job;
     job.sectionName = sectionName;
+    const QueryOptions read = readQuerySection(ini, sectionName, QueryReader::MainProgram);
+    job.dataFolder = read.data.isEmpty() || read.data.endsWith(u'\\') ? read.data : read.data + u'\\';
+    job.spec = job.dataFolder + read.filter;
     job.options = previous;
-    const QString data = ini.ReadString(sectionName, QStringLiteral("data"), QString());
-    job.dataFolder = data.isEmpty() || data.endsWith(u'\\') ? data : data + u'\\';
-    job.spec = job.dataFolder + ini.ReadString(sectionName, QStringLiteral("filter"), QStringLiteral("*.*"));
-    job.options.data = data;
+    job.options.data = read.data;
     if (job.spec.size() >= 3)
-        job.options = readQuerySection(ini, sectionName, QueryReader::MainProgram);
+        job.options = read;
     return job;
 }
 
@@ -139,14 +139,16 @@ void QueryJob::OneRequete(const QString& sectionName)
     m_kind = JobKind::OneQuery;
     out.clearCounts();
     run.sectionName = sectionName;
+    bool exists = false;
     if (m_ini) {
         const JobQuery read = LoadSetNbSection(*m_ini, sectionName, run.options);
         run.dataFolder = read.dataFolder;
         run.spec = read.spec;
         applyOptions(read.options);
+        exists = !read.options.data.isEmpty();
     }
     out.log(backup::queryHeader(Now(), sectionName));
-    if (!m_ini || m_ini->ReadString(sectionName, QStringLiteral("data"), QString()).isEmpty()) {
+    if (!exists) {
         // Running the defaults instead would back up nothing the user asked for, to C:\ as NoName.
         fail(QStringLiteral("The query n° ") + sectionName + QStringLiteral(" does not exist in ")
              + (m_ini ? m_ini->FileName() : QStringLiteral("the settings")) + u'.');

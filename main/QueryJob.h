@@ -29,8 +29,8 @@ struct JobQuery {
     QueryOptions options;
 };
 
-// LoadSetNbSection: the data folder and spec always; the other keys, with the main program's
-// defaults, only when the spec has at least 3 characters. Otherwise the options keep the values
+// LoadSetNbSection: the section read once, with the main program's defaults; the data folder and
+// spec always, the other keys only when the spec has at least 3 characters. Otherwise the options keep the values
 // of `previous` (the job values stay from the last query read).
 JobQuery LoadSetNbSection(const platform::TIniFile& ini, const QString& sectionName, const QueryOptions& previous);
 

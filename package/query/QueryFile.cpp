@@ -5,6 +5,8 @@
 
 namespace kvr {
 
+namespace qk = querykeys;
+
 namespace {
 
 const QString Divers = QStringLiteral("divers");
@@ -23,12 +25,12 @@ QueryFile readQueryFile(const platform::TIniFile& file, QueryReader reader)
     defaults.filter.clear();  // a query file has no data, filter or exclu
     f.divers = defaults;
     // runfile is written for information; it only takes away a command left behind unticked.
-    querykeys::read(file, Divers, reader, defaults, f.divers,
-                    {"arch", "dest", "sfx", "date", "pass", "update", "level", "maxfile", "note", "qw95", "autoclose",
-                     "eject", "spath", "scmd", "msgsfx", "smsg", "iboxmsg", "stitre", "iconame", "icoIndex", "sow",
-                     "endmsg", "autorun", "chglst", "subdir", "storepath"});
-    querykeys::dropUntickedCommand(file, Divers, f.divers);
-    f.schedule = scheduleWithLeadingBlanks(file.ReadString(querykeys::RunServiceSection, QStringLiteral("1"), QString()));
+    qk::read(file, Divers, reader, defaults, f.divers,
+             {qk::arch, qk::dest, qk::sfx, qk::date, qk::pass, qk::update, qk::level, qk::maxfile, qk::note, qk::qw95,
+              qk::autoclose, qk::eject, qk::spath, qk::scmd, qk::msgsfx, qk::smsg, qk::iboxmsg, qk::stitre, qk::iconame,
+              qk::icoIndex, qk::sow, qk::endmsg, qk::autorun, qk::chglst, qk::subdir, qk::storepath});
+    qk::dropUntickedCommand(file, Divers, f.divers);
+    f.schedule = scheduleWithLeadingBlanks(file.ReadString(qk::RunServiceSection, QStringLiteral("1"), QString()));
     f.add = file.ReadSectionValues(Add);
     f.exc = file.ReadSectionValues(Exc);
     f.nameExeKvr = file.ReadString(Application, QStringLiteral("NameExeKvr"), QString());
@@ -48,15 +50,15 @@ void writeQueryFile(platform::TIniFile& file, const QueryOptions& q, const QStri
         file.WriteString(Add, QString::number(i + 1), addEntries.at(i));
     for (qsizetype i = 0; i < excEntries.size(); ++i)
         file.WriteString(Exc, QString::number(i + 1), excEntries.at(i));
-    querykeys::write(file, Divers, q,
-                     {"arch", "dest", "sfx", "date", "pass", "update", "level", "maxfile", "note", "qw95", "autoclose",
-                      "eject"});
-    querykeys::writeSchedule(file, QStringLiteral("1"), schedule);
+    qk::write(file, Divers, q,
+              {qk::arch, qk::dest, qk::sfx, qk::date, qk::pass, qk::update, qk::level, qk::maxfile, qk::note, qk::qw95,
+               qk::autoclose, qk::eject});
+    qk::writeSchedule(file, QStringLiteral("1"), schedule);
     if (afterSchedule)
         afterSchedule();
-    querykeys::write(file, Divers, q,
-                     {"spath", "scmd", "msgsfx", "smsg", "iboxmsg", "stitre", "iconame", "icoIndex", "sow", "endmsg",
-                      "runfile", "autorun", "chglst"});
+    qk::write(file, Divers, q,
+              {qk::spath, qk::scmd, qk::msgsfx, qk::smsg, qk::iboxmsg, qk::stitre, qk::iconame, qk::icoIndex, qk::sow,
+               qk::endmsg, qk::runfile, qk::autorun, qk::chglst});
 }
 
 void writeApplicationFolder(platform::TIniFile& file, const QString& patchExeKvr)

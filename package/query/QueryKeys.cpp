@@ -1,93 +1,65 @@
 #include "package/query/QueryKeys.h"
 
-#include <cstring>
-
 namespace kvr::querykeys {
 
 namespace {
 
-struct TextKey {
-    const char* name;
-    QString QueryOptions::*member;
-};
-struct FlagKey {
-    const char* name;
-    bool QueryOptions::*member;
-};
-struct NumberKey {
-    const char* name;
-    int QueryOptions::*member;
-};
+struct Reading {
+    const platform::TIniFile& ini;
+    const QString& section;
+    bool mainProgram;
+    const QueryOptions& defaults;
+    QueryOptions& query;
 
-constexpr TextKey TextKeys[] = {
-    {"data", &QueryOptions::data},   {"filter", &QueryOptions::filter}, {"exclu", &QueryOptions::exclu},
-    {"arch", &QueryOptions::arch},   {"dest", &QueryOptions::dest},     {"note", &QueryOptions::note},
-    {"spath", &QueryOptions::spath}, {"scmd", &QueryOptions::scmd},     {"smsg", &QueryOptions::smsg},
-    {"iboxmsg", &QueryOptions::iboxmsg}, {"stitre", &QueryOptions::stitre}, {"iconame", &QueryOptions::iconame},
-};
-constexpr FlagKey FlagKeys[] = {
-    {"sfx", &QueryOptions::sfx},         {"date", &QueryOptions::date},       {"subdir", &QueryOptions::subdir},
-    {"storepath", &QueryOptions::storepath}, {"pass", &QueryOptions::pass},   {"update", &QueryOptions::update},
-    {"qw95", &QueryOptions::qw95},       {"autoclose", &QueryOptions::autoclose}, {"eject", &QueryOptions::eject},
-    {"runfile", &QueryOptions::runfile}, {"msgsfx", &QueryOptions::msgsfx},   {"sow", &QueryOptions::sow},
-    {"endmsg", &QueryOptions::endmsg},   {"autorun", &QueryOptions::autorun}, {"chglst", &QueryOptions::chglst},
-};
-constexpr NumberKey NumberKeys[] = {
-    {"level", &QueryOptions::level},
-    {"maxfile", &QueryOptions::maxfile},
-    {"icoIndex", &QueryOptions::icoIndex},
-};
-
-template <typename Key, std::size_t N>
-const Key* lookup(const Key (&table)[N], const char* name)
-{
-    for (const Key& k : table)
-        if (std::strcmp(k.name, name) == 0)
-            return &k;
-    return nullptr;
-}
-
-} // namespace
-
-void read(const platform::TIniFile& ini, const QString& section, QueryReader reader, const QueryOptions& defaults,
-          QueryOptions& query, std::initializer_list<const char*> keys)
-{
-    const bool mainProgram = reader == QueryReader::MainProgram;
-    for (const char* name : keys) {
-        const QString key = QLatin1String(name);
-        if (mainProgram && std::strcmp(name, "iboxmsg") == 0)
-            query.iboxmsg = QString::number(ini.ReadInteger(section, key, 1));
-        else if (const TextKey* t = lookup(TextKeys, name))
-            query.*t->member = ini.ReadString(section, key, defaults.*t->member);
-        else if (const FlagKey* f = lookup(FlagKeys, name))
-            query.*f->member = ini.ReadBool(section, key, defaults.*f->member);
-        else if (const NumberKey* n = lookup(NumberKeys, name))
-            query.*n->member = ini.ReadInteger(section, key, defaults.*n->member);
-        if (mainProgram && std::strcmp(name, "dest") == 0) {
+    void operator()(const TextKey& key) const
+    {
+        if (mainProgram && key.member == iboxmsg.member)
+            query.iboxmsg = QString::number(ini.ReadInteger(section, nameOf(key), 1));
+        else
+            query.*key.member = ini.ReadString(section, nameOf(key), defaults.*key.member);
+        if (mainProgram && key.member == dest.member) {
             query.destAsWritten = query.dest;
             query.dest = query.dest.toUpper();
         }
     }
+    void operator()(const FlagKey& key) const { query.*key.member = ini.ReadBool(section, nameOf(key), defaults.*key.member); }
+    void operator()(const NumberKey& key) const
+    {
+        query.*key.member = ini.ReadInteger(section, nameOf(key), defaults.*key.member);
+    }
+};
+
+struct Writing {
+    platform::TIniFile& ini;
+    const QString& section;
+    const QueryOptions& query;
+
+    void operator()(const TextKey& key) const { ini.WriteString(section, nameOf(key), query.*key.member); }
+    void operator()(const FlagKey& key) const { ini.WriteBool(section, nameOf(key), query.*key.member); }
+    void operator()(const NumberKey& key) const { ini.WriteInteger(section, nameOf(key), query.*key.member); }
+};
+
+} // namespace
+
+void read(const platform::TIniFile& ini, const QString& section, QueryReader reader, const QueryOptions& defaults,
+          QueryOptions& query, std::initializer_list<AnyKey> keys)
+{
+    const Reading reading{ini, section, reader == QueryReader::MainProgram, defaults, query};
+    for (const AnyKey& key : keys)
+        std::visit(reading, key);
 }
 
 void dropUntickedCommand(const platform::TIniFile& ini, const QString& section, QueryOptions& query)
 {
-    if (!ini.ReadBool(section, QStringLiteral("runfile"), true))
+    if (!ini.ReadBool(section, nameOf(runfile), true))
         query.scmd.clear();
 }
 
-void write(platform::TIniFile& ini, const QString& section, const QueryOptions& query,
-           std::initializer_list<const char*> keys)
+void write(platform::TIniFile& ini, const QString& section, const QueryOptions& query, std::initializer_list<AnyKey> keys)
 {
-    for (const char* name : keys) {
-        const QString key = QLatin1String(name);
-        if (const TextKey* t = lookup(TextKeys, name))
-            ini.WriteString(section, key, query.*t->member);
-        else if (const FlagKey* f = lookup(FlagKeys, name))
-            ini.WriteBool(section, key, query.*f->member);
-        else if (const NumberKey* n = lookup(NumberKeys, name))
-            ini.WriteInteger(section, key, query.*n->member);
-    }
+    const Writing writing{ini, section, query};
+    for (const AnyKey& key : keys)
+        std::visit(writing, key);
 }
 
 void writeSchedule(platform::TIniFile& ini, const QString& key, const std::optional<QString>& schedule)

@@ -4,6 +4,8 @@
 
 namespace kvr {
 
+namespace qk = querykeys;
+
 QueryOptions defaultQueryOptions(QueryReader reader)
 {
     QueryOptions q;
@@ -36,14 +38,15 @@ QueryOptions readQuerySection(const platform::TIniFile& ini, const QString& sect
 {
     const QueryOptions defaults = defaultQueryOptions(reader);
     QueryOptions q = defaults;
-    querykeys::read(ini, sectionName, reader, defaults, q,
-                    {"data", "filter", "exclu", "arch", "dest", "sfx", "date", "subdir", "storepath", "pass", "update",
-                     "level", "maxfile", "note", "qw95", "autoclose", "eject", "spath", "scmd", "msgsfx", "smsg",
-                     "iboxmsg", "stitre", "iconame", "icoIndex", "sow", "endmsg", "autorun", "chglst"});
+    qk::read(ini, sectionName, reader, defaults, q,
+             {qk::data, qk::filter, qk::exclu, qk::arch, qk::dest, qk::sfx, qk::date, qk::subdir, qk::storepath,
+              qk::pass, qk::update, qk::level, qk::maxfile, qk::note, qk::qw95, qk::autoclose, qk::eject, qk::spath,
+              qk::scmd, qk::msgsfx, qk::smsg, qk::iboxmsg, qk::stitre, qk::iconame, qk::icoIndex, qk::sow, qk::endmsg,
+              qk::autorun, qk::chglst});
     // The main program does not read runfile; the window reads it but sets its box from scmd.
     if (reader != QueryReader::MainProgram)
-        querykeys::read(ini, sectionName, reader, defaults, q, {"runfile"});
-    querykeys::dropUntickedCommand(ini, sectionName, q);
+        qk::read(ini, sectionName, reader, defaults, q, {qk::runfile});
+    qk::dropUntickedCommand(ini, sectionName, q);
     return q;
 }
 
@@ -53,18 +56,18 @@ void writeQuerySection(platform::TIniFile& ini, int number, const QueryOptions& 
     const QString s = querySectionName(number);
     QueryOptions stored = q;
     stored.exclu = q.exclu.left(MaxExclusionLength);
-    querykeys::write(ini, s, stored,
-                     {"data", "filter", "exclu", "arch", "dest", "sfx", "date", "subdir", "storepath", "pass", "update",
-                      "level", "maxfile", "note", "qw95", "autoclose", "eject"});
-    querykeys::writeSchedule(ini, s, schedule);
-    querykeys::write(ini, s, stored,
-                     {"spath", "runfile", "scmd", "msgsfx", "smsg", "iboxmsg", "stitre", "iconame", "icoIndex", "sow",
-                      "endmsg", "autorun", "chglst"});
+    qk::write(ini, s, stored,
+              {qk::data, qk::filter, qk::exclu, qk::arch, qk::dest, qk::sfx, qk::date, qk::subdir, qk::storepath,
+               qk::pass, qk::update, qk::level, qk::maxfile, qk::note, qk::qw95, qk::autoclose, qk::eject});
+    qk::writeSchedule(ini, s, schedule);
+    qk::write(ini, s, stored,
+              {qk::spath, qk::runfile, qk::scmd, qk::msgsfx, qk::smsg, qk::iboxmsg, qk::stitre, qk::iconame,
+               qk::icoIndex, qk::sow, qk::endmsg, qk::autorun, qk::chglst});
 }
 
 QString readQuerySchedule(const platform::TIniFile& ini, int number)
 {
-    return scheduleWithLeadingBlanks(ini.ReadString(querykeys::RunServiceSection, querySectionName(number), QString()));
+    return scheduleWithLeadingBlanks(ini.ReadString(qk::RunServiceSection, querySectionName(number), QString()));
 }
 
 QString scheduleWithLeadingBlanks(const QString& s)
@@ -79,7 +82,7 @@ void writeQueryExclusions(platform::TIniFile& ini, int number, const QString& ex
 {
     QueryOptions q;
     q.exclu = exclu.left(MaxExclusionLength);
-    querykeys::write(ini, querySectionName(number), q, {"exclu"});
+    qk::write(ini, querySectionName(number), q, {qk::exclu});
 }
 
 int readQueryIconIndex(const platform::TIniFile& ini, int number, int defaultIndex)
@@ -87,19 +90,19 @@ int readQueryIconIndex(const platform::TIniFile& ini, int number, int defaultInd
     QueryOptions defaults;
     defaults.icoIndex = defaultIndex;
     QueryOptions q;
-    querykeys::read(ini, querySectionName(number), QueryReader::SettingsWindow, defaults, q, {"icoIndex"});
+    qk::read(ini, querySectionName(number), QueryReader::SettingsWindow, defaults, q, {qk::icoIndex});
     return q.icoIndex;
 }
 
 void deleteQuerySection(platform::TIniFile& ini, int number)
 {
     ini.EraseSection(querySectionName(number));
-    ini.DeleteKey(querykeys::RunServiceSection, querySectionName(number));
+    ini.DeleteKey(qk::RunServiceSection, querySectionName(number));
 }
 
 bool queryExists(const platform::TIniFile& ini, int number)
 {
-    return !ini.ReadString(querySectionName(number), QStringLiteral("data"), QString()).isEmpty();
+    return !ini.ReadString(querySectionName(number), qk::nameOf(qk::data), QString()).isEmpty();
 }
 
 int NumeroSectionLibre(const platform::TIniFile& ini)

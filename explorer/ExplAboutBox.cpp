@@ -7,7 +7,7 @@
 #include "package/controls/FormControls.h"
 #include "package/controls/LoadIcon.h"
 #include "package/controls/VerAbout.h"
-#include "platform/Shell.h"
+#include "platform/MachineActions.h"
 #include "platform/gui/Application.h"
 
 

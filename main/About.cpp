@@ -5,7 +5,7 @@
 #include "package/controls/Hint.h"
 #include "package/controls/LoadIcon.h"
 #include "package/controls/VerAbout.h"
-#include "platform/Shell.h"
+#include "platform/MachineActions.h"
 #include "platform/gui/Dialogs.h"
 
 #include <QUrl>

@@ -11,7 +11,7 @@
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
-#include "platform/Shell.h"
+#include "platform/MachineActions.h"
 #include "platform/EventPump.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"

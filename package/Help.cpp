@@ -3,7 +3,7 @@
 #include "package/FonctionsUtiles.h"
 #include "platform/DosPath.h"
 #include "platform/FileSystem.h"
-#include "platform/Shell.h"
+#include "platform/MachineActions.h"
 
 namespace kvr {
 

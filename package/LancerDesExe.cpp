@@ -4,6 +4,7 @@
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
+#include "platform/Registry.h"
 #include "platform/Shell.h"
 
 #include <QCoreApplication>

@@ -13,6 +13,7 @@
 #include "platform/IniFile.h"
 #include "platform/Process.h"
 #include "platform/Shell.h"
+#include "platform/XdgFolders.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,7 +1,8 @@
 #pragma once
 // The words of a command line as a tokenizer reads them, one character at a time. Each tokenizer
 // keeps its own quoting rules; a word ends at a blank outside quotes, and quotes alone ("")
-// still make a word, an empty one.
+// still make a word, an empty one. The Windows command line's tokenizer is here; the desktop
+// entry's Exec line has its own (DesktopEntry.h).
 
 #include <QString>
 #include <QStringList>
@@ -35,5 +36,10 @@ private:
     QString m_current;
     bool m_inWord = false;
 };
+
+// Splits a Windows-style command line into program and arguments (double quotes group, two
+// double quotes inside a quoted part stand for one, a backslash is an ordinary character as in
+// Windows paths).
+QStringList splitCommandLine(const QString& commandLine);
 
 } // namespace kvr::platform

@@ -6,7 +6,7 @@
 #include "platform/EventPump.h"
 #include "platform/MediumFile.h"
 #include "platform/NameBytes.h"
-#include "platform/Shell.h"
+#include "platform/XdgFolders.h"
 #include "platform/plain/DosTime.h"
 
 #include <QDir>

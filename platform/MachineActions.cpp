@@ -2,13 +2,14 @@
 
 #include "platform/AtomicWrite.h"
 #include "platform/Drives.h"
-#include "platform/Shell.h"
+#include "platform/XdgFolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace kvr::platform {
 
@@ -55,23 +56,21 @@ QString screenSaverStateFile()
     return xdgStateHome() + QStringLiteral("/kelvaris/screensaver");
 }
 
-} // namespace
+// The desktop's program for a folder, document or address.
+bool launchDetached(const QString& target) { return startDetached(QStringLiteral("xdg-open"), {target}); }
 
-bool journalEnabled() { return !qEnvironmentVariable("KVR_JOURNAL").isEmpty(); }
-
-bool appendJournal(const QString& line)
+bool openExisting(const QString& path, bool folder)
 {
-    const QString file = qEnvironmentVariable("KVR_JOURNAL");
-    if (file.isEmpty())
+    const QFileInfo info(nativePathOfEitherForm(path));
+    if (info.filePath().isEmpty() || !(folder ? info.isDir() : info.exists()))
         return false;
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    QString clean = line;
-    clean.replace(u'\n', u' ');
-    const QByteArray bytes = clean.toUtf8() + '\n';
-    return f.write(bytes) == bytes.size();
+    const QString absolute = info.absoluteFilePath();
+    if (journalEnabled())
+        return appendJournal((folder ? QStringLiteral("open-folder ") : QStringLiteral("open-document ")) + absolute);
+    return launchDetached(absolute);
 }
+
+} // namespace
 
 bool shutdownMachine()
 {
@@ -140,6 +139,32 @@ bool playSound(const QString& file)
             return true;
     }
     return false;
+}
+
+bool openFolder(const QString& folder) { return openExisting(folder, true); }
+
+bool openDocument(const QString& document) { return openExisting(document, false); }
+
+bool openUrl(const QString& url)
+{
+    const QUrl parsed(url, QUrl::TolerantMode);
+    // Only addresses go this way; a local path ("C:\x" parses as scheme "c") or an option-like
+    // text never reaches xdg-open.
+    if (!parsed.isValid() || parsed.scheme().size() < 2 || parsed.isLocalFile() || url.startsWith(u'-'))
+        return false;
+    if (journalEnabled())
+        return appendJournal(QStringLiteral("open-url ") + parsed.toString(QUrl::FullyEncoded));
+    return launchDetached(parsed.toString(QUrl::FullyEncoded));
+}
+
+QString nativePathOfEitherForm(const QString& path)
+{
+    if (path.startsWith(u'/')) {
+        QString p = path;
+        p.replace(u'\\', u'/');
+        return QDir::cleanPath(p);
+    }
+    return nativePath(path);
 }
 
 } // namespace kvr::platform

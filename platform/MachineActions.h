@@ -1,17 +1,9 @@
 #pragma once
-// Actions on the machine itself: shut down, eject a medium, the screen-saver state, sounds.
-//
-// When the environment variable KVR_JOURNAL names a file, each action (and each folder,
-// document or address opened in another program, see Shell.h) is appended to that file as one
-// line instead of being carried out, so a test or a trial run never powers off, ejects or plays
-// anything. The lines:
-//   shutdown
-//   eject <letter>:            (a simulated drive of the table also loses its medium; a real
-//                              medium stays mounted)
-//   screensaver on|off
-//   sound <Linux path>
-//   open-folder|open-document|open-url <target>
+// Actions on the machine itself: shut down, eject a medium, the screen-saver state, sounds, and
+// opening folders, documents and addresses in the desktop's programs. Under KVR_JOURNAL each is a
+// line of the journal instead (Journal.h).
 
+#include "platform/Journal.h"
 #include "platform/RemovableMedia.h"
 
 #include <QChar>
@@ -20,11 +12,6 @@
 #include <optional>
 
 namespace kvr::platform {
-
-// True while KVR_JOURNAL names a file.
-bool journalEnabled();
-// Appends one line to the journal (one write, so concurrent processes do not interleave).
-bool appendJournal(const QString& line);
 
 // Asks the system to power off (systemctl, else loginctl). False when no request could be made.
 bool shutdownMachine();
@@ -42,5 +29,17 @@ bool setScreenSaverActive(bool active);
 // Plays a sound file without waiting (paplay, pw-play or aplay, whichever exists). False when the
 // file does not exist or no player is installed.
 bool playSound(const QString& file);
+
+// Opening in other programs (xdg-open), detached. Journaled: "open-folder <path>",
+// "open-document <path>", "open-url <address>", paths in Linux form. False when the target does
+// not exist or nothing could be started.
+bool openFolder(const QString& folder);
+bool openDocument(const QString& document);
+bool openUrl(const QString& url);
+
+// The Linux path of a path in either form: a Windows-form path through the drive table; a Linux
+// path, the tail of which may be joined with backslashes (a special folder outside every drive +
+// "\name") and is taken as folders.
+QString nativePathOfEitherForm(const QString& path);
 
 } // namespace kvr::platform

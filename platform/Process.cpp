@@ -1,15 +1,14 @@
 #include "platform/Process.h"
 
-#include "platform/CommandWords.h"
+#include "platform/DesktopEntry.h"
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
-#include "platform/Registry.h"
-#include "platform/Shell.h"
+#include "platform/MachineActions.h"
+#include "platform/XdgFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -236,8 +235,8 @@ void visitDesktopEntriesOf(const QString& mimeType, const std::function<bool(con
     }
 }
 
-// The default application of one MIME type after the freedesktop rules: the first of its
-// desktop entries whose program can run.
+} // namespace
+
 QString programForMimeType(const QString& mimeType)
 {
     QString program;
@@ -247,8 +246,6 @@ QString programForMimeType(const QString& mimeType)
     });
     return program;
 }
-
-} // namespace
 
 QStringList desktopEntriesForMimeType(const QString& mimeType)
 {
@@ -299,27 +296,6 @@ QString programPath()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
-QStringList splitCommandLine(const QString& commandLine)
-{
-    CommandWords words;
-    bool inQuotes = false;
-    for (qsizetype i = 0; i < commandLine.size(); ++i) {
-        const QChar c = commandLine.at(i);
-        if (c == u'"' && inQuotes && i + 1 < commandLine.size() && commandLine.at(i + 1) == u'"') {
-            words.append(u'"');
-            ++i;
-        } else if (c == u'"') {
-            inQuotes = !inQuotes;
-            words.quote();
-        } else if (!inQuotes && (c == u' ' || c == u'\t')) {
-            words.endWord();
-        } else {
-            words.append(c);
-        }
-    }
-    return words.finish();
-}
-
 QString resolveProgram(const QString& program)
 {
     if (program.trimmed().isEmpty())
@@ -344,7 +320,7 @@ StartResult startProcess(const QString& commandLine, const StartupInfo& info, bo
                          const std::function<void()>& pump)
 {
     StartResult result;
-    // Explorer's counterpart is the file manager, opened (or journaled) by the shell layer.
+    // Explorer's counterpart is the file manager, opened (or journaled) as a machine action.
     const auto [first, rest] = splitFirst(commandLine);
     if (programBaseName(first) == QLatin1String("explorer") && resolveProgram(first).isEmpty()) {
         result.started = openFolder(explorerFolder(rest));
@@ -398,36 +374,6 @@ QStringList resolveCommandLine(const QString& commandLine)
         }
     }
     return QStringList{program} + args;
-}
-
-QString associatedProgram(const QString& document)
-{
-    const QString native = nativePath(document.trimmed());
-    if (!native.isEmpty() && QFileInfo(native).isDir())
-        return QStringLiteral("explorer.exe");
-    if (native.isEmpty() || !QFileInfo(native).isFile())
-        return {};
-    // The system's own associations first, as the shell would see them.
-    const QString suffix = QFileInfo(native).suffix();
-    if (!suffix.isEmpty()) {
-        const QString command = Registry().classCommand(u'.' + suffix);
-        if (!command.isEmpty()) {
-            const QStringList parts = splitCommandLine(command);
-            const QString program = parts.isEmpty() ? QString() : resolveProgram(parts.first());
-            if (!program.isEmpty())
-                return program;
-        }
-    }
-    const QMimeDatabase db;
-    const QMimeType type = db.mimeTypeForFile(native);
-    QStringList candidates{type.name()};
-    candidates << type.allAncestors();
-    for (const QString& name : std::as_const(candidates)) {
-        const QString program = programForMimeType(name);
-        if (!program.isEmpty())
-            return program;
-    }
-    return {};
 }
 
 } // namespace kvr::platform

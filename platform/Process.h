@@ -9,6 +9,8 @@
 // system's programs ("kelvaris.exe", "Kvr_Run.exe", "SETUP.EXE", case-insensitive) maps to our
 // executable in the program folder.
 
+#include "platform/CommandWords.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -51,11 +53,6 @@ QString programPath();
 // means UTC and is left alone. A program that runs for days would miss a change of zone.
 void nameTheZoneFileOnce();
 
-// Splits a Windows-style command line into program and arguments (double quotes group, two
-// double quotes inside a quoted part stand for one, a backslash is an ordinary character as in
-// Windows paths).
-QStringList splitCommandLine(const QString& commandLine);
-
 // Maps a program named in a command line (Windows or Linux path, or a bare name) to the file to
 // execute: a path naming an executable file (Windows paths through the drive table) is that
 // file; else a name of the system's own programs ("KVR_Run.exe", any folder in front, any case)
@@ -81,17 +78,14 @@ struct StartResult {
 // own as Linux paths (an editor cannot open "C:\notes\x.txt"); the system's programs get them
 // as written. The child's output goes to this process's output.
 // Two Windows programs have counterparts: "explorer.exe [/e,/idlist,/root,]<folder>" opens the
-// folder in the file manager (openFolder of Shell.h, journaled under KVR_JOURNAL; no process,
-// pid 0), and "notepad.exe" is the desktop's program for text/plain.
+// folder in the file manager (openFolder of MachineActions.h, journaled under KVR_JOURNAL; no
+// process, pid 0), and "notepad.exe" is the desktop's program for text/plain.
 StartResult startProcess(const QString& commandLine, const StartupInfo& info, bool wait,
                          const std::function<void()>& pump = {});
 
-// The program (Linux path) that opens the document, an existing file named by a Windows or
-// Linux path: the system's own association in the registry stand-in first, then the
-// freedesktop MIME database (the file's type and its parent types, mimeapps.list defaults and
-// added associations, then any installed desktop entry naming the type; entries that need a
-// terminal are passed over). An existing folder gives "explorer.exe". Empty when none.
-QString associatedProgram(const QString& document);
+// The program (Linux path) of the default application of a MIME type after the freedesktop
+// rules: the first of its desktop entries (below) whose program can run; empty when none.
+QString programForMimeType(const QString& mimeType);
 
 // The installed desktop entries (ids such as "org.example.Archiver.desktop") that open a MIME
 // type, in the order the freedesktop association rules prefer them: the defaults of the

@@ -1,10 +1,13 @@
 #include "platform/Registry.h"
 
 #include "platform/AtomicWrite.h"
+#include "platform/CommandWords.h"
+#include "platform/DesktopEntry.h"
 #include "platform/Drives.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
 #include "platform/Shell.h"
+#include "platform/XdgFolders.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -725,6 +728,36 @@ bool Registry::applyClasses() const
             p.kill();
     }
     return ok;
+}
+
+QString associatedProgram(const QString& document)
+{
+    const QString native = nativePath(document.trimmed());
+    if (!native.isEmpty() && QFileInfo(native).isDir())
+        return QStringLiteral("explorer.exe");
+    if (native.isEmpty() || !QFileInfo(native).isFile())
+        return {};
+    // The system's own associations first, as the shell would see them.
+    const QString suffix = QFileInfo(native).suffix();
+    if (!suffix.isEmpty()) {
+        const QString command = Registry().classCommand(u'.' + suffix);
+        if (!command.isEmpty()) {
+            const QStringList parts = splitCommandLine(command);
+            const QString program = parts.isEmpty() ? QString() : resolveProgram(parts.first());
+            if (!program.isEmpty())
+                return program;
+        }
+    }
+    const QMimeDatabase db;
+    const QMimeType type = db.mimeTypeForFile(native);
+    QStringList candidates{type.name()};
+    candidates << type.allAncestors();
+    for (const QString& name : std::as_const(candidates)) {
+        const QString program = programForMimeType(name);
+        if (!program.isEmpty())
+            return program;
+    }
+    return {};
 }
 
 } // namespace kvr::platform

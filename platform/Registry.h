@@ -91,4 +91,11 @@ private:
     QString m_file;
 };
 
+// The program (Linux path) that opens the document, an existing file named by a Windows or
+// Linux path: the system's own association in the registry stand-in first, then the
+// freedesktop MIME database (the file's type and its parent types, mimeapps.list defaults and
+// added associations, then any installed desktop entry naming the type; entries that need a
+// terminal are passed over). An existing folder gives "explorer.exe". Empty when none.
+QString associatedProgram(const QString& document);
+
 } // namespace kvr::platform

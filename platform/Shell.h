@@ -1,6 +1,6 @@
 #pragma once
-// Shell integration: shortcut files, the special folders, and opening folders, documents and
-// addresses in other programs.
+// Shell integration: shortcut files and the special folders. (Folders, documents and addresses
+// are opened in other programs by MachineActions.h.)
 //
 // Shortcuts are freedesktop desktop entries. A shortcut name "X.lnk" is stored as the file
 // "X.desktop" in the same folder, and reading "X.lnk" reads "X.desktop"; a name without either
@@ -13,48 +13,15 @@
 // user-dirs.dirs, else $HOME/Desktop), Start Menu (the applications menu folder,
 // $XDG_DATA_HOME/applications), Startup ($XDG_CONFIG_HOME/autostart) and the temp folder.
 
-#include <QList>
-#include <QPair>
+#include "platform/DesktopEntry.h"
+#include "platform/XdgFolders.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
 namespace kvr::platform {
-
-// A desktop entry file (also the format of mimeapps.list): groups of key=value lines, kept in
-// file order with their comments. Values are stored with the desktop entry escapes
-// (\s \n \t \r \\); lines that are not changed are written back exactly as read.
-class DesktopEntry {
-public:
-    static std::optional<DesktopEntry> load(const QString& file);
-    // Written through a temporary file and a rename.
-    bool save(const QString& file) const;
-
-    QString value(const QString& group, const QString& key, const QString& def = {}) const;
-    bool contains(const QString& group, const QString& key) const;
-    void setValue(const QString& group, const QString& key, const QString& value);
-    void remove(const QString& group, const QString& key);
-    QStringList groups() const;
-    QStringList keys(const QString& group) const;
-
-    // Exec line quoting: one argument quoted where it holds reserved characters, '%' doubled.
-    static QString quoteExecArgument(const QString& argument);
-    static QString joinExec(const QStringList& arguments);
-    // Splits an Exec value into its arguments (quotes and escapes removed, "%%" as '%').
-    static QStringList splitExec(const QString& exec);
-
-private:
-    struct Group {
-        QString name;
-        QList<QPair<QString, QString>> entries;  // key (empty for a comment line), value as in the file
-    };
-    Group* findGroup(const QString& name);
-    const Group* findGroup(const QString& name) const;
-
-    QStringList m_header;  // comment lines before the first group
-    QList<Group> m_groups;
-};
 
 // The fields of a shortcut.
 struct ShellLink {
@@ -92,14 +59,6 @@ bool isOwnShortcut(const QString& linkPath);
 // Deletes a shortcut; false when there is none of that name.
 bool removeShortcut(const QString& linkPath);
 
-// The XDG base folders with the defaults of the base-directory specification; the lists hold
-// the user's folder first, then the system's.
-QString xdgConfigHome();
-QString xdgDataHome();
-QString xdgStateHome();
-QStringList xdgConfigDirs();
-QStringList xdgDataDirs();
-
 enum class ShellFolder { Desktop, StartMenu, Startup, Temp };
 
 // The folder as a Linux path (no trailing slash).
@@ -107,12 +66,5 @@ QString shellFolderNative(ShellFolder folder);
 // The folder in Windows form through the drive table (no trailing backslash), or the Linux path
 // when no drive holds it.
 QString shellFolder(ShellFolder folder);
-
-// Opening in other programs (xdg-open), detached. With KVR_JOURNAL set, one journal line each
-// instead: "open-folder <path>", "open-document <path>", "open-url <address>", paths in Linux
-// form. False when the target does not exist or nothing could be started.
-bool openFolder(const QString& folder);
-bool openDocument(const QString& document);
-bool openUrl(const QString& url);
 
 } // namespace kvr::platform

@@ -1,6 +1,7 @@
 #include "platform/AtomicWrite.h"
 
 #include "platform/Drives.h"
+#include "platform/ErrnoText.h"
 #include "platform/plain/PartFile.h"
 
 #include <QFile>
@@ -14,8 +15,6 @@
 namespace kvr::platform {
 
 namespace {
-
-QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 bool fail(QString* error, const QString& why)
 {

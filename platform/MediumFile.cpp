@@ -1,6 +1,7 @@
 #include "platform/MediumFile.h"
 
 #include "platform/Drives.h"
+#include "platform/ErrnoText.h"
 #include "platform/plain/PartFile.h"
 
 #include <QFileInfo>
@@ -12,12 +13,6 @@
 #include <unistd.h>
 
 namespace kvr::platform {
-
-namespace {
-
-QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-} // namespace
 
 MediumFile::MediumFile(const QString& nativeTarget) : m_target(nativeTarget) {}
 

@@ -22,20 +22,13 @@ namespace kvr::sfx {
 using plain::MsgButtons;
 using plain::MsgResult;
 using plain::MsgType;
+using plain::trimmed;
 using zipcore::StubSettings;
 using namespace kvr::zip;
 
 namespace {
 
 const std::string kHere = "><";
-
-std::string trimmed(const std::string& s)
-{
-    const std::size_t first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 std::string withTrailingBackslash(const std::string& s) { return !s.empty() && s.back() == '\\' ? s : s + '\\'; }
 
@@ -113,7 +106,7 @@ public:
     {
         if (m_unattended)
             return std::nullopt;
-        const auto answer = m_questions.inputBox(zipText(msg::PasswordCaption), zipText(msg::PasswordEnterFor, entryName(e)),
+        const auto answer = m_questions.inputBox(zipText(msg::PasswordCaption), zipText(msg::PasswordEnterFor, e.shownName()),
                                                  std::string(), true);
         if (!answer || answer->empty())
             return std::nullopt;
@@ -121,7 +114,7 @@ public:
     }
     bool failed(const zipcore::Failure& f) override
     {
-        const FailureText text = entryFailureText(f, entryName(f.entry), shown(f.path));
+        const FailureText text = entryFailureText(f, f.entry.shownName(), shown(f.path));
         errors.push_back(zipText(text.id, text.a1, text.a2));
         return true;
     }
@@ -129,7 +122,6 @@ public:
     std::vector<std::string> errors;
 
 private:
-    static std::string entryName(const zipcore::Entry& e) { return plain::replaceAll(e.displayName(), "/", "\\"); }
     std::string shown(const std::string& native) const { return m_drives.toDosOrNative(native); }
 
     plain::Asker& m_questions;
@@ -236,7 +228,7 @@ int runSfx(const std::string& self, plain::Asker& questions, const plain::DriveM
         for (const zipcore::Entry& e : directory.entries)
             if (isFileEntry(e)) {
                 files.push_back(e.index);
-                choice.names.push_back(plain::replaceAll(e.displayName(), "/", "\\"));
+                choice.names.push_back(e.shownName());
             }
         choice.chosen.assign(files.size(), true);
         if (!questions.chooseFiles(caption, zipText(msg::SfxExtractTo), choice) || trimmed(choice.folder).empty())

@@ -1,5 +1,6 @@
 #include "zip/NativeTree.h"
 
+#include "platform/ErrnoText.h"
 #include "platform/NameBytes.h"
 #include "platform/plain/Text.h"
 
@@ -133,7 +134,7 @@ QString failureText(int error)
 {
     if (error == NotRegularFile)
         return QStringLiteral("not a regular file (a pipe, socket or device)");
-    return QString::fromLocal8Bit(::strerror(error));
+    return platform::errnoText(error);
 }
 
 int openRegular(const QByteArray& path)

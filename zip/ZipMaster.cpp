@@ -93,7 +93,7 @@ bool storeSuffix(AddStoreExts set, QByteArrayView name)
 }
 
 // An entry's name as the component shows it.
-QString entryName(const zipcore::Entry& e) { return toBackslashes(QString::fromUtf8(e.displayName())); }
+QString entryName(const zipcore::Entry& e) { return QString::fromUtf8(e.shownName()); }
 
 // libzip's text for one of its error codes.
 QString zipErrorText(int code)

@@ -67,7 +67,6 @@ int percentOf(std::int64_t done, std::int64_t total)
     return int(std::clamp<std::int64_t>(done * 100 / total, 0, 100));
 }
 
-std::string errnoText(int error) { return std::strerror(error); }
 
 // A volume file, read through a buffer of its own.
 class FileSource final : public ByteSource {
@@ -325,7 +324,7 @@ private:
     {
         if (plain::makeFolders(native))
             return true;
-        why = errnoText(errno);
+        why = plain::errnoText(errno);
         return false;
     }
 

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicWrite.h"
 #include "platform/Drives.h"
+#include "platform/ErrnoText.h"
 #include "platform/FileSystem.h"
 #include "platform/plain/DriveMap.h"
 #include "platform/NameBytes.h"
@@ -167,7 +168,7 @@ plain::ProfileEncoding encodingOfLog(int fd)
     return ProfileEncoding::Utf8;
 }
 
-QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+using platform::errnoText;
 
 bool fail(QString* error, const QString& why)
 {

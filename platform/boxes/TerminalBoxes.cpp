@@ -14,6 +14,7 @@ namespace kvr::boxes::terminal {
 using plain::MsgButtons;
 using plain::MsgResult;
 using plain::MsgType;
+using plain::trimmed;
 
 namespace {
 
@@ -28,14 +29,6 @@ std::string lower(std::string s)
         if (c >= 'A' && c <= 'Z')
             c = char(c + 32);
     return s;
-}
-
-std::string trimmed(const std::string& s)
-{
-    const std::size_t first = s.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
 }
 
 // One line typed by the user; nullopt at the end of the input: Ctrl+D on an empty line, after

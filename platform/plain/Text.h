@@ -1,7 +1,8 @@
 #pragma once
 // UTF-8 text for the code without Qt: case-blind keys for names, the Windows code page
-// (Windows-1252) of the files the original program wrote, and the one reading of the bytes of
-// settings files, query files, the drive table and the log.
+// (Windows-1252) of the files the original program wrote, the one reading of the bytes of
+// settings files, query files, the drive table and the log, and the small helpers every program
+// needs once (the Qt programs take errnoText through platform/ErrnoText.h).
 
 #include <cstdint>
 #include <optional>
@@ -47,6 +48,10 @@ std::string_view byteOrderMark(ProfileEncoding encoding);
 
 // The text with every `from` replaced by `to`.
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
+// The text without the white space (blanks, tabs, line ends, form feeds) at either end.
+std::string trimmed(std::string_view text);
+// The system's words for an error number ("No space left on device").
+std::string errnoText(int error);
 
 void appendUtf8(std::string& out, char32_t c);
 // The code point at `at` (advanced past it); nullopt for a byte that starts no valid UTF-8

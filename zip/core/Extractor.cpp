@@ -3,6 +3,7 @@
 #include "zip/core/EntryReader.h"
 
 #include "platform/plain/PartFile.h"
+#include "platform/plain/Text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,8 +31,6 @@ namespace {
 constexpr size_t kChunk = 256 * 1024;
 constexpr size_t kMaxLinkTarget = 4096;  // PATH_MAX: a longer "link" is no link
 constexpr int kPasswordTries = 3;
-
-std::string errorText(int error) { return std::strerror(error); }
 
 // Read where the kernel shows it: setting and restoring it would race with other threads
 // creating files.
@@ -280,11 +279,11 @@ private:
             if (S_ISLNK(st.st_mode))
                 return failure(e, Problem::ThroughLink, path);
             if (!S_ISDIR(st.st_mode))
-                return failure(e, Problem::CannotCreateFolder, path, errorText(ENOTDIR));
+                return failure(e, Problem::CannotCreateFolder, path, plain::errnoText(ENOTDIR));
         } else if (::mkdir(path.c_str(), 0777) != 0) {
             const int error = errno;
             if (error != EEXIST || ::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-                return failure(e, Problem::CannotCreateFolder, path, errorText(error));
+                return failure(e, Problem::CannotCreateFolder, path, plain::errnoText(error));
         }
         m_readyFolders.insert(path);
         return std::nullopt;
@@ -463,9 +462,9 @@ private:
         // A file there, which the overwrite rule let go, is replaced.
         struct stat st {};
         if (::lstat(target.c_str(), &st) == 0 && ::unlink(target.c_str()) != 0)
-            return failure(e, Problem::CannotCreateFile, target, errorText(errno));
+            return failure(e, Problem::CannotCreateFile, target, plain::errnoText(errno));
         if (::symlink(linkTarget.c_str(), target.c_str()) != 0)
-            return failure(e, Problem::CannotCreateFile, target, errorText(errno));
+            return failure(e, Problem::CannotCreateFile, target, plain::errnoText(errno));
         Outcome done;
         done.kind = Outcome::Kind::Finished;
         done.entry = &e;

@@ -1,5 +1,6 @@
 #include "zip/texts/ZipTexts.h"
 
+#include "platform/plain/Text.h"
 #include "zip/core/Extractor.h"
 
 #include <unordered_map>
@@ -10,14 +11,6 @@ namespace kvr::zip {
 extern const char* const kZipMessageTable;
 
 namespace {
-
-std::string trimmed(const std::string& s)
-{
-    const std::size_t first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 // Lines "<id>=<text>"; blank lines and lines starting with '#' are comments.
 const std::unordered_map<int, std::string>& table()
@@ -30,7 +23,7 @@ const std::unordered_map<int, std::string>& table()
             std::size_t end = all.find('\n', start);
             if (end == std::string::npos)
                 end = all.size();
-            const std::string line = trimmed(all.substr(start, end - start));
+            const std::string line = plain::trimmed(std::string_view(all).substr(start, end - start));
             start = end + 1;
             const std::size_t eq = line.find('=');
             if (line.empty() || line.front() == '#' || eq == std::string::npos || eq == 0)

@@ -3,7 +3,7 @@
 // (LD_PRELOAD=<this library>), it makes every rename or link that would put a file in place fail
 // with ENOSPC when the file's name matches one of the patterns in KVR_FAIL_WRITES
 // (comma-separated shell patterns on the name alone, e.g. "kelvaris.ini,*Docs.zip"). Files are
-// written to a temporary name and renamed into place by every writer of the system (QSaveFile,
+// written to a temporary name and renamed into place by every writer of the system (PartFile,
 // libzip, the copy to the medium), so the program meets the failure where it saves, and the old
 // file stays as it was.
 #define _GNU_SOURCE

@@ -324,7 +324,8 @@ bool ArchiveJob::ClicBtn3dEXE(const SfxRequest& request)
     m_zip.SetZipFileName(dosChangeExtension(m_archivePath, QStringLiteral(".EXE")));
     if (yes(QStringLiteral("Your file is now a self-extracting archive.\rMake a test now ?"))) {
         m_report.minimizeApplication();
-        WinExecAndWait32(u'"' + m_zip.ZipFileName() + u'"', kShowNormal, true);
+        // The program as one word, whatever its name holds: it is never a command line to split.
+        StartProgramAndWait(m_zip.ZipFileName(), {}, kShowNormal, true);
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include <QEvent>
 
 #include <cstdlib>
+#include <functional>
 
 namespace kvr {
 
@@ -76,6 +77,26 @@ QString documentArgument(const QString& commandLine)
     return commandLine;
 }
 
+// Starts through `start`, handling the application's events while the program is waited for; a
+// request to quit the application meanwhile ends this program at once.
+StartResult startPumping(const std::function<StartResult(const std::function<void()>& pump)>& start)
+{
+    QuitWatch quit;
+    return start([&quit] {
+        platform::pumpEvents();
+        if (quit.requested() || platform::runEnded())
+            std::exit(platform::runExitStatus());
+    });
+}
+
+// 0 for a program started; with wait, its exit status where it is asked for.
+int started(const StartResult& result, bool wait, int* exitStatus)
+{
+    if (exitStatus && wait && !result.crashed)
+        *exitStatus = result.exitCode;
+    return 0;
+}
+
 } // namespace
 
 int WinExecAndWait32(const QString& commandLine, int showMode, bool wait, int* exitStatus)
@@ -84,18 +105,11 @@ int WinExecAndWait32(const QString& commandLine, int showMode, bool wait, int* e
         *exitStatus = -1;
     const QString trimmed = commandLine.trimmed();
     const StartupInfo info = startupFor(showMode);
-
-    QuitWatch quit;
-    const StartResult started = startProcess(commandLine, info, wait, [&quit] {
-        platform::pumpEvents();
-        if (quit.requested() || platform::runEnded())
-            std::exit(platform::runExitStatus());
+    const StartResult result = startPumping([&](const std::function<void()>& pump) {
+        return startProcess(commandLine, info, wait, pump);
     });
-    if (started.started) {
-        if (exitStatus && wait && !started.crashed)
-            *exitStatus = started.exitCode;
-        return 0;
-    }
+    if (result.started)
+        return started(result, wait, exitStatus);
 
     if (dosExtension(trimmed).toUpper() == QStringLiteral(".LNK"))
         return WinExecAndWait32(ExtractLinkProgAndArg(trimmed), showMode, wait, exitStatus);
@@ -104,6 +118,17 @@ int WinExecAndWait32(const QString& commandLine, int showMode, bool wait, int* e
     if (program.isEmpty())
         return kNothingStarted;
     return WinExecAndWait32(program + QStringLiteral("  ") + documentArgument(commandLine), showMode, wait, exitStatus);
+}
+
+int StartProgramAndWait(const QString& program, const QStringList& arguments, int showMode, bool wait, int* exitStatus)
+{
+    if (exitStatus)
+        *exitStatus = -1;
+    const StartupInfo info = startupFor(showMode);
+    const StartResult result = startPumping([&](const std::function<void()>& pump) {
+        return startProgram(program, arguments, info, wait, pump);
+    });
+    return result.started ? started(result, wait, exitStatus) : kNothingStarted;
 }
 
 QString ExtractLinkProgAndArg(const QString& linkFile)
@@ -125,16 +150,14 @@ int ExecuteFile(const QString& fileName, const QString& params, const QString& /
     StartupInfo info;
     info.flags = 0x01;
     info.showWindow = showCmd;
-    if (!resolveProgram(fileName).isEmpty()) {
-        const QString commandLine = u'"' + fileName + u'"' + (params.isEmpty() ? QString() : u' ' + params);
-        return startProcess(commandLine, info, false).started ? 42 : kNothingStarted;
-    }
+    // The file is one word whatever its name holds; only the parameters are a command line's text.
+    const QStringList arguments = splitCommandLine(params);
+    if (!resolveProgram(fileName).isEmpty())
+        return startProgram(fileName, arguments, info, false).started ? 42 : kNothingStarted;
     const QString program = associatedProgram(fileName);
     if (program.isEmpty())
         return 31;  // no association
-    const QString commandLine = u'"' + program + QStringLiteral("\" \"") + fileName + u'"'
-                                + (params.isEmpty() ? QString() : u' ' + params);
-    return startProcess(commandLine, info, false).started ? 42 : kNothingStarted;
+    return startProgram(program, QStringList{fileName} + arguments, info, false).started ? 42 : kNothingStarted;
 }
 
 } // namespace kvr

@@ -3,6 +3,7 @@
 // a shortcut's target or to the program associated with a document.
 
 #include <QString>
+#include <QStringList>
 
 namespace kvr {
 
@@ -18,6 +19,12 @@ constexpr int kShowMaximized = 3;
 // this program at once. With wait, `exitStatus` (when given) receives the program's exit
 // status, -1 when it was killed or did not start.
 int WinExecAndWait32(const QString& commandLine, int showMode, bool wait, int* exitStatus = nullptr);
+// Starts the program (a Windows-form or Linux path) with the arguments, each handed over as one
+// word whatever it holds: no text is split again, so a program named go" "x.exe starts itself
+// and nothing beside it. Show modes, waiting and the result as WinExecAndWait32, without its
+// shortcut and document fallbacks.
+int StartProgramAndWait(const QString& program, const QStringList& arguments, int showMode, bool wait,
+                        int* exitStatus = nullptr);
 // The shortcut's target, two blanks and its arguments, leading blanks removed; empty when the
 // shortcut cannot be read.
 QString ExtractLinkProgAndArg(const QString& linkFile);

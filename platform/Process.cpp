@@ -235,6 +235,55 @@ void visitDesktopEntriesOf(const QString& mimeType, const std::function<bool(con
     }
 }
 
+// The program and arguments as the child gets them: programs of other makers cannot read the
+// system's drive letters, so they are handed Linux paths.
+QStringList handedOver(const QString& program, QStringList args)
+{
+    if (!isOwnExecutable(program)) {
+        for (QString& arg : args) {
+            if (isDrivePath(arg))
+                arg = nativePath(arg);
+        }
+    }
+    return QStringList{program} + args;
+}
+
+// Starts the program (a Linux path) with its arguments, each handed over as it is.
+StartResult run(QStringList args, const StartupInfo& info, bool wait, const std::function<void()>& pump)
+{
+    StartResult result;
+    if (args.isEmpty())
+        return result;
+    QProcess process;
+    process.setProgram(args.takeFirst());
+    process.setArguments(args);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KVR_SHOWMODE"), showModeText(info));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+
+    if (!wait) {
+        result.started = process.startDetached(&result.pid);
+        return result;
+    }
+    process.start();
+    if (!process.waitForStarted(-1))
+        return result;
+    result.started = true;
+    result.pid = process.processId();
+    // Short sleeps inside waitForFinished keep the caller's windows alive without a busy loop.
+    while (!process.waitForFinished(20)) {
+        if (process.state() == QProcess::NotRunning)
+            break;
+        if (pump)
+            pump();
+    }
+    result.crashed = process.exitStatus() == QProcess::CrashExit;
+    result.exitCode = result.crashed ? -1 : process.exitCode();
+    return result;
+}
+
 } // namespace
 
 QString programForMimeType(const QString& mimeType)
@@ -319,61 +368,32 @@ QString resolveProgram(const QString& program)
 StartResult startProcess(const QString& commandLine, const StartupInfo& info, bool wait,
                          const std::function<void()>& pump)
 {
-    StartResult result;
     // Explorer's counterpart is the file manager, opened (or journaled) as a machine action.
     const auto [first, rest] = splitFirst(commandLine);
     if (programBaseName(first) == QLatin1String("explorer") && resolveProgram(first).isEmpty()) {
+        StartResult result;
         result.started = openFolder(explorerFolder(rest));
         result.exitCode = result.started && wait ? 0 : -1;
         return result;
     }
-    QStringList args = resolveCommandLine(commandLine);
-    if (args.isEmpty())
-        return result;
+    return run(resolveCommandLine(commandLine), info, wait, pump);
+}
 
-    QProcess process;
-    process.setProgram(args.takeFirst());
-    process.setArguments(args);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KVR_SHOWMODE"), showModeText(info));
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.setInputChannelMode(QProcess::ForwardedInputChannel);
-
-    if (!wait) {
-        result.started = process.startDetached(&result.pid);
-        return result;
-    }
-    process.start();
-    if (!process.waitForStarted(-1))
-        return result;
-    result.started = true;
-    result.pid = process.processId();
-    // Short sleeps inside waitForFinished keep the caller's windows alive without a busy loop.
-    while (!process.waitForFinished(20)) {
-        if (process.state() == QProcess::NotRunning)
-            break;
-        if (pump)
-            pump();
-    }
-    result.crashed = process.exitStatus() == QProcess::CrashExit;
-    result.exitCode = result.crashed ? -1 : process.exitCode();
-    return result;
+StartResult startProgram(const QString& program, const QStringList& arguments, const StartupInfo& info, bool wait,
+                         const std::function<void()>& pump)
+{
+    const QString found = resolveProgram(program);
+    if (found.isEmpty())
+        return {};
+    return run(handedOver(found, arguments), info, wait, pump);
 }
 
 QStringList resolveCommandLine(const QString& commandLine)
 {
-    auto [program, args] = resolveCommand(commandLine);
+    const auto [program, args] = resolveCommand(commandLine);
     if (program.isEmpty())
         return {};
-    // Programs of other makers cannot read the system's drive letters: hand them Linux paths.
-    if (!isOwnExecutable(program)) {
-        for (QString& arg : args) {
-            if (isDrivePath(arg))
-                arg = nativePath(arg);
-        }
-    }
-    return QStringList{program} + args;
+    return handedOver(program, args);
 }
 
 } // namespace kvr::platform

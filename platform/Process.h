@@ -83,6 +83,13 @@ struct StartResult {
 StartResult startProcess(const QString& commandLine, const StartupInfo& info, bool wait,
                          const std::function<void()>& pump = {});
 
+// Starts a program (a Windows-form or Linux path, or a name resolveProgram knows) with the
+// arguments as they are given: no text is split again, so a name holding quotes or blanks stays
+// one word. Otherwise as startProcess: the same handing over of the start-up information, of
+// drive paths to other makers' programs, and the same waiting.
+StartResult startProgram(const QString& program, const QStringList& arguments, const StartupInfo& info, bool wait,
+                         const std::function<void()>& pump = {});
+
 // The program (Linux path) of the default application of a MIME type after the freedesktop
 // rules: the first of its desktop entries (below) whose program can run; empty when none.
 QString programForMimeType(const QString& mimeType);

@@ -108,4 +108,26 @@ TEST_F(ExplConvert, TheOtherConversionsReplaceTheUsersFileOnlyAfterYes)
     EXPECT_EQ(folder(), (QStringList{QStringLiteral("a.zip"), QStringLiteral("in")}));
 }
 
+// ">> EXE", then Yes to "Make a test now ?": the new program is started itself, its name one
+// word whatever it holds. A zip named go" "x.zip makes go" "x.exe; quoted into a command line,
+// that name started the program go beside it with the argument x.EXE.
+TEST_F(ExplConvert, TheTestOfTheNewProgramStartsItWhateverItsNameHolds)
+{
+    ASSERT_EQ(shell(QStringLiteral("zip -qr 'go\" \"x.zip' in")), 0);
+    const QString go = machine.writeFile(QStringLiteral("C:\\data\\go"), "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/started\"\n");
+    ASSERT_TRUE(QFile::setPermissions(go, QFile::permissions(go) | QFile::ExeOwner));
+    // The new program's own answers: extract into C:\Tested, then the end message.
+    machine.setEnvironment(QStringLiteral("KVR_ANSWERS_GO___X_EXE"), QStringLiteral("text:C:\\Tested,ok"));
+    const test::RunResult r = machine.run({QStringLiteral("-!C:\\data\\go\" \"x.zip")},
+                                          QStringLiteral("click:Bttn3dEXE,yes,click:Lb3Quit"));
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/started"))) << bytes(QStringLiteral("started")).toStdString();
+    // The new program ran: it gave back what it holds.
+    QString out;
+    EXPECT_EQ(test::ProgramMachine::tool(QStringLiteral("diff"), {QStringLiteral("-r"), data + QStringLiteral("/in"),
+                                                                  c + QStringLiteral("/Tested/in")}, &out), 0)
+        << out.toStdString() << r.stderrText.toStdString();
+}
+
 } // namespace

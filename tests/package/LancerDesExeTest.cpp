@@ -161,6 +161,29 @@ TEST_F(Launch, ExecuteFileRunsProgramsAndOpensDocuments)
     EXPECT_TRUE(report().contains(QStringLiteral("showmode=1,3")));
 }
 
+// A program or a document whose name holds quotes is one word: no part of its name is taken for
+// another program or another argument.
+TEST_F(Launch, ExecuteFileTakesANameWithQuotesWhole)
+{
+    const QString document = machine.writeFile(QStringLiteral("C:\\notes\\go\" \"x.txt"), "hello\n");
+    EXPECT_GT(ExecuteFile(QStringLiteral("C:\\notes\\go\" \"x.txt"), QString(), QString(), 1), 32);
+    ASSERT_TRUE(waitForReportEnd());
+    EXPECT_EQ(report().filter(QStringLiteral("arg=")), QStringList{QStringLiteral("arg=") + document})
+        << report().join(u'\n').toStdString();
+    QFile::remove(reportFile());
+
+    // Copies of the child as the program and as the program its name would start when split.
+    const QString bin = machine.driveFolder(u'C') + QStringLiteral("/bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    for (const QString& name : {QStringLiteral("go\" \"x"), QStringLiteral("go")})
+        ASSERT_TRUE(QFile::copy(kChild, bin + u'/' + name));
+    EXPECT_GT(ExecuteFile(QStringLiteral("C:\\bin\\go\" \"x"), QStringLiteral("--exit=0 param"), QString(), 1), 32);
+    ASSERT_TRUE(waitForReportEnd());
+    EXPECT_TRUE(report().contains(QStringLiteral("program=go\" \"x"))) << report().join(u'\n').toStdString();
+    EXPECT_TRUE(report().contains(QStringLiteral("arg=param")));
+    EXPECT_FALSE(report().contains(QStringLiteral("program=go")));
+}
+
 class QuitWhileWaiting : public Launch, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(QuitWhileWaiting, EndsTheProgramAtOnce)

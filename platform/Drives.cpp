@@ -3,19 +3,16 @@
 #include "platform/DosPath.h"
 #include "platform/IniFile.h"
 #include "platform/NameBytes.h"
+#include "platform/plain/DosName.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
-#include <mutex>
 #include <optional>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace kvr::platform {
@@ -44,18 +41,6 @@ QString childOf(const QString& folder, const QString& name)
 }
 
 bool isMediaDrive(DriveType t) { return t == DriveType::Removable || t == DriveType::CdRom; }
-
-qint64 bytesUsedBelow(const QString& folder)
-{
-    qint64 total = 0;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        total += it.fileInfo().size();
-    }
-    return total;
-}
 
 // Two names of one block device (a link and its node); by name when either is no device node.
 bool sameDevice(const QString& a, const QString& b)
@@ -87,185 +72,20 @@ QList<MountEntry> mountedMedia()
     return out;
 }
 
-// Case-insensitive resolution lists a folder to find a name in another case. The listings, and
-// the folders already resolved, are kept per thread so that the many names of one folder cost
-// one listing instead of one each. A listing is used again only while the folder's stamp is
-// unchanged, and only when it was read later than the folder's last change by more than a file
-// system's time granularity (a change in the same clock tick as the reading would leave the
-// stamp as it was); changes the thread makes itself are noted into the listing (noteCreated).
-struct FolderStamp {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    timespec mtime{};
-    timespec ctime{};
+std::string bytesOf(const QString& native) { return nameBytes(native).toStdString(); }
+QString nameOf(const std::string& bytes) { return nameFromBytes(QByteArray::fromStdString(bytes)); }
 
-    bool operator==(const FolderStamp& o) const
-    {
-        return dev == o.dev && ino == o.ino && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec
-               && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
-    }
-};
-
-std::optional<FolderStamp> stampOf(const QString& folder)
+Drive driveOf(const plain::DriveEntry& e)
 {
-    struct stat st {};
-    if (::stat(nameBytes(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return std::nullopt;
-    return FolderStamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
+    return {QChar::fromLatin1(e.letter), nameOf(e.folder), e.kind, e.capacity, QString::fromStdString(e.label),
+            e.serial, !e.device.empty(), nameOf(e.device)};
 }
 
-class NameCache {
-public:
-    // The name as the folder spells it, found case-insensitively; nullopt when it holds none.
-    std::optional<QString> findInFolder(const QString& folder, const QString& name)
-    {
-        const std::optional<FolderStamp> stamp = stampOf(folder);
-        if (!stamp)
-            return std::nullopt;
-        auto it = m_listings.find(folder);
-        if (it == m_listings.end() || !it->trusted || !(it->stamp == *stamp))
-            it = read(folder, *stamp);
-        const auto found = it->names.constFind(caseFolded(name));
-        if (found == it->names.cend())
-            return std::nullopt;
-        return *found;
-    }
-
-    // A name this process made or removed in a folder whose listing is kept.
-    void noteChange(const QString& native, bool created)
-    {
-        const qsizetype slash = native.lastIndexOf(u'/');
-        if (slash < 0)
-            return;
-        const QString folder = slash == 0 ? QStringLiteral("/") : native.left(slash);
-        const QString name = native.mid(slash + 1);
-        auto it = m_listings.find(folder);
-        if (it == m_listings.end() || name.isEmpty())
-            return;
-        const std::optional<FolderStamp> stamp = stampOf(folder);
-        if (!stamp) {
-            m_listings.erase(it);
-            return;
-        }
-        const QString key = caseFolded(name);
-        if (created)
-            insertName(*it, key, name);
-        else if (it->names.value(key) == name)
-            it->names.remove(key);
-        it->stamp = *stamp;
-        // The listing now holds what the folder holds, bar a change by another process in the
-        // same instant as this one's.
-        it->trusted = true;
-    }
-
-    std::optional<QString> resolvedFolder(const QString& key) const
-    {
-        const auto it = m_folders.constFind(key);
-        return it == m_folders.cend() ? std::nullopt : std::optional<QString>(*it);
-    }
-    void rememberFolder(const QString& key, const QString& native)
-    {
-        if (m_folders.size() >= kMaxFolders)
-            m_folders.clear();
-        m_folders.insert(key, native);
-    }
-    void forgetFolder(const QString& key) { m_folders.remove(key); }
-
-private:
-    static constexpr qsizetype kMaxFolders = 100000;
-    static constexpr qsizetype kMaxNames = 2000000;
-    // Time granularity of the coarsest file systems in use with case-sensitive names.
-    static constexpr time_t kGranularity = 1;
-
-    struct Listing {
-        FolderStamp stamp;
-        bool trusted = false;
-        QHash<QString, QString> names;  // case-folded -> as on disk
-    };
-
-    // Of names that differ only in case the first in code-point order is found, whatever the
-    // order of the folder.
-    static void insertName(Listing& listing, const QString& key, const QString& name)
-    {
-        auto it = listing.names.find(key);
-        if (it == listing.names.end())
-            listing.names.insert(key, name);
-        else if (name < *it)
-            *it = name;
-    }
-
-    QHash<QString, Listing>::iterator read(const QString& folder, const FolderStamp& stamp)
-    {
-        timespec now{};
-        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-        Listing listing;
-        listing.stamp = stamp;
-        listing.trusted = stamp.mtime.tv_sec + kGranularity < now.tv_sec && stamp.ctime.tv_sec + kGranularity < now.tv_sec;
-        if (DIR* dir = ::opendir(nameBytes(folder).constData())) {
-            while (const dirent* e = ::readdir(dir)) {
-                const char* n = e->d_name;
-                if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-                    continue;
-                const QString name = nameFromBytes(QByteArray(n));
-                insertName(listing, caseFolded(name), name);
-            }
-            ::closedir(dir);
-        }
-        if (const auto old = m_listings.constFind(folder); old != m_listings.cend())
-            m_names -= old->names.size();
-        if (m_names + listing.names.size() > kMaxNames) {
-            m_listings.clear();
-            m_names = 0;
-        }
-        m_names += listing.names.size();
-        return m_listings.insert(folder, std::move(listing));
-    }
-
-    QHash<QString, Listing> m_listings;  // native folder -> its names
-    qsizetype m_names = 0;
-    QHash<QString, QString> m_folders;  // drive folder + '\n' + components as written -> native folder
-};
-
-NameCache& nameCache()
+plain::DriveEntry entryOf(const Drive& d)
 {
-    thread_local NameCache cache;
-    return cache;
-}
-
-struct ResolvedFolder {
-    QString native;
-    bool exists = false;  // false: from the first missing part on, the parts as written
-};
-
-// The native folder of the first parts of a path below a drive's folder.
-ResolvedFolder resolveFolder(const QString& driveFolder, const QStringList& parts)
-{
-    if (parts.isEmpty())
-        return {driveFolder, true};
-    NameCache& cache = nameCache();
-    const QString key = driveFolder + u'\n' + parts.join(u'\\');
-    if (const std::optional<QString> known = cache.resolvedFolder(key)) {
-        if (stampOf(*known))
-            return {*known, true};
-        cache.forgetFolder(key);
-    }
-    const ResolvedFolder parent = resolveFolder(driveFolder, parts.first(parts.size() - 1));
-    const QString& name = parts.last();
-    const QString asWritten = childOf(parent.native, name);
-    if (!parent.exists)
-        return {asWritten, false};
-    QString native = asWritten;
-    if (!pathExists(asWritten)) {
-        const std::optional<QString> onDisk = cache.findInFolder(parent.native, name);
-        if (!onDisk)
-            return {asWritten, false};
-        native = childOf(parent.native, *onDisk);
-    }
-    // A plain file in the middle of a path: what follows cannot exist below it.
-    if (!stampOf(native))
-        return {native, false};
-    cache.rememberFolder(key, native);
-    return {native, true};
+    const char letter = plain::driveLetterOf(QString(d.letter).toStdString() + ':');
+    return {letter, bytesOf(d.folder), d.type, d.capacity, d.label.toStdString(), d.serial,
+            d.realMount ? bytesOf(d.device) : std::string()};
 }
 
 } // namespace
@@ -274,7 +94,7 @@ QList<MountEntry> mountTable()
 {
     QList<MountEntry> out;
     for (const plain::MountLine& m : plain::mountTable())
-        out.append({QString::fromStdString(m.device), QString::fromStdString(m.mountPoint), QString::fromStdString(m.fileSystem)});
+        out.append({nameOf(m.device), nameOf(m.mountPoint), QString::fromStdString(m.fileSystem)});
     return out;
 }
 
@@ -286,50 +106,19 @@ std::optional<DriveType> driveTypeFromName(const QString& name)
     return plain::driveKindFromName(name.trimmed().toCaseFolded().toStdString());
 }
 
+DriveTable::DriveTable(plain::DriveMap map) : m_map(std::move(map)) { mirror(); }
+
 DriveTable DriveTable::fromFile(const QString& iniFile)
 {
-    DriveTable table;
-    table.m_file = QFileInfo(iniFile).absoluteFilePath();
-    TIniFile ini(table.m_file);
-    for (const QString& section : ini.ReadSections()) {
-        if (section.size() != 1 || !section.at(0).isLetter())
-            continue;
-        Drive d;
-        d.letter = section.at(0).toUpper();
-        d.folder = QDir::cleanPath(ini.ReadString(section, QStringLiteral("path"), QString()));
-        if (d.folder.isEmpty())
-            continue;
-        d.type = driveTypeFromName(ini.ReadString(section, QStringLiteral("type"), QStringLiteral("fixed")))
-                     .value_or(DriveType::Fixed);
-        bool ok = false;
-        const qint64 cap = ini.ReadString(section, QStringLiteral("capacity"), QString()).toLongLong(&ok);
-        d.capacity = ok && cap >= 0 ? cap : -1;
-        d.label = ini.ReadString(section, QStringLiteral("label"), QString());
-        const uint serial = ini.ReadString(section, QStringLiteral("serial"), QString()).toUInt(&ok, 16);
-        if (ok)
-            d.serial = serial;
-        table.add(d);
-    }
+    const QString file = QFileInfo(iniFile).absoluteFilePath();
+    DriveTable table(plain::DriveMap::fromFile(bytesOf(file)));
+    table.m_file = file;
     return table;
 }
 
 DriveTable DriveTable::defaults()
 {
-    DriveTable table;
-    table.add({QChar(u'C'), QFile::decodeName(QByteArray::fromStdString(plain::homeFolder())), DriveType::Fixed, -1, {},
-               {}, false});
-    table.add({QChar(u'Z'), QStringLiteral("/"), DriveType::Fixed, -1, {}, {}, false});
-    char next = 'D';
-    for (const MountEntry& medium : mountedMedia()) {
-        while (next < 'Z' && table.find(QChar::fromLatin1(next)))
-            ++next;
-        if (next >= 'Z')
-            break;
-        const bool optical
-            = medium.fileSystem == QStringLiteral("iso9660") || medium.fileSystem == QStringLiteral("udf");
-        table.add({QChar::fromLatin1(next), medium.mountPoint, optical ? DriveType::CdRom : DriveType::Removable, -1,
-                   QFileInfo(medium.mountPoint).fileName(), {}, true, medium.device});
-    }
+    DriveTable table(plain::DriveMap::defaults());
     table.m_followsMedia = true;
     return table;
 }
@@ -345,6 +134,15 @@ DriveTable DriveTable::fromEnvironment()
     return defaults();
 }
 
+void DriveTable::mirror()
+{
+    const std::vector<plain::DriveEntry>& entries = m_map.drives();
+    // In place while the letters stay: callers may hold pointers into the table.
+    m_drives.resize(qsizetype(entries.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        m_drives[qsizetype(i)] = driveOf(entries[i]);
+}
+
 const Drive* DriveTable::find(QChar letter) const
 {
     const QChar up = letter.toUpper();
@@ -356,15 +154,11 @@ const Drive* DriveTable::find(QChar letter) const
 
 void DriveTable::add(const Drive& drive)
 {
-    Drive d = drive;
-    d.letter = d.letter.toUpper();
-    for (Drive& existing : m_drives)
-        if (existing.letter == d.letter) {
-            existing = d;
-            return;
-        }
-    m_drives.append(d);
-    std::sort(m_drives.begin(), m_drives.end(), [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
+    plain::DriveEntry entry = entryOf(drive);
+    if (!entry.letter)
+        return;
+    m_map.add(std::move(entry));
+    mirror();
 }
 
 quint32 DriveTable::logicalDriveMask() const
@@ -405,7 +199,7 @@ qint64 DriveTable::freeBytes(QChar letter) const
     if (!d || mediumState(letter) != MediumState::Ready)
         return -1;
     if (d->capacity >= 0)
-        return std::max<qint64>(0, d->capacity - bytesUsedBelow(d->folder));
+        return m_map.simulatedFreeBytes(bytesOf(d->folder));
     struct statvfs vfs {};
     if (::statvfs(QFile::encodeName(d->folder).constData(), &vfs) != 0)
         return -1;
@@ -555,6 +349,9 @@ void DriveTable::followMedia()
             break;
         }
     }
+    for (const Drive& d : std::as_const(m_drives))
+        if (d.realMount)
+            m_map.add(entryOf(d));
 }
 
 bool DriveTable::writeKey(QChar letter, const QString& key, const QString& value)
@@ -570,82 +367,23 @@ bool DriveTable::writeKey(QChar letter, const QString& key, const QString& value
 
 QString DriveTable::toNative(const QString& path) const
 {
-    if (path.isEmpty())
-        return {};
     if (path.startsWith(u'/'))
         return linuxFormOf(path);
-    const QString p = toBackslashes(path);
-    const QChar letter = driveLetterOf(p);
-    if (letter.isNull())
-        return linuxFormOf(p);
-    const Drive* d = find(letter);
-    if (!d)
-        return {};
-    QStringList parts;
-    for (const QString& comp : dosComponents(p)) {
-        if (comp == QStringLiteral("."))
-            continue;
-        if (comp == QStringLiteral("..")) {
-            if (!parts.isEmpty())  // never above the drive's root
-                parts.removeLast();
-            continue;
-        }
-        parts.append(comp);
-    }
-    if (parts.isEmpty())
-        return d->folder;
-    // Names written as the disk spells them are the common case: one look settles it.
-    const QString direct = childOf(d->folder, parts.join(u'/'));
-    if (pathExists(direct))
-        return direct;
-    const QString name = parts.takeLast();
-    const ResolvedFolder folder = resolveFolder(d->folder, parts);
-    const QString asWritten = childOf(folder.native, name);
-    if (!folder.exists)
-        return asWritten;  // the rest does not exist yet: kept as written
-    if (asWritten != direct && pathExists(asWritten))
-        return asWritten;
-    const std::optional<QString> onDisk = nameCache().findInFolder(folder.native, name);
-    return onDisk ? childOf(folder.native, *onDisk) : asWritten;
+    return nameOf(m_map.toNative(bytesOf(path)));
 }
-
-namespace {
-QString cleanAbsolute(const QString& nativePath)
-{
-    return QDir::cleanPath(QFileInfo(nativePath).isAbsolute() ? nativePath : QDir::current().absoluteFilePath(nativePath));
-}
-} // namespace
 
 const Drive* DriveTable::driveHolding(const QString& nativePath) const
 {
-    const QString clean = cleanAbsolute(nativePath);
-    const Drive* best = nullptr;
-    for (const Drive& d : m_drives) {
-        const bool holds = d.folder == QStringLiteral("/") || clean == d.folder || clean.startsWith(d.folder + u'/');
-        if (holds && (!best || d.folder.size() > best->folder.size()))
-            best = &d;
-    }
-    return best;
+    const plain::DriveEntry* holding = m_map.holding(bytesOf(nativePath));
+    return holding ? find(QChar::fromLatin1(holding->letter)) : nullptr;
 }
 
 qint64 DriveTable::simulatedFreeBytes(const QString& nativePath) const
 {
-    const Drive* d = driveHolding(nativePath);
-    if (!d || d->capacity < 0)
-        return -1;
-    return std::max<qint64>(0, freeBytes(d->letter));
+    return m_map.simulatedFreeBytes(bytesOf(nativePath));
 }
 
-QString DriveTable::toDos(const QString& nativePath) const
-{
-    const Drive* best = driveHolding(nativePath);
-    if (!best)
-        return {};
-    const QString clean = cleanAbsolute(nativePath);
-    QString rest = best->folder == QStringLiteral("/") ? clean.mid(1) : clean.mid(best->folder.size() + 1);
-    rest.replace(u'/', u'\\');
-    return QString(best->letter) + QStringLiteral(":\\") + rest;
-}
+QString DriveTable::toDos(const QString& nativePath) const { return nameOf(m_map.toDos(bytesOf(nativePath))); }
 
 namespace {
 std::optional<DriveTable>& processTable()
@@ -693,9 +431,9 @@ QString nativePathAsNamed(const QString& dosPath)
     return folder.isEmpty() ? QString() : childOf(folder, name);
 }
 
-void noteCreated(const QString& nativePath) { nameCache().noteChange(nativePath, true); }
+void noteCreated(const QString& nativePath) { plain::noteCreated(bytesOf(nativePath)); }
 
-void noteRemoved(const QString& nativePath) { nameCache().noteChange(nativePath, false); }
+void noteRemoved(const QString& nativePath) { plain::noteRemoved(bytesOf(nativePath)); }
 
 QString dosPathOrNative(const QString& nativePath)
 {

@@ -47,9 +47,12 @@ struct Drive {
     QString device;          // a real medium's block device (/dev/sdb1)
 };
 
+// The table of every program (plain::DriveMap: the file, the defaults, the paths and the case
+// folding), with what the Qt programs do to media besides.
 class DriveTable {
 public:
     DriveTable() = default;
+    explicit DriveTable(plain::DriveMap map);
 
     static DriveTable fromFile(const QString& iniFile);
     static DriveTable defaults();
@@ -97,9 +100,12 @@ public:
 
 private:
     bool writeKey(QChar letter, const QString& key, const QString& value);
+    // m_drives again from m_map, in place while the letters stay.
+    void mirror();
 
     QString m_file;
-    QList<Drive> m_drives;
+    plain::DriveMap m_map;
+    QList<Drive> m_drives;  // m_map's drives as the Qt programs name them
     bool m_followsMedia = false;
 };
 

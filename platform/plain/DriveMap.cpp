@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>
+#include <ctime>
+#include <unordered_map>
 
 #include <dirent.h>
 #include <pwd.h>
@@ -143,24 +145,190 @@ std::string childOf(const std::string& folder, const std::string& name)
     return folder == "/" ? "/" + name : folder + '/' + name;
 }
 
-// The folder's entry of that name in any case; of names that differ only in case the first in
-// code-point order, as the Qt table resolves them.
-std::optional<std::string> findInFolder(const std::string& folder, const std::string& name)
-{
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return std::nullopt;
-    const std::string key = foldCase(name);
-    std::optional<std::string> found;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string n = e->d_name;
-        if (n == "." || n == "..")
-            continue;
-        if (foldCase(n) == key && (!found || n < *found))
-            found = n;
+// Finding a name in another case lists its folder. The listings, and the folders already
+// resolved, are kept per thread so that the many names of one folder cost one listing instead of
+// one each. A listing is used again only while the folder's stamp is unchanged, and only when it
+// was read later than the folder's last change by more than a file system's time granularity (a
+// change in the same clock tick as the reading would leave the stamp as it was); changes the
+// thread makes itself are noted into the listing (noteCreated).
+struct FolderStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{};
+    timespec ctime{};
+
+    bool operator==(const FolderStamp& o) const
+    {
+        return dev == o.dev && ino == o.ino && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec
+               && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
     }
-    ::closedir(dir);
-    return found;
+};
+
+std::optional<FolderStamp> stampOf(const std::string& folder)
+{
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return FolderStamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
+}
+
+class NameCache {
+public:
+    // The name as the folder spells it, found in any case; nullopt when it holds none.
+    std::optional<std::string> findInFolder(const std::string& folder, const std::string& name)
+    {
+        const std::optional<FolderStamp> stamp = stampOf(folder);
+        if (!stamp)
+            return std::nullopt;
+        auto it = m_listings.find(folder);
+        if (it == m_listings.end() || !it->second.trusted || !(it->second.stamp == *stamp))
+            it = read(folder, *stamp);
+        const auto found = it->second.names.find(foldCase(name));
+        if (found == it->second.names.end())
+            return std::nullopt;
+        return found->second;
+    }
+
+    // A name this thread made or removed in a folder whose listing is kept.
+    void noteChange(const std::string& native, bool created)
+    {
+        const std::size_t slash = native.rfind('/');
+        if (slash == std::string::npos)
+            return;
+        const std::string folder = slash == 0 ? "/" : native.substr(0, slash);
+        const std::string name = native.substr(slash + 1);
+        auto it = m_listings.find(folder);
+        if (it == m_listings.end() || name.empty())
+            return;
+        const std::optional<FolderStamp> stamp = stampOf(folder);
+        if (!stamp) {
+            m_names -= it->second.names.size();
+            m_listings.erase(it);
+            return;
+        }
+        Listing& listing = it->second;
+        const std::string key = foldCase(name);
+        if (created) {
+            if (insertName(listing, key, name))
+                ++m_names;
+        } else if (const auto found = listing.names.find(key); found != listing.names.end() && found->second == name) {
+            listing.names.erase(found);
+            --m_names;
+        }
+        listing.stamp = *stamp;
+        // The listing now holds what the folder holds, bar a change by another process in the
+        // same instant as this one's.
+        listing.trusted = true;
+    }
+
+    std::optional<std::string> resolvedFolder(const std::string& key) const
+    {
+        const auto it = m_folders.find(key);
+        return it == m_folders.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    void rememberFolder(const std::string& key, const std::string& native)
+    {
+        if (m_folders.size() >= kMaxFolders)
+            m_folders.clear();
+        m_folders[key] = native;
+    }
+    void forgetFolder(const std::string& key) { m_folders.erase(key); }
+
+private:
+    static constexpr std::size_t kMaxFolders = 100000;
+    static constexpr std::size_t kMaxNames = 2000000;
+    // Time granularity of the coarsest file systems in use with case-sensitive names.
+    static constexpr time_t kGranularity = 1;
+
+    struct Listing {
+        FolderStamp stamp;
+        bool trusted = false;
+        std::unordered_map<std::string, std::string> names;  // case-folded -> as on disk
+    };
+
+    // Of names that differ only in case the first in code-point order is found, whatever the
+    // order of the folder. True when the key is new.
+    static bool insertName(Listing& listing, const std::string& key, const std::string& name)
+    {
+        const auto [it, added] = listing.names.try_emplace(key, name);
+        if (!added && name < it->second)
+            it->second = name;
+        return added;
+    }
+
+    std::unordered_map<std::string, Listing>::iterator read(const std::string& folder, const FolderStamp& stamp)
+    {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        Listing listing;
+        listing.stamp = stamp;
+        listing.trusted = stamp.mtime.tv_sec + kGranularity < now.tv_sec && stamp.ctime.tv_sec + kGranularity < now.tv_sec;
+        if (DIR* dir = ::opendir(folder.c_str())) {
+            while (const dirent* e = ::readdir(dir)) {
+                const char* n = e->d_name;
+                if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+                    continue;
+                insertName(listing, foldCase(n), n);
+            }
+            ::closedir(dir);
+        }
+        if (const auto old = m_listings.find(folder); old != m_listings.end())
+            m_names -= old->second.names.size();
+        if (m_names + listing.names.size() > kMaxNames) {
+            m_listings.clear();
+            m_names = 0;
+        }
+        m_names += listing.names.size();
+        return m_listings.insert_or_assign(folder, std::move(listing)).first;
+    }
+
+    std::unordered_map<std::string, Listing> m_listings;  // Linux folder -> its names
+    std::size_t m_names = 0;
+    std::unordered_map<std::string, std::string> m_folders;  // drive folder + '\n' + parts as written -> Linux folder
+};
+
+NameCache& nameCache()
+{
+    thread_local NameCache cache;
+    return cache;
+}
+
+struct ResolvedFolder {
+    std::string native;
+    bool exists = false;  // false: from the first missing part on, the parts as written
+};
+
+// The Linux folder of the first `count` parts of a path below a drive's folder.
+ResolvedFolder resolveFolder(const std::string& driveFolder, const std::vector<std::string>& parts, std::size_t count)
+{
+    if (count == 0)
+        return {driveFolder, true};
+    NameCache& cache = nameCache();
+    std::string key = driveFolder + '\n';
+    for (std::size_t i = 0; i < count; ++i)
+        key += (i ? "\\" : "") + parts[i];
+    if (const std::optional<std::string> known = cache.resolvedFolder(key)) {
+        if (stampOf(*known))
+            return {*known, true};
+        cache.forgetFolder(key);
+    }
+    const ResolvedFolder parent = resolveFolder(driveFolder, parts, count - 1);
+    const std::string& name = parts[count - 1];
+    const std::string asWritten = childOf(parent.native, name);
+    if (!parent.exists)
+        return {asWritten, false};
+    std::string native = asWritten;
+    if (!exists(asWritten)) {
+        const std::optional<std::string> onDisk = cache.findInFolder(parent.native, name);
+        if (!onDisk)
+            return {asWritten, false};
+        native = childOf(parent.native, *onDisk);
+    }
+    // A plain file in the middle of a path: what follows cannot exist below it.
+    if (!stampOf(native))
+        return {native, false};
+    cache.rememberFolder(key, native);
+    return {native, true};
 }
 
 std::int64_t bytesUsedBelow(const std::string& folder)
@@ -187,6 +355,10 @@ std::int64_t bytesUsedBelow(const std::string& folder)
 }
 
 } // namespace
+
+void noteCreated(const std::string& native) { nameCache().noteChange(native, true); }
+
+void noteRemoved(const std::string& native) { nameCache().noteChange(native, false); }
 
 std::string notOnAnyDrive(std::string_view dosPath)
 {
@@ -310,6 +482,10 @@ DriveMap DriveMap::fromFile(const std::string& iniFile)
         d.kind = driveKindFromName(ini.value(section, "type", "fixed")).value_or(DriveKind::Fixed);
         const std::optional<std::int64_t> capacity = toInteger(ini.value(section, "capacity", ""), 10);
         d.capacity = capacity && *capacity >= 0 ? *capacity : -1;
+        d.label = ini.value(section, "label", "");
+        const std::optional<std::int64_t> serial = toInteger(ini.value(section, "serial", ""), 16);
+        if (serial && *serial >= 0 && *serial <= 0xFFFFFFFF)
+            d.serial = std::uint32_t(*serial);
         map.add(std::move(d));
     }
     return map;
@@ -318,8 +494,8 @@ DriveMap DriveMap::fromFile(const std::string& iniFile)
 DriveMap DriveMap::defaults()
 {
     DriveMap map;
-    map.add({'C', homeFolder(), DriveKind::Fixed, -1});
-    map.add({'Z', "/", DriveKind::Fixed, -1});
+    map.add({'C', homeFolder(), DriveKind::Fixed, -1, {}, {}, {}});
+    map.add({'Z', "/", DriveKind::Fixed, -1, {}, {}, {}});
     char next = 'D';
     for (const MountLine& m : mountTable()) {
         if (m.mountPoint.rfind("/media/", 0) != 0 && m.mountPoint.rfind("/run/media/", 0) != 0)
@@ -329,7 +505,9 @@ DriveMap DriveMap::defaults()
         if (next >= 'Z')
             break;
         const bool optical = m.fileSystem == "iso9660" || m.fileSystem == "udf";
-        map.add({next, m.mountPoint, optical ? DriveKind::CdRom : DriveKind::Removable, -1});
+        // Its label: the name it is mounted under, as the desktop names the folder.
+        map.add({next, m.mountPoint, optical ? DriveKind::CdRom : DriveKind::Removable, -1,
+                 m.mountPoint.substr(m.mountPoint.rfind('/') + 1), {}, m.device});
     }
     return map;
 }
@@ -388,25 +566,27 @@ std::string DriveMap::toNative(const std::string& path) const
         }
         parts.push_back(part);
     }
-    std::string native = d->folder;
-    bool resolving = true;  // the parts so far exist: the next is looked for case-blind
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const std::string asWritten = childOf(native, parts[i]);
-        if (!resolving || exists(asWritten)) {
-            native = asWritten;
-        } else {
-            const std::optional<std::string> onDisk = findInFolder(native, parts[i]);
-            native = onDisk ? childOf(native, *onDisk) : asWritten;
-            resolving = onDisk.has_value();
-        }
-        // A plain file in the middle of a path: what follows cannot exist below it.
-        if (resolving && i + 1 < parts.size() && !isFolder(native))
-            resolving = false;
-    }
-    return native;
+    if (parts.empty())
+        return d->folder;
+    // Names written as the disk spells them are the common case: one look settles it.
+    std::string direct = d->folder;
+    for (const std::string& part : parts)
+        direct = childOf(direct, part);
+    if (exists(direct))
+        return direct;
+    const ResolvedFolder folder = resolveFolder(d->folder, parts, parts.size() - 1);
+    const std::string asWritten = childOf(folder.native, parts.back());
+    if (!folder.exists)
+        return asWritten;  // the rest does not exist yet: kept as written
+    if (asWritten != direct && exists(asWritten))
+        return asWritten;
+    const std::optional<std::string> onDisk = nameCache().findInFolder(folder.native, parts.back());
+    return onDisk ? childOf(folder.native, *onDisk) : asWritten;
 }
 
-const DriveEntry* DriveMap::holding(const std::string& clean) const
+const DriveEntry* DriveMap::holding(const std::string& native) const { return holdingClean(cleanPath(native, true)); }
+
+const DriveEntry* DriveMap::holdingClean(const std::string& clean) const
 {
     const DriveEntry* best = nullptr;
     for (const DriveEntry& d : m_drives) {
@@ -420,7 +600,7 @@ const DriveEntry* DriveMap::holding(const std::string& clean) const
 std::string DriveMap::toDos(const std::string& native) const
 {
     const std::string clean = cleanPath(native, true);
-    const DriveEntry* best = holding(clean);
+    const DriveEntry* best = holdingClean(clean);
     if (!best)
         return {};
     std::string rest = best->folder == "/" ? clean.substr(1) : clean.substr(std::min(clean.size(), best->folder.size() + 1));
@@ -436,7 +616,7 @@ std::string DriveMap::toDosOrNative(const std::string& native) const
 
 std::int64_t DriveMap::simulatedFreeBytes(const std::string& native) const
 {
-    const DriveEntry* d = holding(cleanPath(native, true));
+    const DriveEntry* d = holding(native);
     if (!d || d->capacity < 0)
         return -1;
     // No medium, or one without a file system: no room at all.

@@ -1,7 +1,9 @@
 #pragma once
-// The drive table read without Qt, for the stand-alone programs: the same file, the same
-// defaults and the same case-blind resolution as platform/Drives.h, which the Qt programs use.
-// It only reads: nothing here labels, ejects or writes the table.
+// The drive table for every program: the file (its format in platform/Drives.h), the defaults,
+// Windows-form paths to Linux ones and back (names found in any case by the one case folding,
+// CaseFold.h), which drive holds a path and the free room of a simulated medium. The stand-alone
+// programs use it as it is; the Qt programs' platform::DriveTable holds one and adds what
+// changes media (labels, ejection, media that move). Nothing here writes the table.
 
 #include <cstdint>
 #include <optional>
@@ -35,6 +37,9 @@ struct DriveEntry {
     std::string folder;        // Linux folder of the drive's root
     DriveKind kind = DriveKind::Fixed;
     std::int64_t capacity = -1;  // simulated medium size in bytes, -1 for the real figures
+    std::string label;           // empty: none stored in the table
+    std::optional<std::uint32_t> serial;
+    std::string device;          // a real medium's block device (/dev/sdb1), mounted under /media or /run/media
 };
 
 class DriveMap {
@@ -48,6 +53,7 @@ public:
     const std::vector<DriveEntry>& drives() const { return m_drives; }
     const DriveEntry* find(char letter) const;
     DriveKind kind(char letter) const;  // NoRootDir for an unknown letter
+    void add(DriveEntry drive);  // replaces the drive of the same letter in place
 
     // A Windows-form path as a Linux path, case-insensitively for the parts that exist; parts
     // that do not are kept as written. A Linux path (starting with '/') comes back as it is; an
@@ -58,16 +64,22 @@ public:
     std::string toDos(const std::string& native) const;
     // The Windows form, or the Linux path itself where no drive holds it.
     std::string toDosOrNative(const std::string& native) const;
+    // The drive whose folder holds the Linux path most closely; nullptr when none does.
+    const DriveEntry* holding(const std::string& native) const;
     // The free bytes of the simulated medium holding the Linux path; -1 without a simulated
-    // capacity (the real file system then says itself when it is full).
+    // capacity (the real file system then says itself when it is full), 0 without a medium.
     std::int64_t simulatedFreeBytes(const std::string& native) const;
 
 private:
-    void add(DriveEntry drive);
-    const DriveEntry* holding(const std::string& cleanNative) const;
+    const DriveEntry* holdingClean(const std::string& cleanNative) const;
 
     std::vector<DriveEntry> m_drives;
 };
+
+// Names this thread created or removed (Linux paths): the folder listings kept for finding names
+// in another case take them in instead of being read again after every change.
+void noteCreated(const std::string& native);
+void noteRemoved(const std::string& native);
 
 // Why a Windows-form path whose drive letter the table lacks cannot be reached, as the programs
 // say it: "Q: is on no drive of this computer".

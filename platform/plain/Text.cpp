@@ -1,10 +1,9 @@
 #include "platform/plain/Text.h"
 
+#include "platform/plain/CaseFold.h"
+
 #include <algorithm>
-#include <clocale>
 #include <cstring>
-#include <cwctype>
-#include <locale.h>
 
 namespace kvr::plain {
 
@@ -15,15 +14,6 @@ constexpr char16_t kHigh[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
-
-// Lower case by the C library's Unicode tables, whatever locale the program runs in.
-char32_t lowerOf(char32_t c)
-{
-    if (c < 0x80)
-        return c >= 'A' && c <= 'Z' ? c + 32 : c;
-    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
-    return unicode ? char32_t(towlower_l(wint_t(c), unicode)) : c;
-}
 
 } // namespace
 
@@ -116,7 +106,7 @@ std::string foldCase(std::string_view utf8)
         const std::size_t start = at;
         const std::optional<char32_t> c = nextUtf8(utf8, at);
         if (c)
-            appendUtf8(out, lowerOf(*c));
+            appendUtf8(out, caseFolded(*c));
         else
             out += utf8[start];
     }

@@ -11,7 +11,7 @@
 
 namespace kvr::plain {
 
-// The name in one case, for case-blind comparison of file names; bytes that are not UTF-8 are
+// The name in one case (the simple case folding, platform/plain/CaseFold.h), for case-blind comparison of file names; bytes that are not UTF-8 are
 // kept as they are.
 std::string foldCase(std::string_view utf8);
 bool sameIgnoringCase(std::string_view a, std::string_view b);

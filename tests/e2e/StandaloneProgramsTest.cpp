@@ -448,3 +448,57 @@ TEST(StandalonePrograms, TheSelfExtractorShowsItsWindowsAndExtractsTheFilesLeftT
     EXPECT_EQ(QDir(mine).entryList(QDir::Files), QStringList{QStringLiteral("c.txt")});
     EXPECT_EQ(readAll(mine + QStringLiteral("/c.txt")), QByteArray("gamma"));
 }
+
+// A folder written in another case is the same folder for every program: `kelvaris` backs up into
+// C:\ΛΟΓΟΣ\ with a folder λογος on C:, and `setup`, restoring a cut of that archive to the same
+// C:\ΛΟΓΟΣ\, puts it back into λογος too, instead of making a second folder ΛΟΓΟΣ beside it.
+TEST(StandalonePrograms, TheMainProgramAndSetupFindTheSameFolderInAnotherCase)
+{
+    const struct {
+        const char* onDisk;
+        const char* written;
+    } cases[] = {
+        {"λογος", "ΛΟΓΟΣ"},  // final sigma and capital sigma fold to σ
+        {"ſtore", "STORE"},  // the long s folds to s
+    };
+    for (const auto& c : cases) {
+        const QString onDisk = QString::fromUtf8(c.onDisk);
+        const QString written = QString::fromUtf8(c.written);
+        SCOPED_TRACE(c.written);
+        ProgramMachine m;
+        const QString folder = m.driveFolder(u'C') + u'/' + onDisk;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        m.writeFile(QStringLiteral("C:\\Data\\Big\\noise.bin"), incompressible(150000, 11));
+        m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Big"), QStringLiteral("C:\\") + written + u'\\'));
+        const RunResult backup = m.run({QStringLiteral("1")});
+        ASSERT_TRUE(backup.ended);
+        ASSERT_EQ(backup.exitCode, 0) << backup.stderrText.toStdString();
+        const QString zip = todayPrefix() + QStringLiteral("Docs.zip");
+        ASSERT_EQ(QDir(folder).entryList(QDir::Files), QStringList{zip});
+        const QByteArray archive = readAll(folder + u'/' + zip);
+
+        // Cut into volumes of 100 KB with SETUP.EXE, the archive then gone from the folder.
+        const RunResult cut = m.runProgram(QStringLiteral("kvr_span"),
+                                           {QStringLiteral("C:\\") + written + u'\\' + zip + QStringLiteral("<>C:\\Set\\")},
+                                           QStringLiteral("check:rgDiskSizeItem1=1,set:edtFreeSize=100,click:Cut"));
+        ASSERT_TRUE(cut.ended);
+        ASSERT_EQ(cut.exitCode, 0) << cut.stderrText.toStdString();
+        ASSERT_TRUE(QFile::remove(folder + u'/' + zip));
+
+        QProcess setup;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.insert(QStringLiteral("KVR_DRIVES"), m.drivesFile());
+        // Restore? Yes; disk 2: OK; the end: OK.
+        env.insert(QStringLiteral("KVR_ANSWERS"), QStringLiteral("yes,ok,ok"));
+        const QString set = m.driveFolder(u'C') + QStringLiteral("/Set");
+        setup.setProcessEnvironment(env);
+        setup.setWorkingDirectory(set);
+        setup.start(set + QStringLiteral("/SETUP.EXE"), {QStringLiteral("C:\\") + written + u'\\'});
+        ASSERT_TRUE(setup.waitForFinished(60000));
+        EXPECT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
+
+        EXPECT_EQ(readAll(folder + u'/' + zip), archive);
+        EXPECT_FALSE(QFileInfo::exists(m.driveFolder(u'C') + u'/' + written));
+    }
+}

@@ -220,3 +220,45 @@ TEST(DriveMap, KindNamesReadAlikeInBothTables)
     EXPECT_EQ(fs::driveTypeName(DriveKind::CdRom), QStringLiteral("cdrom"));
     EXPECT_EQ(fs::driveTypeName(DriveKind::NoRootDir), QStringLiteral("unknown"));
 }
+
+// A name written in another case is found by both tables alike, by the simple case folding:
+// letters with two lower-case forms or none of their own fold together, and a folding that
+// would take two letters (ß to ss) or a dotted capital İ to i finds nothing.
+TEST(DriveMap, FoldsCaseAsTheQtTableDoes)
+{
+    kvr::test::TestMachine machine;
+    const struct {
+        const char* onDisk;
+        const char* written;
+        bool found;
+    } cases[] = {
+        {"λογος", "ΛΟΓΟΣ", true},     // final sigma
+        {"ΛΟΓΟΣ", "λογος", true},
+        {"σας", "ΣΑΣ", true},
+        {"ſtore", "STORE", true},     // long s
+        {"store", "ſtore", true},
+        {"\u212Aelvin", "kelvin", true},  // Kelvin sign
+        {"kelvin", "\u212AELVIN", true},
+        {"\u00B5m", "\u039CM", true},  // micro sign and capital mu
+        {"straße", "STRAẞE", true},   // capital sharp s
+        {"straße", "STRASSE", false},
+        {"istanbul", "İSTANBUL", false},
+        {"ıd", "ID", false},          // dotless i
+        {"Ǆ", "ǅ", true},             // title case
+        {"\u13A0", "\uAB70", true},   // Cherokee folds to its capitals
+    };
+    const QString c = machine.driveFolder(u'C');
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.onDisk) + " written " + k.written);
+        const QString folder = c + QStringLiteral("/t") + QString::number(&k - cases);
+        ASSERT_TRUE(QDir().mkpath(folder + u'/' + QString::fromUtf8(k.onDisk)));
+        const QString dos = QStringLiteral("C:\\t") + QString::number(&k - cases) + u'\\' + QString::fromUtf8(k.written);
+        const QString expected = folder + u'/' + QString::fromUtf8(k.found ? k.onDisk : k.written);
+        fs::reloadDrivesFromEnvironment();
+        EXPECT_EQ(fs::nativePath(dos), expected);
+        EXPECT_EQ(fs::nativePath(dos + QStringLiteral("\\x.txt")), expected + QStringLiteral("/x.txt"));
+        const DriveMap map = DriveMap::fromEnvironment();
+        EXPECT_EQ(map.toNative(dos.toStdString()), expected.toStdString());
+        EXPECT_EQ(map.toNative((dos + QStringLiteral("\\x.txt")).toStdString()), (expected + QStringLiteral("/x.txt")).toStdString());
+    }
+}

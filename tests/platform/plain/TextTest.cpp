@@ -1,9 +1,13 @@
 // UTF-8 as every reader of names and texts takes it: one decoder for the zip core, the drive
 // table, the settings of a self-extracting program and the zip component's file names.
 
+#include "platform/plain/CaseFold.h"
 #include "platform/plain/Text.h"
 
 #include <gtest/gtest.h>
+
+#include <QList>
+#include <QString>
 
 #include <optional>
 #include <string>
@@ -52,4 +56,25 @@ TEST(Utf8, DecodingStepsOverOneBadByte)
         read.push_back(nextUtf8(text, at));
     const std::vector<std::optional<char32_t>> expected{U'a', std::nullopt, U'(', U'\u20AC', std::nullopt, U'z'};
     EXPECT_EQ(read, expected);
+}
+
+// The stand-alone programs' own table of the simple case folding is Qt's, code point for code
+// point, so every program takes the same names for one.
+TEST(CaseFold, TheTableIsQtsFoldingOfEveryCodePoint)
+{
+    int differences = 0;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const QString folded = QStringView(QChar::fromUcs4(c)).toString().toCaseFolded();
+        const QList<uint> qt = folded.toUcs4();
+        ASSERT_EQ(qt.size(), 1) << std::hex << unsigned(c);
+        if (kvr::plain::caseFolded(c) != qt.front() && ++differences <= 10)
+            ADD_FAILURE() << std::hex << "U+" << unsigned(c) << " folds to U+" << unsigned(kvr::plain::caseFolded(c))
+                          << ", Qt folds it to U+" << qt.front();
+    }
+    EXPECT_EQ(differences, 0);
+    // The folding of whole names, bytes that are not UTF-8 kept.
+    EXPECT_EQ(kvr::plain::foldCase("\xCE\x9B\xCE\x9F\xCE\x93\xCE\x9F\xCE\xA3 \xC5\xBFTORE \xFF"),
+              "\xCE\xBB\xCE\xBF\xCE\xB3\xCE\xBF\xCF\x83 store \xFF");
 }

@@ -100,14 +100,11 @@ void TIniFile::load() const
     QFile f(m_native);
     if (!f.open(QIODevice::ReadOnly))
         return;
-    ProfileText read = readProfileText(f.readAll());
+    const QByteArray bytes = f.readAll();
+    const plain::ProfileBytesText read = plain::readProfileBytes(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     m_encoding = read.encoding;
-    QString& text = read.text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    m_lines = text.split(u'\n');
-    if (!m_lines.isEmpty() && m_lines.last().isEmpty())
-        m_lines.removeLast();
+    for (const std::string& line : plain::profileLines(read.text))
+        m_lines.append(fromUtf8Text(line));
 }
 
 void TIniFile::save()

@@ -1,6 +1,7 @@
 #include "platform/plain/DriveMap.h"
 
 #include "platform/plain/DosName.h"
+#include "platform/plain/Folders.h"
 #include "platform/plain/Text.h"
 
 #include <algorithm>
@@ -36,22 +37,7 @@ std::string readWhole(const std::string& file)
 // are comments, values are trimmed. Text as the settings reader decodes it.
 class IniText {
 public:
-    explicit IniText(const std::string& file)
-    {
-        const std::string bytes = readWhole(file);
-        const std::string text = readProfileBytes(bytes).text;
-        std::string line;
-        for (std::size_t at = 0; at <= text.size(); ++at) {
-            if (at == text.size() || text[at] == '\n' || text[at] == '\r') {
-                m_lines.push_back(line);
-                line.clear();
-                if (at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n')
-                    ++at;
-            } else {
-                line += text[at];
-            }
-        }
-    }
+    explicit IniText(const std::string& file) : m_lines(profileLines(readProfileBytes(readWhole(file)).text)) {}
 
     std::vector<std::string> sections() const
     {
@@ -132,12 +118,6 @@ bool exists(const std::string& native)
 {
     struct stat st {};
     return ::lstat(native.c_str(), &st) == 0;
-}
-
-bool isFolder(const std::string& native)
-{
-    struct stat st {};
-    return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string childOf(const std::string& folder, const std::string& name)

@@ -241,6 +241,23 @@ std::string_view byteOrderMark(ProfileEncoding encoding)
     return {};
 }
 
+std::vector<std::string> profileLines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\n' && text[at] != '\r')
+            continue;
+        lines.emplace_back(text.substr(start, at - start));
+        if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n')
+            ++at;
+        start = at + 1;
+    }
+    if (start < text.size())
+        lines.emplace_back(text.substr(start));
+    return lines;
+}
+
 ProfileBytesText readProfileBytes(std::string_view bytes)
 {
     ProfileBytesText read;

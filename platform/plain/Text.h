@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvr::plain {
 
@@ -42,6 +43,9 @@ struct ProfileBytesText {
     ProfileEncoding encoding = ProfileEncoding::Utf8;
 };
 ProfileBytesText readProfileBytes(std::string_view bytes);
+// The lines of a profile file's text, as every reader of such files takes them: a line ends at
+// CR LF, CR or LF, and the end of the text ends the last line (an empty one there is none).
+std::vector<std::string> profileLines(std::string_view text);
 // The mark that starts a file written in that encoding; none for UTF-8 without it, and for the
 // code page and binary files, which are written as UTF-8.
 std::string_view byteOrderMark(ProfileEncoding encoding);

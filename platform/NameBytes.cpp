@@ -83,16 +83,6 @@ QByteArray nameBytes(const QString& name)
     return out;
 }
 
-QString caseFolded(const QString& name)
-{
-    if (!holdsEscapes(name))
-        return name.toCaseFolded();
-    QString out;
-    forEachRun(name, [&](QStringView run) { out += run.toString().toCaseFolded(); },
-               [&](int byte) { out += escapeOf(static_cast<unsigned char>(byte)); });
-    return out;
-}
-
 QStringList argumentsOf(int argc, char** argv)
 {
     QStringList arguments;

@@ -14,10 +14,6 @@ namespace kvr::platform {
 QString nameFromBytes(const QByteArray& bytes);
 QByteArray nameBytes(const QString& name);
 
-// The name in one case for case-blind comparison, its escaped bytes kept (QString's own case
-// folding turns them into U+FFFD, so two names would compare equal or not by chance).
-QString caseFolded(const QString& name);
-
 // The program's arguments after its own name, as the system gave them (after the application
 // object took its own options out of argv), each read by nameFromBytes.
 QStringList argumentsOf(int argc, char** argv);

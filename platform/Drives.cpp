@@ -1,7 +1,6 @@
 #include "platform/Drives.h"
 
 #include "platform/DosPath.h"
-#include "platform/IniFile.h"
 #include "platform/NameBytes.h"
 #include "platform/plain/DosName.h"
 
@@ -232,31 +231,6 @@ std::optional<QString> DriveTable::volumeLabel(QChar letter) const
     return d->label;
 }
 
-MediaStatus DriveTable::setVolumeLabel(QChar letter, const QString& label)
-{
-    using Kind = MediaStatus::Kind;
-    if (m_followsMedia)
-        followMedia();
-    const Drive* d = find(letter);
-    if (!d || mediumState(letter) != MediumState::Ready)
-        return MediaStatus::failure(Kind::Refused, QStringLiteral("no medium in ") + letter + u':');
-    if (d->realMount) {
-        const MediaStatus status = removableMedia().setLabel(d->device, label);
-        if (status.ok()) {
-            Drive changed = *d;
-            changed.label = label;
-            add(changed);
-        }
-        return status;
-    }
-    Drive changed = *d;
-    changed.label = label;
-    add(changed);
-    if (!m_file.isEmpty() && !writeKey(letter, QStringLiteral("label"), label))
-        return MediaStatus::failure(Kind::Failed, QStringLiteral("the drive table cannot be written: ") + m_file);
-    return MediaStatus::done();
-}
-
 std::optional<quint32> DriveTable::serialNumber(QChar letter) const
 {
     const Drive* d = find(letter);
@@ -352,17 +326,6 @@ void DriveTable::followMedia()
     for (const Drive& d : std::as_const(m_drives))
         if (d.realMount)
             m_map.add(entryOf(d));
-}
-
-bool DriveTable::writeKey(QChar letter, const QString& key, const QString& value)
-{
-    try {
-        TIniFile ini(m_file);
-        ini.WriteString(QString(letter), key, value);
-        return true;
-    } catch (const IniWriteError&) {
-        return false;
-    }
 }
 
 QString DriveTable::toNative(const QString& path) const

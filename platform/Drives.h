@@ -73,6 +73,7 @@ public:
     // nullopt without a readable medium. A real medium's label as the disk service reads it,
     // else the name it is mounted under.
     std::optional<QString> volumeLabel(QChar letter) const;
+    // A simulated medium's label is written to the table file too (DriveLabel.cpp).
     MediaStatus setVolumeLabel(QChar letter, const QString& label);
     // A real medium's file-system serial (the FAT volume serial), else a number stable for the
     // life of the medium.

@@ -158,7 +158,7 @@ public:
 private:
     QString m_name;
     QString m_error;
-    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<MediumFile> m_file;
     MediumFile* m_writing = nullptr;
     QIODevice* m_device = nullptr;
 };

@@ -1,13 +1,14 @@
 #pragma once
-// The one way a file the system keeps (settings, the log, the registry stand-in, desktop entries,
-// the archive-bit store, the cipher's output, markers) is replaced: the new content goes to a
-// hidden temporary file beside it (plain/PartFile's: .<name>.kvr-<eight hex digits>.part, the name
-// shortened near the 255-byte limit), every write and the flush to the disk are checked, and only
-// then is it renamed over the file. On any failure (a full disk above all) the temporary file is
-// removed and the file stays as it was, byte for byte.
+// The whole content of a file the system keeps (settings, the log, the registry stand-in, desktop
+// entries, the archive-bit store, the cipher's output, markers) written at once, kept the one
+// way plain/PartFile.h keeps a file: a hidden temporary file beside it, every write and the
+// flushes checked, renamed over it only once whole. On any failure (a full disk above all) the
+// temporary file is removed and the file stays as it was, byte for byte.
 //
 // QSaveFile is not used for this: with Qt 6.4 its commit() succeeds after its buffered write
 // failed on a full disk, which puts an empty file under the final name.
+//
+// Errors: bool, with `error` (the system's reason) filled when given; the caller names the file.
 
 #include <QByteArray>
 #include <QString>

@@ -29,17 +29,16 @@ namespace kvr::platform {
 
 namespace {
 
-thread_local QString t_lastError;
-
-bool fail(const QString& what)
+bool fail(QString* error, const QString& what)
 {
-    t_lastError = what;
+    if (error)
+        *error = what;
     return false;
 }
 
-bool failErrno(const QString& what, const QString& path)
+bool failErrno(QString* error, const QString& what, const QString& path)
 {
-    return fail(QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno))));
+    return fail(error, QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 QByteArray enc(const QString& native) { return nameBytes(native); }
@@ -81,7 +80,7 @@ QHash<QString, QByteArray> readFallbackStore()
     return map;
 }
 
-bool writeFallbackStore(const QHash<QString, QByteArray>& map)
+bool writeFallbackStore(const QHash<QString, QByteArray>& map, QString* error)
 {
     QDir().mkpath(QFileInfo(fallbackStoreFile()).path());
     QByteArray content;
@@ -89,7 +88,7 @@ bool writeFallbackStore(const QHash<QString, QByteArray>& map)
         content += it.value() + '\t' + QFile::encodeName(it.key()) + '\n';
     QString why;
     return writeFileAtomically(fallbackStoreFile(), content, &why)
-        || fail(QStringLiteral("Cannot write %1: %2").arg(fallbackStoreFile(), why));
+        || fail(error, QStringLiteral("Cannot write %1: %2").arg(fallbackStoreFile(), why));
 }
 
 bool xattrUnsupported(int err) { return err == ENOTSUP || err == EPERM; }
@@ -164,8 +163,6 @@ qint64 readFully(int fd, char* data, qint64 length)
     }
     return done;
 }
-
-QString lastFileError() { return t_lastError; }
 
 quint32 dosDateTimeOf(qint64 secondsSinceEpoch) { return plain::dosDateTimeOf(secondsSinceEpoch); }
 
@@ -279,15 +276,15 @@ quint32 fileAttributes(const QString& path)
     return info ? info->attributes : attr::Invalid;
 }
 
-bool setReadOnly(const QString& path, bool readOnly)
+bool setReadOnly(const QString& path, bool readOnly, QString* error)
 {
     const QString native = nativePath(path);
     struct stat st {};
     if (native.isEmpty() || !statNative(native, st))
-        return fail(QStringLiteral("Not found: %1").arg(path));
+        return fail(error, QStringLiteral("Not found: %1").arg(path));
     const mode_t mode = readOnly ? (st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (st.st_mode | S_IWUSR);
     if (::chmod(enc(native).constData(), mode & 07777) != 0)
-        return failErrno(QStringLiteral("Cannot change"), path);
+        return failErrno(error, QStringLiteral("Cannot change"), path);
     return true;
 }
 
@@ -300,21 +297,21 @@ bool archiveBit(const QString& path)
     return archiveBitNative(native, st);
 }
 
-bool setArchiveBit(const QString& path, bool set)
+bool setArchiveBit(const QString& path, bool set, QString* error)
 {
     const QString native = nativePath(path);
     struct stat st {};
     if (native.isEmpty() || !statNative(native, st) || S_ISDIR(st.st_mode))
-        return fail(QStringLiteral("Not a file: %1").arg(path));
+        return fail(error, QStringLiteral("Not a file: %1").arg(path));
     const QByteArray n = enc(native);
     if (set) {
         if (::removexattr(n.constData(), kArchivedAttr) == 0 || errno == ENODATA)
             return true;
         if (!xattrUnsupported(errno))
-            return failErrno(QStringLiteral("Cannot mark"), path);
+            return failErrno(error, QStringLiteral("Cannot mark"), path);
         auto map = readFallbackStore();
         map.remove(native);
-        return writeFallbackStore(map);
+        return writeFallbackStore(map, error);
     }
     const QByteArray stamp = archiveStamp(st);
     if (::setxattr(n.constData(), kArchivedAttr, stamp.constData(), static_cast<size_t>(stamp.size()), 0) == 0)
@@ -328,10 +325,10 @@ bool setArchiveBit(const QString& path, bool set)
             return true;
     }
     if (!xattrUnsupported(errno))
-        return failErrno(QStringLiteral("Cannot mark"), path);
+        return failErrno(error, QStringLiteral("Cannot mark"), path);
     auto map = readFallbackStore();
     map.insert(native, stamp);
-    return writeFallbackStore(map);
+    return writeFallbackStore(map, error);
 }
 
 std::optional<quint32> fileDosDateTime(const QString& path)
@@ -342,76 +339,76 @@ std::optional<quint32> fileDosDateTime(const QString& path)
     return info->dosDateTime;
 }
 
-bool setFileDosDateTime(const QString& path, quint32 dosDateTime)
+bool setFileDosDateTime(const QString& path, quint32 dosDateTime, QString* error)
 {
     const QString native = nativePath(path);
     if (native.isEmpty() || !plain::secondsOfDosDateTime(dosDateTime))
-        return fail(QStringLiteral("Invalid date or path: %1").arg(path));
+        return fail(error, QStringLiteral("Invalid date or path: %1").arg(path));
     if (!plain::setFileDosDateTime(enc(native).toStdString(), dosDateTime))
-        return failErrno(QStringLiteral("Cannot date"), path);
+        return failErrno(error, QStringLiteral("Cannot date"), path);
     return true;
 }
 
-bool createDirectory(const QString& path)
+bool createDirectory(const QString& path, QString* error)
 {
     const QString native = nativePath(path);
     if (native.isEmpty())
-        return fail(QStringLiteral("Unknown drive: %1").arg(path));
+        return fail(error, QStringLiteral("Unknown drive: %1").arg(path));
     if (::mkdir(enc(native).constData(), 0777) != 0)
-        return failErrno(QStringLiteral("Cannot create"), path);
+        return failErrno(error, QStringLiteral("Cannot create"), path);
     noteCreated(native);
     return true;
 }
 
-bool forceDirectories(const QString& path)
+bool forceDirectories(const QString& path, QString* error)
 {
     const QString native = nativePath(path);
     if (native.isEmpty())
-        return fail(QStringLiteral("Unknown drive: %1").arg(path));
+        return fail(error, QStringLiteral("Unknown drive: %1").arg(path));
     if (!makeFolders(native))
-        return fail(QStringLiteral("Cannot create %1").arg(path));
+        return fail(error, QStringLiteral("Cannot create %1").arg(path));
     return true;
 }
 
-bool removeFile(const QString& path)
+bool removeFile(const QString& path, QString* error)
 {
     const QString native = nativePath(path);
     struct stat st {};
     if (native.isEmpty() || ::lstat(enc(native).constData(), &st) != 0)
-        return fail(QStringLiteral("Not found: %1").arg(path));
+        return fail(error, QStringLiteral("Not found: %1").arg(path));
     if (S_ISDIR(st.st_mode))
-        return fail(QStringLiteral("Is a folder: %1").arg(path));
+        return fail(error, QStringLiteral("Is a folder: %1").arg(path));
     if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
-        return fail(QStringLiteral("Read-only: %1").arg(path));
+        return fail(error, QStringLiteral("Read-only: %1").arg(path));
     if (::unlink(enc(native).constData()) != 0)
-        return failErrno(QStringLiteral("Cannot delete"), path);
+        return failErrno(error, QStringLiteral("Cannot delete"), path);
     noteRemoved(native);
     return true;
 }
 
-bool removeDirectory(const QString& path)
+bool removeDirectory(const QString& path, QString* error)
 {
     const QString native = nativePath(path);
     if (native.isEmpty() || isDriveRoot(path))
-        return fail(QStringLiteral("Cannot remove %1").arg(path));
+        return fail(error, QStringLiteral("Cannot remove %1").arg(path));
     if (::rmdir(enc(native).constData()) != 0)
-        return failErrno(QStringLiteral("Cannot remove"), path);
+        return failErrno(error, QStringLiteral("Cannot remove"), path);
     noteRemoved(native);
     return true;
 }
 
-bool renameFile(const QString& from, const QString& to)
+bool renameFile(const QString& from, const QString& to, QString* error)
 {
     const QString a = nativePath(from);
     const QString b = nativePath(to);
     struct stat st {};
     if (a.isEmpty() || b.isEmpty() || !statNative(a, st))
-        return fail(QStringLiteral("Not found: %1").arg(from));
+        return fail(error, QStringLiteral("Not found: %1").arg(from));
     // Renaming to the same name in another case is allowed, as on Windows.
     if (statNative(b, st) && QFileInfo(a).canonicalFilePath() != QFileInfo(b).canonicalFilePath())
-        return fail(QStringLiteral("Already exists: %1").arg(to));
+        return fail(error, QStringLiteral("Already exists: %1").arg(to));
     if (::rename(enc(a).constData(), enc(b).constData()) != 0)
-        return failErrno(QStringLiteral("Cannot rename"), from);
+        return failErrno(error, QStringLiteral("Cannot rename"), from);
     noteRemoved(a);
     noteCreated(b);
     return true;
@@ -419,11 +416,7 @@ bool renameFile(const QString& from, const QString& to)
 
 namespace {
 
-CopyResult copyFailed(CopyStatus status, const QString& error)
-{
-    t_lastError = error;
-    return {status, error};
-}
+CopyResult copyFailed(CopyStatus status, const QString& error) { return {status, error}; }
 
 bool stopped(const CopyOptions& options) { return options.cancelled && options.cancelled(); }
 
@@ -432,12 +425,11 @@ bool stopped(const CopyOptions& options) { return options.cancelled && options.c
 // small enough for the event pump between two to keep a window answering.
 bool kernelCopy(QFile& in, MediumFile& out, qint64 total, qint64& copied, const CopyOptions& options)
 {
-    if (!out.flush())
-        return false;
     while (copied < total && !stopped(options)) {
-        const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr,
-                                            size_t(std::min<qint64>(total - copied, 16 << 20)), 0);
-        if (n <= 0)
+        const qint64 n = out.copyFrom(in.handle(), std::min<qint64>(total - copied, 16 << 20));
+        if (n < 0)
+            return false;
+        if (n == 0)
             break;
         copied += n;
         if (options.progress)
@@ -546,13 +538,13 @@ CopyResult copyFile(const QString& from, const QString& to, const CopyOptions& o
     return options.keepAttributes ? keepAttributes(b, st, to) : CopyResult{};
 }
 
-bool moveToTrash(const QString& path)
+bool moveToTrash(const QString& path, QString* error)
 {
     const QString native = nativePath(path);
     if (native.isEmpty() || !QFileInfo::exists(native))
-        return fail(QStringLiteral("Not found: %1").arg(path));
+        return fail(error, QStringLiteral("Not found: %1").arg(path));
     if (!QFile::moveToTrash(native))
-        return fail(QStringLiteral("Cannot move %1 to the trash").arg(path));
+        return fail(error, QStringLiteral("Cannot move %1 to the trash").arg(path));
     noteRemoved(native);
     return true;
 }
@@ -565,7 +557,7 @@ QString tempFolder()
     return t;
 }
 
-QString uniqueTempName(const QString& folder, const QString& prefix)
+QString uniqueTempName(const QString& folder, const QString& prefix, QString* error)
 {
     const QString nativeFolder = nativePath(folder);
     static quint32 counter = static_cast<quint32>(::getpid());
@@ -580,7 +572,7 @@ QString uniqueTempName(const QString& folder, const QString& prefix)
         if (errno != EEXIST)
             break;
     }
-    fail(QStringLiteral("No temporary name left in %1").arg(folder));
+    fail(error, QStringLiteral("No temporary name left in %1").arg(folder));
     return {};
 }
 

@@ -1,6 +1,11 @@
 #pragma once
 // Files and folders by their Windows-form paths, resolved through the drive table.
 //
+// Errors: the calls that change something return bool and, when `error` is given, fill it with
+// a message naming the path and the reason ("Cannot delete C:\x.txt: Permission denied"). The
+// copy returns a CopyResult instead: its status tells apart the failures the copy codes of the
+// callers distinguish, its error is the message.
+//
 // Attributes map to Linux as follows:
 //   Directory  - a folder;  Hidden - the name begins with '.';  ReadOnly - no write permission
 //   for the owner;  System - never set;
@@ -61,12 +66,12 @@ bool directoryExists(const QString& path);  // a folder
 qint64 fileSize(const QString& path);       // -1 when missing
 quint32 fileAttributes(const QString& path);  // attr::Invalid when missing
 
-bool setReadOnly(const QString& path, bool readOnly);
+bool setReadOnly(const QString& path, bool readOnly, QString* error = nullptr);
 bool archiveBit(const QString& path);
-bool setArchiveBit(const QString& path, bool set);
+bool setArchiveBit(const QString& path, bool set, QString* error = nullptr);
 
 std::optional<quint32> fileDosDateTime(const QString& path);
-bool setFileDosDateTime(const QString& path, quint32 dosDateTime);
+bool setFileDosDateTime(const QString& path, quint32 dosDateTime, QString* error = nullptr);
 
 // DOS date-time: high 16 bits the date (years since 1980, month, day), low 16 bits the time
 // (hours, minutes, seconds / 2), local time.
@@ -74,14 +79,15 @@ quint32 toDosDateTime(const QDateTime& time);
 quint32 dosDateTimeOf(qint64 secondsSinceEpoch);
 QDateTime fromDosDateTime(quint32 dosDateTime);
 
-bool createDirectory(const QString& path);
-bool forceDirectories(const QString& path);  // creates every missing parent too
-bool removeFile(const QString& path);        // read-only files are not removed, as on Windows
-bool removeDirectory(const QString& path);   // only an empty folder
-bool renameFile(const QString& from, const QString& to);  // fails when the target exists
+bool createDirectory(const QString& path, QString* error = nullptr);
+bool forceDirectories(const QString& path, QString* error = nullptr);  // creates every missing parent too
+bool removeFile(const QString& path, QString* error = nullptr);  // read-only files are not removed, as on Windows
+bool removeDirectory(const QString& path, QString* error = nullptr);  // only an empty folder
+bool renameFile(const QString& from, const QString& to, QString* error = nullptr);  // fails when the target exists
 // The system's one file copy. It streams (the file is never whole in memory) through a
-// MediumFile: a temporary name renamed over the target once whole, within a simulated medium's
-// capacity. An existing read-only target is not replaced, as on Windows.
+// MediumFile, which keeps it the one way a file is kept (plain/PartFile.h: every step checked
+// and flushed, renamed over the target once whole), within a simulated medium's capacity. An
+// existing read-only target is not replaced, as on Windows.
 enum class CopyStatus {
     Copied,
     SourceMissing,     // missing, a folder, or not opened
@@ -115,19 +121,16 @@ struct CopyOptions {
     bool targetAsNamed = false;
 };
 CopyResult copyFile(const QString& from, const QString& to, const CopyOptions& options = {});
-bool moveToTrash(const QString& path);  // the freedesktop trash
+bool moveToTrash(const QString& path, QString* error = nullptr);  // the freedesktop trash
 
 // The temporary folder in Windows form, with a trailing backslash.
 QString tempFolder();
 // A new, unused file name in the folder ("<prefix>XXXX.tmp"); the file is created empty.
-QString uniqueTempName(const QString& folder, const QString& prefix);
+QString uniqueTempName(const QString& folder, const QString& prefix, QString* error = nullptr);
 
 // Reads `length` bytes from an open descriptor, fewer only at the end of the file (interrupted
 // reads are resumed); -1 on a read error. For the hot paths that read many small files, where a
 // QFile would double the system calls.
 qint64 readFully(int fd, char* data, qint64 length);
-
-// Short human text of the last failure of the functions above on this thread.
-QString lastFileError();
 
 } // namespace kvr::platform

@@ -11,6 +11,10 @@
 // original program) is read as such and written as UTF-8, as are new files. A UTF-8 file with
 // lines in Windows-1252 (typed in another editor) is UTF-8 with those lines read in the code
 // page, and so written back. A file that is not text (it holds zero bytes) is never written over.
+//
+// Errors: a write that cannot be made raises IniWriteError, as the Windows profile class raises
+// its exception, so that callers written against that class handle it where they always did;
+// reads never fail (a missing file or key gives the default).
 
 #include "platform/plain/Text.h"
 

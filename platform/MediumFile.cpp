@@ -1,116 +1,140 @@
 #include "platform/MediumFile.h"
 
 #include "platform/Drives.h"
-#include "platform/ErrnoText.h"
-#include "platform/plain/PartFile.h"
 
-#include <QFileInfo>
+#include <QFile>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace kvr::platform {
 
+namespace {
+
+constexpr std::size_t kGather = 64 * 1024;
+
+} // namespace
+
 MediumFile::MediumFile(const QString& nativeTarget) : m_target(nativeTarget) {}
 
-MediumFile::~MediumFile()
-{
-    if (!m_temporary.isEmpty())
-        cancel();
-}
+MediumFile::~MediumFile() { cancel(); }
 
 bool MediumFile::open(OpenMode mode)
 {
-    if (isOpen() || !m_temporary.isEmpty() || !(mode & WriteOnly)) {
+    if (isOpen() || m_part || !(mode & WriteOnly)) {
         setErrorString(QStringLiteral("Not opened for writing once"));
         return false;
     }
-    std::string temporary;
-    const int fd = plain::createPartFile(QFile::encodeName(m_target).toStdString(), temporary);
-    if (fd < 0) {
-        setErrorString(errnoText(errno));
-        return false;
-    }
-    const QString name = QFile::decodeName(QByteArray::fromStdString(temporary));
-    setFileName(name);
-    if (!QFile::open(fd, mode, AutoCloseHandle)) {
-        ::close(fd);
-        ::unlink(QFile::encodeName(name).constData());
-        return false;
-    }
-    m_temporary = name;
-    noteCreated(name);
-    m_failed = false;
     m_room = drives().simulatedFreeBytes(m_target);
-    return true;
+    auto part = std::make_unique<plain::PartFile>(QFile::encodeName(m_target).toStdString(), m_room);
+    if (!part->open()) {
+        setErrorString(QString::fromStdString(part->error()));
+        return false;
+    }
+    m_part = std::move(part);
+    m_gathered.clear();
+    m_gathered.reserve(kGather);
+    noteCreated(QFile::decodeName(QByteArray::fromStdString(m_part->temporary())));
+    return QIODevice::open(mode | Unbuffered);
 }
+
+bool MediumFile::failure()
+{
+    setErrorString(QString::fromStdString(m_part->error()));
+    return false;
+}
+
+qint64 MediumFile::readData(char*, qint64) { return -1; }
 
 qint64 MediumFile::writeData(const char* data, qint64 length)
 {
-    if (m_failed)
+    if (!m_part || m_part->failed())
         return -1;
-    if (m_room >= 0 && pos() + length > m_room) {
-        m_failed = true;
-        setErrorString(errnoText(ENOSPC));
+    // The room is reckoned when the bytes are taken, not when they reach the file.
+    if (!m_part->reserve(pos() + length)) {
+        failure();
         return -1;
     }
-    const qint64 written = QFile::writeData(data, length);
-    if (written != length)
-        failWithCause();
-    return written;
+    if (m_gathered.size() + std::size_t(length) > kGather && !flush())
+        return -1;
+    if (std::size_t(length) >= kGather) {
+        if (m_part->write(data, std::size_t(length)))
+            return length;
+        failure();
+        return -1;
+    }
+    m_gathered.insert(m_gathered.end(), data, data + length);
+    return length;
 }
 
-void MediumFile::failWithCause()
+bool MediumFile::flush()
 {
-    m_failed = true;
-    // A write the file system cut short names no cause (Qt then says "Unknown error"): one byte
-    // more, straight to the descriptor of the file that is dropped anyway, makes the system say
-    // it (no space left on the medium, above all).
-    const char byte = 0;
-    if (handle() >= 0 && ::write(handle(), &byte, 1) < 0)
-        setErrorString(errnoText(errno));
+    if (!m_part)
+        return false;
+    if (m_gathered.empty())
+        return !m_part->failed() || failure();
+    const bool written = m_part->write(m_gathered.data(), m_gathered.size());
+    m_gathered.clear();
+    return written || failure();
+}
+
+bool MediumFile::seek(qint64 position)
+{
+    if (!m_part || !flush())
+        return false;
+    if (!m_part->seek(position))
+        return failure();
+    return QIODevice::seek(position);
+}
+
+qint64 MediumFile::copyFrom(int fd, qint64 length)
+{
+    if (!m_part || m_room >= 0)
+        return 0;
+    if (!flush())
+        return -1;
+    const ssize_t n = ::copy_file_range(fd, nullptr, m_part->descriptor(), nullptr, std::size_t(length), 0);
+    if (n <= 0)
+        return 0;  // the ordinary way then says what fails
+    m_part->moved(n);
+    QIODevice::seek(pos() + n);
+    return n;
 }
 
 bool MediumFile::commit()
 {
-    if (m_temporary.isEmpty())
+    if (!m_part || m_part->temporary().empty())
         return false;
-    bool ok = isOpen() && !m_failed && flush();
-    if (!ok && isOpen() && !m_failed)
-        failWithCause();
-    QString why = m_failed || !ok ? errorString() : QString();
-    // Renamed while still open: another run's clean-up removes temporary files no process holds,
-    // and this one must never be seen unheld under its temporary name.
-    if (ok && std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_target).constData()) != 0) {
-        ok = false;
-        why = errnoText(errno);
+    const QString temporary = QFile::decodeName(QByteArray::fromStdString(m_part->temporary()));
+    const bool kept = flush() && m_part->commit();
+    if (!kept) {
+        failure();
+        m_part->cancel();
     }
-    QFile::close();
-    if (!ok) {
-        setErrorString(why);
-        removeTemporary();
-        return false;
-    }
-    noteRemoved(m_temporary);
-    noteCreated(m_target);
-    m_temporary.clear();
-    return true;
+    noteRemoved(temporary);
+    if (m_part->committed() || m_part->step() == plain::PartFile::Step::SyncFolder)
+        noteCreated(m_target);
+    forget();
+    return kept;
 }
 
 void MediumFile::cancel()
 {
-    QFile::close();
-    removeTemporary();
+    if (m_part && !m_part->temporary().empty()) {
+        const QString temporary = QFile::decodeName(QByteArray::fromStdString(m_part->temporary()));
+        m_part->cancel();
+        noteRemoved(temporary);
+    }
+    forget();
 }
 
-void MediumFile::removeTemporary()
+void MediumFile::close() { cancel(); }
+
+void MediumFile::forget()
 {
-    if (!m_temporary.isEmpty() && ::unlink(QFile::encodeName(m_temporary).constData()) == 0)
-        noteRemoved(m_temporary);
-    m_temporary.clear();
+    m_gathered.clear();
+    if (isOpen())
+        QIODevice::close();
 }
 
 } // namespace kvr::platform

@@ -1,20 +1,25 @@
 #pragma once
-// A file written onto a drive the way a medium takes it. Every writer that puts a whole file on a
-// drive (the copy, the split-archive volumes, the zip component's archives) writes through it:
-// - the bytes go to a hidden temporary file beside the target (.<name>.kvr-<eight hex digits>.part,
-//   which the next run removes when no process holds it), and commit() renames it over the
-//   target only once it is whole, so a failed or interrupted write never leaves a torn file under
-//   the final name;
-// - on a drive with a simulated capacity (platform/Drives.h) the file takes no more than the free
-//   space the medium had when it was opened: a write past it fails with "No space left on
-//   device", as a full medium's would. Elsewhere the real file system says when it is full.
+// A file written onto a drive the way a medium takes it: the Qt device over plain/PartFile.h,
+// which keeps it (temporary name, every step checked and flushed, rename, the folder flushed).
+// Every Qt writer that puts a whole file on a drive (the copy, the split-archive volumes, the
+// zip component's archives, the self-extracting programs) writes through it. On a drive with a
+// simulated capacity (platform/Drives.h) the file takes no more than the free space the medium
+// had when it was opened: a write past it fails with "No space left on device", as a full
+// medium's would. Elsewhere the real file system says when it is full.
+//
+// Small writes (libzip's headers, a few bytes at a time) are gathered into 64 KB before they go
+// to the file. Errors: bool or -1 results with errorString() saying why, as every QIODevice.
 
-#include <QFile>
+#include "platform/plain/PartFile.h"
+
+#include <QIODevice>
 #include <QString>
+
+#include <vector>
 
 namespace kvr::platform {
 
-class MediumFile : public QFile {
+class MediumFile : public QIODevice {
 public:
     // The target is a Linux path (nativePath of a Windows-form one).
     explicit MediumFile(const QString& nativeTarget);
@@ -22,11 +27,21 @@ public:
     MediumFile(const MediumFile&) = delete;
     MediumFile& operator=(const MediumFile&) = delete;
 
-    // Creates the temporary file (the target's folder must exist); WriteOnly or ReadWrite.
+    // Creates the temporary file (the target's folder must exist); WriteOnly.
     bool open(OpenMode mode) override;
-    // Writes out what is buffered and renames the temporary file over the target. False, with
-    // the temporary file removed and errorString() saying why, when a write failed or the rename
-    // did not succeed.
+    // Drops what was written, as cancel().
+    void close() override;
+    bool isSequential() const override { return false; }
+    bool seek(qint64 position) override;
+    // Writes out the bytes gathered so far.
+    bool flush();
+    // Bytes the kernel copies from a descriptor into the file at its position
+    // (copy_file_range), without passing through this process: their count; 0 when it cannot
+    // (nor on a simulated medium, which counts every byte) and the bytes must go the ordinary
+    // way, -1 when what was gathered could not be written.
+    qint64 copyFrom(int fd, qint64 length);
+    // Keeps the file under the target's name (plain::PartFile::commit). False, with the
+    // temporary file removed and errorString() saying why, when any step failed.
     bool commit();
     // Drops what was written.
     void cancel();
@@ -34,21 +49,23 @@ public:
     QString target() const { return m_target; }
     // The room the simulated medium had when the file was opened; -1 without a simulated capacity.
     qint64 room() const { return m_room; }
-    // A write failed (the medium was full, or the file system refused it).
-    bool failed() const { return m_failed; }
+    // A step failed (the medium was full, or the file system refused it).
+    bool failed() const { return m_part && m_part->failed(); }
 
 protected:
+    qint64 readData(char* data, qint64 length) override;
     qint64 writeData(const char* data, qint64 length) override;
 
 private:
-    void removeTemporary();
-    // Marks the file failed with the system's reason for it.
-    void failWithCause();
+    // Takes the part file's reason for a failure as the device's.
+    bool failure();
+    // Closes the device; the part file stays to tell what became of it.
+    void forget();
 
     QString m_target;
-    QString m_temporary;
+    std::unique_ptr<plain::PartFile> m_part;
+    std::vector<char> m_gathered;
     qint64 m_room = -1;
-    bool m_failed = false;
 };
 
 } // namespace kvr::platform

@@ -15,7 +15,8 @@
 
 namespace kvr::platform {
 
-// What became of a request to the disk service.
+// What became of a request to the disk service. Every request returns one (no bool, no
+// exception): the windows tell the user which of these kinds stopped the label, format or eject.
 struct MediaStatus {
     enum class Kind {
         Done,

@@ -252,8 +252,9 @@ void TKvrProForm1::Bttn3dDelCmdClick()
         != MsgResult::Yes)
         return;
     const QString file = queryFile();
-    if (platform::fileExists(file) && !platform::removeFile(file)) {
-        ask(QStringLiteral("The query file %1 could not be deleted: %2.").arg(file, platform::lastFileError()),
+    QString why;
+    if (platform::fileExists(file) && !platform::removeFile(file, &why)) {
+        ask(QStringLiteral("The query file %1 could not be deleted: %2.").arg(file, why),
             MsgType::Error, MsgButtons::Ok);
         return;
     }

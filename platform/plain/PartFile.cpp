@@ -1,10 +1,12 @@
 #include "platform/plain/PartFile.h"
 
 #include "platform/plain/PartName.h"
+#include "platform/plain/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <map>
 #include <random>
 
 #include <fcntl.h>
@@ -12,6 +14,22 @@
 #include <unistd.h>
 
 namespace kvr::plain {
+
+namespace {
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// A file system that cannot flush a file of this kind (a pipe, some FUSE file systems) has
+// nothing to lose by it.
+bool notSyncable(int error) { return error == EINVAL || error == ENOTSUP; }
+
+} // namespace
 
 int createPartFile(const std::string& target, std::string& temporary, unsigned mode)
 {
@@ -32,14 +50,27 @@ int createPartFile(const std::string& target, std::string& temporary, unsigned m
     return fd;
 }
 
+int syncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = ::fsync(fd) == 0 || notSyncable(errno) ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
 PartFile::PartFile(std::string target, std::int64_t room) : m_target(std::move(target)), m_room(room) {}
 
 PartFile::~PartFile() { cancel(); }
 
-void PartFile::fail(int error)
+void PartFile::fail(Step step, int error)
 {
-    if (!m_failed)
-        m_error = std::strerror(error);
+    if (!m_failed) {
+        m_step = step;
+        m_errno = error;
+        m_error = errnoText(error);
+    }
     m_failed = true;
 }
 
@@ -47,7 +78,7 @@ bool PartFile::open(unsigned mode)
 {
     m_fd = createPartFile(m_target, m_temporary, mode);
     if (m_fd < 0) {
-        fail(errno);
+        fail(Step::Create, errno);
         return false;
     }
     return true;
@@ -57,10 +88,8 @@ bool PartFile::write(const void* data, std::size_t length)
 {
     if (m_failed || m_fd < 0)
         return false;
-    if (m_room >= 0 && m_written + std::int64_t(length) > m_room) {
-        fail(ENOSPC);
+    if (!reserve(m_position + std::int64_t(length)))
         return false;
-    }
     const auto* p = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < length) {
@@ -68,48 +97,99 @@ bool PartFile::write(const void* data, std::size_t length)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            fail(n < 0 ? errno : ENOSPC);
+            // A file system that cuts a write short names no cause: it had no room.
+            fail(Step::Write, n < 0 ? errno : ENOSPC);
             return false;
         }
         done += std::size_t(n);
     }
-    m_written += std::int64_t(length);
+    moved(std::int64_t(length));
     return true;
 }
 
-bool PartFile::rename()
+bool PartFile::reserve(std::int64_t end)
 {
-    // Renamed while still open: another run's clean-up removes temporary files no process holds,
-    // and this one must never be seen unheld under its temporary name.
-    if (!m_failed && std::rename(m_temporary.c_str(), m_target.c_str()) != 0)
-        fail(errno);
-    if (m_failed) {
-        cancel();
+    if (m_room >= 0 && std::max(m_end, end) > m_room)
+        fail(Step::Write, ENOSPC);
+    return !m_failed;
+}
+
+bool PartFile::seek(std::int64_t position)
+{
+    if (m_failed || m_fd < 0 || position < 0)
+        return false;
+    if (::lseek(m_fd, off_t(position), SEEK_SET) < 0) {
+        fail(Step::Write, errno);
+        return false;
+    }
+    m_position = position;
+    return true;
+}
+
+void PartFile::moved(std::int64_t length)
+{
+    m_position += length;
+    m_end = std::max(m_end, m_position);
+}
+
+bool PartFile::syncFile()
+{
+    if (::fsync(m_fd) != 0 && !notSyncable(errno)) {
+        fail(Step::SyncFile, errno);
+        return false;
+    }
+    return true;
+}
+
+bool PartFile::closeAndRename()
+{
+    // Held by a second descriptor until it has its name: another run's clean-up removes the
+    // temporary files no process holds, and this one must never be seen unheld under its
+    // temporary name. The close of the first still reports what the file system kept back.
+    const int hold = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    const int closed = ::close(m_fd);
+    m_fd = hold;
+    if (closed != 0 && errno != EINTR) {
+        fail(Step::Close, errno);
+        return false;
+    }
+    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+        fail(Step::Rename, errno);
         return false;
     }
     m_temporary.clear();
-    const bool closed = ::close(m_fd) == 0;
+    if (m_fd >= 0)
+        ::close(m_fd);
     m_fd = -1;
-    if (!closed)
-        fail(errno);
-    return closed;
+    return true;
 }
 
 bool PartFile::commit()
 {
-    if (m_fd < 0 || m_temporary.empty())
+    if (!usable())
         return false;
-    return rename();
+    if (m_failed || !syncFile() || !closeAndRename()) {
+        cancel();
+        return false;
+    }
+    if (const int error = syncFolder(folderOf(m_target))) {
+        fail(Step::SyncFolder, error);
+        return false;
+    }
+    m_committed = true;
+    return true;
 }
 
-bool PartFile::commit(std::uint32_t mode, std::int64_t modTime, bool* timeSet)
+bool PartFile::setAttributes(std::uint32_t mode, std::int64_t modTime, bool* timeSet)
 {
     *timeSet = false;
-    if (m_fd < 0 || m_temporary.empty())
+    if (!usable() || m_failed)
         return false;
-    if (!m_failed && ::fchmod(m_fd, static_cast<mode_t>(mode)) != 0)
-        fail(errno);
-    if (!m_failed && modTime != 0) {
+    if (::fchmod(m_fd, static_cast<mode_t>(mode)) != 0) {
+        fail(Step::Write, errno);
+        return false;
+    }
+    if (modTime != 0) {
         struct timespec times[2];
         times[0].tv_sec = 0;
         times[0].tv_nsec = UTIME_OMIT;
@@ -117,7 +197,51 @@ bool PartFile::commit(std::uint32_t mode, std::int64_t modTime, bool* timeSet)
         times[1].tv_nsec = 0;
         *timeSet = ::futimens(m_fd, times) == 0;
     }
-    return rename();
+    return true;
+}
+
+bool PartFile::commit(std::uint32_t mode, std::int64_t modTime, bool* timeSet)
+{
+    *timeSet = false;
+    if (!usable())
+        return false;
+    setAttributes(mode, modTime, timeSet);
+    return commit();
+}
+
+void PartFile::commitAll(const std::vector<PartFile*>& files)
+{
+    std::vector<PartFile*> live;
+    for (PartFile* file : files) {
+        if (!file->usable())
+            continue;
+        if (file->m_failed)
+            file->cancel();
+        else
+            live.push_back(file);
+    }
+    if (live.empty())
+        return;
+    // One flush of the file system writes every file's blocks at once; its result is not
+    // needed, for each file's own flush below reports that file's write-back error.
+    if (live.size() > 1)
+        (void)::syncfs(live.front()->m_fd);
+    std::map<std::string, std::vector<PartFile*>> byFolder;
+    for (PartFile* file : live) {
+        if (!file->syncFile() || !file->closeAndRename())
+            file->cancel();
+        else
+            byFolder[folderOf(file->m_target)].push_back(file);
+    }
+    for (const auto& [folder, kept] : byFolder) {
+        const int error = syncFolder(folder);
+        for (PartFile* file : kept) {
+            if (error)
+                file->fail(Step::SyncFolder, error);
+            else
+                file->m_committed = true;
+        }
+    }
 }
 
 void PartFile::cancel()

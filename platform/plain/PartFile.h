@@ -1,14 +1,24 @@
 #pragma once
-// A whole file written beside its target the way a medium takes it (platform/MediumFile.h is the
-// Qt form of the same): the bytes go to a hidden temporary file in the target's folder
-// (.<name>.kvr-<eight hex digits>.part, which the next run removes when no process holds it), and
-// commit() renames it over the target only once it is whole, so a failed or interrupted write
-// never leaves a torn file under the final name. With a room (a simulated medium's free space) a
-// write past it fails with "No space left on device", as a full medium's would. The split-archive
-// reader and the zip core's extraction write through it.
+// The one way a file is kept. Every writer of a whole file (archives, copies to a medium, split
+// volumes, extracted and restored files, settings; platform/MediumFile.h and
+// platform/AtomicWrite.h are the Qt forms over this one) writes it here:
+// - the bytes go to a hidden temporary file in the target's folder (.<name>.kvr-<eight hex
+//   digits>.part, which the next run removes when no process holds it);
+// - commit() keeps it in these steps, each checked: every write, fsync of the file, close,
+//   rename over the target, fsync of the folder, and only then success. A failure at any step
+//   removes the temporary file and leaves the old file as it was (after the rename, only the
+//   folder's flush can still fail: the new file then has its name, but the failure is told);
+//   error() gives the system's reason, step() the step, and the caller names the file;
+// - with a room (a simulated medium's free space) a write past it fails with "No space left on
+//   device", as a full medium's would.
+// commitAll() keeps many files in the same steps with one flush of the file system ahead of the
+// files' own, so that extracting thousands of small files does not wait on the disk for each.
+//
+// Errors: bool results, with error() and step() saying what failed first.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kvr::plain {
 
@@ -19,6 +29,9 @@ int createPartFile(const std::string& target, std::string& temporary, unsigned m
 
 class PartFile {
 public:
+    // The steps of keeping a file, in their order.
+    enum class Step { None, Create, Write, SyncFile, Close, Rename, SyncFolder };
+
     // room: the bytes the file may take; -1 for no limit but the file system's.
     explicit PartFile(std::string target, std::int64_t room = -1);
     ~PartFile();  // an uncommitted temporary file is removed
@@ -28,13 +41,26 @@ public:
     // mode: the temporary file's permission bits while it grows (0600 keeps it private until
     // commit() gives it its own).
     bool open(unsigned mode = 0666);
+    // Writes at the current position, which moves past the bytes.
     bool write(const void* data, std::size_t length);
-    // Renames the temporary file over the target; false, with the temporary file removed, when a
-    // write failed or the rename did not succeed.
+    // Moves the position of the next write; the file takes room up to its furthest byte.
+    bool seek(std::int64_t position);
+    std::int64_t position() const { return m_position; }
+    // Whether the file may reach `end` bytes within its room; when not, it has failed with "No
+    // space left on device" (a writer that gathers bytes asks before it holds them back).
+    bool reserve(std::int64_t end);
+    // The open temporary file, for a copy the kernel makes into it (copy_file_range) at the
+    // current position; moved() then accounts for the bytes it wrote.
+    int descriptor() const { return m_fd; }
+    void moved(std::int64_t length);
+
+    // Keeps the file under the target's name (the steps above); false when a step failed.
     bool commit();
     // The same, giving the file its permission bits and modification time (seconds since 1970,
     // 0 unknown) first; `timeSet` tells whether the time was set.
     bool commit(std::uint32_t mode, std::int64_t modTime, bool* timeSet);
+    // Gives the file its permission bits and time ahead of a commit() or commitAll().
+    bool setAttributes(std::uint32_t mode, std::int64_t modTime, bool* timeSet);
     void cancel();
 
     const std::string& target() const { return m_target; }
@@ -45,19 +71,36 @@ public:
     void setTarget(std::string target) { m_target = std::move(target); }
     // What went wrong first (the system's text of the failure), empty while nothing did.
     const std::string& error() const { return m_error; }
+    int errorNumber() const { return m_errno; }
+    Step step() const { return m_step; }
     bool failed() const { return m_failed; }
+    bool committed() const { return m_committed; }
+
+    // Keeps every file of the list in the steps of commit(): one flush of the file system, then
+    // each file's own flush (now cheap, and still its own write-back error), close and rename,
+    // then one flush of each folder. Each file is committed() or failed() afterwards.
+    static void commitAll(const std::vector<PartFile*>& files);
 
 private:
-    void fail(int error);
-    bool rename();
+    void fail(Step step, int error);
+    bool usable() const { return m_fd >= 0 && !m_temporary.empty(); }
+    bool syncFile();
+    bool closeAndRename();
 
     std::string m_target;
     std::string m_temporary;
     std::int64_t m_room;
-    std::int64_t m_written = 0;
+    std::int64_t m_position = 0;
+    std::int64_t m_end = 0;
     int m_fd = -1;
     bool m_failed = false;
+    bool m_committed = false;
+    Step m_step = Step::None;
+    int m_errno = 0;
     std::string m_error;
 };
+
+// Flushes a folder to the disk (its new and renamed names); the errno of a failure, else 0.
+int syncFolder(const std::string& folder);
 
 } // namespace kvr::plain

@@ -77,7 +77,8 @@ TEST(FileSystem, ArchiveBitFollowsChanges)
     kvr::test::TestMachine m;
     const QString native = m.writeFile(QStringLiteral("C:\\f.txt"), "one");
     EXPECT_TRUE(archiveBit(QStringLiteral("C:\\F.TXT")));
-    ASSERT_TRUE(setArchiveBit(QStringLiteral("C:\\f.txt"), false)) << lastFileError().toStdString();
+    QString why;
+    ASSERT_TRUE(setArchiveBit(QStringLiteral("C:\\f.txt"), false, &why)) << why.toStdString();
     EXPECT_FALSE(archiveBit(QStringLiteral("C:\\f.txt")));
     EXPECT_FALSE(fileAttributes(QStringLiteral("C:\\f.txt")) & attr::Archive);
     {

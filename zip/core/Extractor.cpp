@@ -31,6 +31,11 @@ namespace {
 constexpr size_t kChunk = 256 * 1024;
 constexpr size_t kMaxLinkTarget = 4096;  // PATH_MAX: a longer "link" is no link
 constexpr int kPasswordTries = 3;
+// Written files wait to be kept together (plain::PartFile::commitAll), so that the disk is
+// flushed once for many small files instead of once for each; a batch is kept once it holds this
+// many files or bytes, and at the end.
+constexpr size_t kBatchFiles = 256;
+constexpr int64_t kBatchBytes = 64 << 20;
 
 // Read where the kernel shows it: setting and restoring it would race with other threads
 // creating files.
@@ -105,6 +110,7 @@ struct Outcome {
     std::string path;
     std::string detail;
     bool probe = false;
+    std::unique_ptr<plain::PartFile> file;  // written, not yet kept under the target's name
 };
 
 struct Job {
@@ -171,6 +177,8 @@ public:
                 stop();
         }
         collect(0);
+        keepBatch();
+        deliver();
         finishFolders();
         m_result.stopped = m_stop;
         return m_result;
@@ -187,10 +195,50 @@ private:
 
     size_t nextSeq() { return m_seq++; }
 
-    void settle(size_t seq, Outcome outcome)
+    void settle(size_t seq, Outcome outcome, bool deliverNow = true)
     {
-        m_outcomes.emplace(seq, std::move(outcome));
-        deliver();
+        if (outcome.file) {
+            m_batchBytes += outcome.file->position();
+            m_batchTargets.insert(outcome.target);
+            m_batch.emplace_back(seq, std::move(outcome));
+            if (m_batch.size() >= kBatchFiles || m_batchBytes >= kBatchBytes)
+                keepBatch();
+        } else {
+            m_outcomes.emplace(seq, std::move(outcome));
+        }
+        if (deliverNow)
+            deliver();
+    }
+
+    // The target is no longer written by a worker.
+    void landed(size_t seq, const std::string& target)
+    {
+        const auto it = m_inFlight.find(target);
+        if (it != m_inFlight.end() && it->second == seq)
+            m_inFlight.erase(it);
+    }
+
+    // Keeps the written files of the batch under their names; a file that cannot be kept fails.
+    void keepBatch()
+    {
+        std::vector<plain::PartFile*> files;
+        for (auto& [seq, outcome] : m_batch)
+            files.push_back(outcome.file.get());
+        plain::PartFile::commitAll(files);
+        for (auto& [seq, outcome] : m_batch) {
+            if (!outcome.file->committed()) {
+                outcome.kind = Outcome::Kind::Failed;
+                outcome.problem = Problem::WriteFailed;
+                outcome.path = outcome.target;
+                outcome.detail = outcome.file->error();
+            }
+            outcome.file.reset();
+            landed(seq, outcome.target);
+            m_outcomes.emplace(seq, std::move(outcome));
+        }
+        m_batch.clear();
+        m_batchTargets.clear();
+        m_batchBytes = 0;
     }
 
     Outcome failure(const Entry& e, Problem problem, std::string path = {}, std::string detail = {})
@@ -246,23 +294,28 @@ private:
             finished.swap(m_finished);
         }
         for (auto& [seq, outcome] : finished) {
-            const auto it = m_inFlight.find(outcome.target);
-            if (it != m_inFlight.end() && it->second == seq)
-                m_inFlight.erase(it);
+            if (!outcome.file)
+                landed(seq, outcome.target);
             if (outcome.probe)
                 m_probed = std::move(outcome);
             else
-                m_outcomes.emplace(seq, std::move(outcome));
+                settle(seq, std::move(outcome), false);
         }
         deliver();
         if (const int64_t bytes = m_bytes.exchange(0); bytes > 0)
             m_events.progress(bytes);
     }
 
-    // A file still being written under this path is finished first.
+    // A file still being written under this path, or waiting to be kept, is kept first.
     void waitFor(const std::string& path)
     {
-        while (m_inFlight.count(path)) {
+        for (;;) {
+            if (m_batchTargets.count(path)) {
+                keepBatch();
+                deliver();
+            }
+            if (!m_inFlight.count(path))
+                break;
             collect(20);
             m_events.waiting();
         }
@@ -598,9 +651,11 @@ private:
             if (file && !file->write(buffer, static_cast<size_t>(n)))
                 return fail(Problem::WriteFailed, job.target, file->error());
         }
-        if (file && !file->commit(job.mode, job.modTime, &o.timeSet))
+        // Kept under its name by the calling thread, together with other files.
+        if (file && !file->setAttributes(job.mode, job.modTime, &o.timeSet))
             return fail(Problem::WriteFailed, job.target, file->error());
         o.kind = Outcome::Kind::Finished;
+        o.file = std::move(file);
         return o;
     }
 
@@ -624,6 +679,9 @@ private:
     std::vector<Folder> m_folders;
     std::unordered_set<std::string> m_proven;  // passwords that opened an entry whole
     std::optional<Outcome> m_probed;
+    std::vector<std::pair<size_t, Outcome>> m_batch;  // written files waiting to be kept
+    std::unordered_set<std::string> m_batchTargets;
+    int64_t m_batchBytes = 0;
     std::unique_ptr<uint8_t[]> m_buffer;  // without workers
 
     // Shared with the workers.

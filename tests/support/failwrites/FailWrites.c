@@ -1,11 +1,17 @@
-// A test seam for writes that fail as on a full or write-protected disk, where tests run as root
-// and permissions alone cannot make them fail. Preloaded into a program under test
-// (LD_PRELOAD=<this library>), it makes every rename or link that would put a file in place fail
-// with ENOSPC when the file's name matches one of the patterns in KVR_FAIL_WRITES
-// (comma-separated shell patterns on the name alone, e.g. "kelvaris.ini,*Docs.zip"). Files are
-// written to a temporary name and renamed into place by every writer of the system (PartFile,
-// libzip, the copy to the medium), so the program meets the failure where it saves, and the old
-// file stays as it was.
+// A test seam for writes that fail as on a full, failing or write-protected disk, where tests run
+// as root and permissions alone cannot make them fail. Preloaded into a program under test
+// (LD_PRELOAD=<this library>), it fails the steps of keeping a file for the files whose names
+// match the patterns in KVR_FAIL_WRITES (comma-separated shell patterns on the name alone, e.g.
+// "kelvaris.ini,*Docs.zip"), each pattern for one step by its prefix:
+//   (none) or "rename:"  the rename or link that puts the file in place fails with ENOSPC;
+//   "fsync:"             the flush of the file fails with EIO (a write-back error: a worn card,
+//                        a stick pulled out);
+//   "close:"             the close of the file fails with EIO (its descriptor is closed still);
+//   "dirsync:"           the flush of the folder fails with EIO; the pattern names the folder.
+// A file being written under its temporary name (.<name>.kvr-<eight hex digits>.part) is known
+// by its target's name too. Files are written to a temporary name, flushed, closed and renamed
+// into place by every writer of the system (PartFile and the devices over it, libzip), so the
+// program meets the failure where it saves, and the old file stays as it was.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -14,28 +20,84 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-static int blocked(const char* path)
+// Whether a name matches a pattern given for the step (prefix "" stands for the rename).
+static int matches(const char* step, const char* name)
 {
     const char* patterns = getenv("KVR_FAIL_WRITES");
-    if (!patterns || !*patterns || !path)
+    if (!patterns || !*patterns || !name)
         return 0;
-    const char* slash = strrchr(path, '/');
-    const char* name = slash ? slash + 1 : path;
     char buffer[4096];
     strncpy(buffer, patterns, sizeof buffer - 1);
     buffer[sizeof buffer - 1] = '\0';
-    for (char* save = NULL, *p = strtok_r(buffer, ",", &save); p; p = strtok_r(NULL, ",", &save))
-        if (fnmatch(p, name, 0) == 0)
+    const size_t stepLength = strlen(step);
+    for (char* save = NULL, *p = strtok_r(buffer, ",", &save); p; p = strtok_r(NULL, ",", &save)) {
+        const char* colon = strchr(p, ':');
+        const char* pattern = p;
+        if (colon) {
+            const size_t prefix = (size_t)(colon - p);
+            const int forRename = prefix == 6 && strncmp(p, "rename", 6) == 0;
+            if (forRename ? stepLength != 0 : (prefix != stepLength || strncmp(p, step, prefix) != 0))
+                continue;
+            pattern = colon + 1;
+        } else if (stepLength != 0) {
+            continue;
+        }
+        if (fnmatch(pattern, name, 0) == 0)
             return 1;
+    }
     return 0;
+}
+
+static const char* baseName(const char* path)
+{
+    const char* slash = strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+static int blocked(const char* path) { return path && matches("", baseName(path)); }
+
+// Whether the file or folder open as `fd` matches a pattern of the step, by its own name or, for
+// a temporary file, by its target's.
+static int descriptorBlocked(const char* step, int fd, int wantFolder)
+{
+    const char* patterns = getenv("KVR_FAIL_WRITES");
+    char prefix[16];
+    snprintf(prefix, sizeof prefix, "%s:", step);
+    if (!patterns || !strstr(patterns, prefix))
+        return 0;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || (S_ISDIR(st.st_mode) ? !wantFolder : wantFolder))
+        return 0;
+    char link[64];
+    char path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, path, sizeof path - 1);
+    if (n <= 0)
+        return 0;
+    path[n] = '\0';
+    const char* name = baseName(path);
+    if (matches(step, name))
+        return 1;
+    // .<name>.kvr-<eight hex digits>.part
+    const size_t length = strlen(name);
+    const size_t around = 1 + 5 + 8 + 5;
+    if (name[0] != '.' || length <= around || strcmp(name + length - 5, ".part") != 0
+        || strncmp(name + length - 5 - 8 - 5, ".kvr-", 5) != 0)
+        return 0;
+    char target[4096];
+    memcpy(target, name + 1, length - around);
+    target[length - around] = '\0';
+    return matches(step, target);
 }
 
 typedef int (*RenameFn)(const char*, const char*);
 typedef int (*RenameAtFn)(int, const char*, int, const char*);
 typedef int (*RenameAt2Fn)(int, const char*, int, const char*, unsigned int);
 typedef int (*LinkAtFn)(int, const char*, int, const char*, int);
+typedef int (*FdFn)(int);
 
 static void* next(const char* name) { return dlsym(RTLD_NEXT, name); }
 
@@ -73,4 +135,35 @@ int linkat(int fromDir, const char* from, int toDir, const char* to, int flags)
         return -1;
     }
     return ((LinkAtFn)next("linkat"))(fromDir, from, toDir, to, flags);
+}
+
+static int flushFails(int fd) { return descriptorBlocked("fsync", fd, 0) || descriptorBlocked("dirsync", fd, 1); }
+
+int fsync(int fd)
+{
+    if (flushFails(fd)) {
+        errno = EIO;
+        return -1;
+    }
+    return ((FdFn)next("fsync"))(fd);
+}
+
+int fdatasync(int fd)
+{
+    if (flushFails(fd)) {
+        errno = EIO;
+        return -1;
+    }
+    return ((FdFn)next("fdatasync"))(fd);
+}
+
+int close(int fd)
+{
+    const int fails = descriptorBlocked("close", fd, 0);
+    const int result = ((FdFn)next("close"))(fd);
+    if (fails) {
+        errno = EIO;
+        return -1;
+    }
+    return result;
 }

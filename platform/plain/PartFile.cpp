@@ -4,6 +4,7 @@
 #include "platform/plain/Text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -76,6 +77,8 @@ void PartFile::fail(Step step, int error)
 
 bool PartFile::open(unsigned mode)
 {
+    static std::atomic<std::uint64_t> opened{0};
+    m_opened = ++opened;
     m_fd = createPartFile(m_target, m_temporary, mode);
     if (m_fd < 0) {
         fail(Step::Create, errno);
@@ -222,19 +225,32 @@ void PartFile::commitAll(const std::vector<PartFile*>& files)
     }
     if (live.empty())
         return;
-    // One flush of the file system writes every file's blocks at once; its result is not
-    // needed, for each file's own flush below reports that file's write-back error.
-    if (live.size() > 1)
-        (void)::syncfs(live.front()->m_fd);
+    // One flush of the file system writes every file's blocks at once. It reports a write-back
+    // error of the file system since the descriptor it is given was opened (Linux 5.8 on): given
+    // the file opened first, any error of the batch's files. Only then does each file's own
+    // flush (which waits for the disk's cache every time) run, to tell which file it was.
+    const auto first = std::min_element(live.begin(), live.end(),
+                                        [](const PartFile* a, const PartFile* b) { return a->m_opened < b->m_opened; });
+    const bool flushed = live.size() > 1 && ::syncfs((*first)->m_fd) == 0;
     std::map<std::string, std::vector<PartFile*>> byFolder;
     for (PartFile* file : live) {
-        if (!file->syncFile() || !file->closeAndRename())
+        if ((!flushed && !file->syncFile()) || !file->closeAndRename())
             file->cancel();
         else
             byFolder[folderOf(file->m_target)].push_back(file);
     }
+    if (byFolder.empty())
+        return;
+    // The renames likewise: one flush of the file system, each folder's own only when it failed.
+    bool renamesFlushed = false;
+    if (flushed) {
+        const int any = ::open(byFolder.begin()->first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        renamesFlushed = any >= 0 && ::syncfs(any) == 0;
+        if (any >= 0)
+            ::close(any);
+    }
     for (const auto& [folder, kept] : byFolder) {
-        const int error = syncFolder(folder);
+        const int error = renamesFlushed ? 0 : syncFolder(folder);
         for (PartFile* file : kept) {
             if (error)
                 file->fail(Step::SyncFolder, error);

@@ -11,8 +11,8 @@
 //   error() gives the system's reason, step() the step, and the caller names the file;
 // - with a room (a simulated medium's free space) a write past it fails with "No space left on
 //   device", as a full medium's would.
-// commitAll() keeps many files in the same steps with one flush of the file system ahead of the
-// files' own, so that extracting thousands of small files does not wait on the disk for each.
+// commitAll() keeps many files in the same steps with one flush of the file system for all of
+// them, so that extracting thousands of small files does not wait on the disk for each.
 //
 // Errors: bool results, with error() and step() saying what failed first.
 
@@ -76,9 +76,12 @@ public:
     bool failed() const { return m_failed; }
     bool committed() const { return m_committed; }
 
-    // Keeps every file of the list in the steps of commit(): one flush of the file system, then
-    // each file's own flush (now cheap, and still its own write-back error), close and rename,
-    // then one flush of each folder. Each file is committed() or failed() afterwards.
+    // Keeps every file of the list in the steps of commit(), with one flush of the file system
+    // for all the files and one for all the renames in place of each file's and each folder's
+    // own (a flush waits for the disk's cache every time: thousands of small files would wait
+    // thousands of times). When a flush of the file system reports a write-back error, each
+    // file's and each folder's own flush tells which file it was. Each file is committed() or
+    // failed() afterwards.
     static void commitAll(const std::vector<PartFile*>& files);
 
 private:
@@ -93,6 +96,7 @@ private:
     std::int64_t m_position = 0;
     std::int64_t m_end = 0;
     int m_fd = -1;
+    std::uint64_t m_opened = 0;  // the order of opening, in this process
     bool m_failed = false;
     bool m_committed = false;
     Step m_step = Step::None;

@@ -122,6 +122,7 @@ struct Job {
     int64_t room = -1;
     std::unique_ptr<EntryReader> reader;  // opened already (encrypted entries), else opened by the worker
     bool probe = false;                   // its outcome goes back to the calling thread unreported
+    std::vector<std::pair<size_t, Outcome>> kept;  // or: written files to keep under their names
 };
 
 struct Folder {
@@ -178,7 +179,11 @@ public:
         }
         collect(0);
         keepBatch();
-        deliver();
+        while (!idle()) {
+            collect(20);
+            m_events.waiting();
+        }
+        collect(0);
         finishFolders();
         m_result.stopped = m_stop;
         return m_result;
@@ -198,6 +203,7 @@ private:
     void settle(size_t seq, Outcome outcome, bool deliverNow = true)
     {
         if (outcome.file) {
+            outcome.probe = false;  // from here on reported as any
             m_batchBytes += outcome.file->position();
             m_batchTargets.insert(outcome.target);
             m_batch.emplace_back(seq, std::move(outcome));
@@ -219,13 +225,36 @@ private:
     }
 
     // Keeps the written files of the batch under their names; a file that cannot be kept fails.
+    // A worker does it, ahead of the files still to write; their outcomes come back as any.
     void keepBatch()
     {
+        if (m_batch.empty())
+            return;
+        Job job;
+        job.kept.swap(m_batch);
+        m_batchTargets.clear();
+        m_batchBytes = 0;
+        if (m_threadCount <= 0) {
+            keepFiles(job.kept);
+            for (auto& [seq, outcome] : job.kept)
+                m_outcomes.emplace(seq, std::move(outcome));
+            return;
+        }
+        startWorkers();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_jobs.push_front(std::move(job));
+        }
+        m_jobReady.notify_one();
+    }
+
+    static void keepFiles(std::vector<std::pair<size_t, Outcome>>& kept)
+    {
         std::vector<plain::PartFile*> files;
-        for (auto& [seq, outcome] : m_batch)
+        for (auto& [seq, outcome] : kept)
             files.push_back(outcome.file.get());
         plain::PartFile::commitAll(files);
-        for (auto& [seq, outcome] : m_batch) {
+        for (auto& [seq, outcome] : kept) {
             if (!outcome.file->committed()) {
                 outcome.kind = Outcome::Kind::Failed;
                 outcome.problem = Problem::WriteFailed;
@@ -233,12 +262,7 @@ private:
                 outcome.detail = outcome.file->error();
             }
             outcome.file.reset();
-            landed(seq, outcome.target);
-            m_outcomes.emplace(seq, std::move(outcome));
         }
-        m_batch.clear();
-        m_batchTargets.clear();
-        m_batchBytes = 0;
     }
 
     Outcome failure(const Entry& e, Problem problem, std::string path = {}, std::string detail = {})
@@ -546,9 +570,7 @@ private:
                 m_events.progress(bytes);
             return;
         }
-        if (m_threads.empty())
-            for (int i = 0; i < m_threadCount; ++i)
-                m_threads.emplace_back([this] { work(); });
+        startWorkers();
         // A bounded queue keeps the reports close to the work.
         const size_t limit = static_cast<size_t>(m_threadCount) * 128;
         for (;;) {
@@ -567,6 +589,13 @@ private:
             m_jobs.push_back(std::move(job));
         }
         m_jobReady.notify_one();
+    }
+
+    void startWorkers()
+    {
+        if (m_threads.empty())
+            for (int i = 0; i < m_threadCount; ++i)
+                m_threads.emplace_back([this] { work(); });
     }
 
     void finishFolders()
@@ -601,8 +630,14 @@ private:
                 m_jobs.pop_front();
                 ++m_busy;
             }
-            Outcome outcome = perform(job, buffer.get(), kChunk);
-            {
+            if (!job.kept.empty()) {
+                keepFiles(job.kept);
+                const std::lock_guard lock(m_mutex);
+                --m_busy;
+                for (auto& finished : job.kept)
+                    m_finished.push_back(std::move(finished));
+            } else {
+                Outcome outcome = perform(job, buffer.get(), kChunk);
                 const std::lock_guard lock(m_mutex);
                 --m_busy;
                 m_finished.emplace_back(job.seq, std::move(outcome));

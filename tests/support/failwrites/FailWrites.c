@@ -8,6 +8,8 @@
 //                        a stick pulled out);
 //   "close:"             the close of the file fails with EIO (its descriptor is closed still);
 //   "dirsync:"           the flush of the folder fails with EIO; the pattern names the folder.
+// With an "fsync:" or "dirsync:" pattern, every flush of a whole file system (syncfs) fails with
+// EIO too, as it reports the write-back error of any file on it.
 // A file being written under its temporary name (.<name>.kvr-<eight hex digits>.part) is known
 // by its target's name too. Files are written to a temporary name, flushed, closed and renamed
 // into place by every writer of the system (PartFile and the devices over it, libzip), so the
@@ -166,4 +168,14 @@ int close(int fd)
         return -1;
     }
     return result;
+}
+
+int syncfs(int fd)
+{
+    const char* patterns = getenv("KVR_FAIL_WRITES");
+    if (patterns && (strstr(patterns, "fsync:") || strstr(patterns, "dirsync:"))) {
+        errno = EIO;
+        return -1;
+    }
+    return ((FdFn)next("syncfs"))(fd);
 }

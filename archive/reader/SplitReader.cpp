@@ -440,6 +440,14 @@ struct SplitReader::Volume {
     }
 };
 
+// A restored file waiting to be kept: its name, the record of it, its date.
+struct SplitReader::Restored {
+    std::unique_ptr<plain::PartFile> file;
+    RestoredFile restored;
+    std::string shownName;
+    std::int32_t dateTime = 0;
+};
+
 struct SplitReader::Entry {
     std::string name;
     std::string native;
@@ -585,7 +593,7 @@ void SplitReader::restoreInto(ByteSource& archive, Entry& entry)
 
 void SplitReader::finishEntry(Entry& entry)
 {
-    const std::unique_ptr<plain::PartFile> file = std::move(entry.file);
+    std::unique_ptr<plain::PartFile> file = std::move(entry.file);
     if (!file)
         return;
     if (m_errorCode != 0 || !m_continue) {
@@ -605,12 +613,31 @@ void SplitReader::finishEntry(Entry& entry)
             file->setTarget(restored.native);
         }
     }
-    if (!file->commit()) {
-        cannotWrite(restored.keptAs.empty() ? entry.name : restored.keptAs, file->error());
-        return;
+    // Kept with others, so that the disk is flushed once for many small files.
+    m_keepingNames.insert(plain::foldCase(entry.name));
+    std::string shownName = restored.keptAs.empty() ? entry.name : restored.keptAs;
+    m_keeping.push_back({std::move(file), std::move(restored), std::move(shownName), entry.dateTime});
+    if (m_keeping.size() >= plain::PartFile::batchLimit())
+        keepRestored();
+}
+
+void SplitReader::keepRestored()
+{
+    std::vector<plain::PartFile*> files;
+    for (const Restored& r : m_keeping)
+        files.push_back(r.file.get());
+    plain::PartFile::commitAll(files);
+    for (Restored& r : m_keeping) {
+        if (!r.file->committed()) {
+            if (m_errorCode == 0)
+                cannotWrite(r.shownName, r.file->error());
+            continue;
+        }
+        plain::setFileDosDateTime(r.restored.native, std::uint32_t(r.dateTime));
+        m_restored.push_back(std::move(r.restored));
     }
-    plain::setFileDosDateTime(restored.native, std::uint32_t(entry.dateTime));
-    m_restored.push_back(std::move(restored));
+    m_keeping.clear();
+    m_keepingNames.clear();
 }
 
 bool SplitReader::damagedBeside(RestoredFile& file)
@@ -678,16 +705,19 @@ bool SplitReader::restore(const std::string& archive, const std::string& destDir
         return false;
     }
 
+    // The files restored whole are kept however the restore ends, as they would have been one
+    // by one.
     struct BusyScope {
-        std::atomic<bool>& busy;
+        SplitReader& reader;
         Volume& volume;
-        explicit BusyScope(std::atomic<bool>& b, Volume& v) : busy(b), volume(v) { busy = true; }
+        explicit BusyScope(SplitReader& r, Volume& v) : reader(r), volume(v) { reader.m_busy = true; }
         ~BusyScope()
         {
+            reader.keepRestored();
             volume.close();
-            busy = false;
+            reader.m_busy = false;
         }
-    } busy(m_busy, volume);
+    } busy(*this, volume);
     m_volumeNumber = 1;
     try {
         if (!volume.source && !volume.open(m_paths, archive))
@@ -752,6 +782,12 @@ bool SplitReader::restore(const std::string& archive, const std::string& destDir
             m_events.restoreFile(targetName, dateTime, doRestore);
             if (doRestore && targetName != asked)
                 resolved = folders.resolve(targetName);
+            // A file of that name restored earlier in this run is kept first: it is what the
+            // file's new copy replaces.
+            if (doRestore && m_keepingNames.count(plain::foldCase(targetName))) {
+                keepRestored();
+                resolved = folders.resolve(targetName);
+            }
             // A read-only file is not replaced unless the user says so.
             if (doRestore && resolved.exists && resolved.readOnly && !resolved.isLink)
                 doRestore = m_events.replaceReadOnly(targetName);
@@ -789,6 +825,7 @@ bool SplitReader::restore(const std::string& archive, const std::string& destDir
         }
     }
     finishEntry(current);
+    keepRestored();
     volume.close();
 
     const bool result = m_errorCode == 0 && m_continue;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace kvr::plain {
@@ -144,6 +145,8 @@ private:
     void readOldSegment(ByteSource& archive, plain::PartFile* target, bool decode);
     void restoreInto(ByteSource& archive, Entry& entry);
     void finishEntry(Entry& entry);
+    // Keeps the restored files that wait for it (plain::PartFile::commitAll).
+    void keepRestored();
     // Names the damaged archive beside the file of its name; false when no such name is free.
     bool damagedBeside(RestoredFile& file);
     void followVolumeLink(Volume& volume, const std::string& name, Entry& current);
@@ -164,6 +167,10 @@ private:
     int m_volumeNumber = 1;
     std::string m_targetFile;
     std::vector<RestoredFile> m_restored;
+    // Files restored whole, waiting to be kept under their names together.
+    struct Restored;
+    std::vector<Restored> m_keeping;
+    std::unordered_set<std::string> m_keepingNames;  // their names, case folded
 };
 
 } // namespace kvr::archive

@@ -11,6 +11,7 @@
 #include <random>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -258,6 +259,17 @@ void PartFile::commitAll(const std::vector<PartFile*>& files)
                 file->m_committed = true;
         }
     }
+}
+
+std::size_t PartFile::batchLimit()
+{
+    static const std::size_t limit = [] {
+        struct rlimit files {};
+        if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
+            return std::size_t(4096);
+        return std::clamp<std::size_t>(std::size_t(files.rlim_cur / 4), 64, 4096);
+    }();
+    return limit;
 }
 
 void PartFile::cancel()

@@ -83,6 +83,9 @@ public:
     // file's and each folder's own flush tells which file it was. Each file is committed() or
     // failed() afterwards.
     static void commitAll(const std::vector<PartFile*>& files);
+    // How many written files a writer may hold open for one commitAll(): a quarter of the
+    // descriptors the process may open, between 64 and 4096.
+    static std::size_t batchLimit();
 
 private:
     void fail(Step step, int error);

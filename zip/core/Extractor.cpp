@@ -32,9 +32,8 @@ constexpr size_t kChunk = 256 * 1024;
 constexpr size_t kMaxLinkTarget = 4096;  // PATH_MAX: a longer "link" is no link
 constexpr int kPasswordTries = 3;
 // Written files wait to be kept together (plain::PartFile::commitAll), so that the disk is
-// flushed once for many small files instead of once for each; a batch is kept once it holds this
-// many files or bytes, and at the end.
-constexpr size_t kBatchFiles = 256;
+// flushed once for many small files instead of once for each; a batch is kept once it holds as
+// many files as may be held open, or this many bytes, and at the end.
 constexpr int64_t kBatchBytes = 64 << 20;
 
 // Read where the kernel shows it: setting and restoring it would race with other threads
@@ -207,7 +206,7 @@ private:
             m_batchBytes += outcome.file->position();
             m_batchTargets.insert(outcome.target);
             m_batch.emplace_back(seq, std::move(outcome));
-            if (m_batch.size() >= kBatchFiles || m_batchBytes >= kBatchBytes)
+            if (m_batch.size() >= plain::PartFile::batchLimit() || m_batchBytes >= kBatchBytes)
                 keepBatch();
         } else {
             m_outcomes.emplace(seq, std::move(outcome));

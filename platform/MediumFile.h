@@ -51,6 +51,9 @@ public:
     qint64 room() const { return m_room; }
     // A step failed (the medium was full, or the file system refused it).
     bool failed() const { return m_part && m_part->failed(); }
+    // The step that failed and the system's error number for it.
+    plain::PartFile::Step failedStep() const { return m_part ? m_part->step() : plain::PartFile::Step::None; }
+    int systemError() const { return m_part ? m_part->errorNumber() : 0; }
 
 protected:
     qint64 readData(char* data, qint64 length) override;

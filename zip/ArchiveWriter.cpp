@@ -1,6 +1,5 @@
 #include "zip/ArchiveWriter.h"
 
-#include "platform/Drives.h"
 #include "platform/MediumFile.h"
 
 #include <QFile>
@@ -101,12 +100,12 @@ private:
 };
 
 // The archive as libzip sees it: read from the file as it is, written through the write-behind
-// into a MediumFile on a drive with a simulated capacity, else into libzip's own temporary file.
+// into a MediumFile, which keeps it as every file is kept (flushed to the disk before it takes
+// the archive's name) and within a simulated medium's capacity.
 struct ArchiveSource {
     QString native;
-    zip_source_t* file = nullptr;  // the archive as it is: read, and written where no medium is simulated
+    zip_source_t* file = nullptr;  // the archive as it is, read
     std::unique_ptr<platform::MediumFile> out;
-    bool medium = false;
     bool writing = false;
     WriteBehind behind;
     zip_error_t error{};
@@ -130,25 +129,13 @@ zip_int64_t fromFile(ArchiveSource* s, zip_int64_t result)
 
 zip_int64_t writeFailure(ArchiveSource* s)
 {
-    if (!s->medium)
-        return -1;  // the file source's error is set
-    // A simulated medium fails for want of room; the real file system has set errno itself.
-    return failWith(s, ZIP_ER_WRITE, s->out->room() >= 0 ? ENOSPC : EIO);
+    const int error = s->out->systemError();
+    return failWith(s, ZIP_ER_WRITE, error != 0 ? error : EIO);
 }
 
 bool beginWrite(ArchiveSource* s)
 {
     s->behind.start();
-    if (!s->medium) {
-        if (fromFile(s, zip_source_begin_write(s->file)) < 0)
-            return false;
-        s->writing = true;
-        s->behind.write = [s](const char* data, qint64 length) {
-            return fromFile(s, zip_source_write(s->file, data, static_cast<zip_uint64_t>(length))) == length;
-        };
-        s->behind.seek = [s](qint64 position) { return fromFile(s, zip_source_seek_write(s->file, position, SEEK_SET)) == 0; };
-        return true;
-    }
     s->out = std::make_unique<platform::MediumFile>(s->native);
     if (!s->out->open(QIODevice::WriteOnly)) {
         s->out.reset();
@@ -166,26 +153,17 @@ zip_int64_t commitWrite(ArchiveSource* s)
     if (!s->writing)
         return failWith(s, ZIP_ER_INTERNAL, 0);
     s->writing = false;
-    if (!s->medium) {
-        if (!s->behind.flush()) {
-            zip_source_rollback_write(s->file);
-            return -1;
-        }
-        return fromFile(s, zip_source_commit_write(s->file));
-    }
-    const bool flushed = s->behind.flush();
-    const bool committed = flushed && s->out->commit();
-    const bool full = s->out->failed() && s->out->room() >= 0;
+    const bool committed = s->behind.flush() && s->out->commit();
+    const plain::PartFile::Step step = s->out->failedStep();
+    const int error = s->out->systemError();
     s->out.reset();
     if (!committed)
-        return failWith(s, full ? ZIP_ER_WRITE : ZIP_ER_RENAME, full ? ENOSPC : EIO);
+        return failWith(s, step == plain::PartFile::Step::Rename ? ZIP_ER_RENAME : ZIP_ER_WRITE, error != 0 ? error : EIO);
     return 0;
 }
 
 void rollbackWrite(ArchiveSource* s)
 {
-    if (s->writing && !s->medium)
-        zip_source_rollback_write(s->file);
     s->writing = false;
     s->out.reset();  // the temporary file goes with it
 }
@@ -269,7 +247,6 @@ zip_t* openArchiveForWriting(const QString& nativePath, int flags, int* errorCod
     zip_error_init(&error);
     auto* state = new ArchiveSource;
     state->native = nativePath;
-    state->medium = platform::drives().simulatedFreeBytes(nativePath) >= 0;
     zip_error_init(&state->error);
     state->file = zip_source_file_create(path.constData(), 0, -1, &error);
     zip_source_t* source = state->file ? zip_source_function_create(&callback, state, &error) : nullptr;

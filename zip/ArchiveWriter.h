@@ -7,10 +7,11 @@
 
 namespace kvr::zip {
 
-// zip_open for changing an archive, with zip_open's flags and error code. On a drive with a
-// simulated capacity libzip writes the new archive through a platform MediumFile, so a full
-// medium fails the write (ZIP_ER_WRITE, "No space left on device") as a real one would and the
-// old archive, or none, stays under the name; elsewhere libzip writes its own temporary file.
+// zip_open for changing an archive, with zip_open's flags and error code. libzip writes the new
+// archive through a platform MediumFile, which keeps it the one way every file is kept (flushed
+// to the disk before it takes the name): a full disk or medium fails the write (ZIP_ER_WRITE,
+// "No space left on device"), a failed flush too, and the old archive, or none, stays under the
+// name.
 zip_t* openArchiveForWriting(const QString& nativePath, int flags, int* errorCode);
 
 } // namespace kvr::zip

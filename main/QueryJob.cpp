@@ -526,8 +526,10 @@ void QueryJob::CopieSupport()
         m_mediaServiceMissingSaid = m_mediaServiceMissingSaid || missing;
     }
 
+    // Without update the next run starts its work archive anew: this one is handed over.
     const int code = run.cancelled ? backup::CopyCancelled
-                                   : backup::copyToMedium(run.workArchive, run.finalArchive, [this] { return run.cancelled; });
+                                   : backup::copyToMedium(run.workArchive, run.finalArchive, [this] { return run.cancelled; },
+                                                          !run.options.update);
     QString error;
     switch (code) {
     case backup::CopyCancelled: error = QStringLiteral("Copy on medium cancelled by user."); break;

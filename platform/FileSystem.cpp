@@ -3,11 +3,13 @@
 #include "platform/AtomicWrite.h"
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
+#include "platform/ErrnoText.h"
 #include "platform/EventPump.h"
 #include "platform/MediumFile.h"
 #include "platform/NameBytes.h"
 #include "platform/XdgFolders.h"
 #include "platform/plain/DosTime.h"
+#include "platform/plain/PartFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -503,11 +505,31 @@ CopyResult copyFile(const QString& from, const QString& to, const CopyOptions& o
     }
     if (options.createFolders)
         makeFolders(QFileInfo(b).path());
+    const qint64 total = static_cast<qint64>(st.st_size);
+    if (options.moveSource && options.keepAttributes && drives().simulatedFreeBytes(b) < 0) {
+        if (stopped(options))
+            return copyFailed(CopyStatus::Cancelled, QStringLiteral("The copy of %1 was stopped").arg(from));
+        plain::PartFile::Step step = plain::PartFile::Step::None;
+        const int error = plain::moveIntoPlace(enc(a).toStdString(), enc(b).toStdString(), &step);
+        if (error == 0 || step == plain::PartFile::Step::SyncFolder) {
+            noteRemoved(a);
+            noteCreated(b);
+        }
+        if (error == 0) {
+            if (options.progress)
+                options.progress(total, total);
+            return {};
+        }
+        if (step == plain::PartFile::Step::Create)
+            return copyFailed(CopyStatus::ReadFailed, QStringLiteral("Cannot read %1: %2").arg(from, errnoText(error)));
+        if (error != EXDEV)
+            return copyFailed(CopyStatus::WriteFailed, QStringLiteral("Cannot write %1: %2").arg(to, errnoText(error)));
+        // Another file system after all (a mount below the folder): the bytes are copied.
+    }
     MediumFile out(b);
     if (!out.open(QIODevice::WriteOnly))
         return copyFailed(CopyStatus::TargetNotCreated, QStringLiteral("Cannot create %1: %2").arg(to, out.errorString()));
 
-    const qint64 total = static_cast<qint64>(st.st_size);
     qint64 copied = 0;
     const auto cancelled = [&] { return copyFailed(CopyStatus::Cancelled, QStringLiteral("The copy of %1 was stopped").arg(from)); };
     // A simulated medium counts every byte written, so its copies go the ordinary way.

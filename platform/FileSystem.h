@@ -119,6 +119,11 @@ struct CopyOptions {
     // The target is written under exactly its name (nativePathAsNamed), its folders found
     // whatever their case: a file whose name differs only in case is another file.
     bool targetAsNamed = false;
+    // The source is not needed after the copy (it would be removed anyway): on the target's file
+    // system, and not onto a simulated medium, it is moved into place instead of written again,
+    // with the same steps of keeping it (plain::moveIntoPlace) and its write time and
+    // permissions, which are the source's. Progress is told once, whole.
+    bool moveSource = false;
 };
 CopyResult copyFile(const QString& from, const QString& to, const CopyOptions& options = {});
 bool moveToTrash(const QString& path, QString* error = nullptr);  // the freedesktop trash

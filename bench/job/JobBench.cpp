@@ -3,12 +3,13 @@
 // /work/shared/bench/make-tree.py; then an update run of the unchanged tree against `zip -u`.
 //
 //   build/bench/job_bench [--work /tmp/kvr-job-bench] [--files 25000,50000,100000,200000]
-//                         [--mixed-mb 500] [--no-mixed] [--level 1] [--check] [--make-only]
+//                         [--mixed-mb 500] [--no-mixed] [--level 1] [--check] [--make-only] [--no-update]
 //
 // Generated trees are kept in the work folder and made again only when missing. Every contender
 // reads a page-cached tree. kelvaris runs on its own throw-away machine (C: is the work folder);
 // its one-second auto-close countdown is taken off its wall time. --check tests kelvaris' archives
-// with `unzip -t` and `7z t`. Peak memory is the largest resident set of the process.
+// with `unzip -t` and `7z t`. --no-update runs the query without update (its work archive is then
+// handed over to the destination, which shares its file system) and leaves out the update runs. Peak memory is the largest resident set of the process.
 #include "bench/job/SmallTree.h"
 #include "bench/support/ProgramMachine.h"
 
@@ -73,7 +74,8 @@ struct TreeFigures {
 
 class Bench {
 public:
-    Bench(const QString& work, int level, bool check) : m_work(work), m_level(level), m_check(check)
+    Bench(const QString& work, int level, bool check, bool update)
+        : m_work(work), m_level(level), m_check(check), m_update(update)
     {
         const QString bin = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
         m_machine = kvr::bench::makeProgramMachine(work + QStringLiteral("/machine"), bin,
@@ -92,9 +94,10 @@ public:
         QDir().mkpath(out + QStringLiteral("/kelvaris"));
         QDir(m_machine.program + QStringLiteral("/Sas_Zip")).removeRecursively();
         kvr::bench::writeProgramSettings(m_machine, QStringLiteral("[1]\r\ndata=C:\\trees\\%1\r\narch=Bench\r\ndest=C:\\out\\kelvaris\\\r\n"
-                                                                   "level=%2\r\nupdate=1\r\nautoclose=1\r\neject=0\r\nmaxfile=5\r\n")
+                                                                   "level=%2\r\nupdate=%3\r\nautoclose=1\r\neject=0\r\nmaxfile=5\r\n")
                                                         .arg(treeName)
-                                                        .arg(m_level));
+                                                        .arg(m_level)
+                                                        .arg(m_update ? 1 : 0));
         // The same page-cached start for everyone.
         shellOutput(QStringLiteral("find %1 -type f -print0 | xargs -0 cat > /dev/null").arg(quoted(tree)));
         f.files = shellOutput(QStringLiteral("find %1 -type f | wc -l").arg(quoted(tree))).toLongLong();
@@ -129,6 +132,10 @@ public:
                         QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-tqq"), made}) == 0 ? "ok" : "FAILED",
                         QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("7z t %1 > /dev/null").arg(quoted(made))}) == 0 ? "ok" : "FAILED");
 
+        if (!m_update) {
+            std::fflush(stdout);
+            return f;
+        }
         // The unchanged tree again: only the comparison of every file.
         Measured zipUpdate = kvr::bench::measure(QStringLiteral("/usr/bin/zip"), {QStringLiteral("-r"), QStringLiteral("-u"), QStringLiteral("-q"), level, zipPath, treeName}, m_plain, trees);
         if (zipUpdate.status == 12)
@@ -152,6 +159,7 @@ private:
     QString m_work;
     int m_level;
     bool m_check;
+    bool m_update;
     kvr::bench::ProgramMachine m_machine;
     QProcessEnvironment m_plain;
 };
@@ -168,6 +176,7 @@ int main(int argc, char** argv)
     int level = 1;
     bool check = false;
     bool makeOnly = false;
+    bool update = true;
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args.at(i);
         const bool hasValue = i + 1 < args.size();
@@ -187,8 +196,10 @@ int main(int argc, char** argv)
             check = true;
         } else if (a == QStringLiteral("--make-only")) {
             makeOnly = true;
+        } else if (a == QStringLiteral("--no-update")) {
+            update = false;
         } else {
-            std::fprintf(stderr, "usage: job_bench [--work DIR] [--files N,N,...] [--mixed-mb MB] [--no-mixed] [--level L] [--check] [--make-only]\n");
+            std::fprintf(stderr, "usage: job_bench [--work DIR] [--files N,N,...] [--mixed-mb MB] [--no-mixed] [--level L] [--check] [--make-only] [--no-update]\n");
             return 2;
         }
     }
@@ -225,7 +236,7 @@ int main(int argc, char** argv)
         return 0;
     std::printf("work folder %s, %d cores, load %s\n", qPrintable(work), QThread::idealThreadCount(),
                 qPrintable(shellOutput(QStringLiteral("cut -d' ' -f1-3 /proc/loadavg"))));
-    Bench bench(work, level, check);
+    Bench bench(work, level, check, update);
     QList<TreeFigures> all;
     for (const QString& name : names)
         all << bench.run(name);

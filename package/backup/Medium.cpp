@@ -112,12 +112,14 @@ QString WritingCountText(const QString& root)
     return GaucheNDroite(QStringLiteral("-"), label, 1) + QStringLiteral(" writing on this unit.");
 }
 
-int copyToMedium(const QString& source, const QString& target, const std::function<bool()>& cancelled)
+int copyToMedium(const QString& source, const QString& target, const std::function<bool()>& cancelled, bool sourceGoes)
 {
     removeLeftoverCopies(platform::dosParent(target));
     // Under exactly its name: a file of the user's that differs only in case stays as it is.
     const platform::CopyStatus status =
-        platform::copyFile(source, target, {.cancelled = cancelled, .keepIdenticalTarget = true, .targetAsNamed = true}).status;
+        platform::copyFile(source, target,
+                           {.cancelled = cancelled, .keepIdenticalTarget = true, .targetAsNamed = true, .moveSource = sourceGoes})
+            .status;
     return status == platform::CopyStatus::Cancelled ? CopyCancelled : zip::TZipMaster::CopyFileCode(status);
 }
 

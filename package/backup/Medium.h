@@ -53,7 +53,10 @@ QString WritingCountText(const QString& root);
 // (its folder found whatever its case), with the codes of the zip component's copy (0, -1, -2,
 // -3, -4, -9). A simulated medium that fills up mid-copy is a write error (-2). `cancelled` is
 // asked as the copy goes: true stops it, leaving the target as it was, with CopyCancelled.
+// sourceGoes: the source would be removed anyway (the next run makes its work archive anew), so
+// on the target's file system it is moved into place instead of written again.
 constexpr int CopyCancelled = -10;
-int copyToMedium(const QString& source, const QString& target, const std::function<bool()>& cancelled = {});
+int copyToMedium(const QString& source, const QString& target, const std::function<bool()>& cancelled = {},
+                 bool sourceGoes = false);
 
 } // namespace kvr::backup

@@ -62,6 +62,35 @@ int syncFolder(const std::string& folder)
     return error;
 }
 
+int moveIntoPlace(const std::string& from, const std::string& to, PartFile::Step* step)
+{
+    const auto failed = [&](PartFile::Step at, int error) {
+        *step = at;
+        return error;
+    };
+    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return failed(PartFile::Step::Create, errno);
+    if (::fsync(fd) != 0 && !notSyncable(errno)) {
+        const int error = errno;
+        ::close(fd);
+        return failed(PartFile::Step::SyncFile, error);
+    }
+    if (::close(fd) != 0 && errno != EINTR)
+        return failed(PartFile::Step::Close, errno);
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return failed(PartFile::Step::Rename, errno);
+    const std::string target = folderOf(to);
+    const std::string source = folderOf(from);
+    int error = syncFolder(target);
+    if (error == 0 && source != target)
+        error = syncFolder(source);
+    if (error != 0)
+        return failed(PartFile::Step::SyncFolder, error);
+    *step = PartFile::Step::None;
+    return 0;
+}
+
 PartFile::PartFile(std::string target, std::int64_t room) : m_target(std::move(target)), m_room(room) {}
 
 PartFile::~PartFile() { cancel(); }

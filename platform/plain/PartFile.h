@@ -110,4 +110,11 @@ private:
 // Flushes a folder to the disk (its new and renamed names); the errno of a failure, else 0.
 int syncFolder(const std::string& folder);
 
+// Keeps a whole file that is no longer needed under its own name under another name of the same
+// file system, in the steps of commit() without writing its bytes again: the flush of the file,
+// its close, the rename over the target, the flush of both folders. 0, or the errno of the step
+// that failed (`step` says which); before the rename the file stays where it was and the target
+// as it was. EXDEV when the two names are on different file systems.
+int moveIntoPlace(const std::string& from, const std::string& to, PartFile::Step* step);
+
 } // namespace kvr::plain

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -303,6 +305,44 @@ TEST(Road, SelfExtractingQueryCopiesTheProgramAndKeepsAZipToUpdate)
     EXPECT_EQ(zipNames(exe), kDocNames);
     EXPECT_TRUE(QFileInfo::exists(m.programFolder() + QStringLiteral("/Sas_Zip/Docs.zip")));
     EXPECT_TRUE(m.log().contains(QStringLiteral("SFX Conversion : C:\\Kelvaris\\Sas_Zip\\Docs.exe [")));
+}
+
+// Without update the next run makes its work archive anew: on a destination of the same file
+// system the archive is handed over instead of written a second time, so the work folder no
+// longer holds it. With update the work archive stays for the next run and the destination gets
+// the same bytes. Either way the destination holds the whole archive, nothing under a temporary
+// name, and the log tells the copy in the same line.
+TEST(Road, TheArchiveIsHandedOverToADestinationOnTheSameFileSystem)
+{
+    for (const bool update : {false, true}) {
+        SCOPED_TRACE(update ? "update" : "no update");
+        ProgramMachine m;
+        writeDocs(m);
+        m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"),
+                                      QStringLiteral("update=%1\r\n").arg(update ? 1 : 0)));
+        const RunResult r = m.run({QStringLiteral("1")});
+        ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+        EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+        const QString out = m.driveFolder(u'C') + QStringLiteral("/OUT");
+        const QString archive = out + u'/' + todayPrefix() + QStringLiteral("Docs.zip");
+        EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive}), 0);
+        EXPECT_EQ(zipNames(archive), kDocNames);
+        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(archive).fileName()});
+        const QString work = m.programFolder() + QStringLiteral("/Sas_Zip/Docs.zip");
+        EXPECT_EQ(QFileInfo::exists(work), update);
+        if (update) {
+            QFile a(archive);
+            QFile w(work);
+            ASSERT_TRUE(a.open(QIODevice::ReadOnly) && w.open(QIODevice::ReadOnly));
+            EXPECT_EQ(a.readAll(), w.readAll());
+        }
+        const QString copied = QStringLiteral("   Creation of : C:\\OUT\\") + todayPrefix() + QStringLiteral("Docs.zip [");
+        const QStringList lines = m.logLines();
+        const auto line = std::find_if(lines.cbegin(), lines.cend(), [&](const QString& l) { return l.startsWith(copied); });
+        ASSERT_NE(line, lines.cend()) << m.log().toStdString();
+        EXPECT_EQ(*line, copied + QString::number(QFileInfo(archive).size()) + QStringLiteral("]  ---> OK "));
+        EXPECT_TRUE(m.log().contains(QStringLiteral("-DATA saving finished : Ok")));
+    }
 }
 
 TEST(Road, RotationKeepsMaxfileDatedArchives)

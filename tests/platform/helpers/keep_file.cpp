@@ -1,7 +1,8 @@
 // Keeps files through one of the system's writers, for the tests that fail one step of keeping
 // a file through the write-failure seam: keep_file <writer> <content> <target>...
 // Writers: part (PartFile::commit), batch (PartFile::commitAll), medium (MediumFile), atomic
-// (writeFileAtomically), copy (copyFile from the first target's content to the others).
+// (writeFileAtomically), copy (copyFile from the first target to the others), move (copyFile
+// moving the first target onto the second).
 // Prints one line per target: "kept" or "failed <step> <reason>".
 #include "platform/AtomicWrite.h"
 #include "platform/FileSystem.h"
@@ -78,10 +79,11 @@ int main(int argc, char** argv)
             QString error;
             const bool kept = kvr::platform::writeFileAtomically(target, content, &error);
             report(kept, error.toStdString());
-        } else if (writer == "copy" && i > 0) {
-            const kvr::platform::CopyResult r = kvr::platform::copyFile(QFile::decodeName(QByteArray::fromStdString(targets[0])), target);
+        } else if ((writer == "copy" || writer == "move") && i > 0) {
+            const kvr::platform::CopyResult r = kvr::platform::copyFile(QFile::decodeName(QByteArray::fromStdString(targets[0])),
+                                                                        target, {.moveSource = writer == "move"});
             report(r.ok(), r.error.toStdString());
-        } else if (writer != "copy") {
+        } else if (writer != "copy" && writer != "move") {
             return 2;
         }
     }

@@ -2,12 +2,14 @@
 // in batches, the medium device, the atomic write of settings, the file copy) fails when any
 // step of keeping the file fails, says why, and leaves the old file as it was. The failures are
 // made by the write-failure seam preloaded into a child that keeps the files.
+#include "platform/FileSystem.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <cerrno>
@@ -110,4 +112,56 @@ TEST(KeepingAFile, ABatchKeepsTheFilesWhoseStepsSucceed)
     // Nothing failing: every file is kept.
     EXPECT_EQ(keep(QStringLiteral("batch"), "fresh", targets, {}), (QStringList{QStringLiteral("kept"), QStringLiteral("kept"), QStringLiteral("kept")}));
     EXPECT_EQ(readAll(targets[1]), QByteArray("fresh"));
+}
+
+// A source that is not needed afterwards is moved into place on the same file system, in the
+// same steps: each step's failure fails the copy; before the rename both files stay as they were.
+TEST(KeepingAFile, AMoveInPlaceOfACopyFailsAtEveryStep)
+{
+    kvr::test::TestMachine m;
+    const QString folder = m.root() + QStringLiteral("/out");
+    const QString target = folder + QStringLiteral("/new.bin");
+    const QString source = m.root() + QStringLiteral("/source.bin");
+    const struct {
+        const char* pattern;
+        int error;
+        bool moved;
+    } cases[] = {
+        {"", 0, true},
+        {"fsync:source.bin", EIO, false},
+        {"close:source.bin", EIO, false},
+        {"new.bin", ENOSPC, false},
+        {"dirsync:out", EIO, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        writeAll(target, "old");
+        writeAll(source, "fresh");
+        const QStringList report = keep(QStringLiteral("move"), "", {source, target}, QString::fromLatin1(c.pattern));
+        ASSERT_EQ(report.size(), 1) << report.join(u'\n').toStdString();
+        if (c.error == 0)
+            EXPECT_EQ(report.first(), QStringLiteral("kept"));
+        else
+            EXPECT_TRUE(report.first().startsWith(QStringLiteral("failed ")) && report.first().endsWith(reason(c.error)))
+                << report.first().toStdString();
+        EXPECT_EQ(readAll(target), c.moved ? QByteArray("fresh") : QByteArray("old"));
+        EXPECT_EQ(QFileInfo::exists(source), !c.moved);
+        EXPECT_EQ(filesBelow(folder), QStringList{QStringLiteral("new.bin")});
+    }
+}
+
+// A simulated medium counts every byte written onto it: a source that could go is copied there
+// all the same, and stays.
+TEST(KeepingAFile, AMoveOntoASimulatedMediumIsACopy)
+{
+    kvr::test::TestMachine m;
+    m.addDrive(u'A', QStringLiteral("removable"), 1457664);
+    const QString source = m.writeFile(QStringLiteral("C:\\work\\a.zip"), "archive bytes");
+    const kvr::platform::CopyResult r =
+        kvr::platform::copyFile(QStringLiteral("C:\\work\\a.zip"), QStringLiteral("A:\\a.zip"), {.moveSource = true});
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(readAll(m.driveFolder(u'A') + QStringLiteral("/a.zip")), QByteArray("archive bytes"));
+    EXPECT_TRUE(QFileInfo::exists(source));
 }

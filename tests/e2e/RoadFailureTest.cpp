@@ -162,33 +162,52 @@ TEST(RoadFailure, ACopyThatFailsIsReportedAndRotatesNothingAway)
     EXPECT_FALSE(m.log().contains(QStringLiteral("Erasure of")));
 }
 
-// The medium takes the copy's bytes but cannot flush them (a worn card, a stick pulled out: a
-// write-back error): the copy is no success, and the older archive on the medium, which the
-// rotation would have deleted, stays.
-TEST(RoadFailure, ACopyTheMediumCannotFlushFailsAndRotatesNothingAway)
+// The destination takes the archive's bytes but cannot flush them (a worn card, a stick pulled
+// out: a write-back error), whether it gets a copy (a medium) or the work archive itself (a folder
+// of the work folder's file system, whose flush fails after the move): the copy is no success,
+// and the older archive there, which the rotation would have deleted, stays.
+TEST(RoadFailure, ACopyTheDestinationCannotFlushFailsAndRotatesNothingAway)
 {
-    ProgramMachine m;
-    writeDocs(m);
-    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("A:\\"), QStringLiteral("maxfile=1\r\n")));
-    const QString medium = m.driveFolder(u'A') + u'/';
-    const QString older = medium + QDate::currentDate().addDays(-3).toString(QStringLiteral("ddMM")) + QStringLiteral("Docs.zip");
-    writeDated(older, "older archive", QDateTime(QDate(2022, 3, 1), QTime(10, 0)));
-    m.failWrites(QStringLiteral("fsync:") + todayPrefix() + QStringLiteral("Docs.zip"));
+    const struct {
+        const char* destination;
+        QChar drive;
+        const char* folder;  // below the drive's folder
+        QString failing;
+        bool movedThere;  // the archive has its name, but is not taken as copied
+    } cases[] = {
+        {"A:\\", u'A', "", QStringLiteral("fsync:") + todayPrefix() + QStringLiteral("Docs.zip"), false},
+        {"C:\\OUT\\", u'C', "/OUT", QStringLiteral("dirsync:OUT"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.destination);
+        ProgramMachine m;
+        writeDocs(m);
+        m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QString::fromLatin1(c.destination), QStringLiteral("maxfile=1\r\n")));
+        const QString folder = m.driveFolder(c.drive) + QString::fromLatin1(c.folder) + u'/';
+        const QString older = folder + QDate::currentDate().addDays(-3).toString(QStringLiteral("ddMM")) + QStringLiteral("Docs.zip");
+        writeDated(older, "older archive", QDateTime(QDate(2022, 3, 1), QTime(10, 0)));
+        m.failWrites(c.failing);
 
-    const RunResult r = m.run({QStringLiteral("1")});
-    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
-    EXPECT_EQ(r.exitCode, kFailed);
-    // The older archive, and nothing else: no copy under its name or a temporary one.
-    EXPECT_EQ(QDir(medium).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(older).fileName()});
-    EXPECT_EQ(readFile(older), QByteArray("older archive"));
-    const QString copyLine = QStringLiteral("   Creation of : A:\\%1Docs.zip [0]  ---> ERRORS !").arg(todayPrefix());
-    const QStringList lines = m.logLines();
-    EXPECT_TRUE(linesInOrder(lines, {QStringLiteral("Read/Write disk error."), copyLine,
-                                     QStringLiteral("-DATA Saving uncomplet : Error(s) detected")}));
-    for (const QString& line : lines)
-        EXPECT_FALSE(line.contains(QStringLiteral("Erasure of"))
-                     || (line.contains(QStringLiteral("Creation of")) && line.contains(QStringLiteral("---> OK"))))
-            << line.toStdString();
+        const RunResult r = m.run({QStringLiteral("1")});
+        ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+        EXPECT_EQ(r.exitCode, kFailed);
+        // The older archive, and nothing under a temporary name.
+        QStringList expected{QFileInfo(older).fileName()};
+        if (c.movedThere)
+            expected << todayPrefix() + QStringLiteral("Docs.zip");
+        expected.sort();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+        EXPECT_EQ(readFile(older), QByteArray("older archive"));
+        const QString copyLine = QStringLiteral("   Creation of : %1%2Docs.zip [0]  ---> ERRORS !")
+                                     .arg(QString::fromLatin1(c.destination), todayPrefix());
+        const QStringList lines = m.logLines();
+        EXPECT_TRUE(linesInOrder(lines, {QStringLiteral("Read/Write disk error."), copyLine,
+                                         QStringLiteral("-DATA Saving uncomplet : Error(s) detected")}));
+        for (const QString& line : lines)
+            EXPECT_FALSE(line.contains(QStringLiteral("Erasure of"))
+                         || (line.contains(QStringLiteral("Creation of")) && line.contains(QStringLiteral("---> OK"))))
+                << line.toStdString();
+    }
 }
 
 // A work folder that cannot take the archive: the archive an earlier run left is no success and

@@ -12,8 +12,8 @@
 // EIO too, as it reports the write-back error of any file on it.
 // A file being written under its temporary name (.<name>.kvr-<eight hex digits>.part) is known
 // by its target's name too. Files are written to a temporary name, flushed, closed and renamed
-// into place by every writer of the system (PartFile and the devices over it, libzip), so the
-// program meets the failure where it saves, and the old file stays as it was.
+// into place by every writer of the system (PartFile and the devices over it, which libzip writes
+// through), so the program meets the failure where it saves, and the old file stays as it was.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>

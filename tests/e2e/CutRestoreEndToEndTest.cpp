@@ -98,7 +98,7 @@ protected:
         QDir().mkpath(disk(n) + QStringLiteral("/old"));
         QFile f(disk(n) + QStringLiteral("/old/monday.zip"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(1000000, 'm'));
+        f.write(QByteArray(1200000, 'm'));
     }
     QStringList filesOn(int n) const { return QDir(disk(n)).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); }
 

@@ -22,6 +22,7 @@
 #include "platform/FileSystem.h"
 #include "platform/MachineActions.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/Screen.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/WindowCaptions.h"
 

@@ -3,6 +3,7 @@
 #include "platform/EventPump.h"
 #include "platform/RemovableMedia.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/Screen.h"
 #include "platform/media/UDisks2Media.h"
 #include "platform/gui/WindowCaptions.h"
 
@@ -52,12 +53,6 @@ public:
 Application* s_instance = nullptr;
 
 } // namespace
-
-bool noScreen()
-{
-    const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
-}
 
 namespace {
 
@@ -145,8 +140,16 @@ Application::Application() : QObject(QCoreApplication::instance())
     // its bus connection must not be closed after the application object is gone.
     static UDisks2Media* media = new UDisks2Media;
     setRemovableMedia(media);
+    WindowCaptions::setMainWindowClose([this](QWidget* window) {
+        if (!window || window != m_mainForm)
+            return false;
+        closeMainForm();
+        return true;
+    });
     connect(this, &QObject::destroyed, [] {
         s_instance = nullptr;
+        Dialogs::setApplicationTitle(QString());
+        WindowCaptions::setMainWindowClose(nullptr);
         setDefaultQuestions(nullptr);
         setRemovableMedia(nullptr);
     });
@@ -160,6 +163,7 @@ QString Application::title() const
 void Application::setTitle(const QString& title)
 {
     m_title = title;
+    Dialogs::setApplicationTitle(title);
     if (m_captionId == 0) {
         m_captionId = WindowCaptions::registerCaption(title, [this] {
             if (!closeMainForm() && !m_mainForm)

@@ -41,8 +41,6 @@ int runProgram(int& argc, char** argv, const std::function<int()>& body);
 // no WAYLAND_DISPLAY, no QT_QPA_PLATFORM) then runs on the offscreen platform instead of
 // failing to start.
 void chooseGuiPlatform();
-// Whether the program runs on a platform without a screen (offscreen or minimal).
-bool noScreen();
 
 // A hint is "tooltip|status-bar text". Without "|" both parts are the whole text; "|text" has
 // no tooltip.

@@ -1,6 +1,6 @@
 #include "platform/gui/Dialogs.h"
 
-#include "platform/gui/Application.h"
+#include "platform/gui/Screen.h"
 #include "platform/Drives.h"
 
 #include "ui_InputBox.h"
@@ -46,7 +46,13 @@ using answers::reportUnexpected;
 
 QString describe(const QString& caption, const QString& text) { return QStringLiteral("[%1] %2").arg(caption, text); }
 
-QString applicationTitle() { return Application::instance()->title(); }
+QString& titleSet()
+{
+    static QString title;
+    return title;
+}
+
+QString applicationTitle() { return titleSet().isNull() ? QCoreApplication::applicationName() : titleSet(); }
 
 QMessageBox::StandardButtons standardButtons(MsgButtons buttons)
 {
@@ -434,6 +440,8 @@ MsgResult Dialogs::messageBox(const QString& text, const QString& caption, MsgTy
     answers::recordAsked({AskedQuestion::Kind::MessageBox, caption, text, type, buttons});
     return showBox(iconOf(type), text, caption, buttons, parent);
 }
+
+void Dialogs::setApplicationTitle(const QString& title) { titleSet() = title; }
 
 void Dialogs::showMessage(const QString& text, QWidget* parent)
 {

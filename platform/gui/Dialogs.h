@@ -67,6 +67,8 @@ public:
     // The plain box: no icon, one OK button, the application's title as caption. An empty
     // caption of messageBox also becomes the application's title.
     static void showMessage(const QString& text, QWidget* parent = nullptr);
+    // That title (the application sets it; the program's name until then).
+    static void setApplicationTitle(const QString& title);
     // nullopt when cancelled.
     static std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& defaultText,
                                            bool masked = false, QWidget* parent = nullptr);

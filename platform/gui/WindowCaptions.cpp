@@ -1,6 +1,5 @@
 #include "platform/gui/WindowCaptions.h"
 
-#include "platform/gui/Application.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +23,12 @@
 namespace kvr::platform {
 
 namespace {
+
+std::function<bool(QWidget*)>& mainWindowClose()
+{
+    static std::function<bool(QWidget*)> closeMain;
+    return closeMain;
+}
 
 const QLatin1String kEntrySuffix(".win");
 
@@ -232,10 +237,8 @@ private:
             const std::function<void()> action = p->onClose;
             action();
         } else if (p->window) {
-            Application* app = Application::instance();
-            if (p->window == app->mainForm())
-                app->closeMainForm();
-            else
+            const std::function<bool(QWidget*)>& closeMain = mainWindowClose();
+            if (!closeMain || !closeMain(p->window))
                 p->window->close();
         }
     }
@@ -317,6 +320,11 @@ std::optional<QString> socketOf(qint64 pid)
 }
 
 } // namespace
+
+void WindowCaptions::setMainWindowClose(std::function<bool(QWidget*)> closeMain)
+{
+    mainWindowClose() = std::move(closeMain);
+}
 
 void WindowCaptions::registerWindow(QWidget* window)
 {

@@ -33,6 +33,9 @@ public:
     // close request closes it as if the user did. Hidden windows are found too.
     static void registerWindow(QWidget* window);
     static void unregisterWindow(QWidget* window);
+    // How a close request reaches the program's main window, which the application closes its own
+    // way: returns true when it took the window. Without it, every window closes as if the user did.
+    static void setMainWindowClose(std::function<bool(QWidget*)> closeMain);
 
     // Publishes a caption with its own close action (an application window). Returns its id.
     static int registerCaption(const QString& caption, std::function<void()> onCloseRequest);

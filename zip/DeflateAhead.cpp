@@ -189,18 +189,33 @@ Deflated deflateFile(const QByteArray& path, qint64 size, int level)
     char out[64 * 1024];
     qint64 remaining = size;
     bool finished = false;
+    bool grew = false;
     while (!finished) {
         const qint64 want = std::min(remaining, kChunk);
+        // The last chunk asks for a byte more: a small file is read, and found not to have grown,
+        // by one call.
+        const qint64 ask = want < kChunk ? want + 1 : want;
         qint64 got = 0;
-        if (want > 0) {
-            got = platform::readFully(fd, in.data(), want);
-            if (got < 0) {
+        for (;;) {
+            const ssize_t n = ::read(fd, in.data() + got, static_cast<size_t>(ask - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
                 d.readError = true;
                 break;
             }
-            if (got == 0)
-                d.changed = true;  // shorter than announced
+            got += n;
+            if (n == 0 || got >= want)
+                break;
         }
+        if (d.readError)
+            break;
+        if (got > want) {
+            grew = true;
+            got = want;
+        }
+        if (want > 0 && got == 0)
+            d.changed = true;  // shorter than announced
         remaining -= got;
         crc = crc32(crc, reinterpret_cast<const Bytef*>(in.constData()), static_cast<uInt>(got));
         const bool last = remaining == 0 || got == 0;
@@ -217,8 +232,10 @@ Deflated deflateFile(const QByteArray& path, qint64 size, int level)
     }
     d.size = size - remaining;
     d.crc = static_cast<quint32>(crc);
+    // A read that stopped short of what it asked for met the end of the file; one that filled the
+    // whole last chunk did not look past it.
     char more = 0;
-    if (!d.readError && !d.changed && platform::readFully(fd, &more, 1) > 0)
+    if (!d.readError && !d.changed && (grew || (size > 0 && size % kChunk == 0 && platform::readFully(fd, &more, 1) > 0)))
         d.changed = true;  // it grew
     return d;
 }

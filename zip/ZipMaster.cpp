@@ -191,6 +191,8 @@ public:
             s->reading = std::make_unique<AddSource::Reading>();
             AddSource::Reading& r = *s->reading;
             r.display = s->add->found->dos(s->number);
+            const FoundFiles::File& found = s->add->found->at(s->number);
+            s->add->owner->m_newFileId = {found.device, found.inode};
             if (s->deflated && s->deflated->streamed) {
                 r.stream = std::make_unique<DeflateStream>(s->add->ahead->pool(), s->add->found->native(s->number), s->packedSize, s->add->level);
                 if (!r.stream->open())
@@ -842,6 +844,8 @@ FoundFiles::File foundFile(const struct stat& st)
     f.dosTime = dosDateTimeOf(static_cast<qint64>(st.st_mtim.tv_sec));
     f.size = static_cast<qint64>(st.st_size);
     f.mode = static_cast<quint16>(st.st_mode & 07777);  // as zip stores it: extraction gives it back
+    f.device = static_cast<quint64>(st.st_dev);
+    f.inode = static_cast<quint64>(st.st_ino);
     return f;
 }
 

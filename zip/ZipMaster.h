@@ -214,6 +214,13 @@ public:
 
     int SuccessCnt() const { return m_successCnt; }
 
+    // The file the last NewFile event of an add named, as the file search found it: a check of
+    // that file (is another program holding it?) needs no look-up of its path.
+    struct FileId {
+        quint64 device = 0, inode = 0;
+    };
+    FileId NewFileId() const { return m_newFileId; }
+
     // An entry an update add found damaged (its data read against their CRC): its name as shown
     // and what is wrong, as the component's messages word it.
     struct DamagedEntry {
@@ -276,6 +283,7 @@ private:
     } m_checked;
     QList<DamagedEntry> m_storedAgain;
     int m_successCnt = 0;
+    FileId m_newFileId;
     int m_errCode = 0;
     bool m_busy = false;
 };

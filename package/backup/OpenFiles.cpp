@@ -34,7 +34,12 @@ std::optional<qint64> OpenFilesSnapshot::holderOf(const QString& nativePath) con
     struct stat st {};
     if (keys.isEmpty() || zip::statNative(platform::nameBytes(nativePath), &st) != 0)
         return std::nullopt;
-    const auto held = keys.constFind(key(st.st_dev, st.st_ino));
+    return holderOf(st.st_dev, st.st_ino);
+}
+
+std::optional<qint64> OpenFilesSnapshot::holderOf(quint64 device, quint64 inode) const
+{
+    const auto held = keys.constFind(key(device, inode));
     if (held == keys.cend())
         return std::nullopt;
     return *held;

@@ -16,6 +16,8 @@ public:
     bool heldOpen(const QString& nativePath) const { return holderOf(nativePath).has_value(); }
     // The process id of a process holding the file open when the snapshot was taken.
     std::optional<qint64> holderOf(const QString& nativePath) const;
+    // The same for a file known by its device and inode.
+    std::optional<qint64> holderOf(quint64 device, quint64 inode) const;
     // The name of a running process ("" once it has ended).
     static QString programName(qint64 processId);
     static quint64 key(quint64 device, quint64 inode) { return (device << 40) ^ inode; }

@@ -55,8 +55,6 @@ void ZipStep::startJob(const QString& spec)
 void ZipStep::startAdding()
 {
     m_openFiles.take();
-    m_zippedFolder.clear();
-    m_zippedFolderNative.clear();
     startTicks = GetTickCount();
 }
 
@@ -204,7 +202,8 @@ void ZipStep::ZipMaster1Progress(zip::TProgressType type, const QString& fileNam
         reportFile(JobStep::ZipFile, fileName);
         if (!m_openFiles.keys.isEmpty()) {
             // Named in the log too: the window's list of them is gone when the run ends.
-            if (const std::optional<qint64> holder = m_openFiles.holderOf(zippedNative(fileName))) {
+            const zip::TZipMaster::FileId id = ZipMaster1.NewFileId();
+            if (const std::optional<qint64> holder = m_openFiles.holderOf(id.device, id.inode)) {
                 m_out.fileInUse(fileName);
                 m_out.log(fileInUseLine(fileName, OpenFilesSnapshot::programName(*holder)));
             }
@@ -221,24 +220,6 @@ void ZipStep::ZipMaster1Progress(zip::TProgressType type, const QString& fileNam
         reportFile(JobStep::ZipBatchEnd);
         break;
     }
-}
-
-QString ZipStep::zippedNative(const QString& fileName)
-{
-    // The component names a folder's files one after another, each as the disk spells it: the
-    // folder is resolved through the drive table once for all of them.
-    const qsizetype cut = fileName.lastIndexOf(u'\\');
-    if (cut < 0)
-        return platform::nativePath(fileName);
-    const QStringView folder = QStringView(fileName).left(cut);
-    if (folder != m_zippedFolder) {
-        m_zippedFolder = folder.toString();
-        m_zippedFolderNative = platform::nativePath(m_zippedFolder + u'\\');
-    }
-    QString native = m_zippedFolderNative;
-    if (!native.endsWith(u'/'))
-        native += u'/';
-    return native.append(QStringView(fileName).mid(cut + 1));
 }
 
 void ZipStep::ZipMaster1Message(int errorCode, const QString& message)

@@ -85,16 +85,12 @@ public:
 
 private:
     void reportFile(JobStep step, const QString& fileName = {});
-    // The Linux path of a file the component is zipping.
-    QString zippedNative(const QString& fileName);
 
     JobOutput& m_out;
     ErrorText m_errorText;
     bool m_moreAddsFollow = false;  // during an add that others of the job follow
     QString m_spec;
     OpenFilesSnapshot m_openFiles;
-    QString m_zippedFolder;  // the folder of the last file zipped, and its Linux path
-    QString m_zippedFolderNative;
 };
 
 } // namespace kvr::backup

@@ -383,28 +383,31 @@ void QueryJob::ZippageForKvrFiles()
 {
     zip::TZipMaster& z = zip.ZipMaster1;
     const QList<IncludeEntry> entries = includeEntries(run.includeList, run.options.storepath, run.options.subdir);
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const IncludeEntry& included = entries.at(i);
+    // The entries are searched in list order, each from its own folder with its own flags, and
+    // the archive is written once for all of them: one write per entry would copy the archive
+    // written so far again for each.
+    z.FSpecList.clear();
+    for (const IncludeEntry& included : entries) {
         QString entry = included.entry;
+        QString folder = z.RootDir;
         // Without stored paths the entry's file part is zipped from its folder, so names are
         // stored relative to it.
         const qsizetype slash = entry.lastIndexOf(u'\\');
         if (slash >= 0) {
-            z.RootDir = entry.left(slash + 1);
+            folder = entry.left(slash + 1);
             if (!included.storePath)
                 entry = entry.mid(slash + 1);
         }
-        z.FSpecArgs.clear();
-        z.AddOptions |= zip::AddDirNames;
-        z.AddOptions.setFlag(zip::AddRecurseDirs, included.subDirs);
-        z.FSpecArgsExcl = run.excludeList;
-        z.FSpecArgs = QStringList{entry};
-        z.SetFileName(run.workArchive);
-        z.AddOptions.setFlag(zip::AddUpdate, platform::fileExists(run.workArchive));
-        // An entry that finds nothing before the archive exists leaves the archive to the others.
-        zip.add(i + 1 < entries.size());
-        z.FSpecArgs.clear();
+        z.RootDir = folder;
+        z.FSpecList.append({entry, folder, included.subDirs});
     }
+    z.FSpecArgs.clear();
+    z.AddOptions |= zip::AddDirNames;
+    z.FSpecArgsExcl = run.excludeList;
+    z.SetFileName(run.workArchive);
+    z.AddOptions.setFlag(zip::AddUpdate, platform::fileExists(run.workArchive));
+    zip.add();
+    z.FSpecList.clear();
 }
 
 void QueryJob::AskPassword()

@@ -49,7 +49,20 @@ void FoundFiles::dropLast()
 
 bool FoundFiles::seenBefore() const { return m_seen.contains(static_cast<quint32>(m_files.size() - 1)); }
 
-bool FoundFiles::storedBefore() const { return m_stored.contains(static_cast<quint32>(m_files.size() - 1)); }
+qint64 FoundFiles::storedAs() const
+{
+    const auto at = m_stored.find(static_cast<quint32>(m_files.size() - 1));
+    return at == m_stored.end() ? -1 : static_cast<qint64>(*at);
+}
+
+void FoundFiles::supersede()
+{
+    const auto at = m_stored.find(static_cast<quint32>(m_files.size() - 1));
+    if (at == m_stored.end())
+        return;
+    m_files[*at].superseded = true;
+    m_stored.erase(at);
+}
 
 void FoundFiles::keepLast()
 {

@@ -40,6 +40,7 @@ public:
         quint32 dosTime = 0;
         bool link = false;         // stored as a link: its target is the entry's data
         bool folderEntry = false;  // the entry of the folder itself (no name of its own)
+        bool superseded = false;   // a later file of its stored name takes its place: not written
     };
 
     // Folders are numbered in the order they are added.
@@ -54,7 +55,11 @@ public:
 
     // Whether the last file has the Linux path, or the stored name, of a file kept before.
     bool seenBefore() const;
-    bool storedBefore() const;
+    bool storedBefore() const { return storedAs() >= 0; }
+    // The file kept before under the last file's stored name, or -1.
+    qint64 storedAs() const;
+    // The file kept before under the last file's stored name gives it its place (File::superseded).
+    void supersede();
     // The last file is taken: later ones are compared with it.
     void keepLast();
 

@@ -836,6 +836,67 @@ bool excludedFolder(const QList<ExclRule>& rules, const QString& dos)
            });
 }
 
+// A file found again under the stored name of one found by an earlier spec of the list is what
+// its entry holds already: the same size and time, as an update compares them with an entry.
+bool sameAsWritten(const FoundFiles::File& written, const FoundFiles::File& f)
+{
+    if (written.size != f.size || written.link != f.link)
+        return false;
+    if (written.mtime > 0 && written.mtime <= 0x7FFFFFFF)
+        return written.mtime == f.mtime;  // the entry's extended time
+    return written.dosTime == f.dosTime || ((f.mtime & 1) && written.dosTime == dosDateTimeOf(f.mtime + 1));
+}
+
+// A folder's entries; a listing kept for the specs of a list has its names by their case-folded
+// form too, and the entries a walk may enter (folders, links), so that a spec naming one file
+// looks at those alone.
+struct Listing {
+    QList<TreeEntry> entries;
+    bool indexed = false;
+    QHash<QString, QList<qsizetype>> byName;
+    QList<qsizetype> enterable;
+};
+
+// A name as masks compare it: each character case-folded.
+QString foldedName(QStringView name)
+{
+    QString folded;
+    folded.reserve(name.size());
+    for (const QChar c : name)
+        folded.append(c.toCaseFolded());
+    return folded;
+}
+
+void index(Listing& listing)
+{
+    for (qsizetype i = 0; i < listing.entries.size(); ++i) {
+        const TreeEntry& te = listing.entries.at(i);
+        if (S_ISDIR(te.st.st_mode) || S_ISLNK(te.st.st_mode))
+            listing.enterable.append(i);
+        listing.byName[foldedName(te.display)].append(i);
+    }
+    listing.indexed = true;
+}
+
+// The entries of an indexed listing a mask without wildcards can match (as dosMaskMatch reads
+// it: the name in any case, or the name with a dot added when it has none) and those a walk may
+// enter, in listing order.
+std::vector<qsizetype> entriesFor(const Listing& listing, const QString& mask)
+{
+    std::vector<qsizetype> picked(listing.enterable.cbegin(), listing.enterable.cend());
+    const auto add = [&](const QString& name) {
+        const auto at = listing.byName.constFind(foldedName(name));
+        if (at != listing.byName.cend())
+            picked.insert(picked.end(), at->cbegin(), at->cend());
+    };
+    add(mask);
+    if (mask.endsWith(u'.'))
+        add(mask.chopped(1));
+    std::sort(picked.begin(), picked.end());
+    picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+    return picked;
+}
+
 // What an entry keeps of a file's (or folder's) status.
 FoundFiles::File foundFile(const struct stat& st)
 {
@@ -876,9 +937,28 @@ int TZipMaster::Add()
 
     // Gather the files. Folders are walked by their byte names, so every name the file system
     // holds can be stored; a symbolic link is stored as a link, never followed.
-    const QString base = baseDosFolder(RootDir);
-    const QList<ExclRule> rules = exclusionRules(FSpecArgsExcl, base);
-    const bool recurse = AddOptions.testFlag(AddRecurseDirs);
+    // The specs in order, each with the folder it counts from and whether it enters sub-folders.
+    struct Spec {
+        QString text;
+        QString base;
+        bool recurse = true;
+    };
+    QList<Spec> specs;
+    if (FSpecList.isEmpty()) {
+        for (const QString& s : FSpecArgs)
+            specs.append({s, baseDosFolder(RootDir), AddOptions.testFlag(AddRecurseDirs)});
+    } else {
+        for (const AddSpec& s : FSpecList)
+            specs.append({s.spec, baseDosFolder(s.rootDir), s.recurseDirs});
+    }
+    // The exclusions of the spec being searched: relative ones count from its folder.
+    QHash<QString, QList<ExclRule>> rulesFrom;
+    const QList<ExclRule>* rulesOfSpec = nullptr;
+    bool recurse = true;
+    // The first file of the spec being searched: one of an earlier spec under the same stored
+    // name is a file of an earlier add, as it were.
+    qint64 specStart = 0;
+    int superseded = 0;
     const bool hidden = AddOptions.testFlag(AddHiddenFiles);
     struct stat archiveStat {};
     const bool archiveKnown = ::stat(QFile::encodeName(archiveNative).constData(), &archiveStat) == 0;
@@ -889,6 +969,7 @@ int TZipMaster::Add()
     // Whether the file is taken (a file seen before through another path counts as taken).
     auto take = [&](const QString& dos, quint32 folder, const TreeEntry& te, const QByteArray& native) {
         const struct stat& st = te.st;
+        const QList<ExclRule>& rules = *rulesOfSpec;
         if (excluded(rules, dos)) {
             info(msg::Excluded, dos);
             return false;
@@ -908,10 +989,20 @@ int TZipMaster::Add()
             error(msg::CannotOpenFile, dos, failureText(NotRegularFile));  // nothing to keep, and reading could hang
             return false;
         }
-        if (found.storedBefore()) {
+        bool supersedes = false;
+        if (const qint64 before = found.storedAs(); before >= specStart) {
             found.dropLast();
             error(msg::DuplicateName, dos);
             return false;
+        } else if (before >= 0) {
+            // As an add of its own would update the entry the earlier spec's file made.
+            FoundFiles::File now = f;
+            now.link = S_ISLNK(st.st_mode);
+            if (sameAsWritten(found.at(static_cast<quint32>(before)), now)) {
+                found.dropLast();
+                return true;
+            }
+            supersedes = true;
         }
         if (S_ISLNK(st.st_mode)) {
             found.dropLast();
@@ -924,6 +1015,10 @@ int TZipMaster::Add()
             f.mode = 0;
             f.size = target->size();
             found.add(folder, te.name, f, *target);
+        }
+        if (supersedes) {
+            found.supersede();
+            ++superseded;
         }
         found.keepLast();
         return true;
@@ -940,10 +1035,38 @@ int TZipMaster::Add()
     };
     std::vector<Walked> walked;
 
+    // The specs of a list often name files of one folder: its listing is kept for the next spec
+    // instead of being read (a stat per name) again, up to a bounded number of names.
+    QHash<QByteArray, std::shared_ptr<const Listing>> listings;
+    qsizetype namesKept = 0;
+    constexpr qsizetype kNamesKept = 50000;
+    // Null when the folder cannot be read (errno says why).
+    const auto listed = [&](const QByteArray& native) -> std::shared_ptr<const Listing> {
+        if (const auto kept = listings.constFind(native); kept != listings.cend())
+            return *kept;
+        std::optional<QList<TreeEntry>> entries = listFolder(native);
+        if (!entries)
+            return nullptr;
+        auto listing = std::make_shared<Listing>();
+        listing->entries = std::move(*entries);
+        const qsizetype names = listing->entries.size();
+        if (FSpecList.size() > 1 && names <= kNamesKept) {
+            if (namesKept + names > kNamesKept) {
+                listings.clear();
+                namesKept = 0;
+            }
+            index(*listing);
+            listings.insert(native, listing);
+            namesKept += names;
+        }
+        return listing;
+    };
+
     // folder: its Windows form (for masks, exclusions and messages), its bytes, and the stored
     // name of what it holds (empty or ending in '/'; unused without folder names); top: the
     // spec's own folder. Whether it gave a file.
     std::function<bool(const QString&, const QByteArray&, const QByteArray&, const QString&, bool, QSet<QPair<dev_t, ino_t>>&)> walk;
+    quint64 looked = 0;
     // A spec naming one file counts the files of that name it meets, taken or not.
     bool countMatches = false;
     int filesMatched = 0;
@@ -961,8 +1084,8 @@ int TZipMaster::Add()
         if (visited.contains({fst.st_dev, fst.st_ino}))
             return false;  // a bind mount back up the tree
         visited.insert({fst.st_dev, fst.st_ino});
-        const std::optional<QList<TreeEntry>> entries = listFolder(native);
-        if (!entries) {
+        const std::shared_ptr<const Listing> listing = listed(native);
+        if (!listing) {
             if (errno == ENOENT || errno == ENOTDIR)
                 error(msg::FileVanished, folder);
             else
@@ -971,44 +1094,88 @@ int TZipMaster::Add()
         }
         const quint32 folderNumber = found.addFolder(folder, native, storedPrefix);
         const size_t self = walked.size();
-        walked.push_back({folderNumber, false, !top && dirNames && recurse && takesEveryName(mask) && !excludedFolder(rules, folder),
-                          foundFile(fst)});
+        walked.push_back({folderNumber, false,
+                          !top && dirNames && recurse && takesEveryName(mask) && !excludedFolder(*rulesOfSpec, folder), foundFile(fst)});
         bool gave = false;
+        const QList<TreeEntry>& entries = listing->entries;
+        // In a kept listing a name without wildcards looks only at the entries of its name and
+        // those it may enter; else at every entry.
+        const bool narrowed = listing->indexed && !hasWildcards(mask);
+        const std::vector<qsizetype> picked = narrowed ? entriesFor(*listing, mask) : std::vector<qsizetype>();
+        const qsizetype count = narrowed ? static_cast<qsizetype>(picked.size()) : entries.size();
+        const auto entryAt = [&](qsizetype i) -> const TreeEntry& { return entries.at(narrowed ? picked[static_cast<size_t>(i)] : i); };
         // A name without wildcards finds the file of exactly that name when there is one, so that
         // of Index.html and index.html only the one named is taken.
-        const bool exactName = !hasWildcards(mask)
-                               && std::any_of(entries->cbegin(), entries->cend(), [&](const TreeEntry& te) { return te.display == mask; });
+        bool exactName = false;
+        if (!hasWildcards(mask))
+            for (qsizetype i = 0; i < count && !exactName; ++i)
+                exactName = entryAt(i).display == mask;
         const auto matches = [&](const TreeEntry& te) { return exactName ? te.display == mask : dosMaskMatch(mask, te.display); };
-        for (const TreeEntry& te : *entries) {
-            const QString full = dosJoin(folder, te.display);
-            const QByteArray childNative = joinNative(native, te.name);
+        // Paths are made only for the entries taken or entered, and the window is kept alive
+        // every few names.
+        for (qsizetype i = 0; i < count; ++i) {
+            const TreeEntry& te = entryAt(i);
             const bool isDir = S_ISDIR(te.st.st_mode);
             if (countMatches && !isDir && matches(te))
                 ++filesMatched;
             if (te.name.startsWith('.') && !hidden) {
                 if (!isDir && matches(te))
-                    info(msg::HiddenSkipped, full);
+                    info(msg::HiddenSkipped, dosJoin(folder, te.display));
                 continue;
             }
             if (isDir) {
                 if (recurse) {
+                    const QString full = dosJoin(folder, te.display);
                     info(msg::EnteringFolder, full);
-                    gave = walk(full, childNative, storedPrefix + te.name + '/', mask, false, visited) || gave;
+                    gave = walk(full, joinNative(native, te.name), storedPrefix + te.name + '/', mask, false, visited) || gave;
                 }
-            } else if (matches(te) || (recurse && S_ISLNK(te.st.st_mode) && isFolder(childNative))) {
+            } else if (matches(te)) {
+                gave = take(dosJoin(folder, te.display), folderNumber, te, joinNative(native, te.name)) || gave;
+            } else if (recurse && S_ISLNK(te.st.st_mode)) {
                 // A link to a folder is kept wherever the folder itself would have been entered.
-                gave = take(full, folderNumber, te, childNative) || gave;
+                const QByteArray childNative = joinNative(native, te.name);
+                if (isFolder(childNative))
+                    gave = take(dosJoin(folder, te.display), folderNumber, te, childNative) || gave;
             }
-            pumpEvents();
+            if (++looked % 64 == 0)
+                pumpEvents();
         }
         walked[self].gave = gave;
         return gave;
     };
 
-    for (const QString& raw : FSpecArgs) {
-        QString spec = toBackslashes(raw.trimmed());
+    // One entry per stored folder name, and none for a folder that gave files under another
+    // folder of the same stored name. The specs of a list are taken one at a time, as adds of
+    // their own would take them.
+    QSet<quint32> entered;
+    const auto addFolderEntries = [&](size_t from) {
+        QSet<quint32> gavePrefixes;
+        for (size_t i = from; i < walked.size(); ++i)
+            if (walked[i].gave)
+                gavePrefixes.insert(found.folderAt(walked[i].folder).prefixId);
+        for (size_t i = from; i < walked.size(); ++i) {
+            const Walked& w = walked[i];
+            const quint32 prefix = found.folderAt(w.folder).prefixId;
+            if (w.entry && !w.gave && !gavePrefixes.contains(prefix) && !entered.contains(prefix)) {
+                gavePrefixes.insert(prefix);
+                entered.insert(prefix);
+                found.addFolderEntry(w.folder, w.file);
+            }
+        }
+    };
+    for (const Spec& each : std::as_const(specs)) {
+        QString spec = toBackslashes(each.text.trimmed());
         if (spec.isEmpty())
             continue;
+        const QString& base = each.base;
+        recurse = each.recurse;
+        auto rules = rulesFrom.find(base);
+        if (rules == rulesFrom.end())
+            rules = rulesFrom.insert(base, exclusionRules(FSpecArgsExcl, base));
+        rulesOfSpec = &*rules;
+        if (!FSpecList.isEmpty())
+            specStart = found.size();
+        const size_t walkedStart = walked.size();
         const bool relative = !isAbsoluteDos(spec);
         const QString relRoot = relative ? base : QString();
         const QString full = absoluteDos(spec, base);
@@ -1047,21 +1214,13 @@ int TZipMaster::Add()
         // as it is when they are not searched.
         if (countMatches && filesMatched == 0)
             message(code::FileNotFound, msg::FileNotFound, full);
+        if (!FSpecList.isEmpty())
+            addFolderEntries(walkedStart);
     }
-
-    // One entry per stored folder name, and none for a folder that gave files under another spec.
-    QSet<quint32> gavePrefixes;
-    for (const Walked& w : walked)
-        if (w.gave)
-            gavePrefixes.insert(found.folderAt(w.folder).prefixId);
-    for (const Walked& w : walked) {
-        const quint32 prefix = found.folderAt(w.folder).prefixId;
-        if (w.entry && !w.gave && !gavePrefixes.contains(prefix)) {
-            gavePrefixes.insert(prefix);
-            found.addFolderEntry(w.folder, w.file);
-        }
-    }
+    if (FSpecList.isEmpty())
+        addFolderEntries(0);
     walked = {};
+    listings = {};
     found.endWalk();
 
     if (found.isEmpty()) {
@@ -1132,6 +1291,8 @@ int TZipMaster::Add()
     std::unordered_map<zip_uint64_t, quint32> keptFor;  // entries kept as they are, with their file
     for (quint32 number = 0; number < static_cast<quint32>(found.size()); ++number) {
         pumpEvents();
+        if (found.at(number).superseded)
+            continue;
         // Names that differ only in case are different files here; a new archive has none yet.
         const zip_int64_t existing = existed ? zip_name_locate(za, found.stored(number).constData(), ZIP_FL_ENC_RAW) : -1;
         if (existing >= 0 && update && directory) {
@@ -1318,7 +1479,8 @@ int TZipMaster::Add()
     if (!closed) {
         result = Impl::abandon(this, za, msg::AddCancelled, msg::CannotWriteArchive);
     } else {
-        m_successCnt = links;
+        // A file a later spec's file took the place of counts as an add of its own would count it.
+        m_successCnt = links + superseded;
         for (const AddSource& s : sources) {
             if (s.index < 0)
                 continue;

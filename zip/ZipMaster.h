@@ -153,8 +153,22 @@ public:
     int SetZipComment(const QString& comment);
     void ReadDirectory();
 
+    // One file spec of an add with the folder its relative parts and stored names count from
+    // (RootDir's part) and whether its walk enters sub-folders (AddRecurseDirs' part).
+    struct AddSpec {
+        QString spec;
+        QString rootDir;
+        bool recurseDirs = true;
+    };
+
     // Options.
     QStringList FSpecArgs;
+    // When not empty, an add takes these in order instead of FSpecArgs, RootDir and
+    // AddRecurseDirs, and writes the archive once for all of them: as a run of adds, one per
+    // spec, would leave it (a file of a later spec under the stored name of one of an earlier
+    // spec takes its place unless it has its size and time), without writing the archive again
+    // for each spec.
+    QList<AddSpec> FSpecList;
     QStringList FSpecArgsExcl;
     // Rows picked from a listing, which Extract and Delete take instead of FSpecArgs when there
     // are any: each entry by its place in the directory (Index), so that entries sharing a name

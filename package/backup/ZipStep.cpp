@@ -70,7 +70,9 @@ int ZipStep::add(bool moreAddsFollow)
     // the work folder may be failing.
     for (const zip::TZipMaster::DamagedEntry& d : ZipMaster1.StoredAgain())
         m_out.log(d.problem + QStringLiteral(" : stored again from the source."));
-    if (missingSources == missingBefore)
+    // An add of a list of specs has its files when any of them was found, as one add per spec would.
+    const auto specs = std::max<qsizetype>(1, ZipMaster1.FSpecList.size());
+    if (missingSources - missingBefore < specs)
         ++addsWithSource;
     const bool foundNothing = filesToDo == toDoBefore;
     if (result != 0 && !(result == zip::code::NoArchiveCreated && foundNothing && moreAddsFollow))

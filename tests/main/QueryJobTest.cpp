@@ -253,6 +253,9 @@ TEST_F(JobRun, QueryFileEntriesTakeTheirFlagsAndTheApplicationFolder)
                                                           QStringLiteral("b.txt"), QStringLiteral("state.txt")}));
     EXPECT_EQ(report.queries, QList<JobKind>{JobKind::QueryFile});
     EXPECT_TRUE(report.log.contains(QStringLiteral("-DATA saving finished : Ok")));
+    // The archive is written once for the three entries, not once more for each.
+    EXPECT_EQ(report.count(JobStep::ZipBatchEnd), 1);
+    EXPECT_EQ(report.count(JobStep::ZipFile), 4);
 }
 
 TEST_F(JobRun, NoMediumAndCancelFallsBackToC)

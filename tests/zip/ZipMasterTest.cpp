@@ -440,6 +440,85 @@ INSTANTIATE_TEST_SUITE_P(
         FolderEntriesCase{"NoFolderNames", AddOpts(AddRecurseDirs), "C:\\Data\\*.*", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct SpecListCase {
+    const char* name;
+    QList<TZipMaster::AddSpec> specs;
+};
+class ZipSpecList : public ZipMasterTest, public ::testing::WithParamInterface<SpecListCase> {
+protected:
+    struct Entry {
+        QString name;
+        qint64 size;
+        quint32 crc;
+        qint64 time;
+        bool operator==(const Entry&) const = default;
+    };
+    std::vector<Entry> entries() const
+    {
+        std::vector<Entry> out;
+        for (const ZipDirEntry& e : z.ZipContents())
+            out.push_back({e.FileName, e.UncompressedSize, e.CRC32, e.ModTime});
+        std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+        return out;
+    }
+};
+
+// An add of a list of specs, each from its own folder with its own sub-folder flag, leaves the
+// archive a run of adds, one per spec, leaves (a file named twice is stored once, a later file
+// under an earlier one's stored name takes its place, folders that give nothing get entries),
+// with the same count of files, and writes it once.
+TEST_P(ZipSpecList, AListOfSpecsIsWrittenOnceAsOneAddPerSpecWouldWriteIt)
+{
+    m.writeFile(QStringLiteral("C:\\Data\\Sub\\readme.txt"), "another readme");
+    QDir().mkpath(native(QStringLiteral("C:\\Data\\Empty")));
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    const QList<TZipMaster::AddSpec>& specs = GetParam().specs;
+
+    z.SetFileName(QStringLiteral("C:\\Work\\each.zip"));
+    int eachCount = 0;
+    for (const TZipMaster::AddSpec& s : specs) {
+        z.RootDir = s.rootDir;
+        z.AddOptions = AddOpts(AddDirNames);
+        z.AddOptions.setFlag(AddRecurseDirs, s.recurseDirs);
+        z.AddOptions.setFlag(AddUpdate, QFileInfo::exists(native(QStringLiteral("C:\\Work\\each.zip"))));
+        z.FSpecArgs = {s.spec};
+        z.Add();
+        eachCount += z.SuccessCnt();
+    }
+    const std::vector<Entry> each = entries();
+    ASSERT_FALSE(each.empty());
+
+    z.SetFileName(QStringLiteral("C:\\Work\\list.zip"));
+    z.FSpecArgs.clear();
+    z.AddOptions = AddOpts(AddDirNames);
+    z.FSpecList = specs;
+    rec.events.clear();
+    EXPECT_EQ(z.Add(), 0);
+    EXPECT_EQ(entries(), each);
+    EXPECT_EQ(z.SuccessCnt(), eachCount);
+    EXPECT_EQ(rec.progressCount(EndOfBatch), 1);
+    expectPeersAccept(native(QStringLiteral("C:\\Work\\list.zip")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ZipSpecList,
+    ::testing::Values(
+        SpecListCase{"FilesOfOneFolder",
+                     {{QStringLiteral("C:\\Data\\readme.txt"), {}, false},
+                      {QStringLiteral("C:\\Data\\notes.log"), {}, false},
+                      {QStringLiteral("C:\\Data\\readme.txt"), {}, false},
+                      {QStringLiteral("C:\\Data\\Sub\\deep.txt"), {}, true}}},
+        SpecListCase{"OneStoredNameFromTwoFolders",
+                     {{QStringLiteral("readme.txt"), QStringLiteral("C:\\Data\\"), false},
+                      {QStringLiteral("deep.txt"), QStringLiteral("C:\\Data\\Sub\\"), false},
+                      {QStringLiteral("readme.txt"), QStringLiteral("C:\\Data\\Sub\\"), false}}},
+        SpecListCase{"FoldersAndFilesBelowThem",
+                     {{QStringLiteral("C:\\Data\\*.*"), {}, true},
+                      {QStringLiteral("C:\\Data\\Sub\\*.txt"), {}, false},
+                      {QStringLiteral("C:\\Data\\gone.txt"), {}, true},
+                      {QStringLiteral("C:\\Data\\Sub\\readme.txt"), {}, true}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ZipMasterTest, EncryptedArchivesOpenWithPeersAndWrongPasswordsAreReported)
 {
     QDir().mkpath(native(QStringLiteral("C:\\Work")));

@@ -1,15 +1,20 @@
-// job_bench: the whole job (`kelvaris 1` as a process, as a user runs it) against `zip -r` and
-// `7z a -tzip` in the same run, on generated trees of many small files and on the mixed tree of
-// /work/shared/bench/make-tree.py; then an update run of the unchanged tree against `zip -u`.
+// job_bench: the whole job (`kelvaris 1` as a process, as a user runs it) against `zip -r`,
+// `7z a -tzip` and `tar | pigz` in the same run, on generated trees of many small files and of
+// tiny ones and on the mixed tree of /work/shared/bench/make-tree.py; then an update run of the
+// unchanged tree against `zip -u`; then a query file of many single-file include lines against a
+// query of the one folder holding those files.
 //
 //   build/bench/job_bench [--work /tmp/kvr-job-bench] [--files 25000,50000,100000,200000]
-//                         [--mixed-mb 500] [--no-mixed] [--level 1] [--check] [--make-only] [--no-update]
+//                         [--tiny 60000] [--mixed-mb 500] [--no-mixed] [--includes 5000]
+//                         [--repeat 1] [--level 1] [--check] [--make-only]
 //
 // Generated trees are kept in the work folder and made again only when missing. Every contender
-// reads a page-cached tree. kelvaris runs on its own throw-away machine (C: is the work folder);
-// its one-second auto-close countdown is taken off its wall time. --check tests kelvaris' archives
-// with `unzip -t` and `7z t`. --no-update runs the query without update (its work archive is then
-// handed over to the destination, which shares its file system) and leaves out the update runs. Peak memory is the largest resident set of the process.
+// reads a page-cached tree; with --repeat R each tree is run R times, the contenders one after
+// the other in each round, and the medians compared. kelvaris runs on its own throw-away machine
+// (C: is the work folder); the fixed cost of a run (start, the one-second auto-close countdown)
+// is taken off its wall time as a one-file query of the same round measures it. --check tests
+// kelvaris' archives with `unzip -t` and `7z t`. Peak memory is the largest resident set of the
+// process.
 #include "bench/job/SmallTree.h"
 #include "bench/support/ProgramMachine.h"
 
@@ -31,7 +36,11 @@ using kvr::bench::Measured;
 
 namespace {
 
-constexpr double kCountdown = 1.0;
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
 
 QString shellOutput(const QString& command)
 {
@@ -67,15 +76,15 @@ void line(const char* who, const Measured& m, double wall, const Archive& a, dou
 struct TreeFigures {
     QString name;
     qint64 files = 0;
-    double kelvaris = 0, zip = 0, sevenZip = 0, kelvarisUpdate = 0, zipUpdate = 0;
+    double kelvaris = 0, zip = 0, sevenZip = 0, pigz = 0, kelvarisUpdate = 0, zipUpdate = 0;
     long kelvarisPeakKb = 0;
+    double fixed = 0;
     qint64 kelvarisBytes = 0, zipBytes = 0;
 };
 
 class Bench {
 public:
-    Bench(const QString& work, int level, bool check, bool update)
-        : m_work(work), m_level(level), m_check(check), m_update(update)
+    Bench(const QString& work, int level, bool check, int repeat) : m_work(work), m_level(level), m_check(check), m_repeat(repeat)
     {
         const QString bin = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
         m_machine = kvr::bench::makeProgramMachine(work + QStringLiteral("/machine"), bin,
@@ -93,11 +102,6 @@ public:
         QDir(out).removeRecursively();
         QDir().mkpath(out + QStringLiteral("/kelvaris"));
         QDir(m_machine.program + QStringLiteral("/Sas_Zip")).removeRecursively();
-        kvr::bench::writeProgramSettings(m_machine, QStringLiteral("[1]\r\ndata=C:\\trees\\%1\r\narch=Bench\r\ndest=C:\\out\\kelvaris\\\r\n"
-                                                                   "level=%2\r\nupdate=%3\r\nautoclose=1\r\neject=0\r\nmaxfile=5\r\n")
-                                                        .arg(treeName)
-                                                        .arg(m_level)
-                                                        .arg(m_update ? 1 : 0));
         // The same page-cached start for everyone.
         shellOutput(QStringLiteral("find %1 -type f -print0 | xargs -0 cat > /dev/null").arg(quoted(tree)));
         f.files = shellOutput(QStringLiteral("find %1 -type f | wc -l").arg(quoted(tree))).toLongLong();
@@ -106,25 +110,63 @@ public:
         const QString sevenPath = out + QStringLiteral("/7z.zip");
         const QString kelvaris = m_machine.program + QStringLiteral("/kelvaris");
 
-        const Measured zip = kvr::bench::measure(QStringLiteral("/usr/bin/zip"), {QStringLiteral("-r"), QStringLiteral("-q"), level, zipPath, treeName}, m_plain, trees);
-        const Measured seven = kvr::bench::measure(QStringLiteral("/usr/bin/7z"),
-                                                   {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mx%1").arg(m_level),
-                                                    QStringLiteral("-bd"), QStringLiteral("-bso0"), sevenPath, treeName},
-                                                   m_plain, trees);
-        const Measured job = kvr::bench::measure(kelvaris, {QStringLiteral("1")}, m_machine.env);
+        const QString pigzPath = out + QStringLiteral("/tar.tgz");
+        // A query of one file: what a run costs whatever it zips.
+        const QString oneFile = trees + QStringLiteral("/one-file");
+        QDir().mkpath(oneFile);
+        QFile one(oneFile + QStringLiteral("/one.txt"));
+        one.open(QIODevice::WriteOnly);
+        one.write("one file\n");
+        one.close();
+        const QString querySettings = QStringLiteral("[1]\r\ndata=C:\\trees\\%1\r\narch=Bench\r\ndest=C:\\out\\kelvaris\\\r\n"
+                                                     "level=%2\r\nupdate=1\r\nautoclose=1\r\neject=0\r\nmaxfile=5\r\n"
+                                                     "[2]\r\ndata=C:\\trees\\one-file\r\narch=One\r\ndest=C:\\out\\one\\\r\n"
+                                                     "level=%2\r\nupdate=0\r\nautoclose=1\r\neject=0\r\nmaxfile=5\r\n")
+                                          .arg(treeName)
+                                          .arg(m_level);
+        kvr::bench::writeProgramSettings(m_machine, querySettings);
+        QList<double> zipWalls, sevenWalls, pigzWalls, jobWalls, fixedWalls;
+        Measured zip, seven, pigz, job;
+        for (int round = 0; round < m_repeat; ++round) {
+            QFile::remove(zipPath);
+            QFile::remove(sevenPath);
+            QDir(out + QStringLiteral("/kelvaris")).removeRecursively();
+            QDir().mkpath(out + QStringLiteral("/kelvaris"));
+            QDir(m_machine.program + QStringLiteral("/Sas_Zip")).removeRecursively();
+            zip = kvr::bench::measure(QStringLiteral("/usr/bin/zip"), {QStringLiteral("-r"), QStringLiteral("-q"), level, zipPath, treeName}, m_plain, trees);
+            seven = kvr::bench::measure(QStringLiteral("/usr/bin/7z"),
+                                        {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mx%1").arg(m_level),
+                                         QStringLiteral("-bd"), QStringLiteral("-bso0"), sevenPath, treeName},
+                                        m_plain, trees);
+            pigz = kvr::bench::measure(QStringLiteral("/bin/sh"),
+                                       {QStringLiteral("-c"), QStringLiteral("tar cf - %1 | pigz %2 > %3").arg(quoted(treeName), level, quoted(pigzPath))},
+                                       m_plain, trees);
+            job = kvr::bench::measure(kelvaris, {QStringLiteral("1")}, m_machine.env);
+            const Measured fixed = kvr::bench::measure(kelvaris, {QStringLiteral("2")}, m_machine.env);
+            zipWalls << zip.wall;
+            sevenWalls << seven.wall;
+            pigzWalls << pigz.wall;
+            fixedWalls << fixed.wall;
+            jobWalls << job.wall - fixed.wall;
+        }
+        f.fixed = median(fixedWalls);
         const QString made = newestZip(out + QStringLiteral("/kelvaris"));
         const Archive kelvarisArchive = archiveOf(made);
         const Archive zipArchive = archiveOf(zipPath);
-        f.zip = zip.wall;
-        f.sevenZip = seven.wall;
-        f.kelvaris = job.wall - kCountdown;
+        f.zip = median(zipWalls);
+        f.sevenZip = median(sevenWalls);
+        f.pigz = median(pigzWalls);
+        f.kelvaris = median(jobWalls);
         f.kelvarisPeakKb = job.peakKb;
         f.kelvarisBytes = kelvarisArchive.bytes;
         f.zipBytes = zipArchive.bytes;
-        std::printf("%s: %lld files, level %d\n", qPrintable(treeName), f.files, m_level);
-        line("zip -r", zip, zip.wall, zipArchive, zip.wall);
-        line("7z a -tzip (all cores)", seven, seven.wall, archiveOf(sevenPath), zip.wall);
-        line("kelvaris 1", job, f.kelvaris, kelvarisArchive, zip.wall);
+        std::printf("%s: %lld files, level %d, %d round(s), load %s; a run's fixed cost %.2f s taken off kelvaris\n",
+                    qPrintable(treeName), f.files, m_level, m_repeat, qPrintable(shellOutput(QStringLiteral("cut -d' ' -f1-3 /proc/loadavg"))),
+                    f.fixed);
+        line("zip -r", zip, f.zip, zipArchive, f.zip);
+        line("7z a -tzip (all cores)", seven, f.sevenZip, archiveOf(sevenPath), f.zip);
+        line("tar | pigz (all cores)", pigz, f.pigz, Archive{QFileInfo(pigzPath).size(), f.files}, f.zip);
+        line("kelvaris 1", job, f.kelvaris, kelvarisArchive, f.zip);
         if (job.status != 0)
             std::printf("  kelvaris failed (status %d); see %s/KVRLogrun.txt\n", job.status, qPrintable(m_machine.program));
         if (m_check && !made.isEmpty())
@@ -132,21 +174,66 @@ public:
                         QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-tqq"), made}) == 0 ? "ok" : "FAILED",
                         QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("7z t %1 > /dev/null").arg(quoted(made))}) == 0 ? "ok" : "FAILED");
 
-        if (!m_update) {
-            std::fflush(stdout);
-            return f;
-        }
         // The unchanged tree again: only the comparison of every file.
         Measured zipUpdate = kvr::bench::measure(QStringLiteral("/usr/bin/zip"), {QStringLiteral("-r"), QStringLiteral("-u"), QStringLiteral("-q"), level, zipPath, treeName}, m_plain, trees);
         if (zipUpdate.status == 12)
             zipUpdate.status = 0;  // zip's "nothing to do"
         const Measured jobUpdate = kvr::bench::measure(kelvaris, {QStringLiteral("1")}, m_machine.env);
         f.zipUpdate = zipUpdate.wall;
-        f.kelvarisUpdate = jobUpdate.wall - kCountdown;
+        f.kelvarisUpdate = jobUpdate.wall - f.fixed;
         line("zip -r -u (unchanged)", zipUpdate, zipUpdate.wall, archiveOf(zipPath), zipUpdate.wall);
         line("kelvaris 1 (update)", jobUpdate, f.kelvarisUpdate, archiveOf(newestZip(out + QStringLiteral("/kelvaris"))), zipUpdate.wall);
         std::fflush(stdout);
         return f;
+    }
+
+    // A query file of `count` lines, each naming one file of one folder, against a query of that
+    // folder: the run of the lines should cost about what the folder's does.
+    void includes(int count)
+    {
+        const QString folder = m_work + QStringLiteral("/trees/includes-%1").arg(count);
+        if (!QFileInfo::exists(folder + QStringLiteral(".made"))) {
+            QDir().mkpath(folder);
+            for (int i = 0; i < count; ++i) {
+                QFile f(folder + QStringLiteral("/f%1.txt").arg(i));
+                f.open(QIODevice::WriteOnly);
+                f.write(QByteArray("file ") + QByteArray::number(i) + '\n');
+            }
+            QFile(folder + QStringLiteral(".made")).open(QIODevice::WriteOnly);
+        }
+        QString lines;
+        for (int i = 0; i < count; ++i)
+            lines += QStringLiteral("%1=C:\\trees\\includes-%2\\f%3.txt\r\n").arg(i + 1).arg(count).arg(i);
+        QFile kvr(m_machine.program + QStringLiteral("/many.kvr"));
+        kvr.open(QIODevice::WriteOnly);
+        kvr.write((QStringLiteral("[divers]\r\narch=Many\r\ndest=C:\\out\\many\\\r\nlevel=%1\r\nupdate=0\r\nautoclose=1\r\neject=0\r\n[add]\r\n")
+                       .arg(m_level)
+                   + lines)
+                      .toUtf8());
+        kvr.close();
+        kvr::bench::writeProgramSettings(m_machine, QStringLiteral("[1]\r\ndata=C:\\trees\\includes-%1\r\narch=Folder\r\ndest=C:\\out\\folder\\\r\n"
+                                                                   "level=%2\r\nupdate=0\r\nautoclose=1\r\neject=0\r\n"
+                                                                   "[2]\r\ndata=C:\\trees\\one-file\r\narch=One\r\ndest=C:\\out\\one\\\r\n"
+                                                                   "level=%2\r\nupdate=0\r\nautoclose=1\r\neject=0\r\n")
+                                                        .arg(count)
+                                                        .arg(m_level));
+        const QString kelvaris = m_machine.program + QStringLiteral("/kelvaris");
+        QList<double> lineWalls, folderWalls;
+        for (int round = 0; round < m_repeat; ++round) {
+            for (const char* out : {"/out/many", "/out/folder"})
+                QDir(m_work + QLatin1String(out)).removeRecursively();
+            QDir(m_machine.program + QStringLiteral("/Sas_Zip")).removeRecursively();
+            const Measured fixed = kvr::bench::measure(kelvaris, {QStringLiteral("2")}, m_machine.env);
+            const Measured folderRun = kvr::bench::measure(kelvaris, {QStringLiteral("1")}, m_machine.env);
+            const Measured lineRun = kvr::bench::measure(kelvaris, {QStringLiteral("P:\\many.kvr")}, m_machine.env);
+            if (folderRun.status != 0 || lineRun.status != 0)
+                std::printf("  a run failed (status %d, %d); see %s/KVRLogrun.txt\n", folderRun.status, lineRun.status, qPrintable(m_machine.program));
+            folderWalls << folderRun.wall - fixed.wall;
+            lineWalls << lineRun.wall - fixed.wall;
+        }
+        const QString made = newestZip(m_work + QStringLiteral("/out/many"));
+        std::printf("query file of %d single-file lines: %.2f s, the folder holding them: %.2f s, %.2fx (target <= 2), %lld files archived\n",
+                    count, median(lineWalls), median(folderWalls), median(lineWalls) / std::max(0.01, median(folderWalls)), archiveOf(made).files);
     }
 
 private:
@@ -159,7 +246,7 @@ private:
     QString m_work;
     int m_level;
     bool m_check;
-    bool m_update;
+    int m_repeat;
     kvr::bench::ProgramMachine m_machine;
     QProcessEnvironment m_plain;
 };
@@ -173,10 +260,12 @@ int main(int argc, char** argv)
     QString work = QStringLiteral("/tmp/kvr-job-bench");
     QList<int> counts{25000, 50000, 100000, 200000};
     int mixedMb = 500;
+    int tiny = 60000;
+    int includes = 5000;
+    int repeat = 1;
     int level = 1;
     bool check = false;
     bool makeOnly = false;
-    bool update = true;
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args.at(i);
         const bool hasValue = i + 1 < args.size();
@@ -188,6 +277,12 @@ int main(int argc, char** argv)
                 counts << n.toInt();
         } else if (a == QStringLiteral("--mixed-mb") && hasValue) {
             mixedMb = args.at(++i).toInt();
+        } else if (a == QStringLiteral("--tiny") && hasValue) {
+            tiny = args.at(++i).toInt();
+        } else if (a == QStringLiteral("--includes") && hasValue) {
+            includes = args.at(++i).toInt();
+        } else if (a == QStringLiteral("--repeat") && hasValue) {
+            repeat = std::max(1, args.at(++i).toInt());
         } else if (a == QStringLiteral("--no-mixed")) {
             mixedMb = 0;
         } else if (a == QStringLiteral("--level") && hasValue) {
@@ -196,10 +291,9 @@ int main(int argc, char** argv)
             check = true;
         } else if (a == QStringLiteral("--make-only")) {
             makeOnly = true;
-        } else if (a == QStringLiteral("--no-update")) {
-            update = false;
         } else {
-            std::fprintf(stderr, "usage: job_bench [--work DIR] [--files N,N,...] [--mixed-mb MB] [--no-mixed] [--level L] [--check] [--make-only] [--no-update]\n");
+            std::fprintf(stderr, "usage: job_bench [--work DIR] [--files N,N,...] [--tiny N] [--mixed-mb MB] [--no-mixed] [--includes N] "
+                                 "[--repeat R] [--level L] [--check] [--make-only]\n");
             return 2;
         }
     }
@@ -214,6 +308,13 @@ int main(int argc, char** argv)
             return 1;
         }
         names << QStringLiteral("small-%1").arg(count);
+    }
+    if (tiny > 0) {
+        if (kvr::bench::generatedTree(trees, QStringLiteral("tiny"), tiny).isEmpty()) {
+            std::fprintf(stderr, "could not write the tree tiny-%d\n", tiny);
+            return 1;
+        }
+        names << QStringLiteral("tiny-%1").arg(tiny);
     }
     if (mixedMb > 0) {
         const QString maker = QStringLiteral("/work/shared/bench/make-tree.py");
@@ -236,16 +337,20 @@ int main(int argc, char** argv)
         return 0;
     std::printf("work folder %s, %d cores, load %s\n", qPrintable(work), QThread::idealThreadCount(),
                 qPrintable(shellOutput(QStringLiteral("cut -d' ' -f1-3 /proc/loadavg"))));
-    Bench bench(work, level, check, update);
+    Bench bench(work, level, check, repeat);
     QList<TreeFigures> all;
     for (const QString& name : names)
         all << bench.run(name);
+    if (includes > 0)
+        bench.includes(includes);
 
     std::printf("\nsummary (kelvaris 1 against the peers of the same run)\n");
-    std::printf("  %-14s %9s %10s %10s %10s %10s %10s\n", "tree", "files", "us/file", "/ zip", "/ 7z", "update/zip-u", "peak MB");
+    std::printf("  %-14s %9s %10s %10s %10s %10s %12s %10s\n", "tree", "files", "us/file", "/ zip", "/ 7z", "/ pigz", "update/zip-u",
+                "peak MB");
     for (const TreeFigures& f : all)
-        std::printf("  %-14s %9lld %10.1f %10.2f %10.2f %12.2f %10.1f%s\n", qPrintable(f.name), f.files, f.kelvaris * 1e6 / double(f.files),
-                    f.kelvaris / f.zip, f.kelvaris / f.sevenZip, f.kelvarisUpdate / f.zipUpdate, double(f.kelvarisPeakKb) / 1024.0,
+        std::printf("  %-14s %9lld %10.1f %10.2f %10.2f %10.2f %12.2f %10.1f%s\n", qPrintable(f.name), f.files, f.kelvaris * 1e6 / double(f.files),
+                    f.kelvaris / f.zip, f.kelvaris / f.sevenZip, f.kelvaris / f.pigz, f.kelvarisUpdate / f.zipUpdate,
+                    double(f.kelvarisPeakKb) / 1024.0,
                     f.kelvarisBytes > f.zipBytes ? "  archive larger than zip's" : "");
     const auto find = [&](const QString& name) -> const TreeFigures* {
         for (const TreeFigures& f : all)
@@ -256,10 +361,14 @@ int main(int argc, char** argv)
     const TreeFigures* smallest = find(QStringLiteral("small-25000"));
     const TreeFigures* largest = find(QStringLiteral("small-200000"));
     if (smallest && largest)
-        std::printf("  200,000 files / 25,000 files: %.2fx the time (target <= 8.5), peak %.1f MB (target <= 250)\n",
+        std::printf("  200,000 files / 25,000 files: %.2fx the time (target <= 8), peak %.1f MB (target <= 220)\n",
                     largest->kelvaris / smallest->kelvaris, double(largest->kelvarisPeakKb) / 1024.0);
     if (const TreeFigures* mixed = find(QStringLiteral("mixed-%1").arg(mixedMb)))
-        std::printf("  mixed tree: %.2fx zip -r (target <= 0.30), %.2fx 7z (target < 1), update %.2fx zip -u (target <= 2)\n",
-                    mixed->kelvaris / mixed->zip, mixed->kelvaris / mixed->sevenZip, mixed->kelvarisUpdate / mixed->zipUpdate);
+        std::printf("  mixed tree: %.2fx zip -r (target <= 0.15), %.2fx tar | pigz (target <= 0.8), %.2fx 7z, update %.2fx zip -u "
+                    "(target <= 2)\n",
+                    mixed->kelvaris / mixed->zip, mixed->kelvaris / mixed->pigz, mixed->kelvaris / mixed->sevenZip,
+                    mixed->kelvarisUpdate / mixed->zipUpdate);
+    if (const TreeFigures* tinyTree = find(QStringLiteral("tiny-%1").arg(tiny)))
+        std::printf("  %d tiny files: %.2fx zip -r (target <= 0.3)\n", tiny, tinyTree->kelvaris / tinyTree->zip);
     return 0;
 }

@@ -43,11 +43,32 @@ inline bool makeSmallTree(const QString& root, int count)
     return true;
 }
 
-// The tree small-<count> in `trees`, made when it is not there yet (a marker file says it is
-// whole); its path, or an empty string when it could not be written.
-inline QString smallTree(const QString& trees, int count)
+// `count` files of 10 to 70 bytes (a mail store's or a source tree's side files), a hundred to a
+// folder, a hundred folders to a group.
+inline bool makeTinyTree(const QString& root, int count)
 {
-    const QString name = QStringLiteral("small-%1").arg(count);
+    quint32 seed = 60;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < count; ++i) {
+        const QString folder = root + QStringLiteral("/G%1/F%2").arg(i / 10000, 2, 10, QChar(u'0')).arg((i / 100) % 100, 3, 10, QChar(u'0'));
+        if (i % 100 == 0 && !QDir().mkpath(folder))
+            return false;
+        QByteArray content = QByteArray("Subject: note ") + QByteArray::number(next() >> 8) + " to " + QByteArray::number(i) + "\n";
+        content = content.repeated(3).left(10 + int(next() >> 8) % 61);
+        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/msg%1.txt").arg(i, 6, 10, QChar(u'0')));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::write(fd, content.constData(), size_t(content.size())) != content.size())
+            return false;
+        ::close(fd);
+    }
+    return true;
+}
+
+// The tree <kind>-<count> in `trees` (small or tiny), made when it is not there yet (a marker
+// file says it is whole); its path, or an empty string when it could not be written.
+inline QString generatedTree(const QString& trees, const QString& kind, int count)
+{
+    const QString name = QStringLiteral("%1-%2").arg(kind).arg(count);
     const QString path = trees + u'/' + name;
     const QString done = path + QStringLiteral(".made");
     if (QFileInfo::exists(done))
@@ -55,10 +76,14 @@ inline QString smallTree(const QString& trees, int count)
     std::printf("making %s...\n", qPrintable(name));
     std::fflush(stdout);
     QDir(path).removeRecursively();
-    if (!makeSmallTree(path, count))
+    if (!(kind == QStringLiteral("tiny") ? makeTinyTree(path, count) : makeSmallTree(path, count)))
         return {};
     QFile(done).open(QIODevice::WriteOnly);
     return path;
 }
+
+// The tree small-<count> in `trees`, made when it is not there yet (a marker file says it is
+// whole); its path, or an empty string when it could not be written.
+inline QString smallTree(const QString& trees, int count) { return generatedTree(trees, QStringLiteral("small"), count); }
 
 } // namespace kvr::bench

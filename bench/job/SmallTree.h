@@ -13,6 +13,15 @@
 
 namespace kvr::bench {
 
+inline bool writeFile(const QString& path, const QByteArray& content)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const bool written = fd >= 0 && ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    if (fd >= 0)
+        ::close(fd);
+    return written;
+}
+
 // `count` text files of 100 bytes to 4 KB, a hundred to a folder, a hundred folders to a group;
 // names in mixed case, contents that deflate about as source code does.
 inline bool makeSmallTree(const QString& root, int count)
@@ -34,11 +43,8 @@ inline bool makeSmallTree(const QString& root, int count)
                 content += QByteArray::number(next() >> 16);
         }
         content.truncate(size);
-        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/File%1.txt").arg(i, 6, 10, QChar(u'0')));
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || ::write(fd, content.constData(), size_t(content.size())) != content.size())
+        if (!writeFile(folder + QStringLiteral("/File%1.txt").arg(i, 6, 10, QChar(u'0')), content))
             return false;
-        ::close(fd);
     }
     return true;
 }
@@ -55,11 +61,8 @@ inline bool makeTinyTree(const QString& root, int count)
             return false;
         QByteArray content = QByteArray("Subject: note ") + QByteArray::number(next() >> 8) + " to " + QByteArray::number(i) + "\n";
         content = content.repeated(3).left(10 + int(next() >> 8) % 61);
-        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/msg%1.txt").arg(i, 6, 10, QChar(u'0')));
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || ::write(fd, content.constData(), size_t(content.size())) != content.size())
+        if (!writeFile(folder + QStringLiteral("/msg%1.txt").arg(i, 6, 10, QChar(u'0')), content))
             return false;
-        ::close(fd);
     }
     return true;
 }

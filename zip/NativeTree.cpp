@@ -5,6 +5,7 @@
 #include "platform/plain/Text.h"
 
 #include <algorithm>
+#include <future>
 
 #include <cerrno>
 #include <climits>
@@ -122,6 +123,78 @@ std::optional<QList<TreeEntry>> listFolder(const QByteArray& folder)
         const int c = a.display.compare(b.display, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a.name < b.name;
     });
+    return entries;
+}
+
+struct FolderLister::Listed {
+    std::optional<QList<TreeEntry>> entries;
+    int error = 0;
+    std::promise<void> done;
+    std::future<void> ready = done.get_future();
+};
+
+namespace {
+// Enough to keep the threads busy ahead of the walk; each waiting listing is held in memory.
+constexpr int kListedAhead = 64;
+constexpr int kListingThreads = 4;
+} // namespace
+
+FolderLister::FolderLister() { m_pool.setMaxThreadCount(kListingThreads); }
+
+FolderLister::~FolderLister() { m_pool.waitForDone(); }
+
+void FolderLister::ahead(const QList<QByteArray>& folders)
+{
+    m_wanted.insert(m_wanted.begin(), folders.cbegin(), folders.cend());
+    startListings();
+}
+
+void FolderLister::startListings()
+{
+    while (m_pending.size() < kListedAhead && !m_wanted.empty()) {
+        const QByteArray folder = m_wanted.front();
+        m_wanted.pop_front();
+        if (m_pending.contains(folder))
+            continue;
+        auto listed = std::make_shared<Listed>();
+        m_pending.insert(folder, listed);
+        m_pool.start([listed, folder] {
+            listed->entries = listFolder(folder);
+            listed->error = listed->entries ? 0 : errno;
+            listed->done.set_value();
+        });
+    }
+}
+
+void FolderLister::forget(const QByteArray& folder)
+{
+    if (!m_pending.remove(folder)) {
+        const auto wanted = std::find(m_wanted.begin(), m_wanted.end(), folder);
+        if (wanted != m_wanted.end())
+            m_wanted.erase(wanted);
+    }
+    startListings();
+}
+
+std::optional<QList<TreeEntry>> FolderLister::take(const QByteArray& folder)
+{
+    const std::shared_ptr<Listed> listed = m_pending.take(folder);
+    std::optional<QList<TreeEntry>> entries;
+    int error = 0;
+    if (listed) {
+        listed->ready.wait();
+        entries = std::move(listed->entries);
+        error = listed->error;
+    } else {
+        // Not started yet: no thread is to list it after this.
+        const auto wanted = std::find(m_wanted.begin(), m_wanted.end(), folder);
+        if (wanted != m_wanted.end())
+            m_wanted.erase(wanted);
+        entries = listFolder(folder);
+        error = entries ? 0 : errno;
+    }
+    startListings();
+    errno = error;
     return entries;
 }
 

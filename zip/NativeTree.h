@@ -5,9 +5,13 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QThreadPool>
 
+#include <deque>
+#include <memory>
 #include <optional>
 
 #include <sys/stat.h>
@@ -24,6 +28,33 @@ struct TreeEntry {
 // bytes, so names that differ only in case keep a fixed order); nullopt when it cannot be read
 // (errno says why).
 std::optional<QList<TreeEntry>> listFolder(const QByteArray& folder);
+
+// Folders listed ahead of a walk on other threads: on entering a folder the walk names the
+// sub-folders it will enter (ahead), which are listed before the folders named earlier, as a
+// walk that enters each sub-folder in turn reaches them; it takes each listing as it enters the
+// folder (take), and one not listed yet is listed there and then. At most a bounded number of
+// listings are under way or waiting at a time.
+class FolderLister {
+public:
+    FolderLister();
+    ~FolderLister();  // waits for the listings under way
+    FolderLister(const FolderLister&) = delete;
+    FolderLister& operator=(const FolderLister&) = delete;
+
+    void ahead(const QList<QByteArray>& folders);
+    // As listFolder.
+    std::optional<QList<TreeEntry>> take(const QByteArray& folder);
+    // A folder named that the walk will not enter after all.
+    void forget(const QByteArray& folder);
+
+private:
+    struct Listed;
+    void startListings();
+
+    QHash<QByteArray, std::shared_ptr<Listed>> m_pending;
+    std::deque<QByteArray> m_wanted;
+    QThreadPool m_pool;
+};
 
 QByteArray joinNative(const QByteArray& folder, const QByteArray& name);
 

@@ -1040,11 +1040,13 @@ int TZipMaster::Add()
     QHash<QByteArray, std::shared_ptr<const Listing>> listings;
     qsizetype namesKept = 0;
     constexpr qsizetype kNamesKept = 50000;
+    // Folders are listed ahead of the walk, on other threads.
+    FolderLister lister;
     // Null when the folder cannot be read (errno says why).
     const auto listed = [&](const QByteArray& native) -> std::shared_ptr<const Listing> {
         if (const auto kept = listings.constFind(native); kept != listings.cend())
             return *kept;
-        std::optional<QList<TreeEntry>> entries = listFolder(native);
+        std::optional<QList<TreeEntry>> entries = lister.take(native);
         if (!entries)
             return nullptr;
         auto listing = std::make_shared<Listing>();
@@ -1075,14 +1077,18 @@ int TZipMaster::Add()
         // Never skipped in silence: a folder that went since its parent was listed is named.
         struct stat fst {};
         if (statNative(native, &fst) != 0) {
-            if (errno == ENOENT || errno == ENOTDIR)
+            const int cause = errno;
+            lister.forget(native);
+            if (cause == ENOENT || cause == ENOTDIR)
                 error(msg::FileVanished, folder);
             else
                 error(msg::FolderNotFound, folder);
             return false;
         }
-        if (visited.contains({fst.st_dev, fst.st_ino}))
+        if (visited.contains({fst.st_dev, fst.st_ino})) {
+            lister.forget(native);
             return false;  // a bind mount back up the tree
+        }
         visited.insert({fst.st_dev, fst.st_ino});
         const std::shared_ptr<const Listing> listing = listed(native);
         if (!listing) {
@@ -1098,6 +1104,17 @@ int TZipMaster::Add()
                           !top && dirNames && recurse && takesEveryName(mask) && !excludedFolder(*rulesOfSpec, folder), foundFile(fst)});
         bool gave = false;
         const QList<TreeEntry>& entries = listing->entries;
+        // The folders this walk enters next are listed meanwhile.
+        if (recurse) {
+            QList<QByteArray> next;
+            for (const TreeEntry& te : entries)
+                if (S_ISDIR(te.st.st_mode) && (hidden || !te.name.startsWith('.'))) {
+                    QByteArray child = joinNative(native, te.name);
+                    if (!listings.contains(child))
+                        next.append(std::move(child));
+                }
+            lister.ahead(next);
+        }
         // In a kept listing a name without wildcards looks only at the entries of its name and
         // those it may enter; else at every entry.
         const bool narrowed = listing->indexed && !hasWildcards(mask);
@@ -1163,6 +1180,17 @@ int TZipMaster::Add()
             }
         }
     };
+    // The Linux path of a spec's folder, looked up in the drive table once for the specs of one
+    // folder; empty when it has none.
+    QHash<QString, QByteArray> nativeFolders;
+    const auto nativeFolder = [&](const QString& folder) {
+        auto at = nativeFolders.constFind(folder);
+        if (at == nativeFolders.cend()) {
+            const QString native = nativePath(folder);
+            at = nativeFolders.insert(folder, native.isEmpty() ? QByteArray() : nameBytes(native));
+        }
+        return *at;
+    };
     for (const Spec& each : std::as_const(specs)) {
         QString spec = toBackslashes(each.text.trimmed());
         if (spec.isEmpty())
@@ -1190,10 +1218,12 @@ int TZipMaster::Add()
         }
         if (mask.isEmpty())
             mask = QStringLiteral("*.*");
-        const QString named = nativePath(dosJoin(folder, mask));
-        struct stat lst {};
-        const bool namedExists = ::lstat(nameBytes(named).constData(), &lst) == 0;
-        if (!directoryExists(folder) || (!hasWildcards(mask) && !recurse && !namedExists)) {
+        const QByteArray folderNative = nativeFolder(folder);
+        const auto namedExists = [&] {
+            struct stat lst {};
+            return ::lstat(nameBytes(nativePath(dosJoin(folder, mask))).constData(), &lst) == 0;
+        };
+        if (folderNative.isEmpty() || !isFolder(folderNative) || (!hasWildcards(mask) && !recurse && !namedExists())) {
             message(code::FileNotFound, msg::FileNotFound, full);
             continue;
         }
@@ -1209,7 +1239,7 @@ int TZipMaster::Add()
         QSet<QPair<dev_t, ino_t>> visited;
         countMatches = recurse && !hasWildcards(mask);
         filesMatched = 0;
-        walk(folder, nameBytes(nativePath(folder)), storedPrefix, mask, true, visited);
+        walk(folder, folderNative, storedPrefix, mask, true, visited);
         // A file named without wildcards that is in none of the sub-folders either is missing,
         // as it is when they are not searched.
         if (countMatches && filesMatched == 0)

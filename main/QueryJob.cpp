@@ -383,6 +383,8 @@ void QueryJob::ZippageForKvrFiles()
 {
     zip::TZipMaster& z = zip.ZipMaster1;
     const QList<IncludeEntry> entries = includeEntries(run.includeList, run.options.storepath, run.options.subdir);
+    if (entries.isEmpty())
+        return;
     // The entries are searched in list order, each from its own folder with its own flags, and
     // the archive is written once for all of them: one write per entry would copy the archive
     // written so far again for each.

@@ -258,6 +258,17 @@ TEST_F(JobRun, QueryFileEntriesTakeTheirFlagsAndTheApplicationFolder)
     EXPECT_EQ(report.count(JobStep::ZipFile), 4);
 }
 
+// A query file without include lines runs no add: it says only that the run made no archive.
+TEST_F(JobRun, AQueryFileWithoutIncludeLinesRunsNoAdd)
+{
+    machine.writeFile(QStringLiteral("C:\\Kelvaris\\Kvr\\empty.kvr"), "[divers]\r\narch=Empty\r\ndest=C:\\OUT\\\r\neject=0\r\n[add]\r\n");
+    productIni(QStringLiteral("[general]\r\n"));
+    job.FichierKvr(QStringLiteral("C:\\Kelvaris\\Kvr\\empty"));
+    EXPECT_TRUE(report.log.contains(QStringLiteral("Archive NOT copied: this run made no archive."))) << report.log.join(u'\n').toStdString();
+    EXPECT_FALSE(report.log.contains(QStringLiteral("Archive NOT created."))) << report.log.join(u'\n').toStdString();
+    EXPECT_EQ(report.count(JobStep::ZipBatchEnd), 0);
+}
+
 TEST_F(JobRun, NoMediumAndCancelFallsBackToC)
 {
     machine.addDrive(u'A', QStringLiteral("removable"), 1457664, {}, false);

@@ -5,6 +5,7 @@
 #include "platform/plain/Text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 
 #include <cerrno>
@@ -129,14 +130,18 @@ std::optional<QList<TreeEntry>> listFolder(const QByteArray& folder)
 struct FolderLister::Listed {
     std::optional<QList<TreeEntry>> entries;
     int error = 0;
+    std::atomic<bool> finished{false};
+    std::atomic<qsizetype> names{0};
     std::promise<void> done;
     std::future<void> ready = done.get_future();
 };
 
 namespace {
-// Enough to keep the threads busy ahead of the walk; each waiting listing is held in memory.
-constexpr int kListedAhead = 64;
-constexpr int kListingThreads = 4;
+constexpr int kListingThreads = 2;
+// Listings under way at a time, and the names of those done that the walk has not taken yet:
+// enough to keep ahead of the walk, few enough to cost little memory.
+constexpr int kListingsUnderWay = kListingThreads;
+constexpr qsizetype kNamesAhead = 2048;
 } // namespace
 
 FolderLister::FolderLister() { m_pool.setMaxThreadCount(kListingThreads); }
@@ -151,7 +156,15 @@ void FolderLister::ahead(const QList<QByteArray>& folders)
 
 void FolderLister::startListings()
 {
-    while (m_pending.size() < kListedAhead && !m_wanted.empty()) {
+    int underWay = 0;
+    qsizetype namesAhead = 0;
+    for (const std::shared_ptr<Listed>& listed : std::as_const(m_pending)) {
+        if (listed->finished)
+            namesAhead += listed->names;
+        else
+            ++underWay;
+    }
+    while (underWay < kListingsUnderWay && namesAhead < kNamesAhead && !m_wanted.empty()) {
         const QByteArray folder = m_wanted.front();
         m_wanted.pop_front();
         if (m_pending.contains(folder))
@@ -161,8 +174,11 @@ void FolderLister::startListings()
         m_pool.start([listed, folder] {
             listed->entries = listFolder(folder);
             listed->error = listed->entries ? 0 : errno;
+            listed->names = listed->entries ? listed->entries->size() : 0;
+            listed->finished = true;
             listed->done.set_value();
         });
+        ++underWay;
     }
 }
 

@@ -28,6 +28,7 @@
 #include <zip.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1041,7 +1042,8 @@ int TZipMaster::Add()
     qsizetype namesKept = 0;
     constexpr qsizetype kNamesKept = 50000;
     // Folders are listed ahead of the walk, on other threads.
-    FolderLister lister;
+    auto listerOwned = std::make_unique<FolderLister>();
+    FolderLister& lister = *listerOwned;
     // Null when the folder cannot be read (errno says why).
     const auto listed = [&](const QByteArray& native) -> std::shared_ptr<const Listing> {
         if (const auto kept = listings.constFind(native); kept != listings.cend())
@@ -1251,7 +1253,13 @@ int TZipMaster::Add()
         addFolderEntries(0);
     walked = {};
     listings = {};
+    listerOwned.reset();
     found.endWalk();
+#ifdef __GLIBC__
+    // The listings made on other threads were freed into those threads' heaps, where the write
+    // cannot reuse them: they go back to the system.
+    malloc_trim(0);
+#endif
 
     if (found.isEmpty()) {
         info(msg::NothingToAdd);

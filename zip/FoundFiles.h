@@ -35,8 +35,6 @@ public:
         quint32 targetLength = 0;  // a link's
         qint64 size = 0;
         qint64 mtime = 0;
-        quint64 device = 0;        // as the search found it: what identifies the file to others
-        quint64 inode = 0;
         quint32 dosTime = 0;
         bool link = false;         // stored as a link: its target is the entry's data
         bool folderEntry = false;  // the entry of the folder itself (no name of its own)

@@ -137,6 +137,8 @@ struct AddContext {
     TZipMaster* owner = nullptr;
     const FoundFiles* found = nullptr;
     DeflateAhead* ahead = nullptr;
+    // The files another program holds open (IsHeldOpen), by number: few, unlike the files.
+    QHash<quint32, TZipMaster::FileId> held;
     bool closing = false;
     int level = 6;
 };
@@ -192,8 +194,7 @@ public:
             s->reading = std::make_unique<AddSource::Reading>();
             AddSource::Reading& r = *s->reading;
             r.display = s->add->found->dos(s->number);
-            const FoundFiles::File& found = s->add->found->at(s->number);
-            s->add->owner->m_newFileId = {found.device, found.inode};
+            s->add->owner->m_newFileId = s->add->held.value(s->number);
             if (s->deflated && s->deflated->streamed) {
                 r.stream = std::make_unique<DeflateStream>(s->add->ahead->pool(), s->add->found->native(s->number), s->packedSize, s->add->level);
                 if (!r.stream->open())
@@ -906,8 +907,6 @@ FoundFiles::File foundFile(const struct stat& st)
     f.dosTime = dosDateTimeOf(static_cast<qint64>(st.st_mtim.tv_sec));
     f.size = static_cast<qint64>(st.st_size);
     f.mode = static_cast<quint16>(st.st_mode & 07777);  // as zip stores it: extraction gives it back
-    f.device = static_cast<quint64>(st.st_dev);
-    f.inode = static_cast<quint64>(st.st_ino);
     return f;
 }
 
@@ -964,6 +963,7 @@ int TZipMaster::Add()
     struct stat archiveStat {};
     const bool archiveKnown = ::stat(QFile::encodeName(archiveNative).constData(), &archiveStat) == 0;
     const bool dirNames = AddOptions.testFlag(AddDirNames);
+    QHash<quint32, FileId> held;
     FoundFiles found;
     found.storedNames = dirNames;
 
@@ -1022,6 +1022,8 @@ int TZipMaster::Add()
             ++superseded;
         }
         found.keepLast();
+        if (IsHeldOpen && IsHeldOpen(st.st_dev, st.st_ino))
+            held.insert(static_cast<quint32>(found.size() - 1), {static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)});
         return true;
     };
 
@@ -1283,6 +1285,7 @@ int TZipMaster::Add()
     context.owner = this;
     context.found = &found;
     context.level = std::clamp(AddCompLevel, 0, 9);
+    context.held = std::move(held);
     // After the sources: its workers end before they go.
     const auto pathOf = [&found](quint32 number) { return found.native(number); };
     auto ahead = std::make_unique<DeflateAhead>(pathOf);

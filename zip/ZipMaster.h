@@ -228,11 +228,15 @@ public:
 
     int SuccessCnt() const { return m_successCnt; }
 
-    // The file the last NewFile event of an add named, as the file search found it: a check of
-    // that file (is another program holding it?) needs no look-up of its path.
+    // A file by its device and inode, as the file search found it.
     struct FileId {
         quint64 device = 0, inode = 0;
     };
+    // Whether another program holds a file open, asked of each file an add takes while it
+    // searches: the check needs no look-up of the file's path, and the add keeps the identity of
+    // those few files only.
+    std::function<bool(quint64 device, quint64 inode)> IsHeldOpen;
+    // The file the last NewFile event of an add named when IsHeldOpen said it is held, else {}.
     FileId NewFileId() const { return m_newFileId; }
 
     // An entry an update add found damaged (its data read against their CRC): its name as shown

@@ -36,6 +36,7 @@ ZipStep::ZipStep(JobOutput& out, ErrorText errorText) : m_out(out), m_errorText(
         ZipMaster1Progress(type, name, size);
     };
     ZipMaster1.OnMessage = [this](int code, const QString& message) { ZipMaster1Message(code, message); };
+    ZipMaster1.IsHeldOpen = [this](quint64 device, quint64 inode) { return m_openFiles.holderOf(device, inode).has_value(); };
     // The component's own boxes (its errors when not unattended, overwrite and password
     // questions) are the job's questions too.
     ZipMaster1.questions = &out.report().questions();
@@ -205,7 +206,8 @@ void ZipStep::ZipMaster1Progress(zip::TProgressType type, const QString& fileNam
         if (!m_openFiles.keys.isEmpty()) {
             // Named in the log too: the window's list of them is gone when the run ends.
             const zip::TZipMaster::FileId id = ZipMaster1.NewFileId();
-            if (const std::optional<qint64> holder = m_openFiles.holderOf(id.device, id.inode)) {
+            const std::optional<qint64> holder = id.inode != 0 ? m_openFiles.holderOf(id.device, id.inode) : std::nullopt;
+            if (holder) {
                 m_out.fileInUse(fileName);
                 m_out.log(fileInUseLine(fileName, OpenFilesSnapshot::programName(*holder)));
             }

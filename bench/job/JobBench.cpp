@@ -6,15 +6,16 @@
 //
 //   build/bench/job_bench [--work /tmp/kvr-job-bench] [--files 25000,50000,100000,200000]
 //                         [--tiny 60000] [--mixed-mb 500] [--no-mixed] [--includes 5000]
-//                         [--repeat 1] [--level 1] [--check] [--make-only]
+//                         [--repeat 1] [--level 1] [--check] [--make-only] [--no-update]
 //
 // Generated trees are kept in the work folder and made again only when missing. Every contender
 // reads a page-cached tree; with --repeat R each tree is run R times, the contenders one after
 // the other in each round, and the medians compared. kelvaris runs on its own throw-away machine
 // (C: is the work folder); the fixed cost of a run (start, the one-second auto-close countdown)
 // is taken off its wall time as a one-file query of the same round measures it. --check tests
-// kelvaris' archives with `unzip -t` and `7z t`. Peak memory is the largest resident set of the
-// process.
+// kelvaris' archives with `unzip -t` and `7z t`. --no-update runs the query without update (its
+// work archive is then handed over to the destination, which shares its file system) and leaves
+// out the update runs. Peak memory is the largest resident set of the process.
 #include "bench/job/SmallTree.h"
 #include "bench/support/ProgramMachine.h"
 
@@ -84,7 +85,8 @@ struct TreeFigures {
 
 class Bench {
 public:
-    Bench(const QString& work, int level, bool check, int repeat) : m_work(work), m_level(level), m_check(check), m_repeat(repeat)
+    Bench(const QString& work, int level, bool check, int repeat, bool update)
+        : m_work(work), m_level(level), m_check(check), m_repeat(repeat), m_update(update)
     {
         const QString bin = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
         m_machine = kvr::bench::makeProgramMachine(work + QStringLiteral("/machine"), bin,
@@ -119,11 +121,12 @@ public:
         one.write("one file\n");
         one.close();
         const QString querySettings = QStringLiteral("[1]\r\ndata=C:\\trees\\%1\r\narch=Bench\r\ndest=C:\\out\\kelvaris\\\r\n"
-                                                     "level=%2\r\nupdate=1\r\nautoclose=1\r\neject=0\r\nmaxfile=5\r\n"
+                                                     "level=%2\r\nupdate=%3\r\nautoclose=1\r\neject=0\r\nmaxfile=5\r\n"
                                                      "[2]\r\ndata=C:\\trees\\one-file\r\narch=One\r\ndest=C:\\out\\one\\\r\n"
                                                      "level=%2\r\nupdate=0\r\nautoclose=1\r\neject=0\r\nmaxfile=5\r\n")
                                           .arg(treeName)
-                                          .arg(m_level);
+                                          .arg(m_level)
+                                          .arg(m_update ? 1 : 0);
         kvr::bench::writeProgramSettings(m_machine, querySettings);
         QList<double> zipWalls, sevenWalls, pigzWalls, jobWalls, fixedWalls;
         Measured zip, seven, pigz, job;
@@ -174,6 +177,10 @@ public:
                         QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-tqq"), made}) == 0 ? "ok" : "FAILED",
                         QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("7z t %1 > /dev/null").arg(quoted(made))}) == 0 ? "ok" : "FAILED");
 
+        if (!m_update) {
+            std::fflush(stdout);
+            return f;
+        }
         // The unchanged tree again: only the comparison of every file.
         Measured zipUpdate = kvr::bench::measure(QStringLiteral("/usr/bin/zip"), {QStringLiteral("-r"), QStringLiteral("-u"), QStringLiteral("-q"), level, zipPath, treeName}, m_plain, trees);
         if (zipUpdate.status == 12)
@@ -247,6 +254,7 @@ private:
     int m_level;
     bool m_check;
     int m_repeat;
+    bool m_update;
     kvr::bench::ProgramMachine m_machine;
     QProcessEnvironment m_plain;
 };
@@ -266,6 +274,7 @@ int main(int argc, char** argv)
     int level = 1;
     bool check = false;
     bool makeOnly = false;
+    bool update = true;
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args.at(i);
         const bool hasValue = i + 1 < args.size();
@@ -291,9 +300,11 @@ int main(int argc, char** argv)
             check = true;
         } else if (a == QStringLiteral("--make-only")) {
             makeOnly = true;
+        } else if (a == QStringLiteral("--no-update")) {
+            update = false;
         } else {
             std::fprintf(stderr, "usage: job_bench [--work DIR] [--files N,N,...] [--tiny N] [--mixed-mb MB] [--no-mixed] [--includes N] "
-                                 "[--repeat R] [--level L] [--check] [--make-only]\n");
+                                 "[--repeat R] [--level L] [--check] [--make-only] [--no-update]\n");
             return 2;
         }
     }
@@ -337,7 +348,7 @@ int main(int argc, char** argv)
         return 0;
     std::printf("work folder %s, %d cores, load %s\n", qPrintable(work), QThread::idealThreadCount(),
                 qPrintable(shellOutput(QStringLiteral("cut -d' ' -f1-3 /proc/loadavg"))));
-    Bench bench(work, level, check, repeat);
+    Bench bench(work, level, check, repeat, update);
     QList<TreeFigures> all;
     for (const QString& name : names)
         all << bench.run(name);
@@ -349,7 +360,7 @@ int main(int argc, char** argv)
                 "peak MB");
     for (const TreeFigures& f : all)
         std::printf("  %-14s %9lld %10.1f %10.2f %10.2f %10.2f %12.2f %10.1f%s\n", qPrintable(f.name), f.files, f.kelvaris * 1e6 / double(f.files),
-                    f.kelvaris / f.zip, f.kelvaris / f.sevenZip, f.kelvaris / f.pigz, f.kelvarisUpdate / f.zipUpdate,
+                    f.kelvaris / f.zip, f.kelvaris / f.sevenZip, f.kelvaris / f.pigz, f.zipUpdate > 0 ? f.kelvarisUpdate / f.zipUpdate : 0.0,
                     double(f.kelvarisPeakKb) / 1024.0,
                     f.kelvarisBytes > f.zipBytes ? "  archive larger than zip's" : "");
     const auto find = [&](const QString& name) -> const TreeFigures* {
@@ -367,7 +378,7 @@ int main(int argc, char** argv)
         std::printf("  mixed tree: %.2fx zip -r (target <= 0.15), %.2fx tar | pigz (target <= 0.8), %.2fx 7z, update %.2fx zip -u "
                     "(target <= 2)\n",
                     mixed->kelvaris / mixed->zip, mixed->kelvaris / mixed->pigz, mixed->kelvaris / mixed->sevenZip,
-                    mixed->kelvarisUpdate / mixed->zipUpdate);
+                    mixed->zipUpdate > 0 ? mixed->kelvarisUpdate / mixed->zipUpdate : 0.0);
     if (const TreeFigures* tinyTree = find(QStringLiteral("tiny-%1").arg(tiny)))
         std::printf("  %d tiny files: %.2fx zip -r (target <= 0.3)\n", tiny, tinyTree->kelvaris / tinyTree->zip);
     return 0;

@@ -121,8 +121,9 @@ TEST_F(ShellVerbsTest, InstallWritesTheVerbsAndTheirMenus)
     for (const int size : {16, 32}) {
         const QImage drawn(data(QStringLiteral("/icons/hicolor/%1x%1/apps/").arg(size)) + icon + QStringLiteral(".png"), "PNG");
         ASSERT_EQ(drawn.size(), QSize(size, size)) << size;
-        if (size == ico.width())
+        if (size == ico.width()) {
             EXPECT_EQ(drawn.convertToFormat(QImage::Format_ARGB32), ico.convertToFormat(QImage::Format_ARGB32));
+        }
     }
 
     // Nemo: one action per verb, the accelerator as GTK marks it.

@@ -74,8 +74,9 @@ TEST(KeepingAFile, EveryWriterFailsAtEveryStepAndKeepsTheOldFile)
             const QString line = report.first();
             EXPECT_TRUE(line.startsWith(QStringLiteral("failed "))) << line.toStdString();
             EXPECT_TRUE(line.endsWith(reason(c.error))) << line.toStdString();
-            if (std::strcmp(writer, "part") == 0 || std::strcmp(writer, "batch") == 0)
+            if (std::strcmp(writer, "part") == 0 || std::strcmp(writer, "batch") == 0) {
                 EXPECT_TRUE(line.startsWith(QStringLiteral("failed ") + QString::fromLatin1(c.step) + u' ')) << line.toStdString();
+            }
             EXPECT_EQ(readAll(target), c.oldKept ? QByteArray("old") : QByteArray("fresh"));
             EXPECT_EQ(filesBelow(folder), QStringList{QStringLiteral("new.bin")});  // no temporary file left
         }

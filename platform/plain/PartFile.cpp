@@ -163,6 +163,14 @@ void PartFile::moved(std::int64_t length)
 {
     m_position += length;
     m_end = std::max(m_end, m_position);
+    // A large file is handed to the disk while it is being written, so the flush before it is
+    // kept waits for its last stretch only, not for all of it. Only a start: a failure there is
+    // the flush's to report.
+    constexpr std::int64_t kWriteBehind = 8 << 20;
+    if (m_end - m_writingBack >= kWriteBehind) {
+        ::sync_file_range(m_fd, off_t(m_writingBack), off_t(m_end - m_writingBack), SYNC_FILE_RANGE_WRITE);
+        m_writingBack = m_end;
+    }
 }
 
 bool PartFile::syncFile()

@@ -98,6 +98,7 @@ private:
     std::int64_t m_room;
     std::int64_t m_position = 0;
     std::int64_t m_end = 0;
+    std::int64_t m_writingBack = 0;  // the end of what the disk was asked to start writing
     int m_fd = -1;
     std::uint64_t m_opened = 0;  // the order of opening, in this process
     bool m_failed = false;

@@ -572,8 +572,12 @@ void TZipMaster::message(int code, int id, const QString& a1, const QString& a2)
 
 void TZipMaster::info(int id, const QString& a1, const QString& a2)
 {
-    if (Verbose || Trace)
+    if (!Verbose && !Trace)
+        return;
+    if (InfoTexts)
         message(code::Info, id, a1, a2);
+    else if (OnMessage)
+        OnMessage(code::Info, QString());
 }
 
 void TZipMaster::error(int id, const QString& a1, const QString& a2) { message(id, id, a1, a2); }
@@ -1297,7 +1301,7 @@ int TZipMaster::Add()
     const bool talking = Verbose || Trace;
     const auto say = [&](int id, quint32 number) {
         if (talking)
-            info(id, found.dos(number));
+            info(id, InfoTexts ? found.dos(number) : QString());
     };
     // Puts a source under the file's stored name (replacing its entry, when it has one); the index or -1.
     auto place = [&](zip_source_t* src, quint32 number, zip_int64_t existing) -> zip_int64_t {

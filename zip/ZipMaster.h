@@ -114,6 +114,9 @@ public:
     // Events.
     std::function<void(TProgressType type, const QString& fileName, qint64 size)> OnProgress;
     std::function<void(int errorCode, const QString& message)> OnMessage;
+    // Whether OnMessage is given the text of an information (code::Info): a handler that reads only
+    // the code of these turns it off, and each file's path is then not made for it.
+    bool InfoTexts = true;
 
     // What identifies the archive file whose directory m_entries holds: it is read again only
     // when it changed (a directory of many entries costs more than the job's other steps).

@@ -36,6 +36,7 @@ ZipStep::ZipStep(JobOutput& out, ErrorText errorText) : m_out(out), m_errorText(
         ZipMaster1Progress(type, name, size);
     };
     ZipMaster1.OnMessage = [this](int code, const QString& message) { ZipMaster1Message(code, message); };
+    ZipMaster1.InfoTexts = false;  // only their code is kept
     ZipMaster1.IsHeldOpen = [this](quint64 device, quint64 inode) { return m_openFiles.holderOf(device, inode).has_value(); };
     // The component's own boxes (its errors when not unattended, overwrite and password
     // questions) are the job's questions too.

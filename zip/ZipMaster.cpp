@@ -702,6 +702,10 @@ TZipMaster::DirectoryRead TZipMaster::ReadDirectoryOf(const QString& dosPath, co
     const std::string& comment = directory->comment;
     read.comment = plain::isValidUtf8(comment) ? QString::fromUtf8(comment) : QString::fromUtf8(zipcore::fromCp437(comment));
     read.entries.reserve(static_cast<qsizetype>(directory->entries.size()));
+    // Files written together share their time: each different one is turned into local time once.
+    std::optional<uint32_t> lastDosTime;
+    std::optional<int64_t> lastSeconds;
+    quint32 lastDateTime = 0;
     for (const zipcore::Entry& z : directory->entries) {
         if (z.isDirectory())
             continue;  // folders are implied by the files' names, and made by Extract
@@ -710,9 +714,13 @@ TZipMaster::DirectoryRead TZipMaster::ReadDirectoryOf(const QString& dosPath, co
         const QString shown = QString::fromUtf8(z.displayName());
         e.NameStart = static_cast<int>(shown.lastIndexOf(u'/') + 1);
         e.FileName = toBackslashes(shown);
-        const std::optional<int64_t> dosTime = plain::secondsOfDosTime(z.dosTime);
-        e.DateTime = dosTime ? dosDateTimeOf(*dosTime) : 0;
-        e.ModTime = z.extraTime ? z.extraTime : dosTime.value_or(0);
+        if (lastDosTime != z.dosTime) {
+            lastDosTime = z.dosTime;
+            lastSeconds = plain::secondsOfDosTime(z.dosTime);
+            lastDateTime = lastSeconds ? dosDateTimeOf(*lastSeconds) : 0;
+        }
+        e.DateTime = lastDateTime;
+        e.ModTime = z.extraTime ? z.extraTime : lastSeconds.value_or(0);
         e.CompressedSize = static_cast<qint64>(z.compressedSize);
         e.UncompressedSize = static_cast<qint64>(z.size);
         e.Encrypted = z.encrypted();

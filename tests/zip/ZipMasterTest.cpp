@@ -250,6 +250,28 @@ TEST_F(ZipMasterTest, ErrorsAreShownOnlyWhenNotUnattended)
     EXPECT_EQ(Dialogs::askedQuestions().constFirst().type, MsgType::Error);
 }
 
+TEST_F(ZipMasterTest, InformationWithoutTextsKeepsItsCodesAndErrorsKeepTheirTexts)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    const QStringList specs{QStringLiteral("C:\\Data\\gone.txt"), QStringLiteral("C:\\Data\\readme.txt"), QStringLiteral("C:\\Data\\Sub\\*.*")};
+    ASSERT_EQ(addAll(AddRecurseDirs, specs), 0);
+    const QList<test::Event> told = rec.events;
+    ASSERT_GE(rec.messages(code::Info).size(), 3);
+    ASSERT_TRUE(QFile::remove(native(QStringLiteral("C:\\Work\\arch.zip"))));
+    rec.events.clear();
+    z.InfoTexts = false;
+    ASSERT_EQ(addAll(AddRecurseDirs, specs), 0);
+    ASSERT_EQ(rec.events.size(), told.size());
+    for (qsizetype i = 0; i < told.size(); ++i) {
+        const test::Event& e = rec.events.at(i);
+        EXPECT_EQ(e.kind, told.at(i).kind) << i;
+        EXPECT_EQ(e.type, told.at(i).type) << i;
+        EXPECT_EQ(e.text, e.kind == QStringLiteral("message") && e.type == code::Info ? QString() : told.at(i).text) << i;
+    }
+    EXPECT_EQ(rec.messages(code::FileNotFound).size(), 1);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("deep.txt"), QStringLiteral("readme.txt"), QStringLiteral("skip.tmp")}));
+}
+
 TEST_F(ZipMasterTest, UpdateReplacesOnlyChangedFilesAndAddsNewOnes)
 {
     QDir().mkpath(native(QStringLiteral("C:\\Work")));

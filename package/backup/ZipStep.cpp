@@ -216,8 +216,12 @@ void ZipStep::ZipMaster1Progress(zip::TProgressType type, const QString& fileNam
         break;
     case zip::ProgressUpdate:
         if (totalSize > 0) {
-            percent = int(qMin<qint64>(100, percent + size * 100 / totalSize));
-            reportFile(JobStep::ZipBar);
+            // Every report carries the bar: a stretch too small to move it has nothing to show.
+            const int moved = int(qMin<qint64>(100, percent + size * 100 / totalSize));
+            if (moved != percent) {
+                percent = moved;
+                reportFile(JobStep::ZipBar);
+            }
         }
         break;
     case zip::EndOfBatch:

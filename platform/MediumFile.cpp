@@ -87,6 +87,13 @@ bool MediumFile::seek(qint64 position)
     return QIODevice::seek(position);
 }
 
+bool MediumFile::truncate(qint64 length)
+{
+    if (!m_part || !flush())
+        return false;
+    return m_part->truncate(length) || failure();
+}
+
 qint64 MediumFile::copyFrom(int fd, qint64 length)
 {
     if (!m_part || m_room >= 0)

@@ -33,6 +33,8 @@ public:
     void close() override;
     bool isSequential() const override { return false; }
     bool seek(qint64 position) override;
+    // Cuts the file to `length` bytes (what was gathered is written first).
+    bool truncate(qint64 length);
     // Writes out the bytes gathered so far.
     bool flush();
     // Bytes the kernel copies from a descriptor into the file at its position
@@ -47,6 +49,8 @@ public:
     void cancel();
 
     QString target() const { return m_target; }
+    // The temporary file while it is open, else -1.
+    int descriptor() const { return m_part ? m_part->descriptor() : -1; }
     // The room the simulated medium had when the file was opened; -1 without a simulated capacity.
     qint64 room() const { return m_room; }
     // A step failed (the medium was full, or the file system refused it).

@@ -97,11 +97,14 @@ bool DeflateStream::open() { return openNative(*m_file, m_path); }
 
 bool DeflateStream::submitNext()
 {
-    if (m_read >= m_size || m_error)
+    if (m_read >= m_size || m_error || m_short)
         return false;
     QByteArray input = m_file->read(std::min(kStreamChunk, m_size - m_read));
     if (input.isEmpty()) {
-        m_error = true;  // shorter than announced, or unreadable
+        if (m_file->error() != QFileDevice::NoError)
+            m_error = true;
+        else
+            m_short = true;
         return false;
     }
     m_read += input.size();
@@ -124,8 +127,15 @@ qint64 DeflateStream::read(char* out, qint64 max)
         }
         if (m_error)
             return -1;
-        if (m_pending.empty())
-            return 0;
+        if (m_pending.empty()) {
+            if (!m_short || m_ended)
+                return 0;
+            // What was deflated ends on a sync flush: an empty last block closes the stream.
+            m_ended = true;
+            m_current = QByteArray("\x03\x00", 2);
+            m_offset = 0;
+            continue;
+        }
         m_current = m_pending.front().get();
         m_pending.pop_front();
         m_offset = 0;
@@ -172,18 +182,24 @@ Deflated deflateFile(const QByteArray& path, qint64 size, int level)
 {
     Deflated d;
     const int fd = openRegular(path);
-    if (fd < 0)
+    if (fd < 0) {
+        d.failure = errno != 0 ? errno : EIO;
         return d;
+    }
     const auto closing = qScopeGuard([fd] { ::close(fd); });
     d.opened = true;
     thread_local ThreadDeflater deflater;
-    z_stream* stream = deflater.start(level);
-    if (!stream) {
+    const bool store = level == 0;
+    z_stream* stream = store ? nullptr : deflater.start(level);
+    if (!store && !stream) {
         d.readError = true;
+        d.failure = ENOMEM;
         return d;
     }
-    z_stream& zs = *stream;
-    d.data.reserve(static_cast<qsizetype>(deflateBound(&zs, static_cast<uLong>(size))));
+    if (store)
+        d.data.reserve(static_cast<qsizetype>(size));
+    else
+        d.data.reserve(static_cast<qsizetype>(deflateBound(stream, static_cast<uLong>(size))));
     QByteArray& in = deflater.in;
     uLong crc = crc32(0, nullptr, 0);
     char out[64 * 1024];
@@ -202,6 +218,7 @@ Deflated deflateFile(const QByteArray& path, qint64 size, int level)
                 continue;
             if (n < 0) {
                 d.readError = true;
+                d.failure = errno;
                 break;
             }
             got += n;
@@ -219,6 +236,12 @@ Deflated deflateFile(const QByteArray& path, qint64 size, int level)
         remaining -= got;
         crc = crc32(crc, reinterpret_cast<const Bytef*>(in.constData()), static_cast<uInt>(got));
         const bool last = remaining == 0 || got == 0;
+        if (store) {
+            d.data.append(in.constData(), static_cast<qsizetype>(got));
+            finished = last;
+            continue;
+        }
+        z_stream& zs = *stream;
         zs.next_in = reinterpret_cast<Bytef*>(in.data());
         zs.avail_in = static_cast<uInt>(got);
         int rc = Z_OK;
@@ -252,7 +275,7 @@ DeflateAhead::~DeflateAhead() { m_pool.waitForDone(); }
 
 int DeflateAhead::add(quint32 number, qint64 size, int level)
 {
-    if (level <= 0)
+    if (level < 0)
         return -1;
     Job j;
     j.number = number;
@@ -315,6 +338,22 @@ std::shared_ptr<const Deflated> DeflateAhead::take(int job)
     if (pending == m_pending.end() || !pending->second.result) {
         startFrom(job);
         pending = m_pending.find(job);
+        pending->second.result = std::make_shared<const Deflated>(pending->second.future.get());
+    }
+    return pending->second.result;
+}
+
+std::shared_ptr<const Deflated> DeflateAhead::poll(int job)
+{
+    if (job < 0 || job >= static_cast<int>(m_jobs.size()) || m_jobs[static_cast<size_t>(job)].released)
+        return nullptr;
+    startFrom(job);
+    const auto pending = m_pending.find(job);
+    if (pending == m_pending.end())
+        return nullptr;
+    if (!pending->second.result) {
+        if (pending->second.future.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return nullptr;
         pending->second.result = std::make_shared<const Deflated>(pending->second.future.get());
     }
     return pending->second.result;

@@ -1,8 +1,10 @@
 #pragma once
-// Compression of the files an add writes, ahead of libzip and on every core: while libzip writes
-// entry n, worker threads deflate the next files into memory; libzip then takes those entries as
-// already compressed data and only copies (and, with a password, encrypts) them. Files too large
-// for memory are left to libzip's own streaming compression. Paths are Linux paths as bytes.
+// Compression of the files an add writes, ahead of the writer and on every core: while entry n is
+// written, worker threads deflate the next files into memory (or, at level 0, only read them). A
+// new archive's writer takes them as they are done; libzip, which writes a changed archive, takes
+// them as already compressed data and only copies (and, with a password, encrypts) them. Files
+// too large for memory are deflated in chunks as they are written (DeflateStream). Paths are
+// Linux paths as bytes.
 
 #include <QByteArray>
 #include <QFile>
@@ -23,12 +25,13 @@ struct Deflated {
     bool opened = false;
     bool readError = false;
     bool changed = false;   // the file was not the size announced
+    int failure = 0;        // why it did not open or read: errno, or NotRegularFile
     qint64 size = 0;        // bytes read
     quint32 crc = 0;
-    QByteArray data;        // raw deflate stream
+    QByteArray data;        // raw deflate stream, or at level 0 the bytes themselves
 };
 
-// Deflates a file's first `size` bytes at `level`.
+// Deflates a file's first `size` bytes at `level`; level 0 only reads them.
 Deflated deflateFile(const QByteArray& path, qint64 size, int level);
 // Only the CRC and length of a file's first `size` bytes.
 Deflated checksumFile(const QByteArray& path, qint64 size);
@@ -46,6 +49,8 @@ public:
     quint32 crc() const { return m_crc; }
     qint64 bytesRead() const { return m_read; }
     bool grew() const { return m_grew; }
+    // The file ended before its size: the stream ends where it did.
+    bool shortened() const { return m_short; }
 
 private:
     bool submitNext();
@@ -59,6 +64,8 @@ private:
     quint32 m_crc = 0;
     bool m_grew = false;
     bool m_error = false;
+    bool m_short = false;
+    bool m_ended = false;
     QByteArray m_window;  // the last 32 KB read, the next chunk's dictionary
     std::deque<std::future<QByteArray>> m_pending;
     QByteArray m_current;
@@ -80,7 +87,10 @@ public:
 
     void reserve(size_t files) { m_jobs.reserve(files); }
     // Registers the next file in writing order; returns its job, -1 when it is not taken.
+    // Level 0 reads the file into memory as it is.
     int add(quint32 number, qint64 size, int level);
+    // The file deflated when it is done, else null at once; the files after it keep starting.
+    std::shared_ptr<const Deflated> poll(int job);
     // The deflated file (waiting for it, and starting the next ones); null once released.
     // A file above kMaxFileSize comes back `streamed`: its CRC only.
     std::shared_ptr<const Deflated> take(int job);
@@ -89,7 +99,7 @@ public:
 
 private:
     // A worker takes files in batches of this many, or of this many bytes.
-    static constexpr int kBatchFiles = 32;
+    static constexpr int kBatchFiles = 128;
     static constexpr qint64 kBatchBytes = 512 * 1024;
 
     void startFrom(int job);

@@ -47,10 +47,12 @@ void FoundFiles::dropLast()
     m_files.pop_back();
 }
 
-bool FoundFiles::seenBefore() const { return m_seen.contains(static_cast<quint32>(m_files.size() - 1)); }
+bool FoundFiles::seenBefore() const { return mayRepeat && m_seen.contains(static_cast<quint32>(m_files.size() - 1)); }
 
 qint64 FoundFiles::storedAs() const
 {
+    if (!mayRepeat)
+        return -1;
     const auto at = m_stored.find(static_cast<quint32>(m_files.size() - 1));
     return at == m_stored.end() ? -1 : static_cast<qint64>(*at);
 }
@@ -66,6 +68,8 @@ void FoundFiles::supersede()
 
 void FoundFiles::keepLast()
 {
+    if (!mayRepeat)
+        return;
     const auto last = static_cast<quint32>(m_files.size() - 1);
     m_seen.insert(last);
     m_stored.insert(last);

@@ -73,6 +73,9 @@ public:
 
     // Whether stored names hold the folders (else only the file's own name).
     bool storedNames = true;
+    // Whether a file's path or stored name may repeat one found before. One spec walked with its
+    // folders' names finds every path and name once: the look-ups are then not kept.
+    bool mayRepeat = true;
 
     // The look-ups of the walk go once it is over.
     void endWalk();

@@ -3,6 +3,7 @@
 #include "zip/ArchiveWriter.h"
 #include "zip/DeflateAhead.h"
 #include "zip/FoundFiles.h"
+#include "zip/NewArchive.h"
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
 #include "platform/EventPump.h"
@@ -26,6 +27,7 @@
 #include <QThread>
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -37,6 +39,7 @@
 #include <cstring>
 #include <deque>
 #include <future>
+#include <optional>
 #include <unordered_map>
 
 namespace kvr::zip {
@@ -181,6 +184,324 @@ struct AddSource {
 // Bridge from the libzip callbacks to the component's events.
 class TZipMaster::Impl {
 public:
+    // A new archive written as the search finds its files: each file goes to the compressors when
+    // it is taken, and its entry is written as soon as it and every file before it are done, so
+    // that the compressors work while the search goes on and each file is opened once, by the
+    // read that compresses it (a file that vanished or cannot be read is named then). Entries keep
+    // the order of the files found, as an add through libzip writes them.
+    class NewWrite {
+    public:
+        NewWrite(TZipMaster* z, const FoundFiles& found, const QHash<quint32, FileId>& held, int level, const QString& native)
+            : m_z(z)
+            , m_found(found)
+            , m_held(held)
+            , m_level(level)
+            , m_archive(native)
+            , m_ahead([&found](quint32 number) { return found.native(number); })
+        {
+        }
+
+        // The archive's own temporary file, which the search must not take.
+        bool isArchive(const struct stat& st) const { return m_archive.isItself(st); }
+
+        // The files found up to `end` join the write (those a later file took the place of never).
+        void handUpTo(qsizetype end)
+        {
+            const bool talking = m_z->Verbose || m_z->Trace;
+            for (; m_handed < end; ++m_handed) {
+                const auto number = static_cast<quint32>(m_handed);
+                const FoundFiles::File& f = m_found.at(number);
+                if (f.superseded)
+                    continue;
+                Item item{number, -1, false};
+                if (!f.folderEntry && !f.link) {
+                    item.store = m_level == 0 || storeSuffix(m_z->AddStoreSuffixes, m_found.name(number));
+                    if (f.size <= DeflateAhead::kMaxFileSize)
+                        item.job = m_ahead.add(number, f.size, item.store ? 0 : m_level);
+                    ++m_files;
+                    m_totalSize += f.size;
+                    if (item.store && talking)
+                        m_z->info(msg::StoredOnly, m_z->InfoTexts ? m_found.dos(number) : QString());
+                }
+                if (talking)
+                    m_z->info(msg::Adding, m_z->InfoTexts ? m_found.dos(number) : QString());
+                m_items.push_back(item);
+            }
+        }
+
+        // The search is over: the totals are known. The files written meanwhile are reported now,
+        // against them, so that every file's event still comes after the totals.
+        void announce()
+        {
+            m_z->progress(TotalFiles2Process, QString(), m_files - m_failed);
+            m_z->progress(TotalSize2Process, QString(), m_totalSize);
+            m_z->info(msg::Compressing, QString::number(m_files - m_failed), QString::number(m_totalSize));
+            m_announced = true;
+            for (const quint32 number : m_writtenBeforeTotals)
+                newFile(number);
+            m_writtenBeforeTotals = {};
+            if (m_doneBeforeTotals > 0)
+                m_z->progress(ProgressUpdate, QString(), m_doneBeforeTotals);
+        }
+
+        // Writes the entries whose files are done, in order; with `all`, every one, waiting for
+        // them. False once the archive cannot be written or the user stopped the add.
+        bool drain(bool all)
+        {
+            while (m_stopped == Stop::No && m_next < m_items.size()) {
+                if (m_z->Cancel) {
+                    m_stopped = Stop::Cancelled;
+                    break;
+                }
+                const Item& item = m_items[m_next];
+                std::shared_ptr<const Deflated> d;
+                if (item.job >= 0) {
+                    d = m_ahead.poll(item.job);
+                    if (!d && !all)
+                        break;
+                    if (!d) {
+                        pumpEvents();
+                        d = m_ahead.take(item.job);
+                    }
+                }
+                if (!opened() || !write(item, d.get()))
+                    m_stopped = Stop::Failed;
+                if (item.job >= 0)
+                    m_ahead.release(item.job);
+                ++m_next;
+                if (m_next % 64 == 0)
+                    pumpEvents();
+            }
+            return m_stopped == Stop::No;
+        }
+
+        // Writes what is left and keeps the archive; the add's result.
+        int finish(bool& closed)
+        {
+            drain(true);
+            closed = false;
+            if (m_stopped == Stop::Cancelled || (m_stopped == Stop::No && m_z->Cancel)) {
+                m_z->error(msg::AddCancelled);
+                return msg::AddCancelled;
+            }
+            if (m_stopped == Stop::No && m_open && m_archive.entries() > 0 && !m_archive.commit())
+                m_stopped = Stop::Failed;
+            if (m_stopped == Stop::Failed) {
+                m_z->error(msg::CannotWriteArchive, m_z->m_zipFileName, failureText());
+                return msg::CannotWriteArchive;
+            }
+            // An archive of no entry is not made, as libzip makes none.
+            closed = true;
+            for (const quint32 number : m_changed)
+                m_z->error(msg::ChangedWhileZipping, m_found.dos(number));
+            return 0;
+        }
+
+        int written() const { return m_written; }
+        int links() const { return m_links; }
+
+    private:
+        struct Item {
+            quint32 number;
+            int job;     // compressed ahead, or -1: a link, a folder or a large file, written here
+            bool store;  // kept as it is
+        };
+        enum class Stop { No, Cancelled, Failed };
+
+        bool opened()
+        {
+            if (!m_open)
+                m_open = m_archive.open();
+            return m_open;
+        }
+
+        QString failureText() const
+        {
+            const int code = m_archive.failure() == NewArchive::Failure::Create   ? ZIP_ER_TMPOPEN
+                             : m_archive.failure() == NewArchive::Failure::Rename ? ZIP_ER_RENAME
+                                                                                   : ZIP_ER_WRITE;
+            zip_error_t e;
+            zip_error_init(&e);
+            zip_error_set(&e, code, m_archive.systemError());
+            const QString text = QString::fromUtf8(zip_error_strerror(&e));
+            zip_error_fini(&e);
+            return text;
+        }
+
+        NewEntry entryOf(quint32 number, quint16 method, quint32 attributes) const
+        {
+            const FoundFiles::File& f = m_found.at(number);
+            return {m_found.stored(number), method, f.dosTime, f.mtime, attributes};
+        }
+
+        // A file's entry begins: its event, or once the totals are known.
+        void begun(quint32 number)
+        {
+            if (m_announced)
+                newFile(number);
+            else
+                m_writtenBeforeTotals.push_back(number);
+        }
+
+        void newFile(quint32 number)
+        {
+            m_z->m_newFileId = m_held.value(number);
+            m_shown = m_found.dos(number);
+            m_z->progress(NewFile, m_shown, m_found.at(number).size);
+        }
+
+        // Progress on the file begun last.
+        void done(qint64 bytes)
+        {
+            if (m_announced)
+                m_z->progress(ProgressUpdate, m_shown, bytes);
+            else
+                m_doneBeforeTotals += bytes;
+        }
+
+        // A file that could not be taken after all: named, and left out.
+        void leftOut(quint32 number, bool reading, int cause)
+        {
+            ++m_failed;
+            if (reading)
+                m_z->error(msg::ReadError, m_found.dos(number), zip::failureText(cause != 0 ? cause : EIO));
+            else
+                notTaken(m_z, m_found.dos(number), cause != 0 ? cause : EIO);
+        }
+
+        // False when the archive could not be written.
+        bool write(const Item& item, const Deflated* d)
+        {
+            const quint32 number = item.number;
+            const FoundFiles::File& f = m_found.at(number);
+            if (f.folderEntry) {
+                // No data, a name ending in '/', the folder's bits and the MS-DOS folder attribute,
+                // as Info-ZIP writes it.
+                return m_archive.add(entryOf(number, 0, ((S_IFDIR | f.mode) << 16) | 0x10), 0, 0, {});
+            }
+            if (f.link) {
+                const QByteArray target = m_found.linkTarget(number);
+                const auto crc = static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(target.constData()), static_cast<uInt>(target.size())));
+                ++m_links;
+                return m_archive.add(entryOf(number, 0, (S_IFLNK | 0777u) << 16), crc, target.size(), target);
+            }
+            const quint16 method = item.store ? 0 : 8;
+            const quint32 attributes = (S_IFREG | f.mode) << 16;
+            if (!d)
+                return writeLarge(number, method, attributes);
+            if (!d->opened || d->readError) {
+                leftOut(number, d->opened, d->failure);
+                return true;
+            }
+            begun(number);
+            if (!m_archive.add(entryOf(number, method, attributes), d->crc, d->size, d->data))
+                return false;
+            done(d->size);
+            counted(number, d->changed);
+            return true;
+        }
+
+        void counted(quint32 number, bool changed)
+        {
+            if (changed)
+                m_changed.push_back(number);
+            else
+                ++m_written;
+        }
+
+        // A file too large for memory: read here, deflated in chunks on the workers, written as it
+        // comes.
+        bool writeLarge(quint32 number, quint16 method, quint32 attributes)
+        {
+            const FoundFiles::File& f = m_found.at(number);
+            const QByteArray native = m_found.native(number);
+            DeflateStream stream(m_ahead.pool(), native, f.size, m_level);
+            QFile file;
+            errno = 0;
+            if (method == 0 ? !openNative(file, native) : !stream.open()) {
+                leftOut(number, false, errno);
+                return true;
+            }
+            begun(number);
+            if (!m_archive.begin(entryOf(number, method, attributes), f.size))
+                return false;
+            QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+            uLong crc = crc32(0, nullptr, 0);
+            qint64 read = 0;
+            bool changed = false;
+            for (;;) {
+                if (m_z->Cancel) {
+                    m_stopped = Stop::Cancelled;
+                    m_archive.drop();  // the archive goes anyway
+                    return true;
+                }
+                qint64 n = 0;
+                const qint64 before = method == 0 ? read : stream.bytesRead();
+                if (method == 0) {
+                    n = f.size - read > 0 ? file.read(buffer.data(), std::min<qint64>(buffer.size(), f.size - read)) : 0;
+                    if (n > 0) {
+                        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.constData()), static_cast<uInt>(n));
+                        read += n;
+                    } else if (n == 0 && read < f.size) {
+                        changed = true;  // shorter than it was
+                    }
+                } else {
+                    n = stream.read(buffer.data(), buffer.size());
+                }
+                if (n < 0) {
+                    const int cause = method == 0 ? (file.error() != QFileDevice::NoError ? EIO : 0) : EIO;
+                    if (!m_archive.drop())
+                        return false;
+                    leftOut(number, true, cause);
+                    return true;
+                }
+                if (n == 0)
+                    break;
+                if (!m_archive.write(buffer.constData(), n))
+                    return false;
+                const qint64 now = method == 0 ? read : stream.bytesRead();
+                if (now > before)
+                    done(now - before);
+                pumpEvents();
+            }
+            if (method == 0) {
+                char more = 0;
+                if (!changed && file.read(&more, 1) > 0)
+                    changed = true;  // it grew
+            } else {
+                crc = stream.crc();
+                read = stream.bytesRead();
+                changed = stream.grew() || stream.shortened();
+            }
+            if (!m_archive.finish(static_cast<quint32>(crc), read))
+                return false;
+            counted(number, changed);
+            return true;
+        }
+
+        TZipMaster* m_z;
+        const FoundFiles& m_found;
+        const QHash<quint32, FileId>& m_held;
+        int m_level;
+        NewArchive m_archive;
+        bool m_open = false;
+        DeflateAhead m_ahead;  // after the archive: its workers end first
+        std::vector<Item> m_items;
+        size_t m_next = 0;
+        qsizetype m_handed = 0;
+        int m_files = 0;
+        int m_failed = 0;
+        qint64 m_totalSize = 0;
+        qint64 m_doneBeforeTotals = 0;
+        std::vector<quint32> m_writtenBeforeTotals;
+        QString m_shown;  // the Windows-form path of the file whose events are being sent
+        bool m_announced = false;
+        Stop m_stopped = Stop::No;
+        int m_written = 0;
+        int m_links = 0;
+        std::vector<quint32> m_changed;
+    };
+
     static zip_int64_t source(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
     {
         auto* s = static_cast<AddSource*>(state);
@@ -824,16 +1145,23 @@ QList<ExclRule> exclusionRules(const QStringList& specs, const QString& base)
     return rules;
 }
 
-bool excluded(const QList<ExclRule>& rules, const QString& dos)
+// `name`: the last part of the path; `dos` makes the whole path, which only a rule with a folder
+// whose mask matches needs.
+template<typename Path>
+bool excludedName(const QList<ExclRule>& rules, const QString& name, const Path& dos)
 {
-    const QString name = dosFileName(dos);
     for (const ExclRule& r : rules) {
         if (!dosMaskMatch(r.mask, name))
             continue;
-        if (r.folder.isEmpty() || insideFolder(dos, r.folder))
+        if (r.folder.isEmpty() || insideFolder(dos(), r.folder))
             return true;
     }
     return false;
+}
+
+bool excluded(const QList<ExclRule>& rules, const QString& dos)
+{
+    return excludedName(rules, dosFileName(dos), [&] { return dos; });
 }
 
 // A mask that takes every name: its walk stores the folders that give no file, as zip -r does;
@@ -978,13 +1306,24 @@ int TZipMaster::Add()
     QHash<quint32, FileId> held;
     FoundFiles found;
     found.storedNames = dirNames;
+    found.mayRepeat = specs.size() > 1 || !dirNames;
+    // A new archive is written while the search goes on, unless a later spec of a list may yet
+    // take the place of a file found before (then once the search is over).
+    const bool writeNew = !existed && !encrypt;
+    std::optional<Impl::NewWrite> fresh;
+    if (writeNew)
+        fresh.emplace(this, found, held, std::clamp(AddCompLevel, 0, 9), archiveNative);
+    const bool streaming = writeNew && FSpecList.size() <= 1;
 
     // Whether the file is taken (a file seen before through another path counts as taken).
-    auto take = [&](const QString& dos, quint32 folder, const TreeEntry& te, const QByteArray& native) {
+    // The file's paths are made only when they are needed: most files need neither.
+    auto take = [&](const QString& folderDos, const QByteArray& folderNative, quint32 folder, const TreeEntry& te) {
+        const auto dos = [&] { return dosJoin(folderDos, te.display); };
         const struct stat& st = te.st;
         const QList<ExclRule>& rules = *rulesOfSpec;
-        if (excluded(rules, dos)) {
-            info(msg::Excluded, dos);
+        // A Linux name may hold a backslash, which the Windows form takes for a folder's end.
+        if (!rules.isEmpty() && excludedName(rules, te.display.contains(u'\\') ? dosFileName(dos()) : te.display, dos)) {
+            info(msg::Excluded, dos());
             return false;
         }
         FoundFiles::File f = foundFile(st);
@@ -999,13 +1338,13 @@ int TZipMaster::Add()
         }
         if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
             found.dropLast();
-            error(msg::CannotOpenFile, dos, failureText(NotRegularFile));  // nothing to keep, and reading could hang
+            error(msg::CannotOpenFile, dos(), failureText(NotRegularFile));  // nothing to keep, and reading could hang
             return false;
         }
         bool supersedes = false;
         if (const qint64 before = found.storedAs(); before >= specStart) {
             found.dropLast();
-            error(msg::DuplicateName, dos);
+            error(msg::DuplicateName, dos());
             return false;
         } else if (before >= 0) {
             // As an add of its own would update the entry the earlier spec's file made.
@@ -1019,9 +1358,9 @@ int TZipMaster::Add()
         }
         if (S_ISLNK(st.st_mode)) {
             found.dropLast();
-            const std::optional<QByteArray> target = readLink(native);
+            const std::optional<QByteArray> target = readLink(joinNative(folderNative, te.name));
             if (!target) {
-                Impl::notTaken(this, dos, errno);
+                Impl::notTaken(this, dos(), errno);
                 return false;
             }
             f.link = true;
@@ -1036,6 +1375,8 @@ int TZipMaster::Add()
         found.keepLast();
         if (IsHeldOpen && IsHeldOpen(st.st_dev, st.st_ino))
             held.insert(static_cast<quint32>(found.size() - 1), {static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)});
+        if (streaming)
+            fresh->handUpTo(found.size());
         return true;
     };
 
@@ -1148,6 +1489,8 @@ int TZipMaster::Add()
         // every few names.
         for (qsizetype i = 0; i < count; ++i) {
             const TreeEntry& te = entryAt(i);
+            if (fresh && fresh->isArchive(te.st))
+                continue;
             const bool isDir = S_ISDIR(te.st.st_mode);
             if (countMatches && !isDir && matches(te))
                 ++filesMatched;
@@ -1163,15 +1506,19 @@ int TZipMaster::Add()
                     gave = walk(full, joinNative(native, te.name), storedPrefix + te.name + '/', mask, false, visited) || gave;
                 }
             } else if (matches(te)) {
-                gave = take(dosJoin(folder, te.display), folderNumber, te, joinNative(native, te.name)) || gave;
+                gave = take(folder, native, folderNumber, te) || gave;
             } else if (recurse && S_ISLNK(te.st.st_mode)) {
                 // A link to a folder is kept wherever the folder itself would have been entered.
-                const QByteArray childNative = joinNative(native, te.name);
-                if (isFolder(childNative))
-                    gave = take(dosJoin(folder, te.display), folderNumber, te, childNative) || gave;
+                if (isFolder(joinNative(native, te.name)))
+                    gave = take(folder, native, folderNumber, te) || gave;
             }
-            if (++looked % 64 == 0)
+            if (++looked % 64 == 0) {
+                // The compressors take the files found in batches of a few hundred: handing
+                // over fewer at a time would cost more in waking them than they save.
+                if (streaming && looked % 512 == 0)
+                    fresh->drain(false);
                 pumpEvents();
+            }
         }
         walked[self].gave = gave;
         return gave;
@@ -1281,6 +1628,29 @@ int TZipMaster::Add()
             message(code::NoArchiveCreated, msg::NoArchiveCreated, m_zipFileName);
         readDirectory(false);
         return existed ? 0 : code::NoArchiveCreated;
+    }
+
+    if (writeNew) {
+        fresh->handUpTo(found.size());
+        fresh->announce();
+        bool closed = false;
+        int result = fresh->finish(closed);
+        if (closed) {
+            // A file a later spec's file took the place of counts as an add of its own would count it.
+            m_successCnt = fresh->links() + superseded + fresh->written();
+            info(msg::FilesAdded, QString::number(m_successCnt));
+            info(msg::ArchiveWritten, m_zipFileName);
+        }
+        fresh.reset();
+        if (!QFileInfo(archiveNative).isFile()) {
+            message(code::NoArchiveCreated, msg::NoArchiveCreated, m_zipFileName);
+            result = code::NoArchiveCreated;
+        }
+        progress(EndOfBatch, QString(), 0);
+        readDirectory(false);
+        m_checked = {};
+        m_storedAgain.clear();
+        return result;
     }
 
     int ze = 0;

@@ -159,6 +159,19 @@ bool PartFile::seek(std::int64_t position)
     return true;
 }
 
+bool PartFile::truncate(std::int64_t length)
+{
+    if (m_failed || m_fd < 0 || length < 0 || length > m_end)
+        return false;
+    if (::ftruncate(m_fd, off_t(length)) != 0) {
+        fail(Step::Write, errno);
+        return false;
+    }
+    m_end = length;
+    m_writingBack = std::min(m_writingBack, m_end);
+    return true;
+}
+
 void PartFile::moved(std::int64_t length)
 {
     m_position += length;

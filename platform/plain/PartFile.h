@@ -46,6 +46,8 @@ public:
     // Moves the position of the next write; the file takes room up to its furthest byte.
     bool seek(std::int64_t position);
     std::int64_t position() const { return m_position; }
+    // Cuts the file to `length` bytes (no more than it holds); the position stays where it was.
+    bool truncate(std::int64_t length);
     // Whether the file may reach `end` bytes within its room; when not, it has failed with "No
     // space left on device" (a writer that gathers bytes asks before it holds them back).
     bool reserve(std::int64_t end);

@@ -40,6 +40,12 @@ using platform::MsgType;
 
 namespace {
 
+quint64 inodeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
 class ZipMasterTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -707,6 +713,134 @@ TEST_F(ZipMasterTest, CancelledAddLeavesThePreviousArchive)
     EXPECT_EQ(work.entryList(QDir::Files), QStringList{QStringLiteral("arch.zip")});  // no temp left
 }
 
+// The headers of an archive's entries by name, as they lie in the file: the central directory's
+// fields with its extra fields, and the local header's.
+struct EntryHeaders {
+    QByteArray central;  // from "version made by" to the CRC and sizes, the external attributes, the extra fields
+    QByteArray local;    // from "version needed" to the sizes, the extra fields
+};
+
+QHash<QByteArray, EntryHeaders> entryHeaders(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray b = f.readAll();
+    const auto u16 = [&](qsizetype at) { return quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8; };
+    const auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
+    const qsizetype end = b.lastIndexOf(QByteArrayView("PK\x05\x06"));
+    if (end < 0)
+        return {};
+    QHash<QByteArray, EntryHeaders> out;
+    qsizetype at = u32(end + 16);
+    for (quint32 i = 0; i < u16(end + 10); ++i) {
+        const qsizetype nameLength = u16(at + 28), extraLength = u16(at + 30);
+        const QByteArray name = b.mid(at + 46, nameLength);
+        EntryHeaders h;
+        h.central = b.mid(at + 4, 24) + b.mid(at + 38, 4) + b.mid(at + 46 + nameLength, extraLength);
+        const qsizetype local = u32(at + 42);
+        h.local = b.mid(local + 4, 22) + b.mid(local + 30 + u16(local + 26), u16(local + 28));
+        out.insert(name, h);
+        at += 46 + nameLength + extraLength + u16(at + 32);
+    }
+    return out;
+}
+
+// A new archive is written by the component itself, an archive that is changed by libzip: both
+// lay out an entry the same way (versions, flags, method, time, CRC, sizes, attributes, extra
+// fields), for files deflated and stored, empty ones, links, folders and names in UTF-8 or not.
+TEST_F(ZipMasterTest, ANewArchiveLaysOutItsEntriesAsAnArchiveChangedByLibzip)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    m.writeFile(QStringLiteral("C:\\Seed\\seed.txt"), "the first entry of the changed archive");
+    m.writeFile(QStringLiteral("C:\\Tree\\empty.txt"), "");
+    m.writeFile(QStringLiteral("C:\\Tree\\\u00e9t\u00e9.txt"), QByteArray("summer ").repeated(300));
+    m.writeFile(QStringLiteral("C:\\Tree\\packed.zip"), noise(3000, 7));
+    m.writeFile(QStringLiteral("C:\\Tree\\Deep\\odd.txt"), "an odd second");
+    QDir().mkpath(native(QStringLiteral("C:\\Tree\\Hollow")));
+    const QByteArray tree = QFile::encodeName(native(QStringLiteral("C:\\Tree")));
+    ASSERT_EQ(::symlink("empty.txt", (tree + "/link").constData()), 0);
+    const int latin = ::open((tree + "/caf\xe9.txt").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(latin, 0);
+    ASSERT_EQ(::write(latin, "latin-1 name", 12), 12);
+    ::close(latin);
+    const QDateTime odd = QDateTime::fromSecsSinceEpoch(1700000001);
+    QFile oddFile(native(QStringLiteral("C:\\Tree\\Deep\\odd.txt")));
+    ASSERT_TRUE(oddFile.open(QIODevice::Append));
+    ASSERT_TRUE(oddFile.setFileTime(odd, QFileDevice::FileModificationTime));
+    oddFile.close();
+
+    const AddOpts options = AddOpts(AddDirNames) | AddRecurseDirs;
+    z.AddCompLevel = 6;
+    z.SetFileName(QStringLiteral("C:\\Work\\new.zip"));
+    z.AddOptions = options;
+    z.FSpecArgs = {QStringLiteral("C:\\Tree\\*.*")};
+    ASSERT_EQ(z.Add(), 0);
+    z.SetFileName(QStringLiteral("C:\\Work\\changed.zip"));
+    z.FSpecArgs = {QStringLiteral("C:\\Seed\\seed.txt")};
+    ASSERT_EQ(z.Add(), 0);
+    z.FSpecArgs = {QStringLiteral("C:\\Tree\\*.*")};
+    ASSERT_EQ(z.Add(), 0);
+
+    const auto fresh = entryHeaders(native(QStringLiteral("C:\\Work\\new.zip")));
+    const auto changed = entryHeaders(native(QStringLiteral("C:\\Work\\changed.zip")));
+    EXPECT_EQ(fresh.size(), 7);
+    EXPECT_EQ(changed.size(), fresh.size() + 1);
+    for (auto e = fresh.cbegin(); e != fresh.cend(); ++e) {
+        SCOPED_TRACE(e.key().toStdString());
+        ASSERT_TRUE(changed.contains(e.key()));
+        EXPECT_EQ(e->central.toHex(' '), changed.value(e.key()).central.toHex(' '));
+        EXPECT_EQ(e->local.toHex(' '), changed.value(e.key()).local.toHex(' '));
+    }
+    EXPECT_TRUE(fresh.contains("Tree/Hollow/"));
+    EXPECT_TRUE(fresh.contains("Tree/caf\xe9.txt"));
+    expectPeersAccept(native(QStringLiteral("C:\\Work\\new.zip")));
+}
+
+// Past the limits of the first zip format (more than 65,535 entries, a file of more than 4 GiB)
+// a new archive takes Zip64 records, which the peers and the component read back.
+TEST_F(ZipMasterTest, ANewArchivePastTheFirstFormatsLimitsTakesZip64Records)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    const QString many = native(QStringLiteral("C:\\Many"));
+    for (int folder = 0; folder < 70; ++folder) {
+        const QString dir = many + QStringLiteral("/f%1").arg(folder);
+        QDir().mkpath(dir);
+        for (int i = 0; i < 1000; ++i) {
+            QFile f(dir + QStringLiteral("/%1.txt").arg(i));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+    }
+    // Sparse: it takes no room on the disk, and its zeros deflate to a few megabytes.
+    const QString big = m.writeFile(QStringLiteral("C:\\Many\\big.bin"), "");
+    const qint64 bigSize = (4LL << 30) + 12345;
+    ASSERT_TRUE(QFile(big).resize(bigSize));
+    z.AddCompLevel = 1;
+    ASSERT_EQ(addAll(AddOpts(AddDirNames) | AddRecurseDirs, {QStringLiteral("C:\\Many\\*.*")}), 0);
+    EXPECT_EQ(z.Count(), 70001);
+    EXPECT_EQ(z.SuccessCnt(), 70001);
+    bool found = false;
+    for (const ZipDirEntry& e : z.ZipContents())
+        if (e.FileName == QStringLiteral("Many\\big.bin")) {
+            found = true;
+            EXPECT_EQ(e.UncompressedSize, bigSize);
+        }
+    EXPECT_TRUE(found);
+    const QString arch = native(QStringLiteral("C:\\Work\\arch.zip"));
+    QFile file(arch);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray tail = file.readAll().right(22 + 20 + 56);
+    EXPECT_TRUE(tail.startsWith("PK\x06\x06")) << "Zip64's end record, then its locator and the end record";
+    EXPECT_EQ(tail.mid(20 + 56 + 8, 4).toHex(), QByteArray("ffffffff"));  // the counts are in Zip64's record
+    const auto python = runTool(QStringLiteral("python3"),
+                                {QStringLiteral("-c"), QStringLiteral("import sys, zipfile\n"
+                                                                      "z = zipfile.ZipFile(sys.argv[1])\n"
+                                                                      "print(len(z.infolist()), z.getinfo('Many/big.bin').file_size)"),
+                                 arch});
+    EXPECT_EQ(python.output.trimmed(), QStringLiteral("70001 %1").arg(bigSize));
+    expectPeersAccept(arch);
+}
+
 TEST_F(ZipMasterTest, FileVanishingDuringTheWriteIsReportedAndTheRestWritten)
 {
     QDir().mkpath(native(QStringLiteral("C:\\Work")));
@@ -765,13 +899,18 @@ TEST_P(ZipVanish, FilesGoneBeforeTheWriteAreSkippedByNameAndTheOthersWritten)
         }
         rec.events.clear();
     }
-    // They go once the add has found them and seen that they open.
-    z.OnProgress = [&](TProgressType t, const QString&, qint64) {
-        if (t != TotalFiles2Process)
-            return;
-        for (int i = 0; i < 10; ++i)
-            QFile::remove(native(QStringLiteral("C:\\Gone\\vanish%1.txt").arg(i, 2, 10, QChar(u'0'))));
-        QDir(native(QStringLiteral("C:\\Gone\\Sub"))).removeRecursively();
+    // Each goes once the search has found it, before it is read (a new archive's files are read
+    // while the search goes on); the folder Sub goes with its first file.
+    QHash<quint64, QString> byInode;
+    for (const QString& name : gone)
+        byInode.insert(inodeOf(native(QStringLiteral("C:\\") + name)), native(QStringLiteral("C:\\") + name));
+    z.IsHeldOpen = [&](quint64, quint64 inode) {
+        const QString path = byInode.value(inode);
+        if (path.contains(QStringLiteral("/Sub/")))
+            QDir(QFileInfo(path).path()).removeRecursively();
+        else if (!path.isEmpty())
+            QFile::remove(path);
+        return false;
     };
     EXPECT_EQ(addAll(options | (update ? AddUpdate : AddOpts()), {QStringLiteral("C:\\Gone\\*.*")}), 0);
     QStringList stored = update ? kept + gone : kept;
@@ -818,12 +957,15 @@ TEST_P(ZipGrow, FileGrowingDuringTheWriteIsReported)
     const QString b = m.writeFile(QStringLiteral("C:\\Grow\\b.bin"), "");
     QFile(b).resize(c.size);
     z.AddCompLevel = c.level;
-    z.OnProgress = [&](TProgressType t, const QString& name, qint64) {
-        if (t == NewFile && name.endsWith(QStringLiteral("a.txt"))) {
+    // It grows once the search has found it, before it is read.
+    const quint64 inode = inodeOf(b);
+    z.IsHeldOpen = [&](quint64, quint64 found) {
+        if (found == inode) {
             QFile f(b);
             f.open(QIODevice::Append);
             f.write("more");
         }
+        return false;
     };
     EXPECT_EQ(addAll(AddOpts(), {QStringLiteral("C:\\Grow\\*.*")}), 0);
     const auto errors = rec.messages(msg::ChangedWhileZipping);

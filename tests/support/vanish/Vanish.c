@@ -1,17 +1,20 @@
 // A test seam for files that vanish while a backup runs, at a moment a test can count on.
 // Preloaded into a program under test (LD_PRELOAD=<this library>), it removes the files and
 // folders named in KVR_VANISH (comma-separated Linux paths; a folder goes with all it holds) when
-// the program first asks libzip to write an archive (zip_close): after the file search listed
-// them, before their contents are read. The files are really gone; only the moment is chosen.
+// the program first opens one of them, or a file inside one of them, for reading: after the file
+// search listed them, before their contents are read. That open then fails as the file is gone.
+// The files are really gone; only the moment is chosen.
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <ftw.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-typedef struct zip zip_t;
-typedef int (*ZipCloseFn)(zip_t*);
+typedef int (*OpenFn)(const char*, int, ...);
+typedef int (*OpenAtFn)(int, const char*, int, ...);
 
 static int removeOne(const char* path, const struct stat* st, int flag, struct FTW* walk)
 {
@@ -21,23 +24,62 @@ static int removeOne(const char* path, const struct stat* st, int flag, struct F
     return remove(path);
 }
 
-static void vanish(void)
+// Whether `path` is one of the listed paths or lies inside one.
+static int listed(const char* list, const char* path)
 {
+    const size_t length = strlen(path);
+    for (const char* p = list; *p;) {
+        const char* end = strchr(p, ',');
+        const size_t n = end ? (size_t)(end - p) : strlen(p);
+        if (n > 0 && length >= n && strncmp(path, p, n) == 0 && (path[n] == '\0' || path[n] == '/'))
+            return 1;
+        p += n + (end ? 1 : 0);
+    }
+    return 0;
+}
+
+static void vanishBefore(const char* path, int flags)
+{
+    static int done = 0;
     const char* list = getenv("KVR_VANISH");
-    if (!list || !*list)
+    if (done || !list || !*list || !path || (flags & O_DIRECTORY) || (flags & O_ACCMODE) != O_RDONLY || !listed(list, path))
         return;
+    done = 1;
     char* copy = strdup(list);
     for (char* save = NULL, *p = strtok_r(copy, ",", &save); p; p = strtok_r(NULL, ",", &save))
         nftw(p, removeOne, 16, FTW_DEPTH | FTW_PHYS);
     free(copy);
 }
 
-int zip_close(zip_t* archive)
+static mode_t modeOf(int flags, va_list args)
 {
-    static int done = 0;
-    if (!done) {
-        done = 1;
-        vanish();
-    }
-    return ((ZipCloseFn)dlsym(RTLD_NEXT, "zip_close"))(archive);
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(args, int) : 0;
 }
+
+#define OPEN_HOOK(name)                                                                  \
+    int name(const char* path, int flags, ...)                                           \
+    {                                                                                    \
+        va_list args;                                                                    \
+        va_start(args, flags);                                                           \
+        const mode_t mode = modeOf(flags, args);                                         \
+        va_end(args);                                                                    \
+        vanishBefore(path, flags);                                                       \
+        return ((OpenFn)dlsym(RTLD_NEXT, #name))(path, flags, mode);                     \
+    }
+
+#define OPENAT_HOOK(name)                                                                \
+    int name(int dir, const char* path, int flags, ...)                                  \
+    {                                                                                    \
+        va_list args;                                                                    \
+        va_start(args, flags);                                                           \
+        const mode_t mode = modeOf(flags, args);                                         \
+        va_end(args);                                                                    \
+        if (dir == AT_FDCWD || (path && path[0] == '/'))                                 \
+            vanishBefore(path, flags);                                                   \
+        return ((OpenAtFn)dlsym(RTLD_NEXT, #name))(dir, path, flags, mode);              \
+    }
+
+OPEN_HOOK(open)
+OPEN_HOOK(open64)
+OPENAT_HOOK(openat)
+OPENAT_HOOK(openat64)

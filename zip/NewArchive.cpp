@@ -1,0 +1,325 @@
+#include "zip/NewArchive.h"
+
+#include "zip/NativeTree.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace kvr::zip {
+
+namespace {
+
+constexpr quint32 kLocalHeader = 0x04034b50;
+constexpr quint32 kCentralHeader = 0x02014b50;
+constexpr quint32 kEnd = 0x06054b50;
+constexpr quint32 kZip64End = 0x06064b50;
+constexpr quint32 kZip64Locator = 0x07064b50;
+constexpr quint16 kZip64Field = 0x0001;
+constexpr quint16 kExtendedTimeField = 0x5455;
+constexpr quint16 kMadeByUnix = (3 << 8) | 63;
+constexpr quint16 kUtf8Flag = 0x800;
+constexpr qint64 kMax32 = 0xFFFFFFFFLL;
+constexpr qint64 kMax16 = 0xFFFF;
+
+// Little-endian fields appended to a header: into room reserved beforehand, a byte at a time
+// through QByteArray::append would cost more than the rest of a small file's entry.
+struct Fields {
+    char* at;
+    void put16(quint32 v)
+    {
+        at[0] = char(v & 0xFF);
+        at[1] = char((v >> 8) & 0xFF);
+        at += 2;
+    }
+    void put32(quint32 v)
+    {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    }
+    void put64(quint64 v)
+    {
+        put32(quint32(v & 0xFFFFFFFFu));
+        put32(quint32(v >> 32));
+    }
+    void bytes(const QByteArray& b)
+    {
+        std::memcpy(at, b.constData(), size_t(b.size()));
+        at += b.size();
+    }
+};
+
+// Appends `length` bytes to `b` and gives the fields written into them.
+Fields grow(QByteArray& b, qsizetype length)
+{
+    const qsizetype from = b.size();
+    b.resize(from + length);
+    return {b.data() + from};
+}
+
+void put16(QByteArray& b, quint32 v) { grow(b, 2).put16(v); }
+void put32(QByteArray& b, quint32 v) { grow(b, 4).put32(v); }
+void put64(QByteArray& b, quint64 v) { grow(b, 8).put64(v); }
+
+quint32 clamp32(qint64 v) { return v >= kMax32 ? 0xFFFFFFFFu : quint32(v); }
+
+// Info-ZIP's extended time field with the modification time only, in both headers; none outside
+// its range, where the DOS time stands alone.
+bool hasExtendedTime(qint64 mtime) { return mtime > 0 && mtime <= 0x7FFFFFFF; }
+
+void putExtendedTime(Fields& f, qint64 mtime)
+{
+    if (!hasExtendedTime(mtime))
+        return;
+    f.put16(kExtendedTimeField);
+    f.put16(5);
+    *f.at++ = char(1);
+    f.put32(quint32(mtime));
+}
+
+// The UTF-8 flag where the name needs it: valid UTF-8 beyond ASCII. Other bytes are stored
+// without it, as Info-ZIP stores them.
+quint16 flagsOf(const QByteArray& name)
+{
+    const bool ascii = std::all_of(name.cbegin(), name.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return !ascii && isValidUtf8(name) ? kUtf8Flag : 0;
+}
+
+quint16 versionNeeded(const QByteArray& name, quint16 method, bool zip64)
+{
+    if (zip64)
+        return 45;
+    return method == 8 || name.endsWith('/') ? 20 : 10;
+}
+
+// Room for a file's data of `size` bytes once deflated at worst, with the sync flushes of a file
+// deflated in chunks.
+qint64 packedAtMost(qint64 size, quint16 method) { return method == 0 ? size : size + (size >> 10) + (1 << 20); }
+
+} // namespace
+
+NewArchive::NewArchive(const QString& nativePath)
+    : m_path(nativePath)
+{
+}
+
+NewArchive::~NewArchive() = default;
+
+bool NewArchive::failed(Failure failure)
+{
+    if (m_failure == Failure::None) {
+        m_failure = failure;
+        const int error = m_out ? m_out->systemError() : errno;
+        m_error = error != 0 ? error : EIO;
+    }
+    return false;
+}
+
+bool NewArchive::open()
+{
+    m_out = std::make_unique<platform::MediumFile>(m_path);
+    if (!m_out->open(QIODevice::WriteOnly)) {
+        const int error = m_out->systemError() != 0 ? m_out->systemError() : errno;
+        m_out.reset();
+        errno = error;
+        return failed(Failure::Create);
+    }
+    struct stat st {};
+    if (::fstat(m_out->descriptor(), &st) == 0) {
+        m_device = st.st_dev;
+        m_inode = st.st_ino;
+    }
+    return true;
+}
+
+bool NewArchive::put(const char* data, qint64 length)
+{
+    if (m_failure != Failure::None || !m_out)
+        return false;
+    if (length > 0 && m_out->write(data, length) != length)
+        return failed(Failure::Write);
+    m_position += length;
+    return true;
+}
+
+QByteArray NewArchive::localHeader(const Written& w) const
+{
+    const int extra = (w.localZip64 ? 20 : 0) + (hasExtendedTime(w.mtime) ? 9 : 0);
+    QByteArray h(30 + w.name.size() + extra, Qt::Uninitialized);
+    Fields f{h.data()};
+    f.put32(kLocalHeader);
+    f.put16(versionNeeded(w.name, w.method, w.localZip64));
+    f.put16(flagsOf(w.name));
+    f.put16(w.method);
+    f.put32(w.dosTime);
+    f.put32(w.crc);
+    f.put32(w.localZip64 ? 0xFFFFFFFFu : quint32(w.packed));
+    f.put32(w.localZip64 ? 0xFFFFFFFFu : quint32(w.size));
+    f.put16(quint32(w.name.size()));
+    f.put16(quint32(extra));
+    f.bytes(w.name);
+    if (w.localZip64) {
+        f.put16(kZip64Field);
+        f.put16(16);
+        f.put64(quint64(w.size));
+        f.put64(quint64(w.packed));
+    }
+    putExtendedTime(f, w.mtime);
+    return h;
+}
+
+bool NewArchive::add(const NewEntry& entry, quint32 crc, qint64 size, QByteArrayView data)
+{
+    Written w{entry.name, entry.method, entry.dosTime, entry.mtime, entry.externalAttributes};
+    w.crc = crc;
+    w.size = size;
+    w.packed = data.size();
+    w.offset = m_position;
+    w.localZip64 = size >= kMax32 || w.packed >= kMax32;
+    const QByteArray header = localHeader(w);
+    if (!put(header.constData(), header.size()) || !put(data.data(), data.size()))
+        return false;
+    m_entries.push_back(std::move(w));
+    return true;
+}
+
+bool NewArchive::begin(const NewEntry& entry, qint64 sizeAtMost)
+{
+    m_begun = Written{entry.name, entry.method, entry.dosTime, entry.mtime, entry.externalAttributes};
+    m_begun.offset = m_position;
+    m_begun.localZip64 = sizeAtMost >= kMax32 || packedAtMost(sizeAtMost, entry.method) >= kMax32;
+    const QByteArray header = localHeader(m_begun);
+    if (!put(header.constData(), header.size()))
+        return false;
+    m_dataAt = m_position;
+    return true;
+}
+
+bool NewArchive::write(const char* data, qint64 length) { return m_dataAt >= 0 && put(data, length); }
+
+bool NewArchive::finish(quint32 crc, qint64 size)
+{
+    if (m_dataAt < 0 || m_failure != Failure::None)
+        return false;
+    m_begun.crc = crc;
+    m_begun.size = size;
+    m_begun.packed = m_position - m_dataAt;
+    m_dataAt = -1;
+    if (!m_begun.localZip64 && (m_begun.size >= kMax32 || m_begun.packed >= kMax32)) {
+        // Larger than the header made room for: no reader could find the data's end.
+        errno = EFBIG;
+        m_out.reset();
+        return failed(Failure::Write);
+    }
+    // The figures go into the header written before the data.
+    const QByteArray header = localHeader(m_begun);
+    const qint64 end = m_position;
+    if (!m_out->seek(m_begun.offset))
+        return failed(Failure::Write);
+    if (m_out->write(header.constData(), header.size()) != header.size() || !m_out->seek(end))
+        return failed(Failure::Write);
+    m_entries.push_back(std::move(m_begun));
+    return true;
+}
+
+bool NewArchive::drop()
+{
+    if (m_dataAt < 0)
+        return false;
+    const qint64 start = m_begun.offset;
+    m_dataAt = -1;
+    if (m_failure != Failure::None)
+        return false;
+    if (!m_out->truncate(start) || !m_out->seek(start))
+        return failed(Failure::Write);
+    m_position = start;
+    return true;
+}
+
+bool NewArchive::commit()
+{
+    if (m_failure != Failure::None || !m_out || m_dataAt >= 0)
+        return false;
+    const qint64 directoryAt = m_position;
+    QByteArray d;
+    d.reserve((1 << 20) + 128 * 1024);  // written out at each megabyte: an entry's record is far smaller
+    for (const Written& w : m_entries) {
+        const bool bigSize = w.size >= kMax32;
+        const bool bigPacked = w.packed >= kMax32;
+        const bool farOffset = w.offset >= kMax32;
+        const int zip64Fields = int(bigSize) + int(bigPacked) + int(farOffset);
+        const int extra = (zip64Fields > 0 ? 4 + 8 * zip64Fields : 0) + (hasExtendedTime(w.mtime) ? 9 : 0);
+        Fields f = grow(d, 46 + w.name.size() + extra);
+        f.put32(kCentralHeader);
+        f.put16(kMadeByUnix);
+        f.put16(versionNeeded(w.name, w.method, w.localZip64 || zip64Fields > 0));
+        f.put16(flagsOf(w.name));
+        f.put16(w.method);
+        f.put32(w.dosTime);
+        f.put32(w.crc);
+        f.put32(clamp32(w.packed));
+        f.put32(clamp32(w.size));
+        f.put16(quint32(w.name.size()));
+        f.put16(quint32(extra));
+        f.put16(0);  // comment
+        f.put16(0);  // disk
+        f.put16(0);  // internal attributes
+        f.put32(w.externalAttributes);
+        f.put32(clamp32(w.offset));
+        f.bytes(w.name);
+        if (zip64Fields > 0) {
+            f.put16(kZip64Field);
+            f.put16(quint32(8 * zip64Fields));
+            if (bigSize)
+                f.put64(quint64(w.size));
+            if (bigPacked)
+                f.put64(quint64(w.packed));
+            if (farOffset)
+                f.put64(quint64(w.offset));
+        }
+        putExtendedTime(f, w.mtime);
+        if (d.size() >= (1 << 20)) {
+            if (!put(d.constData(), d.size()))
+                return false;
+            d.clear();
+        }
+    }
+    if (!put(d.constData(), d.size()))
+        return false;
+    d.clear();
+    const qint64 directorySize = m_position - directoryAt;
+    const auto count = static_cast<qint64>(m_entries.size());
+    if (count >= kMax16 || directorySize >= kMax32 || directoryAt >= kMax32) {
+        const qint64 recordAt = m_position;
+        put32(d, kZip64End);
+        put64(d, 44);  // the record's size after this field
+        put16(d, 45);  // made by
+        put16(d, 45);  // needed
+        put32(d, 0);   // this disk
+        put32(d, 0);   // the directory's disk
+        put64(d, quint64(count));
+        put64(d, quint64(count));
+        put64(d, quint64(directorySize));
+        put64(d, quint64(directoryAt));
+        put32(d, kZip64Locator);
+        put32(d, 0);
+        put64(d, quint64(recordAt));
+        put32(d, 1);  // disks
+    }
+    put32(d, kEnd);
+    put16(d, 0);
+    put16(d, 0);
+    put16(d, quint32(std::min(count, kMax16)));
+    put16(d, quint32(std::min(count, kMax16)));
+    put32(d, clamp32(directorySize));
+    put32(d, clamp32(directoryAt));
+    put16(d, 0);  // comment
+    if (!put(d.constData(), d.size()))
+        return false;
+    if (!m_out->commit())
+        return failed(m_out->failedStep() == plain::PartFile::Step::Rename ? Failure::Rename : Failure::Write);
+    m_out.reset();
+    return true;
+}
+
+} // namespace kvr::zip

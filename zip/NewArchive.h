@@ -1,0 +1,88 @@
+#pragma once
+// A new archive written front to back, an entry at a time in the order the add gives them: each
+// entry's local header with its final figures, its data, and at the end the central directory.
+// An add that creates an archive (no entries to keep, no encryption) writes through it instead
+// of libzip, which would hold every entry back until the archive is closed. The archive is laid
+// out as libzip lays it out (the same versions, flags, attributes and extended time field), with
+// Zip64 records where sizes, offsets or the number of entries need them. It goes onto the drive
+// through a MediumFile: kept as every file is kept, within a simulated medium's room.
+
+#include "platform/MediumFile.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
+
+namespace kvr::zip {
+
+struct NewEntry {
+    QByteArray name;             // stored name: '/' between folders, a folder's ending in '/'
+    quint16 method = 8;          // 0 stored, 8 deflated
+    quint32 dosTime = 0;         // MS-DOS date and time (date in the high word)
+    qint64 mtime = 0;            // seconds since 1970: the extended time field, when it fits
+    quint32 externalAttributes = 0;
+};
+
+class NewArchive {
+public:
+    explicit NewArchive(const QString& nativePath);
+    ~NewArchive();  // an archive not committed leaves nothing behind
+    NewArchive(const NewArchive&) = delete;
+    NewArchive& operator=(const NewArchive&) = delete;
+
+    bool open();
+    // Whether a file the search finds is this archive growing under its temporary name.
+    bool isItself(const struct stat& st) const { return m_device != 0 && st.st_dev == m_device && st.st_ino == m_inode; }
+    // An entry whose data is at hand (compressed as its method says).
+    bool add(const NewEntry& entry, quint32 crc, qint64 size, QByteArrayView data);
+    // An entry whose data follows in pieces: begin(), write() as often as needed, then finish()
+    // with the figures, which go into its header; or drop() to leave it out. `sizeAtMost`: the
+    // file's size, which tells whether its header needs room for Zip64 sizes.
+    bool begin(const NewEntry& entry, qint64 sizeAtMost);
+    bool write(const char* data, qint64 length);
+    bool finish(quint32 crc, qint64 size);
+    bool drop();
+    // The central directory and the end records; then the archive takes its name.
+    bool commit();
+
+    int entries() const { return static_cast<int>(m_entries.size()); }
+    // What failed, and the system's error number for it.
+    enum class Failure { None, Create, Write, Rename };
+    Failure failure() const { return m_failure; }
+    int systemError() const { return m_error; }
+
+private:
+    struct Written {
+        QByteArray name;
+        quint16 method;
+        quint32 dosTime;
+        qint64 mtime;
+        quint32 externalAttributes;
+        quint32 crc = 0;
+        qint64 size = 0;
+        qint64 packed = 0;
+        qint64 offset = 0;
+        bool localZip64 = false;
+    };
+
+    QByteArray localHeader(const Written& w) const;
+    bool put(const char* data, qint64 length);
+    bool failed(Failure failure);
+
+    QString m_path;
+    std::unique_ptr<platform::MediumFile> m_out;
+    std::vector<Written> m_entries;
+    qint64 m_position = 0;
+    qint64 m_dataAt = -1;  // the data of the entry begun, while it is written
+    Written m_begun;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    Failure m_failure = Failure::None;
+    int m_error = 0;
+};
+
+} // namespace kvr::zip

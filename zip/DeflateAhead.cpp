@@ -16,7 +16,7 @@ namespace kvr::zip {
 
 namespace {
 constexpr qint64 kChunk = 256 * 1024;
-constexpr qint64 kMaxBytesAhead = 256LL * 1024 * 1024;
+constexpr qint64 kMaxBytesAhead = 64LL * 1024 * 1024;
 constexpr qint64 kStreamChunk = 1024 * 1024;
 constexpr qsizetype kDictionary = 32 * 1024;
 
@@ -41,6 +41,7 @@ QByteArray deflateChunk(const QByteArray& input, const QByteArray& dictionary, i
     const int rc = deflate(&zs, last ? Z_FINISH : Z_SYNC_FLUSH);
     const bool complete = zs.avail_in == 0 && (last ? rc == Z_STREAM_END : zs.avail_out > 0);
     out.resize(complete ? static_cast<qsizetype>(zs.total_out) : 0);
+    out.squeeze();  // it waits for its turn holding only its own bytes
     deflateEnd(&zs);
     return out;
 }
@@ -255,6 +256,9 @@ Deflated deflateFile(const QByteArray& path, qint64 size, int level)
     }
     d.size = size - remaining;
     d.crc = static_cast<quint32>(crc);
+    // The room reserved was the file's size: what waits for the writer holds only its own bytes.
+    if (d.data.capacity() - d.data.size() > 4096)
+        d.data.squeeze();
     // A read that stopped short of what it asked for met the end of the file; one that filled the
     // whole last chunk did not look past it.
     char more = 0;
@@ -268,7 +272,7 @@ DeflateAhead::DeflateAhead(std::function<QByteArray(quint32 number)> pathOf)
 {
     const int cores = std::max(1, QThread::idealThreadCount());
     m_pool.setMaxThreadCount(cores);
-    m_maxAhead = cores * 3 * kBatchFiles;
+    m_maxAhead = cores * 3 * 32;
 }
 
 DeflateAhead::~DeflateAhead() { m_pool.waitForDone(); }
@@ -290,21 +294,32 @@ void DeflateAhead::startFrom(int job)
     // Small files go to the workers in batches: one hand-over per file would cost more than
     // deflating it. Each file still has its own result, ready as soon as it is done.
     struct Work {
-        std::shared_ptr<std::promise<Deflated>> result;
         QByteArray path;
         qint64 size;
         int level;
     };
-    std::vector<Work> batch;
+    std::vector<Work> work;
+    std::vector<Job*> jobs;
     qint64 batchBytes = 0;
     const auto handOver = [&] {
-        if (batch.empty())
+        if (work.empty())
             return;
-        m_pool.start([work = std::move(batch)] {
-            for (const Work& w : work)
-                w.result->set_value(w.size > kMaxFileSize ? checksumFile(w.path, w.size) : deflateFile(w.path, w.size, w.level));
+        auto batch = std::make_shared<Batch>(work.size());
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            jobs[i]->batch = batch.get();
+            jobs[i]->slot = static_cast<quint16>(i);
+        }
+        m_batches.emplace(batch.get(), batch);
+        m_pool.start([batch, work = std::move(work)] {
+            for (size_t i = 0; i < work.size(); ++i) {
+                const Work& w = work[i];
+                batch->results[i] = w.size > kMaxFileSize ? checksumFile(w.path, w.size) : deflateFile(w.path, w.size, w.level);
+                batch->completed.fetch_add(1, std::memory_order_release);
+                batch->completed.notify_all();
+            }
         });
-        batch.clear();
+        work.clear();
+        jobs.clear();
         batchBytes = 0;
     };
     m_next = std::max(m_next, job);
@@ -314,13 +329,12 @@ void DeflateAhead::startFrom(int job)
            && (m_next == job || (m_next - job < m_maxAhead && m_bytesAhead < kMaxBytesAhead))) {
         Job& j = m_jobs[static_cast<size_t>(m_next)];
         if (!j.started && !j.released) {
-            auto result = std::make_shared<std::promise<Deflated>>();
-            m_pending[m_next].future = result->get_future();
             j.started = true;
             m_bytesAhead += heldBytes(j.size);
-            batch.push_back({std::move(result), m_pathOf(j.number), j.size, j.level});
+            work.push_back({m_pathOf(j.number), j.size, j.level});
+            jobs.push_back(&j);
             batchBytes += std::min(j.size, kMaxFileSize);
-            if (batchBytes >= kBatchBytes || static_cast<int>(batch.size()) >= kBatchFiles)
+            if (batchBytes >= kBatchBytes || static_cast<int>(work.size()) >= kBatchFiles)
                 handOver();
         }
         ++m_next;
@@ -328,19 +342,26 @@ void DeflateAhead::startFrom(int job)
     handOver();
 }
 
+std::shared_ptr<const Deflated> DeflateAhead::resultOf(const Job& j) const
+{
+    if (!j.started || j.released || j.batch->completed.load(std::memory_order_acquire) <= j.slot)
+        return nullptr;
+    // Shares the batch's life, without a count of its own.
+    return std::shared_ptr<const Deflated>(m_batches.at(j.batch), &j.batch->results[j.slot]);
+}
+
 std::shared_ptr<const Deflated> DeflateAhead::take(int job)
 {
     if (job < 0 || job >= static_cast<int>(m_jobs.size()))
         return nullptr;
-    if (m_jobs[static_cast<size_t>(job)].released)
+    const Job& j = m_jobs[static_cast<size_t>(job)];
+    if (j.released)
         return nullptr;
-    auto pending = m_pending.find(job);
-    if (pending == m_pending.end() || !pending->second.result) {
-        startFrom(job);
-        pending = m_pending.find(job);
-        pending->second.result = std::make_shared<const Deflated>(pending->second.future.get());
-    }
-    return pending->second.result;
+    startFrom(job);
+    for (int done = j.batch->completed.load(std::memory_order_acquire); done <= j.slot;
+         done = j.batch->completed.load(std::memory_order_acquire))
+        j.batch->completed.wait(done, std::memory_order_acquire);
+    return resultOf(j);
 }
 
 std::shared_ptr<const Deflated> DeflateAhead::poll(int job)
@@ -348,15 +369,7 @@ std::shared_ptr<const Deflated> DeflateAhead::poll(int job)
     if (job < 0 || job >= static_cast<int>(m_jobs.size()) || m_jobs[static_cast<size_t>(job)].released)
         return nullptr;
     startFrom(job);
-    const auto pending = m_pending.find(job);
-    if (pending == m_pending.end())
-        return nullptr;
-    if (!pending->second.result) {
-        if (pending->second.future.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-            return nullptr;
-        pending->second.result = std::make_shared<const Deflated>(pending->second.future.get());
-    }
-    return pending->second.result;
+    return resultOf(m_jobs[static_cast<size_t>(job)]);
 }
 
 void DeflateAhead::release(int job)
@@ -366,14 +379,18 @@ void DeflateAhead::release(int job)
     Job& j = m_jobs[static_cast<size_t>(job)];
     if (j.released)
         return;
-    if (j.started) {
-        const auto pending = m_pending.find(job);
-        if (!pending->second.result)
-            pending->second.future.wait();
-        m_pending.erase(pending);
-        m_bytesAhead -= heldBytes(j.size);
-    }
     j.released = true;
+    if (!j.started)
+        return;
+    Batch* batch = j.batch;
+    for (int done = batch->completed.load(std::memory_order_acquire); done <= j.slot;
+         done = batch->completed.load(std::memory_order_acquire))
+        batch->completed.wait(done, std::memory_order_acquire);
+    // Its data goes now; the batch when all its files are released.
+    batch->results[j.slot] = Deflated{};
+    m_bytesAhead -= heldBytes(j.size);
+    if (++batch->released == batch->results.size())
+        m_batches.erase(batch);
 }
 
 } // namespace kvr::zip

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <future>
@@ -77,6 +78,9 @@ class DeflateAhead {
 public:
     // Files above this size are not taken into memory but streamed.
     static constexpr qint64 kMaxFileSize = 32LL * 1024 * 1024;
+    // A new archive's writer streams files above this size: deflated in chunks on every core,
+    // none of them holds the files after it back while one worker deflates it alone.
+    static constexpr qint64 kStreamedAbove = 2LL * 1024 * 1024;
 
     // Files are named by number; `pathOf` gives a number's path when its turn comes, so that an
     // add of many files keeps no path per file here.
@@ -104,22 +108,30 @@ private:
 
     void startFrom(int job);
 
+    // Files handed to a worker together; their results, in order, as they are done.
+    struct Batch {
+        explicit Batch(size_t files) : results(files) {}
+        std::vector<Deflated> results;
+        std::atomic<int> completed{0};  // results done, from the first
+        size_t released = 0;
+    };
     // One per file of the add: kept small.
     struct Job {
         qint64 size = 0;
+        Batch* batch = nullptr;  // once started
         quint32 number = 0;
+        quint16 slot = 0;        // in its batch
         qint8 level = 6;
         bool started = false;
         bool released = false;
     };
-    // A job started and not yet released.
-    struct Pending {
-        std::future<Deflated> future;
-        std::shared_ptr<const Deflated> result;
-    };
+    // The result of a started job, once it is done; else null.
+    std::shared_ptr<const Deflated> resultOf(const Job& j) const;
+
     std::function<QByteArray(quint32)> m_pathOf;
     std::vector<Job> m_jobs;
-    std::unordered_map<int, Pending> m_pending;
+    // The batches not yet released whole (a worker holds its own until it is done).
+    std::unordered_map<const Batch*, std::shared_ptr<Batch>> m_batches;
     QThreadPool m_pool;
     qint64 m_bytesAhead = 0;
     int m_next = 0;

@@ -216,7 +216,7 @@ public:
                 Item item{number, -1, false};
                 if (!f.folderEntry && !f.link) {
                     item.store = m_level == 0 || storeSuffix(m_z->AddStoreSuffixes, m_found.name(number));
-                    if (f.size <= DeflateAhead::kMaxFileSize)
+                    if (f.size <= DeflateAhead::kStreamedAbove)
                         item.job = m_ahead.add(number, f.size, item.store ? 0 : m_level);
                     ++m_files;
                     m_totalSize += f.size;
@@ -401,6 +401,16 @@ public:
             return true;
         }
 
+        // While a large file is written here, the workers go on with the files after it.
+        void keepAhead()
+        {
+            for (size_t i = m_next + 1; i < m_items.size(); ++i)
+                if (m_items[i].job >= 0) {
+                    m_ahead.poll(m_items[i].job);
+                    return;
+                }
+        }
+
         void counted(quint32 number, bool changed)
         {
             if (changed)
@@ -459,6 +469,7 @@ public:
                     break;
                 if (!m_archive.write(buffer.constData(), n))
                     return false;
+                keepAhead();
                 const qint64 now = method == 0 ? read : stream.bytesRead();
                 if (now > before)
                     done(now - before);

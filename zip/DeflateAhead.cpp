@@ -272,7 +272,7 @@ DeflateAhead::DeflateAhead(std::function<QByteArray(quint32 number)> pathOf)
 {
     const int cores = std::max(1, QThread::idealThreadCount());
     m_pool.setMaxThreadCount(cores);
-    m_maxAhead = cores * 3 * 32;
+    m_maxAhead = cores * 3 * 64;
 }
 
 DeflateAhead::~DeflateAhead() { m_pool.waitForDone(); }

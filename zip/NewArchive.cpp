@@ -1,6 +1,7 @@
 #include "zip/NewArchive.h"
 
 #include "zip/NativeTree.h"
+#include "zip/core/ZipFormat.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,15 +11,8 @@ namespace kvr::zip {
 
 namespace {
 
-constexpr quint32 kLocalHeader = 0x04034b50;
-constexpr quint32 kCentralHeader = 0x02014b50;
-constexpr quint32 kEnd = 0x06054b50;
-constexpr quint32 kZip64End = 0x06064b50;
-constexpr quint32 kZip64Locator = 0x07064b50;
-constexpr quint16 kZip64Field = 0x0001;
-constexpr quint16 kExtendedTimeField = 0x5455;
+using namespace zipcore::format;
 constexpr quint16 kMadeByUnix = (3 << 8) | 63;
-constexpr quint16 kUtf8Flag = 0x800;
 constexpr qint64 kMax32 = 0xFFFFFFFFLL;
 constexpr qint64 kMax16 = 0xFFFF;
 
@@ -147,7 +141,7 @@ QByteArray NewArchive::localHeader(const Written& w) const
     const int extra = (w.localZip64 ? 20 : 0) + (hasExtendedTime(w.mtime) ? 9 : 0);
     QByteArray h(30 + w.name.size() + extra, Qt::Uninitialized);
     Fields f{h.data()};
-    f.put32(kLocalHeader);
+    f.put32(kSigLocal);
     f.put16(versionNeeded(w.name, w.method, w.localZip64));
     f.put16(flagsOf(w.name));
     f.put16(w.method);
@@ -250,7 +244,7 @@ bool NewArchive::commit()
         const int zip64Fields = int(bigSize) + int(bigPacked) + int(farOffset);
         const int extra = (zip64Fields > 0 ? 4 + 8 * zip64Fields : 0) + (hasExtendedTime(w.mtime) ? 9 : 0);
         Fields f = grow(d, 46 + w.name.size() + extra);
-        f.put32(kCentralHeader);
+        f.put32(kSigCentral);
         f.put16(kMadeByUnix);
         f.put16(versionNeeded(w.name, w.method, w.localZip64 || zip64Fields > 0));
         f.put16(flagsOf(w.name));
@@ -291,7 +285,7 @@ bool NewArchive::commit()
     const auto count = static_cast<qint64>(m_entries.size());
     if (count >= kMax16 || directorySize >= kMax32 || directoryAt >= kMax32) {
         const qint64 recordAt = m_position;
-        put32(d, kZip64End);
+        put32(d, kSigEnd64);
         put64(d, 44);  // the record's size after this field
         put16(d, 45);  // made by
         put16(d, 45);  // needed
@@ -301,12 +295,12 @@ bool NewArchive::commit()
         put64(d, quint64(count));
         put64(d, quint64(directorySize));
         put64(d, quint64(directoryAt));
-        put32(d, kZip64Locator);
+        put32(d, kSigLocator);
         put32(d, 0);
         put64(d, quint64(recordAt));
         put32(d, 1);  // disks
     }
-    put32(d, kEnd);
+    put32(d, kSigEnd);
     put16(d, 0);
     put16(d, 0);
     put16(d, quint32(std::min(count, kMax16)));

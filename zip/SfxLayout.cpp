@@ -1,4 +1,5 @@
 #include "zip/SfxLayout.h"
+#include "zip/core/ZipFormat.h"
 
 #include "platform/CodePage.h"
 #include "platform/MediumFile.h"
@@ -22,11 +23,11 @@ static_assert(SFXAskCmdLine == StubSettings::AskCmdLine && SFXAskFiles == StubSe
               && SFXHideOverWriteBox == StubSettings::HideOverWriteBox && SFXNoSuccessMsg == StubSettings::NoSuccessMsg);
 static_assert(OvrConfirm == StubSettings::OverwriteConfirm && OvrAlways == StubSettings::OverwriteAlways);
 
-constexpr quint32 kSigEocd = 0x06054b50;
-constexpr quint32 kSigEocd64 = 0x06064b50;
-constexpr quint32 kSigLocator = 0x07064b50;
-constexpr quint32 kSigCentral = 0x02014b50;
-constexpr quint32 kSigLocal = 0x04034b50;
+constexpr quint32 kSigEocd = zipcore::format::kSigEnd;
+constexpr quint32 kSigEocd64 = zipcore::format::kSigEnd64;
+using zipcore::format::kSigCentral;
+using zipcore::format::kSigLocal;
+using zipcore::format::kSigLocator;
 constexpr qint64 kMaxCentralDir = 512LL * 1024 * 1024;
 
 quint16 u16(const char* p) { return qFromLittleEndian<quint16>(p); }

@@ -15,6 +15,7 @@
 #include "zip/SfxLayout.h"
 #include "zip/ZipMessages.h"
 #include "zip/core/Extractor.h"
+#include "zip/core/ZipFormat.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -125,7 +126,7 @@ bool sameAsEntry(const FoundFiles::File& f, const zipcore::Entry& e)
 // time has two seconds): what an update compares. `replaced`: the entry had fields of its own.
 void setExtendedTime(zip_t* za, zip_uint64_t index, qint64 mtime, bool replaced)
 {
-    constexpr zip_uint16_t kExtendedTime = 0x5455;
+    constexpr zip_uint16_t kExtendedTime = zipcore::format::kExtendedTimeField;
     if (replaced)
         zip_file_extra_field_delete_by_id(za, index, kExtendedTime, ZIP_EXTRA_FIELD_ALL, ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
     if (mtime <= 0 || mtime > 0x7FFFFFFF)

@@ -1,4 +1,5 @@
 #include "zip/core/EntryReader.h"
+#include "zip/core/ZipFormat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,8 +9,8 @@ namespace kvr::zipcore {
 namespace {
 
 constexpr size_t kChunk = 256 * 1024;
-constexpr size_t kLocalSize = 30;
-constexpr uint32_t kSigLocal = 0x04034b50;
+using format::kLocalSize;
+using format::kSigLocal;
 
 uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }

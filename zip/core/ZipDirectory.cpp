@@ -1,4 +1,5 @@
 #include "zip/core/ZipDirectory.h"
+#include "zip/core/ZipFormat.h"
 
 #include "platform/plain/DosTime.h"
 #include "zip/core/StubSettings.h"
@@ -19,15 +20,8 @@ namespace kvr::zipcore {
 
 namespace {
 
-constexpr uint32_t kSigLocal = 0x04034b50;
-constexpr uint32_t kSigCentral = 0x02014b50;
-constexpr uint32_t kSigEnd = 0x06054b50;
-constexpr uint32_t kSigEnd64 = 0x06064b50;
-constexpr uint32_t kSigLocator = 0x07064b50;
-constexpr uint32_t kSigDescriptor = 0x08074b50;
-constexpr size_t kEndSize = 22;
-constexpr size_t kCentralSize = 46;
-constexpr size_t kLocalSize = 30;
+using namespace format;
+
 constexpr size_t kMaxEntries = 10'000'000;   // more than any real archive; a bound for hostile counts
 constexpr size_t kMaxLocalEntries = 1'000'000;
 
@@ -114,7 +108,7 @@ Extras parseExtras(const uint8_t* p, size_t len, bool wantSize, bool wantCompres
                 x.offset = u64(d + at);
             break;
         }
-        case 0x5455:
+        case kExtendedTimeField:
             if (size >= 5 && (d[0] & 1))
                 x.time = u32(d + 1);
             break;

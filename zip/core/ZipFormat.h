@@ -1,0 +1,27 @@
+#pragma once
+// The zip format's record signatures and fixed sizes, for every reader and writer of archives
+// here (the directory reader, the entry reader, the self-extractor's layout, the new archive's
+// writer). Plain C++.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kvr::zipcore::format {
+
+constexpr uint32_t kSigLocal = 0x04034b50;
+constexpr uint32_t kSigCentral = 0x02014b50;
+constexpr uint32_t kSigEnd = 0x06054b50;
+constexpr uint32_t kSigEnd64 = 0x06064b50;
+constexpr uint32_t kSigLocator = 0x07064b50;
+constexpr uint32_t kSigDescriptor = 0x08074b50;
+constexpr size_t kLocalSize = 30;
+constexpr size_t kCentralSize = 46;
+constexpr size_t kEndSize = 22;
+constexpr size_t kEnd64Size = 56;
+constexpr size_t kLocatorSize = 20;
+
+constexpr uint16_t kZip64Field = 0x0001;
+constexpr uint16_t kExtendedTimeField = 0x5455;
+constexpr uint16_t kUtf8Flag = 0x0800;
+
+} // namespace kvr::zipcore::format

@@ -979,6 +979,56 @@ TEST_P(ZipGrow, FileGrowingDuringTheWriteIsReported)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ZipGrow, ::testing::Values(GrowCase{0, 5000}, GrowCase{6, 40LL * 1024 * 1024}));
 
+// A file that shrinks once the search has found it keeps what it still holds, deflated whole, in
+// chunks (large) or stored, and is reported; the archive stays readable.
+class ZipShrink : public ZipMasterTest, public ::testing::WithParamInterface<GrowCase> {};
+
+TEST_P(ZipShrink, FileShrinkingBeforeItIsReadKeepsWhatItHoldsAndIsReported)
+{
+    const GrowCase c = GetParam();
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    m.writeFile(QStringLiteral("C:\\Shrink\\a.txt"), "first");
+    const QString b = m.writeFile(QStringLiteral("C:\\Shrink\\b.bin"), QByteArray("shrinking text ").repeated(int(c.size / 15)));
+    const qint64 kept = c.size / 3 + 7;
+    z.AddCompLevel = c.level;
+    const quint64 inode = inodeOf(b);
+    z.IsHeldOpen = [&](quint64, quint64 found) {
+        if (found == inode)
+            QFile(b).resize(kept);
+        return false;
+    };
+    EXPECT_EQ(addAll(AddOpts(), {QStringLiteral("C:\\Shrink\\*.*")}), 0);
+    const auto errors = rec.messages(msg::ChangedWhileZipping);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().text.contains(QStringLiteral("b.bin")));
+    ASSERT_EQ(z.Count(), 2);
+    EXPECT_EQ(z.DirEntry(1).UncompressedSize, kept);
+    expectPeersAccept(native(QStringLiteral("C:\\Work\\arch.zip")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZipShrink,
+                         ::testing::Values(GrowCase{6, 60000}, GrowCase{6, 5LL * 1024 * 1024}, GrowCase{0, 5LL * 1024 * 1024}));
+
+// Stopping the add of a new archive, at its first file or in the middle of a large one, leaves
+// neither an archive nor its temporary file.
+class ZipCancelNew : public ZipMasterTest, public ::testing::WithParamInterface<qint64> {};
+
+TEST_P(ZipCancelNew, LeavesNoArchive)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    const QString big = m.writeFile(QStringLiteral("C:\\Data\\big.bin"), noise(int(GetParam()), 3));
+    z.OnProgress = [&](TProgressType t, const QString& name, qint64) {
+        if ((t == NewFile && GetParam() < 1024 * 1024) || (t == ProgressUpdate && name.endsWith(QStringLiteral("big.bin"))))
+            z.Cancel = true;
+    };
+    EXPECT_EQ(addAll(AddOpts(AddDirNames) | AddRecurseDirs, {QStringLiteral("C:\\Data\\*.*")}), code::NoArchiveCreated);
+    EXPECT_EQ(rec.messages(msg::AddCancelled).size(), 1);
+    EXPECT_TRUE(QDir(native(QStringLiteral("C:\\Work"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QFile::exists(big));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ZipCancelNew, ::testing::Values(qint64(3000), qint64(6 * 1024 * 1024)));
+
 TEST_F(ZipMasterTest, ManyFilesCompressedAheadComeOutIntact)
 {
     QDir().mkpath(native(QStringLiteral("C:\\Work")));

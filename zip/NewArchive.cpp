@@ -12,7 +12,7 @@ namespace kvr::zip {
 namespace {
 
 using namespace zipcore::format;
-constexpr quint16 kMadeByUnix = (3 << 8) | 63;
+constexpr quint16 kMadeByUnix = (3 << 8) | 63;  // Unix, and the format's version 6.3, as libzip says
 constexpr qint64 kMax32 = 0xFFFFFFFFLL;
 constexpr qint64 kMax16 = 0xFFFF;
 
@@ -139,7 +139,7 @@ bool NewArchive::put(const char* data, qint64 length)
 QByteArray NewArchive::localHeader(const Written& w) const
 {
     const int extra = (w.localZip64 ? 20 : 0) + (hasExtendedTime(w.mtime) ? 9 : 0);
-    QByteArray h(30 + w.name.size() + extra, Qt::Uninitialized);
+    QByteArray h(qsizetype(kLocalSize) + w.name.size() + extra, Qt::Uninitialized);
     Fields f{h.data()};
     f.put32(kSigLocal);
     f.put16(versionNeeded(w.name, w.method, w.localZip64));
@@ -243,7 +243,7 @@ bool NewArchive::commit()
         const bool farOffset = w.offset >= kMax32;
         const int zip64Fields = int(bigSize) + int(bigPacked) + int(farOffset);
         const int extra = (zip64Fields > 0 ? 4 + 8 * zip64Fields : 0) + (hasExtendedTime(w.mtime) ? 9 : 0);
-        Fields f = grow(d, 46 + w.name.size() + extra);
+        Fields f = grow(d, qsizetype(kCentralSize) + w.name.size() + extra);
         f.put32(kSigCentral);
         f.put16(kMadeByUnix);
         f.put16(versionNeeded(w.name, w.method, w.localZip64 || zip64Fields > 0));
@@ -286,7 +286,7 @@ bool NewArchive::commit()
     if (count >= kMax16 || directorySize >= kMax32 || directoryAt >= kMax32) {
         const qint64 recordAt = m_position;
         put32(d, kSigEnd64);
-        put64(d, 44);  // the record's size after this field
+        put64(d, kEnd64Size - 12);  // the record's size after its signature and this field
         put16(d, 45);  // made by
         put16(d, 45);  // needed
         put32(d, 0);   // this disk

@@ -47,21 +47,25 @@ QByteArray deflateChunk(const QByteArray& input, const QByteArray& dictionary, i
 }
 } // namespace
 
-Deflated checksumFile(const QByteArray& path, qint64 size)
+Deflated checksumFile(const FileAt& file, qint64 size)
 {
     Deflated d;
     d.streamed = true;
-    QFile f;
-    if (!openNative(f, path))
+    const int fd = openRegular(file);
+    if (fd < 0) {
+        d.failure = errno != 0 ? errno : EIO;
         return d;
+    }
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
     d.opened = true;
     QByteArray in(kChunk, Qt::Uninitialized);
     uLong crc = crc32(0, nullptr, 0);
     qint64 remaining = size;
     while (remaining > 0) {
-        const qint64 got = f.read(in.data(), std::min(remaining, kChunk));
+        const qint64 got = platform::readFully(fd, in.data(), std::min(remaining, kChunk));
         if (got < 0) {
             d.readError = true;
+            d.failure = errno;
             break;
         }
         if (got == 0) {
@@ -179,10 +183,10 @@ struct ThreadDeflater {
 
 // A descriptor rather than a QFile: for a small file, QFile's own calls around the read would
 // double the work the kernel is asked for.
-Deflated deflateFile(const QByteArray& path, qint64 size, int level)
+Deflated deflateFile(const FileAt& file, qint64 size, int level)
 {
     Deflated d;
-    const int fd = openRegular(path);
+    const int fd = openRegular(file);
     if (fd < 0) {
         d.failure = errno != 0 ? errno : EIO;
         return d;
@@ -267,7 +271,7 @@ Deflated deflateFile(const QByteArray& path, qint64 size, int level)
     return d;
 }
 
-DeflateAhead::DeflateAhead(std::function<QByteArray(quint32 number)> pathOf)
+DeflateAhead::DeflateAhead(std::function<FileAt(quint32 number)> pathOf)
     : m_pathOf(std::move(pathOf))
 {
     const int cores = std::max(1, QThread::idealThreadCount());
@@ -294,7 +298,7 @@ void DeflateAhead::startFrom(int job)
     // Small files go to the workers in batches: one hand-over per file would cost more than
     // deflating it. Each file still has its own result, ready as soon as it is done.
     struct Work {
-        QByteArray path;
+        FileAt file;
         qint64 size;
         int level;
     };
@@ -313,7 +317,7 @@ void DeflateAhead::startFrom(int job)
         m_pool.start([batch, work = std::move(work)] {
             for (size_t i = 0; i < work.size(); ++i) {
                 const Work& w = work[i];
-                batch->results[i] = w.size > kMaxFileSize ? checksumFile(w.path, w.size) : deflateFile(w.path, w.size, w.level);
+                batch->results[i] = w.size > kMaxFileSize ? checksumFile(w.file, w.size) : deflateFile(w.file, w.size, w.level);
                 batch->completed.fetch_add(1, std::memory_order_release);
                 batch->completed.notify_all();
             }

@@ -6,6 +6,8 @@
 // too large for memory are deflated in chunks as they are written (DeflateStream). Paths are
 // Linux paths as bytes.
 
+#include "zip/NativeTree.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -33,9 +35,9 @@ struct Deflated {
 };
 
 // Deflates a file's first `size` bytes at `level`; level 0 only reads them.
-Deflated deflateFile(const QByteArray& path, qint64 size, int level);
+Deflated deflateFile(const FileAt& file, qint64 size, int level);
 // Only the CRC and length of a file's first `size` bytes.
-Deflated checksumFile(const QByteArray& path, qint64 size);
+Deflated checksumFile(const FileAt& file, qint64 size);
 
 // One large file deflated in chunks on the pool and handed out in order as one raw deflate
 // stream (each chunk primed with the 32 KB before it, all but the last ending on a sync flush).
@@ -82,9 +84,9 @@ public:
     // none of them holds the files after it back while one worker deflates it alone.
     static constexpr qint64 kStreamedAbove = 2LL * 1024 * 1024;
 
-    // Files are named by number; `pathOf` gives a number's path when its turn comes, so that an
+    // Files are named by number; `pathOf` gives a number's file when its turn comes, so that an
     // add of many files keeps no path per file here.
-    explicit DeflateAhead(std::function<QByteArray(quint32 number)> pathOf);
+    explicit DeflateAhead(std::function<FileAt(quint32 number)> pathOf);
     ~DeflateAhead();  // waits for the workers
     DeflateAhead(const DeflateAhead&) = delete;
     DeflateAhead& operator=(const DeflateAhead&) = delete;
@@ -128,7 +130,7 @@ private:
     // The result of a started job, once it is done; else null.
     std::shared_ptr<const Deflated> resultOf(const Job& j) const;
 
-    std::function<QByteArray(quint32)> m_pathOf;
+    std::function<FileAt(quint32)> m_pathOf;
     std::vector<Job> m_jobs;
     // The batches not yet released whole (a worker holds its own until it is done).
     std::unordered_map<const Batch*, std::shared_ptr<Batch>> m_batches;

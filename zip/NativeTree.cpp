@@ -226,11 +226,52 @@ QString failureText(int error)
     return platform::errnoText(error);
 }
 
+namespace {
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+constexpr int kMaxOpenFolders = 256;
+std::atomic<int> openFolders{0};
+
+// The descriptor when it is a regular file, else -1 (closed) with errno saying why.
+int regularOnly(int fd);
+} // namespace
+
+std::shared_ptr<const OpenFolder> OpenFolder::open(const QByteArray& path)
+{
+    if (openFolders.fetch_add(1) >= kMaxOpenFolders) {
+        openFolders.fetch_sub(1);
+        return nullptr;
+    }
+    const int fd = openAt(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        openFolders.fetch_sub(1);
+        return nullptr;
+    }
+    return std::shared_ptr<const OpenFolder>(new OpenFolder(fd));
+}
+
+OpenFolder::~OpenFolder()
+{
+    ::close(m_fd);
+    openFolders.fetch_sub(1);
+}
+
+int openRegular(const FileAt& file)
+{
+    if (!file.folder)
+        return openRegular(file.path);
+    const int fd = ::openat(file.folder->descriptor(), file.path.constData(), kReadFlags);
+    return fd < 0 ? -1 : regularOnly(fd);
+}
+
 int openRegular(const QByteArray& path)
 {
-    const int fd = openAt(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return -1;
+    const int fd = openAt(path, kReadFlags);
+    return fd < 0 ? -1 : regularOnly(fd);
+}
+
+namespace {
+int regularOnly(int fd)
+{
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int cause = S_ISREG(st.st_mode) ? errno : NotRegularFile;
@@ -240,6 +281,7 @@ int openRegular(const QByteArray& path)
     }
     return fd;
 }
+} // namespace
 
 int openFailure(const QByteArray& path)
 {

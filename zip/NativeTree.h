@@ -77,6 +77,32 @@ bool openNative(QFile& file, const QByteArray& path);
 // The same as a descriptor (non-blocking, which a regular file ignores), -1 when it is no
 // regular file or cannot be opened; the caller closes it.
 int openRegular(const QByteArray& path);
+// A folder held open while the files found in it wait to be read, which are then opened relative
+// to it: the system does not walk the folders of each file's path again.
+class OpenFolder {
+public:
+    // Null when the folder cannot be opened, or when many are held open already (their files are
+    // then opened by their whole paths, well within the process's descriptors).
+    static std::shared_ptr<const OpenFolder> open(const QByteArray& path);
+    ~OpenFolder();
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    int descriptor() const { return m_fd; }
+
+private:
+    explicit OpenFolder(int fd) : m_fd(fd) {}
+    int m_fd;
+};
+
+// A file to read: its name in a folder held open, or its whole path.
+struct FileAt {
+    std::shared_ptr<const OpenFolder> folder;
+    QByteArray path;
+};
+
+// As openRegular, for a file named in a folder held open or by its whole path.
+int openRegular(const FileAt& file);
+
 // 0 when openNative would open it, else the cause; at the cost of an open and a close.
 int openFailure(const QByteArray& path);
 

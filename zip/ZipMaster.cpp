@@ -198,7 +198,7 @@ public:
             , m_held(held)
             , m_level(level)
             , m_archive(native)
-            , m_ahead([&found](quint32 number) { return found.native(number); })
+            , m_ahead([this](quint32 number) { return fileAt(number); })
         {
         }
 
@@ -308,6 +308,19 @@ public:
             bool store;  // kept as it is
         };
         enum class Stop { No, Cancelled, Failed };
+
+        // A file the compressors open relative to its folder, held open while its files are started.
+        FileAt fileAt(quint32 number)
+        {
+            const quint32 folder = m_found.at(number).folder;
+            if (folder != m_heldFolder || !m_folderHandle) {
+                m_heldFolder = folder;
+                m_folderHandle = OpenFolder::open(m_found.folderAt(folder).native);
+            }
+            if (!m_folderHandle)
+                return {nullptr, m_found.native(number)};
+            return {m_folderHandle, m_found.name(number).toByteArray()};
+        }
 
         bool opened()
         {
@@ -497,7 +510,9 @@ public:
         int m_level;
         NewArchive m_archive;
         bool m_open = false;
-        DeflateAhead m_ahead;  // after the archive: its workers end first
+        quint32 m_heldFolder = 0;
+        std::shared_ptr<const OpenFolder> m_folderHandle;
+        DeflateAhead m_ahead;  // after the archive and the folder: its workers end first
         std::vector<Item> m_items;
         size_t m_next = 0;
         qsizetype m_handed = 0;
@@ -1681,7 +1696,7 @@ int TZipMaster::Add()
     context.level = std::clamp(AddCompLevel, 0, 9);
     context.held = std::move(held);
     // After the sources: its workers end before they go.
-    const auto pathOf = [&found](quint32 number) { return found.native(number); };
+    const auto pathOf = [&found](quint32 number) { return FileAt{nullptr, found.native(number)}; };
     auto ahead = std::make_unique<DeflateAhead>(pathOf);
     context.ahead = ahead.get();
     qint64 totalSize = 0;

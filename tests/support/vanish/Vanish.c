@@ -1,8 +1,9 @@
 // A test seam for files that vanish while a backup runs, at a moment a test can count on.
 // Preloaded into a program under test (LD_PRELOAD=<this library>), it removes the files and
 // folders named in KVR_VANISH (comma-separated Linux paths; a folder goes with all it holds) when
-// the program first opens one of them, or a file inside one of them, for reading: after the file
-// search listed them, before their contents are read. That open then fails as the file is gone.
+// the program first opens one of them, or a file inside one of them, for reading (by its path, or
+// by its name in a folder held open): after the file search listed them, before their contents
+// are read. That open then fails as the file is gone.
 // The files are really gone; only the moment is chosen.
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -12,6 +13,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 typedef int (*OpenFn)(const char*, int, ...);
 typedef int (*OpenAtFn)(int, const char*, int, ...);
@@ -51,6 +53,24 @@ static void vanishBefore(const char* path, int flags)
     free(copy);
 }
 
+// The same for a name in a folder given by its descriptor: the folder's path from /proc.
+static void vanishBeforeAt(int dir, const char* path, int flags)
+{
+    if (dir == AT_FDCWD || !path || path[0] == '/') {
+        vanishBefore(path, flags);
+        return;
+    }
+    char link[64];
+    char full[8192];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", dir);
+    const ssize_t n = readlink(link, full, sizeof full - 1);
+    if (n <= 0 || (size_t)n + 1 + strlen(path) >= sizeof full)
+        return;
+    full[n] = '/';
+    strcpy(full + n + 1, path);
+    vanishBefore(full, flags);
+}
+
 static mode_t modeOf(int flags, va_list args)
 {
     return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(args, int) : 0;
@@ -74,8 +94,7 @@ static mode_t modeOf(int flags, va_list args)
         va_start(args, flags);                                                           \
         const mode_t mode = modeOf(flags, args);                                         \
         va_end(args);                                                                    \
-        if (dir == AT_FDCWD || (path && path[0] == '/'))                                 \
-            vanishBefore(path, flags);                                                   \
+        vanishBeforeAt(dir, path, flags);                                                \
         return ((OpenAtFn)dlsym(RTLD_NEXT, #name))(dir, path, flags, mode);              \
     }
 

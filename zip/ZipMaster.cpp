@@ -700,9 +700,9 @@ public:
 
     static void closeProgress(zip_t*, double, void*) { pumpEvents(); }
 
-    // Why each file does not open (0 when it does), tried on every core: an open and a close per
-    // file on this thread would be a large part of an add of many small files. Links and folder
-    // entries are not opened.
+    // Why each file does not open (0 when it does), tried on every core once a write failed on
+    // one: the others that went meanwhile are left out with it, so that the archive is written
+    // again once rather than once per file gone. Links and folder entries are not opened.
     static std::vector<int> openFailures(const FoundFiles& found, const std::vector<quint32>& files)
     {
         std::vector<int> failures(files.size(), 0);
@@ -1764,12 +1764,8 @@ int TZipMaster::Add()
     for (const DamagedEntry& d : std::as_const(m_storedAgain))
         again.insert(d.rawName);
     QSet<QByteArray> writtenAgain;
-    std::vector<quint32> numbers;
-    numbers.reserve(toWrite.size());
-    for (const auto& [number, existing] : toWrite)
-        numbers.push_back(number);
-    const std::vector<int> failures = Impl::openFailures(found, numbers);
-    numbers = {};
+    // Each file is opened once, by the read that compresses it: one that cannot be opened stops
+    // the write, which then leaves it out (below).
     ahead->reserve(toWrite.size());
     for (size_t i = 0; i < toWrite.size(); ++i) {
         const quint32 number = toWrite[i].first;
@@ -1811,10 +1807,6 @@ int TZipMaster::Add()
             ++links;
             if (!again.isEmpty() && again.contains(found.stored(number)))
                 writtenAgain.insert(found.stored(number));
-            continue;
-        }
-        if (failures[i]) {
-            Impl::notTaken(this, found.dos(number), failures[i]);
             continue;
         }
         sources.emplace_back();

@@ -232,7 +232,17 @@ constexpr int kMaxOpenFolders = 256;
 std::atomic<int> openFolders{0};
 
 // The descriptor when it is a regular file, else -1 (closed) with errno saying why.
-int regularOnly(int fd);
+int regularOnly(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int cause = S_ISREG(st.st_mode) ? errno : NotRegularFile;
+        ::close(fd);
+        errno = cause;
+        return -1;
+    }
+    return fd;
+}
 } // namespace
 
 std::shared_ptr<const OpenFolder> OpenFolder::open(const QByteArray& path)
@@ -268,20 +278,6 @@ int openRegular(const QByteArray& path)
     const int fd = openAt(path, kReadFlags);
     return fd < 0 ? -1 : regularOnly(fd);
 }
-
-namespace {
-int regularOnly(int fd)
-{
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int cause = S_ISREG(st.st_mode) ? errno : NotRegularFile;
-        ::close(fd);
-        errno = cause;
-        return -1;
-    }
-    return fd;
-}
-} // namespace
 
 int openFailure(const QByteArray& path)
 {

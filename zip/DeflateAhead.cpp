@@ -326,6 +326,16 @@ void DeflateAhead::startFrom(int job)
         jobs.clear();
         batchBytes = 0;
     };
+    if (job < m_next && !m_jobs[static_cast<size_t>(job)].started && !m_jobs[static_cast<size_t>(job)].released) {
+        // Passed over when a later file was asked for first (libzip writes the entries an update
+        // replaces before those it adds): started alone now.
+        Job& j = m_jobs[static_cast<size_t>(job)];
+        j.started = true;
+        m_bytesAhead += heldBytes(j.size);
+        work.push_back({m_pathOf(j.number), j.size, j.level});
+        jobs.push_back(&j);
+        handOver();
+    }
     m_next = std::max(m_next, job);
     if (m_next > job && m_maxAhead - (m_next - job) < kBatchFiles)
         return;  // refilled a batch at a time

@@ -326,14 +326,17 @@ void DeflateAhead::startFrom(int job)
         jobs.clear();
         batchBytes = 0;
     };
-    if (job < m_next && !m_jobs[static_cast<size_t>(job)].started && !m_jobs[static_cast<size_t>(job)].released) {
-        // Passed over when a later file was asked for first (libzip writes the entries an update
-        // replaces before those it adds): started alone now.
-        Job& j = m_jobs[static_cast<size_t>(job)];
+    const auto start = [&](Job& j) {
         j.started = true;
         m_bytesAhead += heldBytes(j.size);
         work.push_back({m_pathOf(j.number), j.size, j.level});
         jobs.push_back(&j);
+        batchBytes += std::min(j.size, kMaxFileSize);
+    };
+    if (Job& j = m_jobs[static_cast<size_t>(job)]; job < m_next && !j.started && !j.released) {
+        // Passed over when a later file was asked for first (libzip writes the entries an update
+        // replaces before those it adds): started alone now.
+        start(j);
         handOver();
     }
     m_next = std::max(m_next, job);
@@ -343,11 +346,7 @@ void DeflateAhead::startFrom(int job)
            && (m_next == job || (m_next - job < m_maxAhead && m_bytesAhead < kMaxBytesAhead))) {
         Job& j = m_jobs[static_cast<size_t>(m_next)];
         if (!j.started && !j.released) {
-            j.started = true;
-            m_bytesAhead += heldBytes(j.size);
-            work.push_back({m_pathOf(j.number), j.size, j.level});
-            jobs.push_back(&j);
-            batchBytes += std::min(j.size, kMaxFileSize);
+            start(j);
             if (batchBytes >= kBatchBytes || static_cast<int>(work.size()) >= kBatchFiles)
                 handOver();
         }
@@ -364,6 +363,13 @@ std::shared_ptr<const Deflated> DeflateAhead::resultOf(const Job& j) const
     return std::shared_ptr<const Deflated>(m_batches.at(j.batch), &j.batch->results[j.slot]);
 }
 
+void DeflateAhead::waitFor(const Job& j)
+{
+    for (int done = j.batch->completed.load(std::memory_order_acquire); done <= j.slot;
+         done = j.batch->completed.load(std::memory_order_acquire))
+        j.batch->completed.wait(done, std::memory_order_acquire);
+}
+
 std::shared_ptr<const Deflated> DeflateAhead::take(int job)
 {
     if (job < 0 || job >= static_cast<int>(m_jobs.size()))
@@ -372,9 +378,7 @@ std::shared_ptr<const Deflated> DeflateAhead::take(int job)
     if (j.released)
         return nullptr;
     startFrom(job);
-    for (int done = j.batch->completed.load(std::memory_order_acquire); done <= j.slot;
-         done = j.batch->completed.load(std::memory_order_acquire))
-        j.batch->completed.wait(done, std::memory_order_acquire);
+    waitFor(j);
     return resultOf(j);
 }
 
@@ -397,9 +401,7 @@ void DeflateAhead::release(int job)
     if (!j.started)
         return;
     Batch* batch = j.batch;
-    for (int done = batch->completed.load(std::memory_order_acquire); done <= j.slot;
-         done = batch->completed.load(std::memory_order_acquire))
-        batch->completed.wait(done, std::memory_order_acquire);
+    waitFor(j);
     // Its data goes now; the batch when all its files are released.
     batch->results[j.slot] = Deflated{};
     m_bytesAhead -= heldBytes(j.size);

@@ -129,6 +129,8 @@ private:
     };
     // The result of a started job, once it is done; else null.
     std::shared_ptr<const Deflated> resultOf(const Job& j) const;
+    // Until a started job is done.
+    static void waitFor(const Job& j);
 
     std::function<FileAt(quint32)> m_pathOf;
     std::vector<Job> m_jobs;

@@ -132,7 +132,6 @@ bool NewArchive::put(const char* data, qint64 length)
         return false;
     if (length > 0 && m_out->write(data, length) != length)
         return failed(Failure::Write);
-    m_position += length;
     return true;
 }
 
@@ -168,7 +167,7 @@ bool NewArchive::add(const NewEntry& entry, quint32 crc, qint64 size, QByteArray
     w.crc = crc;
     w.size = size;
     w.packed = data.size();
-    w.offset = m_position;
+    w.offset = position();
     w.localZip64 = size >= kMax32 || w.packed >= kMax32;
     const QByteArray header = localHeader(w);
     if (!put(header.constData(), header.size()) || !put(data.data(), data.size()))
@@ -180,12 +179,12 @@ bool NewArchive::add(const NewEntry& entry, quint32 crc, qint64 size, QByteArray
 bool NewArchive::begin(const NewEntry& entry, qint64 sizeAtMost)
 {
     m_begun = Written{entry.name, entry.method, entry.dosTime, entry.mtime, entry.externalAttributes};
-    m_begun.offset = m_position;
+    m_begun.offset = position();
     m_begun.localZip64 = sizeAtMost >= kMax32 || packedAtMost(sizeAtMost, entry.method) >= kMax32;
     const QByteArray header = localHeader(m_begun);
     if (!put(header.constData(), header.size()))
         return false;
-    m_dataAt = m_position;
+    m_dataAt = position();
     return true;
 }
 
@@ -197,7 +196,7 @@ bool NewArchive::finish(quint32 crc, qint64 size)
         return false;
     m_begun.crc = crc;
     m_begun.size = size;
-    m_begun.packed = m_position - m_dataAt;
+    m_begun.packed = position() - m_dataAt;
     m_dataAt = -1;
     if (!m_begun.localZip64 && (m_begun.size >= kMax32 || m_begun.packed >= kMax32)) {
         // Larger than the header made room for: no reader could find the data's end.
@@ -207,7 +206,7 @@ bool NewArchive::finish(quint32 crc, qint64 size)
     }
     // The figures go into the header written before the data.
     const QByteArray header = localHeader(m_begun);
-    const qint64 end = m_position;
+    const qint64 end = position();
     if (!m_out->seek(m_begun.offset))
         return failed(Failure::Write);
     if (m_out->write(header.constData(), header.size()) != header.size() || !m_out->seek(end))
@@ -226,7 +225,6 @@ bool NewArchive::drop()
         return false;
     if (!m_out->truncate(start) || !m_out->seek(start))
         return failed(Failure::Write);
-    m_position = start;
     return true;
 }
 
@@ -234,7 +232,7 @@ bool NewArchive::commit()
 {
     if (m_failure != Failure::None || !m_out || m_dataAt >= 0)
         return false;
-    const qint64 directoryAt = m_position;
+    const qint64 directoryAt = position();
     QByteArray d;
     d.reserve((1 << 20) + 128 * 1024);  // written out at each megabyte: an entry's record is far smaller
     for (const Written& w : m_entries) {
@@ -281,10 +279,10 @@ bool NewArchive::commit()
     if (!put(d.constData(), d.size()))
         return false;
     d.clear();
-    const qint64 directorySize = m_position - directoryAt;
+    const qint64 directorySize = position() - directoryAt;
     const auto count = static_cast<qint64>(m_entries.size());
     if (count >= kMax16 || directorySize >= kMax32 || directoryAt >= kMax32) {
-        const qint64 recordAt = m_position;
+        const qint64 recordAt = position();
         put32(d, kSigEnd64);
         put64(d, kEnd64Size - 12);  // the record's size after its signature and this field
         put16(d, 45);  // made by

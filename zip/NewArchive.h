@@ -71,12 +71,13 @@ private:
 
     QByteArray localHeader(const Written& w) const;
     bool put(const char* data, qint64 length);
+    // Where the next byte goes: the file's own position.
+    qint64 position() const { return m_out ? m_out->pos() : 0; }
     bool failed(Failure failure);
 
     QString m_path;
     std::unique_ptr<platform::MediumFile> m_out;
     std::vector<Written> m_entries;
-    qint64 m_position = 0;
     qint64 m_dataAt = -1;  // the data of the entry begun, while it is written
     Written m_begun;
     dev_t m_device = 0;

@@ -100,11 +100,14 @@ bool storeSuffix(AddStoreExts set, QByteArrayView name)
 // An entry's name as the component shows it.
 QString entryName(const zipcore::Entry& e) { return QString::fromUtf8(e.shownName()); }
 
-// libzip's text for one of its error codes.
-QString zipErrorText(int code)
+// libzip's text for one of its error codes: with the system's cause given, or as libzip gives
+// it (from errno, for the codes that have one).
+QString zipErrorText(int code, std::optional<int> systemError = std::nullopt)
 {
     zip_error_t e;
     zip_error_init_with_code(&e, code);
+    if (systemError)
+        zip_error_set(&e, code, *systemError);
     const QString text = QString::fromUtf8(zip_error_strerror(&e));
     zip_error_fini(&e);
     return text;
@@ -334,12 +337,7 @@ public:
             const int code = m_archive.failure() == NewArchive::Failure::Create   ? ZIP_ER_TMPOPEN
                              : m_archive.failure() == NewArchive::Failure::Rename ? ZIP_ER_RENAME
                                                                                    : ZIP_ER_WRITE;
-            zip_error_t e;
-            zip_error_init(&e);
-            zip_error_set(&e, code, m_archive.systemError());
-            const QString text = QString::fromUtf8(zip_error_strerror(&e));
-            zip_error_fini(&e);
-            return text;
+            return zipErrorText(code, m_archive.systemError());
         }
 
         NewEntry entryOf(quint32 number, quint16 method, quint32 attributes) const
@@ -1657,27 +1655,41 @@ int TZipMaster::Add()
         return existed ? 0 : code::NoArchiveCreated;
     }
 
-    if (writeNew) {
-        fresh->handUpTo(found.size());
-        fresh->announce();
-        bool closed = false;
-        int result = fresh->finish(closed);
-        if (closed) {
-            // A file a later spec's file took the place of counts as an add of its own would count it.
-            m_successCnt = fresh->links() + superseded + fresh->written();
-            info(msg::FilesAdded, QString::number(m_successCnt));
-            info(msg::ArchiveWritten, m_zipFileName);
-        }
-        fresh.reset();
-        if (!QFileInfo(archiveNative).isFile()) {
+    // The end of the add, whichever writes the archive: the count of files added, a new archive
+    // that is not there said to be not made, the listing read again, and what the checks of an
+    // update know kept only for the archive it wrote.
+    const auto reportWritten = [&] {
+        info(msg::FilesAdded, QString::number(m_successCnt));
+        info(msg::ArchiveWritten, m_zipFileName);
+    };
+    const auto ended = [&](int result, bool checksHold) {
+        if (!existed && !QFileInfo(archiveNative).isFile()) {
             message(code::NoArchiveCreated, msg::NoArchiveCreated, m_zipFileName);
             result = code::NoArchiveCreated;
         }
         progress(EndOfBatch, QString(), 0);
         readDirectory(false);
-        m_checked = {};
-        m_storedAgain.clear();
+        if (checksHold) {
+            m_checked.stamp = m_readStamp;
+        } else {
+            m_checked = {};
+            m_storedAgain.clear();
+        }
         return result;
+    };
+
+    if (writeNew) {
+        fresh->handUpTo(found.size());
+        fresh->announce();
+        bool closed = false;
+        const int result = fresh->finish(closed);
+        if (closed) {
+            // A file a later spec's file took the place of counts as an add of its own would count it.
+            m_successCnt = fresh->links() + superseded + fresh->written();
+            reportWritten();
+        }
+        fresh.reset();
+        return ended(result, false);
     }
 
     int ze = 0;
@@ -1933,30 +1945,17 @@ int TZipMaster::Add()
             if (!again.isEmpty() && again.contains(found.stored(s.number)))
                 writtenAgain.insert(found.stored(s.number));
         }
-        info(msg::FilesAdded, QString::number(m_successCnt));
-        info(msg::ArchiveWritten, m_zipFileName);
+        reportWritten();
         // A damaged entry whose file could not be read after all stays damaged.
         for (qsizetype i = m_storedAgain.size() - 1; i >= 0; --i) {
             if (!writtenAgain.contains(m_storedAgain.at(i).rawName))
                 m_checked.damaged.append(m_storedAgain.takeAt(i));
         }
     }
-    if (!existed && !QFileInfo(archiveNative).isFile()) {
-        message(code::NoArchiveCreated, msg::NoArchiveCreated, m_zipFileName);
-        result = code::NoArchiveCreated;
-    }
-    progress(EndOfBatch, QString(), 0);
-    // What the add kept per file goes before the archive's listing is read.
+    // What the add kept per file goes before the archive's listing is read. The archive as
+    // written now is what the checks know, unless it was not written.
     sources.clear();
-    readDirectory(false);
-    // The archive as written now is what the checks know, unless it was not written.
-    if (checked && closed) {
-        m_checked.stamp = m_readStamp;
-    } else {
-        m_checked = {};
-        m_storedAgain.clear();
-    }
-    return result;
+    return ended(result, checked && closed);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -470,13 +470,21 @@ QString LoopMedium::probe(const QString& tag) const
 
 bool LoopMedium::waitForService(const QString& label) const
 {
-    const auto property = [this](const char* name) {
+    const auto answer = [this](const char* name) {
         const std::optional<QString> out = DiskService::call(
             objectPath(), QStringLiteral("org.freedesktop.DBus.Properties.Get"),
             {QStringLiteral("org.freedesktop.UDisks2.Block"), QLatin1String(name)});
-        return out ? firstString(*out) : QString();  // (<'vfat'>,)
+        return out.value_or(QString());  // (<'vfat'>,) or (<false>,)
     };
-    return waitUntil([&] { return !property("IdType").isEmpty() && (label.isEmpty() || property("IdLabel") == label); }, 20000);
+    const auto property = [&](const char* name) { return firstString(answer(name)); };
+    // The medium hint comes from this image's udev rule, which may reach udisks2 in a later
+    // event than the one that showed the file system.
+    const auto hintedAsMedium = [&] { return m_rule.isEmpty() || answer("HintSystem").contains(QStringLiteral("false")); };
+    return waitUntil(
+        [&] {
+            return !property("IdType").isEmpty() && (label.isEmpty() || property("IdLabel") == label) && hintedAsMedium();
+        },
+        20000);
 }
 
 PrivateBus::PrivateBus()

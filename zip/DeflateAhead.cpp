@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include <unistd.h>
 
@@ -24,13 +25,16 @@ constexpr qsizetype kDictionary = 32 * 1024;
 qint64 heldBytes(qint64 size) { return size > DeflateAhead::kMaxFileSize ? 0 : size; }
 
 // One chunk of a stream: primed with the bytes before it, ended by a sync flush or, for the
-// last one, the end of the stream.
-QByteArray deflateChunk(const QByteArray& input, const QByteArray& dictionary, int level, bool last)
+// last one, the end of the stream. Its CRC is taken here too, off the thread that reads.
+DeflateStream::Chunk deflateChunk(const QByteArray& input, const QByteArray& dictionary, int level, bool last)
 {
+    DeflateStream::Chunk chunk;
+    chunk.length = input.size();
+    chunk.crc = static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(input.constData()), static_cast<uInt>(input.size())));
     z_stream zs{};
-    QByteArray out;
+    QByteArray& out = chunk.data;
     if (deflateInit2(&zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return out;
+        return chunk;
     if (!dictionary.isEmpty())
         deflateSetDictionary(&zs, reinterpret_cast<const Bytef*>(dictionary.constData()), static_cast<uInt>(dictionary.size()));
     out.resize(static_cast<qsizetype>(deflateBound(&zs, static_cast<uLong>(input.size()))) + 64);
@@ -43,7 +47,7 @@ QByteArray deflateChunk(const QByteArray& input, const QByteArray& dictionary, i
     out.resize(complete ? static_cast<qsizetype>(zs.total_out) : 0);
     out.squeeze();  // it waits for its turn holding only its own bytes
     deflateEnd(&zs);
-    return out;
+    return chunk;
 }
 } // namespace
 
@@ -113,11 +117,10 @@ bool DeflateStream::submitNext()
         return false;
     }
     m_read += input.size();
-    m_crc = static_cast<quint32>(crc32(m_crc, reinterpret_cast<const Bytef*>(input.constData()), static_cast<uInt>(input.size())));
     const bool last = m_read >= m_size;
     if (last && !m_file->atEnd() && !m_file->read(1).isEmpty())
         m_grew = true;
-    auto task = std::make_shared<std::packaged_task<QByteArray()>>(
+    auto task = std::make_shared<std::packaged_task<Chunk()>>(
         [input, dictionary = m_window, level = m_level, last] { return deflateChunk(input, dictionary, level, last); });
     m_pending.push_back(task->get_future());
     m_pool->start([task] { (*task)(); });
@@ -125,11 +128,26 @@ bool DeflateStream::submitNext()
     return true;
 }
 
+int DeflateStream::keepStarted(int wanted)
+{
+    wanted = std::min(wanted, m_maxPending);
+    while (static_cast<int>(m_pending.size()) < wanted && submitNext()) {
+    }
+    return static_cast<int>(m_pending.size());
+}
+
+bool DeflateStream::ready()
+{
+    if (m_offset < m_current.size())
+        return true;
+    keepStarted(m_maxPending);
+    return m_error || m_pending.empty() || m_pending.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 qint64 DeflateStream::read(char* out, qint64 max)
 {
     while (m_offset >= m_current.size()) {
-        while (static_cast<int>(m_pending.size()) < m_maxPending && submitNext()) {
-        }
+        keepStarted(m_maxPending);
         if (m_error)
             return -1;
         if (m_pending.empty()) {
@@ -141,8 +159,10 @@ qint64 DeflateStream::read(char* out, qint64 max)
             m_offset = 0;
             continue;
         }
-        m_current = m_pending.front().get();
+        const Chunk chunk = m_pending.front().get();
         m_pending.pop_front();
+        m_crc = static_cast<quint32>(crc32_combine(m_crc, chunk.crc, static_cast<z_off_t>(chunk.length)));
+        m_current = chunk.data;
         m_offset = 0;
         if (m_current.isEmpty()) {
             m_error = true;

@@ -44,11 +44,28 @@ Deflated checksumFile(const FileAt& file, qint64 size);
 // The memory held is a few chunks, whatever the file's size.
 class DeflateStream {
 public:
+    // What a worker makes of one chunk read.
+    struct Chunk {
+        QByteArray data;  // empty when it could not be deflated
+        quint32 crc = 0;  // of the bytes read
+        qint64 length = 0;
+    };
+
     DeflateStream(QThreadPool* pool, const QByteArray& path, qint64 size, int level);
     ~DeflateStream();
     bool open();
+    // Whether read() answers without waiting for the workers; the next chunks are started.
+    bool ready();
+    // Starts chunks until `wanted` (at most a few per core) are deflated or being deflated, or
+    // the file is read; returns how many are.
+    int keepStarted(int wanted);
+    // Every chunk is started: the workers need the next file's.
+    bool allStarted() const { return m_read >= m_size || m_error || m_short; }
+    // Chunks started and not yet read out.
+    int inFlight() const { return static_cast<int>(m_pending.size()); }
     // Compressed bytes into `out`; 0 at the end; -1 on a read error.
     qint64 read(char* out, qint64 max);
+    // The CRC of what was read, once read() has given 0.
     quint32 crc() const { return m_crc; }
     qint64 bytesRead() const { return m_read; }
     bool grew() const { return m_grew; }
@@ -70,7 +87,7 @@ private:
     bool m_short = false;
     bool m_ended = false;
     QByteArray m_window;  // the last 32 KB read, the next chunk's dictionary
-    std::deque<std::future<QByteArray>> m_pending;
+    std::deque<std::future<Chunk>> m_pending;
     QByteArray m_current;
     qsizetype m_offset = 0;
     int m_maxPending = 8;

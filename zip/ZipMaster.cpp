@@ -222,6 +222,8 @@ public:
                     item.store = m_level == 0 || storeSuffix(m_z->AddStoreSuffixes, m_found.name(number));
                     if (f.size <= DeflateAhead::kStreamedAbove)
                         item.job = m_ahead.add(number, f.size, item.store ? 0 : m_level);
+                    else if (!item.store)
+                        m_largeAhead.push_back(m_items.size());
                     ++m_files;
                     m_totalSize += f.size;
                     if (item.store && talking)
@@ -252,12 +254,23 @@ public:
         // them. False once the archive cannot be written or the user stopped the add.
         bool drain(bool all)
         {
+            primeAhead();
             while (m_stopped == Stop::No && m_next < m_items.size()) {
                 if (m_z->Cancel) {
                     m_stopped = Stop::Cancelled;
                     break;
                 }
                 const Item& item = m_items[m_next];
+                if (isLarge(item)) {
+                    // Written as its chunks come: while the search goes on, only what is done.
+                    bool finished = false;
+                    if (!opened() || !writeLarge(item, all, finished))
+                        m_stopped = Stop::Failed;
+                    else if (!finished)
+                        break;
+                    ++m_next;
+                    continue;
+                }
                 std::shared_ptr<const Deflated> d;
                 if (item.job >= 0) {
                     d = m_ahead.poll(item.job);
@@ -265,6 +278,7 @@ public:
                         break;
                     if (!d) {
                         pumpEvents();
+                        primeAhead();
                         d = m_ahead.take(item.job);
                     }
                 }
@@ -273,8 +287,10 @@ public:
                 if (item.job >= 0)
                     m_ahead.release(item.job);
                 ++m_next;
-                if (m_next % 64 == 0)
+                if (m_next % 64 == 0) {
+                    primeAhead();
                     pumpEvents();
+                }
             }
             return m_stopped == Stop::No;
         }
@@ -399,8 +415,6 @@ public:
             }
             const quint16 method = item.store ? 0 : 8;
             const quint32 attributes = (S_IFREG | f.mode) << 16;
-            if (!d)
-                return writeLarge(number, method, attributes);
             if (!d->opened || d->readError) {
                 leftOut(number, d->opened, d->failure);
                 return true;
@@ -416,11 +430,45 @@ public:
         // While a large file is written here, the workers go on with the files after it.
         void keepAhead()
         {
+            primeAhead();
             for (size_t i = m_next + 1; i < m_items.size(); ++i)
                 if (m_items[i].job >= 0) {
                     m_ahead.poll(m_items[i].job);
                     return;
                 }
+        }
+
+        // The next large files are started once the one being written has read all it holds,
+        // and while the writer is on small files: the workers do not wait, at the end of one,
+        // for the writer to reach the next. A few chunks a core in all.
+        void primeAhead()
+        {
+            // How far ahead, in entries, a large file is started.
+            constexpr size_t kReach = 2048;
+            if (m_largeAhead.empty())
+                return;
+            int budget = std::max(2, m_ahead.pool()->maxThreadCount() * 2);
+            if (m_large && m_large->stream) {
+                if (!m_large->stream->allStarted())
+                    return;
+                budget -= m_large->stream->inFlight();
+            }
+            for (const size_t index : m_largeAhead) {
+                if (budget <= 0 || index > m_next + kReach)
+                    return;
+                const auto [at, fresh] = m_primed.try_emplace(index);
+                if (fresh) {
+                    const quint32 number = m_items[index].number;
+                    at->second = std::make_unique<DeflateStream>(m_ahead.pool(), m_found.native(number), m_found.at(number).size, m_level);
+                    if (!at->second->open())
+                        at->second.reset();  // opened again, and named, in its turn
+                }
+                if (!at->second)
+                    return;
+                budget -= at->second->keepStarted(budget);
+                if (!at->second->allStarted())
+                    return;
+            }
         }
 
         void counted(quint32 number, bool changed)
@@ -431,47 +479,94 @@ public:
                 ++m_written;
         }
 
-        // A file too large for memory: read here, deflated in chunks on the workers, written as it
-        // comes.
-        bool writeLarge(quint32 number, quint16 method, quint32 attributes)
+        // A file the compressors do not take whole: read here, deflated in chunks on the workers.
+        bool isLarge(const Item& item) const
         {
-            const FoundFiles::File& f = m_found.at(number);
-            const QByteArray native = m_found.native(number);
-            DeflateStream stream(m_ahead.pool(), native, f.size, m_level);
-            QFile file;
-            errno = 0;
-            if (method == 0 ? !openNative(file, native) : !stream.open()) {
-                leftOut(number, false, errno);
-                return true;
-            }
-            begun(number);
-            if (!m_archive.begin(entryOf(number, method, attributes), f.size))
-                return false;
-            QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+            const FoundFiles::File& f = m_found.at(item.number);
+            return item.job < 0 && !f.folderEntry && !f.link;
+        }
+
+        // The large file being written, between two calls of drain.
+        struct Large {
+            std::unique_ptr<DeflateStream> stream;  // deflated
+            QFile file;                             // stored
+            quint16 method = 8;
             uLong crc = crc32(0, nullptr, 0);
             qint64 read = 0;
+            qint64 reported = 0;  // read and told as progress
             bool changed = false;
-            for (;;) {
+        };
+
+        // Writes a large file's data as it comes: all of it with `wait`, else what is ready (the
+        // search goes on meanwhile, and the workers with the files after it), `finished` telling
+        // whether the entry is done. False when the archive could not be written.
+        bool writeLarge(const Item& item, bool wait, bool& finished)
+        {
+            // Stored data is read here without waiting for anyone: a few chunks at a time.
+            constexpr int kStoredChunksAtOnce = 4;
+            const quint32 number = item.number;
+            const FoundFiles::File& f = m_found.at(number);
+            finished = false;
+            keepAhead();
+            if (!m_large) {
+                auto large = std::make_unique<Large>();
+                large->method = item.store ? 0 : 8;
+                const QByteArray native = m_found.native(number);
+                errno = 0;
+                bool opened = false;
+                if (large->method == 0) {
+                    opened = openNative(large->file, native);
+                } else {
+                    if (!m_largeAhead.empty() && m_largeAhead.front() == m_next)
+                        m_largeAhead.pop_front();
+                    if (const auto primed = m_primed.find(m_next); primed != m_primed.end()) {
+                        large->stream = std::move(primed->second);
+                        m_primed.erase(primed);
+                    }
+                    opened = large->stream != nullptr;
+                    if (!opened) {
+                        large->stream = std::make_unique<DeflateStream>(m_ahead.pool(), native, f.size, m_level);
+                        opened = large->stream->open();
+                    }
+                }
+                if (!opened) {
+                    leftOut(number, false, errno);
+                    finished = true;
+                    return true;
+                }
+                begun(number);
+                if (!m_archive.begin(entryOf(number, large->method, (S_IFREG | f.mode) << 16), f.size))
+                    return false;
+                m_large = std::move(large);
+            }
+            Large& l = *m_large;
+            const bool stored = l.method == 0;
+            for (int chunks = 0;; ++chunks) {
                 if (m_z->Cancel) {
                     m_stopped = Stop::Cancelled;
+                    m_large.reset();
+                    finished = true;
                     m_archive.drop();  // the archive goes anyway
                     return true;
                 }
+                if (!wait && (stored ? chunks >= kStoredChunksAtOnce : !l.stream->ready()))
+                    return true;
                 qint64 n = 0;
-                const qint64 before = method == 0 ? read : stream.bytesRead();
-                if (method == 0) {
-                    n = f.size - read > 0 ? file.read(buffer.data(), std::min<qint64>(buffer.size(), f.size - read)) : 0;
+                if (stored) {
+                    n = f.size - l.read > 0 ? l.file.read(m_buffer.data(), std::min<qint64>(m_buffer.size(), f.size - l.read)) : 0;
                     if (n > 0) {
-                        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.constData()), static_cast<uInt>(n));
-                        read += n;
-                    } else if (n == 0 && read < f.size) {
-                        changed = true;  // shorter than it was
+                        l.crc = crc32(l.crc, reinterpret_cast<const Bytef*>(m_buffer.constData()), static_cast<uInt>(n));
+                        l.read += n;
+                    } else if (n == 0 && l.read < f.size) {
+                        l.changed = true;  // shorter than it was
                     }
                 } else {
-                    n = stream.read(buffer.data(), buffer.size());
+                    n = l.stream->read(m_buffer.data(), m_buffer.size());
                 }
                 if (n < 0) {
-                    const int cause = method == 0 ? (file.error() != QFileDevice::NoError ? EIO : 0) : EIO;
+                    const int cause = stored ? (l.file.error() != QFileDevice::NoError ? EIO : 0) : EIO;
+                    m_large.reset();
+                    finished = true;
                     if (!m_archive.drop())
                         return false;
                     leftOut(number, true, cause);
@@ -479,26 +574,30 @@ public:
                 }
                 if (n == 0)
                     break;
-                if (!m_archive.write(buffer.constData(), n))
+                if (!m_archive.write(m_buffer.constData(), n))
                     return false;
-                keepAhead();
-                const qint64 now = method == 0 ? read : stream.bytesRead();
-                if (now > before)
-                    done(now - before);
+                if (wait)
+                    keepAhead();
+                const qint64 now = stored ? l.read : l.stream->bytesRead();
+                if (now > l.reported)
+                    done(now - l.reported);
+                l.reported = now;
                 pumpEvents();
             }
-            if (method == 0) {
+            if (stored) {
                 char more = 0;
-                if (!changed && file.read(&more, 1) > 0)
-                    changed = true;  // it grew
+                if (!l.changed && l.file.read(&more, 1) > 0)
+                    l.changed = true;  // it grew
             } else {
-                crc = stream.crc();
-                read = stream.bytesRead();
-                changed = stream.grew() || stream.shortened();
+                l.crc = l.stream->crc();
+                l.read = l.stream->bytesRead();
+                l.changed = l.stream->grew() || l.stream->shortened();
             }
-            if (!m_archive.finish(static_cast<quint32>(crc), read))
+            const std::unique_ptr<Large> ended = std::move(m_large);
+            finished = true;
+            if (!m_archive.finish(static_cast<quint32>(ended->crc), ended->read))
                 return false;
-            counted(number, changed);
+            counted(number, ended->changed);
             return true;
         }
 
@@ -513,6 +612,11 @@ public:
         DeflateAhead m_ahead;  // after the archive and the folder: its workers end first
         std::vector<Item> m_items;
         size_t m_next = 0;
+        std::unique_ptr<Large> m_large;  // begun, not yet whole
+        std::deque<size_t> m_largeAhead;   // the large files to deflate not yet begun, by entry
+        // Their streams started ahead; none when one could not be opened then.
+        std::unordered_map<size_t, std::unique_ptr<DeflateStream>> m_primed;
+        QByteArray m_buffer{1024 * 1024, Qt::Uninitialized};
         qsizetype m_handed = 0;
         int m_files = 0;
         int m_failed = 0;

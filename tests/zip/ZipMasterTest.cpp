@@ -845,12 +845,15 @@ TEST_F(ZipMasterTest, FileVanishingDuringTheWriteIsReportedAndTheRestWritten)
 {
     QDir().mkpath(native(QStringLiteral("C:\\Work")));
     m.writeFile(QStringLiteral("C:\\Gone\\a.txt"), QByteArray("first file ").repeated(1000));
-    // Too large to be compressed ahead in memory, so it is read while the archive is written.
+    // Too large to be compressed ahead in memory, so it is deflated in chunks; it goes once the
+    // search has found it, before it is opened.
     const QString big = m.writeFile(QStringLiteral("C:\\Gone\\b.bin"), "");
     QFile(big).resize(40LL * 1024 * 1024);
-    z.OnProgress = [&](TProgressType t, const QString& name, qint64) {
-        if (t == NewFile && name.endsWith(QStringLiteral("a.txt")))
+    const quint64 inode = inodeOf(big);
+    z.IsHeldOpen = [&](quint64, quint64 found) {
+        if (found == inode)
             QFile::remove(big);
+        return false;
     };
     EXPECT_EQ(addAll(AddOpts(), {QStringLiteral("C:\\Gone\\*.*")}), 0);
     EXPECT_EQ(names(), QStringList{QStringLiteral("a.txt")});
@@ -1049,6 +1052,67 @@ TEST_F(ZipMasterTest, ManyFilesCompressedAheadComeOutIntact)
     for (int i = 0; i < 120; i += 17)
         EXPECT_EQ(readAll(native(QStringLiteral("C:\\Out\\f%1.txt").arg(i))),
                   readAll(native(QStringLiteral("C:\\Many\\f%1.txt").arg(i))));
+}
+
+// Large files of a new archive, one after another and between small ones, deflated or stored,
+// come out whole, each counted once in the progress, and one gone since the search is named
+// while those after it are written.
+TEST_F(ZipMasterTest, LargeFilesInARowComeOutWholeAndEachByteIsCountedOnce)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    struct File {
+        const char* name;
+        qint64 size;
+    };
+    const File files[] = {{"a1.log", 3 * 1024 * 1024 + 5}, {"a2.log", 2 * 1024 * 1024 + 1}, {"a3.log", 5 * 1024 * 1024},
+                          {"b.txt", 900},                  {"c1.png", 3 * 1024 * 1024},     {"c2.log", 4 * 1024 * 1024 + 77},
+                          {"d.log", 3 * 1024 * 1024},      {"e.log", 2 * 1024 * 1024 + 9},  {"f.txt", 10}};
+    QHash<QString, QByteArray> wrote;
+    for (int i = 0; i < int(std::size(files)); ++i) {
+        QByteArray data;
+        for (int j = 0; data.size() < files[i].size; ++j)
+            data += j % 2 ? noise(50000, i * 31 + j) : QByteArray("line %1 of a large log\n").replace("%1", QByteArray::number(j)).repeated(2000);
+        data.truncate(int(files[i].size));
+        m.writeFile(QStringLiteral("C:\\Row\\") + QLatin1String(files[i].name), data);
+        wrote.insert(QLatin1String(files[i].name), data);
+    }
+    const QString gone = native(QStringLiteral("C:\\Row\\d.log"));
+    const quint64 inode = inodeOf(gone);
+    z.IsHeldOpen = [&](quint64, quint64 found) {
+        if (found == inode)
+            QFile::remove(gone);
+        return false;
+    };
+    z.AddCompLevel = 1;
+    EXPECT_EQ(addAll(AddOpts(), {QStringLiteral("C:\\Row\\*.*")}), 0);
+    wrote.remove(QStringLiteral("d.log"));
+    EXPECT_EQ(z.SuccessCnt(), wrote.size());
+    const auto vanished = rec.messages(msg::FileVanished);
+    ASSERT_EQ(vanished.size(), 1);
+    EXPECT_TRUE(vanished.first().text.contains(QStringLiteral("d.log")));
+    qint64 counted = 0;
+    for (const test::Event& e : rec.events)
+        if (e.kind == QStringLiteral("progress") && e.type == ProgressUpdate)
+            counted += e.size;
+    qint64 written = 0;
+    for (const QByteArray& data : std::as_const(wrote))
+        written += data.size();
+    EXPECT_EQ(counted, written);
+    const QString arch = native(QStringLiteral("C:\\Work\\arch.zip"));
+    expectPeersAccept(arch);
+    for (const ZipDirEntry& e : z.ZipContents()) {
+        if (e.FileName.endsWith(QStringLiteral(".png")))
+            EXPECT_EQ(e.CompressedSize, e.UncompressedSize);  // stored by its suffix
+        else if (e.UncompressedSize > 1024 * 1024)
+            EXPECT_LT(e.CompressedSize, e.UncompressedSize) << e.FileName.toStdString();
+    }
+    QDir().mkpath(native(QStringLiteral("C:\\Out")));
+    z.ExtrBaseDir = QStringLiteral("C:\\Out");
+    z.ExtrOptions = ExtrOpts();
+    z.FSpecArgs.clear();
+    EXPECT_EQ(z.Extract(), 0);
+    for (auto it = wrote.cbegin(); it != wrote.cend(); ++it)
+        EXPECT_TRUE(readAll(native(QStringLiteral("C:\\Out\\") + it.key())) == it.value()) << it.key().toStdString();
 }
 
 TEST_F(ZipMasterTest, LargeFileDeflatedInChunksComesOutIntact)

@@ -1,6 +1,7 @@
 #include "zip/DeflateAhead.h"
 
 #include "zip/NativeTree.h"
+#include "zip/NewArchive.h"
 #include "platform/FileSystem.h"
 
 #include <QFile>
@@ -301,12 +302,13 @@ DeflateAhead::DeflateAhead(std::function<FileAt(quint32 number)> pathOf)
 
 DeflateAhead::~DeflateAhead() { m_pool.waitForDone(); }
 
-int DeflateAhead::add(quint32 number, qint64 size, int level)
+int DeflateAhead::add(quint32 number, qint64 size, int level, quint32 dosTime)
 {
     if (level < 0)
         return -1;
     Job j;
     j.number = number;
+    j.dosTime = dosTime;
     j.size = size;
     j.level = static_cast<qint8>(level);
     m_jobs.push_back(std::move(j));
@@ -321,6 +323,7 @@ void DeflateAhead::startFrom(int job)
         FileAt file;
         qint64 size;
         int level;
+        quint32 dosTime;
     };
     std::vector<Work> work;
     std::vector<Job*> jobs;
@@ -334,10 +337,14 @@ void DeflateAhead::startFrom(int job)
             jobs[i]->slot = static_cast<quint16>(i);
         }
         m_batches.emplace(batch.get(), batch);
-        m_pool.start([batch, work = std::move(work)] {
+        m_pool.start([batch, work = std::move(work), password = m_password] {
             for (size_t i = 0; i < work.size(); ++i) {
                 const Work& w = work[i];
                 batch->results[i] = w.size > kMaxFileSize ? checksumFile(w.file, w.size) : deflateFile(w.file, w.size, w.level);
+                Deflated& d = batch->results[i];
+                // Left to the writer when the system gives no random bytes for the header.
+                if (!password.isEmpty() && !d.streamed && d.opened && !d.readError)
+                    d.encrypted = encryptEntryData(password, w.dosTime, d.data);
                 batch->completed.fetch_add(1, std::memory_order_release);
                 batch->completed.notify_all();
             }
@@ -349,7 +356,7 @@ void DeflateAhead::startFrom(int job)
     const auto start = [&](Job& j) {
         j.started = true;
         m_bytesAhead += heldBytes(j.size);
-        work.push_back({m_pathOf(j.number), j.size, j.level});
+        work.push_back({m_pathOf(j.number), j.size, j.level, j.dosTime});
         jobs.push_back(&j);
         batchBytes += std::min(j.size, kMaxFileSize);
     };

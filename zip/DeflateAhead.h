@@ -32,6 +32,7 @@ struct Deflated {
     qint64 size = 0;        // bytes read
     quint32 crc = 0;
     QByteArray data;        // raw deflate stream, or at level 0 the bytes themselves
+    bool encrypted = false; // `data` encrypted behind its header (see DeflateAhead::encryptWith)
 };
 
 // Deflates a file's first `size` bytes at `level`; level 0 only reads them.
@@ -109,9 +110,12 @@ public:
     DeflateAhead& operator=(const DeflateAhead&) = delete;
 
     void reserve(size_t files) { m_jobs.reserve(files); }
+    // The workers also encrypt what they make, each file's data behind a header of its own
+    // (traditional PKWARE), for an archive whose writer takes it as it is.
+    void encryptWith(const QByteArray& password) { m_password = password; }
     // Registers the next file in writing order; returns its job, -1 when it is not taken.
-    // Level 0 reads the file into memory as it is.
-    int add(quint32 number, qint64 size, int level);
+    // Level 0 reads the file into memory as it is. `dosTime`: the entry's, for its encryption.
+    int add(quint32 number, qint64 size, int level, quint32 dosTime = 0);
     // The file deflated when it is done, else null at once; the files after it keep starting.
     std::shared_ptr<const Deflated> poll(int job);
     // The deflated file (waiting for it, and starting the next ones); null once released.
@@ -139,6 +143,7 @@ private:
         qint64 size = 0;
         Batch* batch = nullptr;  // once started
         quint32 number = 0;
+        quint32 dosTime = 0;
         quint16 slot = 0;        // in its batch
         qint8 level = 6;
         bool started = false;
@@ -150,6 +155,7 @@ private:
     static void waitFor(const Job& j);
 
     std::function<FileAt(quint32)> m_pathOf;
+    QByteArray m_password;
     std::vector<Job> m_jobs;
     // The batches not yet released whole (a worker holds its own until it is done).
     std::unordered_map<const Batch*, std::shared_ptr<Batch>> m_batches;

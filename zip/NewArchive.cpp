@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/random.h>
+
 namespace kvr::zip {
 
 namespace {
@@ -72,28 +74,68 @@ void putExtendedTime(Fields& f, qint64 mtime)
 }
 
 // The UTF-8 flag where the name needs it: valid UTF-8 beyond ASCII. Other bytes are stored
-// without it, as Info-ZIP stores them.
-quint16 flagsOf(const QByteArray& name)
+// without it, as Info-ZIP stores them. An encrypted entry's figures follow its data too.
+quint16 flagsOf(const QByteArray& name, bool encrypted)
 {
     const bool ascii = std::all_of(name.cbegin(), name.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    return !ascii && isValidUtf8(name) ? kUtf8Flag : 0;
+    return (!ascii && isValidUtf8(name) ? kUtf8Flag : 0) | (encrypted ? kEncryptedFlag | kDescriptorFlag : 0);
 }
 
-quint16 versionNeeded(const QByteArray& name, quint16 method, bool zip64)
+quint16 versionNeeded(const QByteArray& name, quint16 method, bool zip64, bool encrypted)
 {
     if (zip64)
         return 45;
-    return method == 8 || name.endsWith('/') ? 20 : 10;
+    return method == 8 || encrypted || name.endsWith('/') ? 20 : 10;
+}
+
+// Bytes no one can foresee, for an encrypted entry's header.
+bool randomBytes(quint8* out, size_t length)
+{
+    while (length > 0) {
+        const ssize_t got = ::getrandom(out, length, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        out += got;
+        length -= size_t(got);
+    }
+    return true;
 }
 
 // Room for a file's data of `size` bytes once deflated at worst, with the sync flushes of a file
 // deflated in chunks.
 qint64 packedAtMost(qint64 size, quint16 method) { return method == 0 ? size : size + (size >> 10) + (1 << 20); }
 
+// The header an encrypted entry's data begins with, into `header` (its cipher then goes on with
+// the data).
+bool sealHeader(zipcore::ZipCrypto& cipher, quint32 dosTime, quint8* header)
+{
+    if (!randomBytes(header, kCryptHeaderSize - 1))
+        return false;
+    // The data's figures are not known before it: the check byte is the time's high byte.
+    cipher.sealHeader(header, quint8((dosTime >> 8) & 0xFF));
+    return true;
+}
+
 } // namespace
 
-NewArchive::NewArchive(const QString& nativePath)
+bool encryptEntryData(const QByteArray& password, quint32 dosTime, QByteArray& data)
+{
+    zipcore::ZipCrypto cipher(std::string_view(password.constData(), size_t(password.size())));
+    QByteArray sealed(qsizetype(kCryptHeaderSize) + data.size(), Qt::Uninitialized);
+    auto* out = reinterpret_cast<quint8*>(sealed.data());
+    if (!sealHeader(cipher, dosTime, out))
+        return false;
+    std::memcpy(out + kCryptHeaderSize, data.constData(), size_t(data.size()));
+    cipher.encrypt(out + kCryptHeaderSize, size_t(data.size()));
+    data = std::move(sealed);
+    return true;
+}
+
+NewArchive::NewArchive(const QString& nativePath, const QByteArray& password)
     : m_path(nativePath)
+    , m_password(password)
 {
 }
 
@@ -141,8 +183,8 @@ QByteArray NewArchive::localHeader(const Written& w) const
     QByteArray h(qsizetype(kLocalSize) + w.name.size() + extra, Qt::Uninitialized);
     Fields f{h.data()};
     f.put32(kSigLocal);
-    f.put16(versionNeeded(w.name, w.method, w.localZip64));
-    f.put16(flagsOf(w.name));
+    f.put16(versionNeeded(w.name, w.method, w.localZip64, w.encrypted));
+    f.put16(flagsOf(w.name, w.encrypted));
     f.put16(w.method);
     f.put32(w.dosTime);
     f.put32(w.crc);
@@ -161,16 +203,57 @@ QByteArray NewArchive::localHeader(const Written& w) const
     return h;
 }
 
-bool NewArchive::add(const NewEntry& entry, quint32 crc, qint64 size, QByteArrayView data)
+bool NewArchive::putCryptHeader(const Written& w)
+{
+    quint8 header[kCryptHeaderSize];
+    m_cipher.emplace(std::string_view(m_password.constData(), size_t(m_password.size())));
+    if (!sealHeader(*m_cipher, w.dosTime, header))
+        return failed(Failure::Write);
+    return put(reinterpret_cast<const char*>(header), sizeof(header));
+}
+
+bool NewArchive::putEncrypted(const char* data, qint64 length)
+{
+    if (!m_cipher)
+        return false;
+    m_encrypted.resize(length);
+    std::memcpy(m_encrypted.data(), data, size_t(length));
+    m_cipher->encrypt(reinterpret_cast<quint8*>(m_encrypted.data()), size_t(length));
+    return put(m_encrypted.constData(), length);
+}
+
+bool NewArchive::putDescriptor(const Written& w)
+{
+    m_cipher.reset();
+    QByteArray d;
+    put32(d, kSigDescriptor);
+    put32(d, w.crc);
+    if (w.localZip64) {
+        put64(d, quint64(w.packed));
+        put64(d, quint64(w.size));
+    } else {
+        put32(d, quint32(w.packed));
+        put32(d, quint32(w.size));
+    }
+    return put(d.constData(), d.size());
+}
+
+bool NewArchive::add(const NewEntry& entry, quint32 crc, qint64 size, QByteArrayView data, bool encrypted)
 {
     Written w{entry.name, entry.method, entry.dosTime, entry.mtime, entry.externalAttributes};
+    w.encrypted = entry.encrypted;
+    const bool encryptHere = w.encrypted && !encrypted;
     w.crc = crc;
     w.size = size;
-    w.packed = data.size();
+    w.packed = data.size() + (encryptHere ? qsizetype(kCryptHeaderSize) : 0);
     w.offset = position();
     w.localZip64 = size >= kMax32 || w.packed >= kMax32;
     const QByteArray header = localHeader(w);
-    if (!put(header.constData(), header.size()) || !put(data.data(), data.size()))
+    if (!put(header.constData(), header.size()))
+        return false;
+    if (encryptHere ? !putCryptHeader(w) || !putEncrypted(data.data(), data.size()) : !put(data.data(), data.size()))
+        return false;
+    if (w.encrypted && !putDescriptor(w))
         return false;
     m_entries.push_back(std::move(w));
     return true;
@@ -179,16 +262,21 @@ bool NewArchive::add(const NewEntry& entry, quint32 crc, qint64 size, QByteArray
 bool NewArchive::begin(const NewEntry& entry, qint64 sizeAtMost)
 {
     m_begun = Written{entry.name, entry.method, entry.dosTime, entry.mtime, entry.externalAttributes};
+    m_begun.encrypted = entry.encrypted;
     m_begun.offset = position();
-    m_begun.localZip64 = sizeAtMost >= kMax32 || packedAtMost(sizeAtMost, entry.method) >= kMax32;
+    const qint64 packed = packedAtMost(sizeAtMost, entry.method) + (entry.encrypted ? qint64(kCryptHeaderSize) : 0);
+    m_begun.localZip64 = sizeAtMost >= kMax32 || packed >= kMax32;
     const QByteArray header = localHeader(m_begun);
     if (!put(header.constData(), header.size()))
         return false;
     m_dataAt = position();
-    return true;
+    return !m_begun.encrypted || putCryptHeader(m_begun);
 }
 
-bool NewArchive::write(const char* data, qint64 length) { return m_dataAt >= 0 && put(data, length); }
+bool NewArchive::write(const char* data, qint64 length)
+{
+    return m_dataAt >= 0 && (m_begun.encrypted ? putEncrypted(data, length) : put(data, length));
+}
 
 bool NewArchive::finish(quint32 crc, qint64 size)
 {
@@ -211,6 +299,8 @@ bool NewArchive::finish(quint32 crc, qint64 size)
         return failed(Failure::Write);
     if (m_out->write(header.constData(), header.size()) != header.size() || !m_out->seek(end))
         return failed(Failure::Write);
+    if (m_begun.encrypted && !putDescriptor(m_begun))
+        return false;
     m_entries.push_back(std::move(m_begun));
     return true;
 }
@@ -221,6 +311,7 @@ bool NewArchive::drop()
         return false;
     const qint64 start = m_begun.offset;
     m_dataAt = -1;
+    m_cipher.reset();
     if (m_failure != Failure::None)
         return false;
     if (!m_out->truncate(start) || !m_out->seek(start))
@@ -244,8 +335,8 @@ bool NewArchive::commit()
         Fields f = grow(d, qsizetype(kCentralSize) + w.name.size() + extra);
         f.put32(kSigCentral);
         f.put16(kMadeByUnix);
-        f.put16(versionNeeded(w.name, w.method, w.localZip64 || zip64Fields > 0));
-        f.put16(flagsOf(w.name));
+        f.put16(versionNeeded(w.name, w.method, w.localZip64 || zip64Fields > 0, w.encrypted));
+        f.put16(flagsOf(w.name, w.encrypted));
         f.put16(w.method);
         f.put32(w.dosTime);
         f.put32(w.crc);

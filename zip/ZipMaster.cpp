@@ -195,14 +195,20 @@ public:
     // the order of the files found, as an add through libzip writes them.
     class NewWrite {
     public:
-        NewWrite(TZipMaster* z, const FoundFiles& found, const QHash<quint32, FileId>& held, int level, const QString& native)
+        // With a password, files and links are encrypted (folders never are).
+        NewWrite(TZipMaster* z, const FoundFiles& found, const QHash<quint32, FileId>& held, int level, const QString& native,
+                 const QByteArray& password)
             : m_z(z)
             , m_found(found)
             , m_held(held)
             , m_level(level)
-            , m_archive(native)
+            , m_encrypt(!password.isEmpty())
+            , m_archive(native, password)
             , m_ahead([this](quint32 number) { return fileAt(number); })
         {
+            // The workers encrypt what they deflate: the writer only writes it.
+            if (m_encrypt)
+                m_ahead.encryptWith(password);
         }
 
         // The archive's own temporary file, which the search must not take.
@@ -221,13 +227,15 @@ public:
                 if (!f.folderEntry && !f.link) {
                     item.store = m_level == 0 || storeSuffix(m_z->AddStoreSuffixes, m_found.name(number));
                     if (f.size <= DeflateAhead::kStreamedAbove)
-                        item.job = m_ahead.add(number, f.size, item.store ? 0 : m_level);
+                        item.job = m_ahead.add(number, f.size, item.store ? 0 : m_level, f.dosTime);
                     else if (!item.store)
                         m_largeAhead.push_back(m_items.size());
                     ++m_files;
                     m_totalSize += f.size;
                     if (item.store && talking)
                         m_z->info(msg::StoredOnly, m_z->InfoTexts ? m_found.dos(number) : QString());
+                    if (m_encrypt && talking)
+                        m_z->info(msg::Encrypting, m_z->InfoTexts ? m_found.dos(number) : QString());
                 }
                 if (talking)
                     m_z->info(msg::Adding, m_z->InfoTexts ? m_found.dos(number) : QString());
@@ -359,7 +367,7 @@ public:
         NewEntry entryOf(quint32 number, quint16 method, quint32 attributes) const
         {
             const FoundFiles::File& f = m_found.at(number);
-            return {m_found.stored(number), method, f.dosTime, f.mtime, attributes};
+            return {m_found.stored(number), method, f.dosTime, f.mtime, attributes, m_encrypt && !f.folderEntry};
         }
 
         // A file's entry begins: its event, or once the totals are known.
@@ -420,7 +428,7 @@ public:
                 return true;
             }
             begun(number);
-            if (!m_archive.add(entryOf(number, method, attributes), d->crc, d->size, d->data))
+            if (!m_archive.add(entryOf(number, method, attributes), d->crc, d->size, d->data, d->encrypted))
                 return false;
             done(d->size);
             counted(number, d->changed);
@@ -605,6 +613,7 @@ public:
         const FoundFiles& m_found;
         const QHash<quint32, FileId>& m_held;
         int m_level;
+        bool m_encrypt;
         NewArchive m_archive;
         bool m_open = false;
         quint32 m_heldFolder = 0;
@@ -1438,10 +1447,10 @@ int TZipMaster::Add()
     found.mayRepeat = specs.size() > 1 || !dirNames;
     // A new archive is written while the search goes on, unless a later spec of a list may yet
     // take the place of a file found before (then once the search is over).
-    const bool writeNew = !existed && !encrypt;
+    const bool writeNew = !existed;
     std::optional<Impl::NewWrite> fresh;
     if (writeNew)
-        fresh.emplace(this, found, held, std::clamp(AddCompLevel, 0, 9), archiveNative);
+        fresh.emplace(this, found, held, std::clamp(AddCompLevel, 0, 9), archiveNative, encrypt ? passwordBytes(Password) : QByteArray());
     const bool streaming = writeNew && FSpecList.size() <= 1;
 
     // Whether the file is taken (a file seen before through another path counts as taken).

@@ -142,8 +142,8 @@ void buildTree(const QString& root, qint64 megabytes)
     std::printf("tree: %d files, %lld MB in %s\n", n, written / (1024 * 1024), qPrintable(root));
 }
 
-// One add, run in a child: zip_bench --run <tree> <archive> <level> [update]
-int runOurs(const QString& tree, const QString& archive, int level, bool update)
+// One add, run in a child: zip_bench --run <tree> <archive> <level> [update] [password=<text>]
+int runOurs(const QString& tree, const QString& archive, int level, bool update, const QString& password)
 {
     using namespace kvr::zip;
     TZipMaster z;
@@ -153,6 +153,10 @@ int runOurs(const QString& tree, const QString& archive, int level, bool update)
     z.AddOptions = AddOpts(AddDirNames) | AddRecurseDirs | AddHiddenFiles;
     if (update)
         z.AddOptions |= AddUpdate;
+    if (!password.isEmpty()) {
+        z.AddOptions |= AddEncrypt;
+        z.Password = password;
+    }
     z.FSpecArgs = {kvr::platform::dosPath(tree) + QStringLiteral("\\*.*")};
     const int r = z.Add();
     return r == 0 ? 0 : 1;
@@ -164,8 +168,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
-    if (args.size() >= 5 && args.at(1) == QStringLiteral("--run"))
-        return runOurs(args.at(2), args.at(3), args.at(4).toInt(), args.size() > 5);
+    if (args.size() >= 5 && args.at(1) == QStringLiteral("--run")) {
+        const QStringList more = args.mid(5);
+        QString password;
+        for (const QString& a : more)
+            if (a.startsWith(QStringLiteral("password=")))
+                password = a.mid(9);
+        return runOurs(args.at(2), args.at(3), args.at(4).toInt(), more.contains(QStringLiteral("update")), password);
+    }
     if (args.size() >= 4 && args.at(1) == QStringLiteral("--build")) {
         buildTree(args.at(2), args.at(3).toLongLong());
         return 0;

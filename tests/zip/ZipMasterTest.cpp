@@ -718,6 +718,7 @@ TEST_F(ZipMasterTest, CancelledAddLeavesThePreviousArchive)
 struct EntryHeaders {
     QByteArray central;  // from "version made by" to the CRC and sizes, the external attributes, the extra fields
     QByteArray local;    // from "version needed" to the sizes, the extra fields
+    QByteArray descriptor;  // the figures after the data, when the flags say they follow
 };
 
 QHash<QByteArray, EntryHeaders> entryHeaders(const QString& path)
@@ -740,6 +741,8 @@ QHash<QByteArray, EntryHeaders> entryHeaders(const QString& path)
         h.central = b.mid(at + 4, 24) + b.mid(at + 38, 4) + b.mid(at + 46 + nameLength, extraLength);
         const qsizetype local = u32(at + 42);
         h.local = b.mid(local + 4, 22) + b.mid(local + 30 + u16(local + 26), u16(local + 28));
+        if (u16(local + 6) & 0x0008)
+            h.descriptor = b.mid(local + 30 + u16(local + 26) + u16(local + 28) + u32(local + 18), 16);
         out.insert(name, h);
         at += 46 + nameLength + extraLength + u16(at + 32);
     }
@@ -748,9 +751,13 @@ QHash<QByteArray, EntryHeaders> entryHeaders(const QString& path)
 
 // A new archive is written by the component itself, an archive that is changed by libzip: both
 // lay out an entry the same way (versions, flags, method, time, CRC, sizes, attributes, extra
-// fields), for files deflated and stored, empty ones, links, folders and names in UTF-8 or not.
-TEST_F(ZipMasterTest, ANewArchiveLaysOutItsEntriesAsAnArchiveChangedByLibzip)
+// fields, and with a password the figures after the data), for files deflated and stored, empty
+// ones, links, folders and names in UTF-8 or not.
+class ZipLayout : public ZipMasterTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ZipLayout, ANewArchiveLaysOutItsEntriesAsAnArchiveChangedByLibzip)
 {
+    const bool password = GetParam();
     QDir().mkpath(native(QStringLiteral("C:\\Work")));
     m.writeFile(QStringLiteral("C:\\Seed\\seed.txt"), "the first entry of the changed archive");
     m.writeFile(QStringLiteral("C:\\Tree\\empty.txt"), "");
@@ -770,7 +777,8 @@ TEST_F(ZipMasterTest, ANewArchiveLaysOutItsEntriesAsAnArchiveChangedByLibzip)
     ASSERT_TRUE(oddFile.setFileTime(odd, QFileDevice::FileModificationTime));
     oddFile.close();
 
-    const AddOpts options = AddOpts(AddDirNames) | AddRecurseDirs;
+    const AddOpts options = AddOpts(AddDirNames) | AddRecurseDirs | (password ? AddEncrypt : AddOpts());
+    z.Password = password ? QStringLiteral("secret") : QString();
     z.AddCompLevel = 6;
     z.SetFileName(QStringLiteral("C:\\Work\\new.zip"));
     z.AddOptions = options;
@@ -791,11 +799,31 @@ TEST_F(ZipMasterTest, ANewArchiveLaysOutItsEntriesAsAnArchiveChangedByLibzip)
         ASSERT_TRUE(changed.contains(e.key()));
         EXPECT_EQ(e->central.toHex(' '), changed.value(e.key()).central.toHex(' '));
         EXPECT_EQ(e->local.toHex(' '), changed.value(e.key()).local.toHex(' '));
+        EXPECT_EQ(e->descriptor.toHex(' '), changed.value(e.key()).descriptor.toHex(' '));
+        EXPECT_EQ(e->descriptor.isEmpty(), !password || e.key().endsWith('/'));
     }
     EXPECT_TRUE(fresh.contains("Tree/Hollow/"));
     EXPECT_TRUE(fresh.contains("Tree/caf\xe9.txt"));
-    expectPeersAccept(native(QStringLiteral("C:\\Work\\new.zip")));
+    const QString made = native(QStringLiteral("C:\\Work\\new.zip"));
+    if (!password) {
+        expectPeersAccept(made);
+        return;
+    }
+    const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("secret"), QStringLiteral("-t"), made});
+    EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
+    const auto s = runTool(QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-psecret"), made});
+    EXPECT_EQ(s.exitCode, 0) << s.output.toStdString();
+    // A wrong password is told apart.
+    EXPECT_NE(runTool(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("wrong"), QStringLiteral("-t"), made}).exitCode, 0);
+    const auto python = runTool(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("import sys, zipfile\n"
+                                                                                               "z = zipfile.ZipFile(sys.argv[1])\n"
+                                                                                               "z.setpassword(b'secret')\n"
+                                                                                               "print(z.read('Tree/\u00e9t\u00e9.txt').count(b'summer'))"),
+                                                            made});
+    EXPECT_EQ(python.output.trimmed(), QStringLiteral("300"));
 }
+
+INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, ZipLayout, ::testing::Bool());
 
 // Past the limits of the first zip format (more than 65,535 entries, a file of more than 4 GiB)
 // a new archive takes Zip64 records, which the peers and the component read back.

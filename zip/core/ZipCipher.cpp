@@ -28,10 +28,18 @@ void ZipCrypto::update(uint8_t plain)
 void ZipCrypto::decrypt(uint8_t* data, size_t size)
 {
     for (size_t i = 0; i < size; ++i) {
-        const uint32_t t = (m_k2 | 2) & 0xffff;
-        const uint8_t plain = data[i] ^ static_cast<uint8_t>((t * (t ^ 1)) >> 8);
+        const uint8_t plain = data[i] ^ keyByte();
         update(plain);
         data[i] = plain;
+    }
+}
+
+void ZipCrypto::encrypt(uint8_t* data, size_t size)
+{
+    for (size_t i = 0; i < size; ++i) {
+        const uint8_t plain = data[i];
+        data[i] = plain ^ keyByte();
+        update(plain);
     }
 }
 
@@ -39,6 +47,12 @@ bool ZipCrypto::openHeader(uint8_t* header, uint8_t check)
 {
     decrypt(header, 12);
     return header[11] == check;
+}
+
+void ZipCrypto::sealHeader(uint8_t* header, uint8_t check)
+{
+    header[11] = check;
+    encrypt(header, 12);
 }
 
 size_t WinZipAes::keySize(int strength)

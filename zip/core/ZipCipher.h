@@ -20,9 +20,18 @@ public:
     // then most likely right: one wrong password in 256 passes).
     bool openHeader(uint8_t* header, uint8_t check);
     void decrypt(uint8_t* data, size_t size);
+    // The header an entry's encrypted data starts with: `header` holds 11 random bytes, the
+    // twelfth becomes `check`, and all twelve are encrypted in place.
+    void sealHeader(uint8_t* header, uint8_t check);
+    void encrypt(uint8_t* data, size_t size);
 
 private:
     void update(uint8_t plain);
+    uint8_t keyByte() const
+    {
+        const uint32_t t = (m_k2 | 2) & 0xffff;
+        return static_cast<uint8_t>((t * (t ^ 1)) >> 8);
+    }
     uint32_t m_k0 = 0x12345678, m_k1 = 0x23456789, m_k2 = 0x34567890;
 };
 

@@ -22,6 +22,9 @@ constexpr size_t kLocatorSize = 20;
 
 constexpr uint16_t kZip64Field = 0x0001;
 constexpr uint16_t kExtendedTimeField = 0x5455;
+constexpr uint16_t kEncryptedFlag = 0x0001;
+constexpr uint16_t kDescriptorFlag = 0x0008;  // the figures also follow the data
 constexpr uint16_t kUtf8Flag = 0x0800;
+constexpr size_t kCryptHeaderSize = 12;  // before the data of a traditionally encrypted entry
 
 } // namespace kvr::zipcore::format

@@ -296,10 +296,34 @@ std::string parseCentral(const std::vector<uint8_t>& cd, uint64_t count, bool zi
 // take (its local header's fixed part and its compressed data) may not meet another's.
 void markOverlaps(std::vector<Entry>& entries, uint64_t dataEnd)
 {
+    const auto endOf = [dataEnd](const Entry& e) {
+        return std::min(dataEnd, e.localOffset + kLocalSize + std::min(e.compressedSize, dataEnd));
+    };
+    // While the entries come in the order of their data, as writers lay them out, every span
+    // claimed so far starts before the next one and only the last can reach it.
+    size_t ordered = 0;
+    uint64_t lastStart = 0, lastEnd = 0;
+    for (; ordered < entries.size(); ++ordered) {
+        Entry& e = entries[ordered];
+        if (ordered > 0 && e.localOffset <= lastStart)
+            break;
+        if (ordered > 0 && lastEnd > e.localOffset) {
+            e.overlapping = true;
+            continue;
+        }
+        lastStart = e.localOffset;
+        lastEnd = endOf(e);
+    }
+    if (ordered == entries.size())
+        return;
     std::map<uint64_t, uint64_t> taken;  // start -> end of the spans claimed so far
-    for (Entry& e : entries) {
+    for (size_t i = 0; i < ordered; ++i)
+        if (!entries[i].overlapping)
+            taken.emplace(entries[i].localOffset, endOf(entries[i]));
+    for (size_t i = ordered; i < entries.size(); ++i) {
+        Entry& e = entries[i];
         const uint64_t start = e.localOffset;
-        const uint64_t end = std::min(dataEnd, start + kLocalSize + std::min(e.compressedSize, dataEnd));
+        const uint64_t end = endOf(e);
         auto next = taken.lower_bound(start);
         const bool meetsNext = next != taken.end() && next->first < end;
         bool meetsPrevious = false;

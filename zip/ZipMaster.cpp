@@ -217,12 +217,19 @@ public:
         // The files found up to `end` join the write (those a later file took the place of never).
         void handUpTo(qsizetype end)
         {
-            const bool talking = m_z->Verbose || m_z->Trace;
             for (; m_handed < end; ++m_handed) {
                 const auto number = static_cast<quint32>(m_handed);
                 const FoundFiles::File& f = m_found.at(number);
                 if (f.superseded)
                     continue;
+                const bool talking = (m_z->Verbose || m_z->Trace) && m_handed >= m_saidUpTo;
+                if (std::binary_search(m_namedBefore.cbegin(), m_namedBefore.cend(), number)) {
+                    // Named by the write given up: left out again, without a word.
+                    ++m_files;
+                    ++m_failed;
+                    m_totalSize += f.size;
+                    continue;
+                }
                 Item item{number, -1, false};
                 if (!f.folderEntry && !f.link) {
                     item.store = m_level == 0 || storeSuffix(m_z->AddStoreSuffixes, m_found.name(number));
@@ -241,6 +248,36 @@ public:
                     m_z->info(msg::Adding, m_z->InfoTexts ? m_found.dos(number) : QString());
                 m_items.push_back(item);
             }
+        }
+
+        // A later spec's file takes the place of file `number`: its entry is left out, unless it
+        // is written already (false).
+        bool giveUp(quint32 number)
+        {
+            if (number >= m_handed)
+                return true;  // never handed over
+            const auto item = std::lower_bound(m_items.begin() + qsizetype(m_next), m_items.end(), number,
+                                               [](const Item& i, quint32 n) { return i.number < n; });
+            if (item == m_items.end() || item->number != number || (item == m_items.begin() + qsizetype(m_next) && m_large))
+                return false;
+            const FoundFiles::File& f = m_found.at(number);
+            if (!f.folderEntry && !f.link) {
+                --m_files;
+                m_totalSize -= f.size;
+            }
+            return true;
+        }
+
+        // What a write given up (see giveUp) has said: a write begun again after it says it once.
+        struct Said {
+            qsizetype upTo = 0;           // the files it announced
+            std::vector<quint32> named;   // those it named as left out, in order
+        };
+        Said said() const { return {m_handed, m_leftOut}; }
+        void saidBefore(Said said)
+        {
+            m_saidUpTo = said.upTo;
+            m_namedBefore = std::move(said.named);
         }
 
         // The search is over: the totals are known. The files written meanwhile are reported now,
@@ -269,6 +306,16 @@ public:
                     break;
                 }
                 const Item& item = m_items[m_next];
+                if (m_found.at(item.number).superseded) {
+                    // A later spec's file took its place before it was written.
+                    if (item.job >= 0)
+                        m_ahead.release(item.job);
+                    if (!m_largeAhead.empty() && m_largeAhead.front() == m_next)
+                        m_largeAhead.pop_front();
+                    m_primed.erase(m_next);
+                    ++m_next;
+                    continue;
+                }
                 if (isLarge(item)) {
                     // Written as its chunks come: while the search goes on, only what is done.
                     bool finished = false;
@@ -399,6 +446,7 @@ public:
         void leftOut(quint32 number, bool reading, int cause)
         {
             ++m_failed;
+            m_leftOut.push_back(number);
             if (reading)
                 m_z->error(msg::ReadError, m_found.dos(number), zip::failureText(cause != 0 ? cause : EIO));
             else
@@ -627,6 +675,9 @@ public:
         std::unordered_map<size_t, std::unique_ptr<DeflateStream>> m_primed;
         QByteArray m_buffer{1024 * 1024, Qt::Uninitialized};
         qsizetype m_handed = 0;
+        qsizetype m_saidUpTo = 0;            // files a write given up announced already
+        std::vector<quint32> m_namedBefore;  // and named as left out
+        std::vector<quint32> m_leftOut;      // named here as left out, in order
         int m_files = 0;
         int m_failed = 0;
         qint64 m_totalSize = 0;
@@ -1445,13 +1496,18 @@ int TZipMaster::Add()
     FoundFiles found;
     found.storedNames = dirNames;
     found.mayRepeat = specs.size() > 1 || !dirNames;
-    // A new archive is written while the search goes on, unless a later spec of a list may yet
-    // take the place of a file found before (then once the search is over).
+    // A new archive is written while the search goes on.
     const bool writeNew = !existed;
     std::optional<Impl::NewWrite> fresh;
-    if (writeNew)
+    const auto newWrite = [&] {
         fresh.emplace(this, found, held, std::clamp(AddCompLevel, 0, 9), archiveNative, encrypt ? passwordBytes(Password) : QByteArray());
-    const bool streaming = writeNew && FSpecList.size() <= 1;
+    };
+    if (writeNew)
+        newWrite();
+    bool streaming = writeNew;
+    // A later spec's file took the place of one whose entry was written: the archive is written
+    // again once the search is over.
+    bool writeAgain = false;
 
     // Whether the file is taken (a file seen before through another path counts as taken).
     // The file's paths are made only when they are needed: most files need neither.
@@ -1493,6 +1549,10 @@ int TZipMaster::Add()
                 return true;
             }
             supersedes = true;
+            if (streaming && !fresh->giveUp(static_cast<quint32>(before))) {
+                streaming = false;
+                writeAgain = true;
+            }
         }
         if (S_ISLNK(st.st_mode)) {
             found.dropLast();
@@ -1792,6 +1852,12 @@ int TZipMaster::Add()
     };
 
     if (writeNew) {
+        if (writeAgain) {
+            Impl::NewWrite::Said said = fresh->said();
+            fresh.reset();  // its archive goes
+            newWrite();
+            fresh->saidBefore(std::move(said));
+        }
         fresh->handUpTo(found.size());
         fresh->announce();
         bool closed = false;

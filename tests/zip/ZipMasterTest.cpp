@@ -471,6 +471,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct SpecListCase {
     const char* name;
     QList<TZipMaster::AddSpec> specs;
+    // C:\Data\Many holds 1,500 files, and C:\Other\Data\Many\f000.txt another first one: its
+    // entry is written while the search goes on, before a later spec takes its place.
+    bool many = false;
 };
 class ZipSpecList : public ZipMasterTest, public ::testing::WithParamInterface<SpecListCase> {
 protected:
@@ -498,6 +501,11 @@ protected:
 TEST_P(ZipSpecList, AListOfSpecsIsWrittenOnceAsOneAddPerSpecWouldWriteIt)
 {
     m.writeFile(QStringLiteral("C:\\Data\\Sub\\readme.txt"), "another readme");
+    if (GetParam().many) {
+        for (int i = 0; i < 1500; ++i)
+            m.writeFile(QStringLiteral("C:\\Data\\Many\\f%1.txt").arg(i, 4, 10, QChar(u'0')), QByteArray("file ").repeated(i + 1));
+        m.writeFile(QStringLiteral("C:\\Other\\Data\\Many\\f0000.txt"), "the first file, from another folder");
+    }
     QDir().mkpath(native(QStringLiteral("C:\\Data\\Empty")));
     QDir().mkpath(native(QStringLiteral("C:\\Work")));
     const QList<TZipMaster::AddSpec>& specs = GetParam().specs;
@@ -521,11 +529,45 @@ TEST_P(ZipSpecList, AListOfSpecsIsWrittenOnceAsOneAddPerSpecWouldWriteIt)
     z.AddOptions = AddOpts(AddDirNames);
     z.FSpecList = specs;
     rec.events.clear();
+    int seen = 0;
+    std::vector<Entry> expected = each;
+    int expectedCount = eachCount;
+    if (GetParam().many) {
+        // The search waits a moment once well into the folder: the compressors are done with
+        // its first files, whose entries are then written before the search goes on. One file
+        // goes once found: it is named once, though the archive is written twice.
+        const QString gone = native(QStringLiteral("C:\\Data\\Many\\f0500.txt"));
+        const quint64 goneInode = inodeOf(gone);
+        z.IsHeldOpen = [gone, goneInode, &seen](quint64, quint64 inode) {
+            if (inode == goneInode)
+                QFile::remove(gone);
+            if (++seen == 1000)
+                QThread::msleep(300);
+            return false;
+        };
+        std::erase_if(expected, [](const Entry& e) { return e.name == QStringLiteral("Data\\Many\\f0500.txt"); });
+        --expectedCount;
+    }
     EXPECT_EQ(z.Add(), 0);
-    EXPECT_EQ(entries(), each);
-    EXPECT_EQ(z.SuccessCnt(), eachCount);
+    EXPECT_EQ(entries(), expected);
+    EXPECT_EQ(z.SuccessCnt(), expectedCount);
+    EXPECT_EQ(rec.messages(msg::FileVanished).size(), GetParam().many ? 1 : 0);
     EXPECT_EQ(rec.progressCount(EndOfBatch), 1);
     expectPeersAccept(native(QStringLiteral("C:\\Work\\list.zip")));
+    // Each file is announced once and counted once, however the archive was written.
+    const QStringList added = rec.newFiles();
+    EXPECT_EQ(added.size(), QSet<QString>(added.cbegin(), added.cend()).size());
+    qint64 totalFiles = -1;
+    for (const auto& e : rec.events)
+        if (e.kind == QStringLiteral("progress") && e.type == TotalFiles2Process)
+            totalFiles = e.size;
+    EXPECT_EQ(totalFiles, added.size());
+    if (GetParam().many) {
+        int said = 0;
+        for (const auto& e : rec.events)
+            said += e.kind == QStringLiteral("message") && e.type == 0 && e.text.contains(QStringLiteral("f0001.txt"));
+        EXPECT_EQ(said, 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -544,7 +586,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {{QStringLiteral("C:\\Data\\*.*"), {}, true},
                       {QStringLiteral("C:\\Data\\Sub\\*.txt"), {}, false},
                       {QStringLiteral("C:\\Data\\gone.txt"), {}, true},
-                      {QStringLiteral("C:\\Data\\Sub\\readme.txt"), {}, true}}}),
+                      {QStringLiteral("C:\\Data\\Sub\\readme.txt"), {}, true}}},
+        SpecListCase{"AStoredNameTakenAfterItsEntryIsWritten",
+                     {{QStringLiteral("C:\\Data\\Many\\*.*"), {}, false},
+                      {QStringLiteral("Data\\Many\\f0000.txt"), QStringLiteral("C:\\Other\\"), false},
+                      {QStringLiteral("C:\\Data\\readme.txt"), {}, false}},
+                     true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ZipMasterTest, EncryptedArchivesOpenWithPeersAndWrongPasswordsAreReported)

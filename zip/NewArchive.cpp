@@ -238,11 +238,11 @@ bool NewArchive::putDescriptor(const Written& w)
     return put(d.constData(), d.size());
 }
 
-bool NewArchive::add(const NewEntry& entry, quint32 crc, qint64 size, QByteArrayView data, bool encrypted)
+bool NewArchive::add(const NewEntry& entry, quint32 crc, qint64 size, QByteArrayView data, bool alreadyEncrypted)
 {
     Written w{entry.name, entry.method, entry.dosTime, entry.mtime, entry.externalAttributes};
     w.encrypted = entry.encrypted;
-    const bool encryptHere = w.encrypted && !encrypted;
+    const bool encryptHere = w.encrypted && !alreadyEncrypted;
     w.crc = crc;
     w.size = size;
     w.packed = data.size() + (encryptHere ? qsizetype(kCryptHeaderSize) : 0);

@@ -48,9 +48,9 @@ public:
     bool open();
     // Whether a file the search finds is this archive growing under its temporary name.
     bool isItself(const struct stat& st) const { return m_device != 0 && st.st_dev == m_device && st.st_ino == m_inode; }
-    // An entry whose data is at hand (compressed as its method says; `encrypted`: an encrypted
-    // entry's data already encrypted, by encryptEntryData).
-    bool add(const NewEntry& entry, quint32 crc, qint64 size, QByteArrayView data, bool encrypted = false);
+    // An entry whose data is at hand (compressed as its method says; `alreadyEncrypted`: an
+    // encrypted entry's data is so already, by encryptEntryData).
+    bool add(const NewEntry& entry, quint32 crc, qint64 size, QByteArrayView data, bool alreadyEncrypted = false);
     // An entry whose data follows in pieces: begin(), write() as often as needed, then finish()
     // with the figures, which go into its header; or drop() to leave it out. `sizeAtMost`: the
     // file's size, which tells whether its header needs room for Zip64 sizes.

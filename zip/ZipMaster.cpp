@@ -1958,6 +1958,16 @@ int TZipMaster::Add()
     // Each file is opened once, by the read that compresses it: one that cannot be opened stops
     // the write, which then leaves it out (below).
     ahead->reserve(toWrite.size());
+    // libzip writes the entries in the order of their index (those an update replaces where they
+    // stand, the new ones after them): the compressors take the files in that order, so that
+    // what they hold ahead is what is written next.
+    std::vector<AddSource*> toDeflate;
+    const auto deflateInWritingOrder = [&] {
+        std::stable_sort(toDeflate.begin(), toDeflate.end(), [](const AddSource* a, const AddSource* b) { return a->index < b->index; });
+        for (AddSource* d : toDeflate)
+            d->job = ahead->add(d->number, d->size(), context.level);
+        toDeflate.clear();
+    };
     for (size_t i = 0; i < toWrite.size(); ++i) {
         const quint32 number = toWrite[i].first;
         const FoundFiles::File& c = found.at(number);
@@ -2018,7 +2028,7 @@ int TZipMaster::Add()
             say(msg::StoredOnly, number);
         } else {
             zip_set_file_compression(za, uidx, ZIP_CM_DEFLATE, static_cast<zip_uint32_t>(context.level));
-            s.job = ahead->add(number, c.size, context.level);
+            toDeflate.push_back(&s);
         }
         zip_file_set_external_attributes(za, uidx, 0, ZIP_OPSYS_UNIX, (S_IFREG | c.mode) << 16);
         setExtendedTime(za, uidx, c.mtime, existing >= 0);
@@ -2030,6 +2040,7 @@ int TZipMaster::Add()
         totalSize += c.size;
         pumpEvents();
     }
+    deflateInWritingOrder();
 
     const int count = static_cast<int>(sources.size());
     progress(TotalFiles2Process, QString(), count);
@@ -2104,9 +2115,10 @@ int TZipMaster::Add()
                 Impl::notTaken(this, found.dos(s.number), gone[i]);
                 leaveOut(s);
             } else if (s.job >= 0) {
-                s.job = ahead->add(s.number, s.size(), context.level);
+                toDeflate.push_back(&s);
             }
         }
+        deflateInWritingOrder();
     }
     int result = 0;
     if (!closed) {

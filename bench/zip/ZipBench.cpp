@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDateTime>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -105,6 +106,17 @@ QByteArray binaryBlock(QDirIterator& libs, qint64 size)
         if (f.open(QIODevice::ReadOnly))
             out.append(f.read(size - out.size()));
     }
+    return out;
+}
+
+// The tree's files, in a stable order.
+QStringList treeFiles(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    out.sort();
     return out;
 }
 
@@ -237,6 +249,30 @@ int main(int argc, char** argv)
 
         m = spawnAndWait({self, QStringLiteral("--run"), tree, all, QString::number(level), QStringLiteral("update")}, dir);
         rows.append({QStringLiteral("ours, update unchanged"), level, m, sizeOf(all)});
+
+        // Every other file changed, and a new file beside each of the others: the update writes
+        // changed and new entries interleaved in the order of the search.
+        const QStringList files = treeFiles(tree);
+        for (int i = 0; i < files.size(); ++i) {
+            if (i % 2 == 0) {
+                QFile f(files.at(i));
+                if (f.open(QIODevice::Append))
+                    f.write("+");
+                f.close();
+                f.open(QIODevice::Append);
+                f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+            } else {
+                QFile::copy(files.at(i), files.at(i) + QStringLiteral(".new"));
+            }
+        }
+        m = spawnAndWait({self, QStringLiteral("--run"), tree, all, QString::number(level), QStringLiteral("update")}, dir);
+        rows.append({QStringLiteral("ours, update half new"), level, m, sizeOf(all)});
+        for (int i = 0; i < files.size(); ++i) {
+            if (i % 2 == 0)
+                QFile(files.at(i)).resize(QFileInfo(files.at(i)).size() - 1);
+            else
+                QFile::remove(files.at(i) + QStringLiteral(".new"));
+        }
     }
 
     std::printf("\n%-24s %5s %9s %14s %10s %9s %9s %7s\n", "tool", "level", "seconds", "bytes", "peak MB", "time/zip",

@@ -240,8 +240,7 @@ bool NewArchive::putDescriptor(const Written& w)
 
 bool NewArchive::add(const NewEntry& entry, quint32 crc, qint64 size, QByteArrayView data, bool alreadyEncrypted)
 {
-    Written w{entry.name, entry.method, entry.dosTime, entry.mtime, entry.externalAttributes};
-    w.encrypted = entry.encrypted;
+    Written w{entry};
     const bool encryptHere = w.encrypted && !alreadyEncrypted;
     w.crc = crc;
     w.size = size;
@@ -261,8 +260,7 @@ bool NewArchive::add(const NewEntry& entry, quint32 crc, qint64 size, QByteArray
 
 bool NewArchive::begin(const NewEntry& entry, qint64 sizeAtMost)
 {
-    m_begun = Written{entry.name, entry.method, entry.dosTime, entry.mtime, entry.externalAttributes};
-    m_begun.encrypted = entry.encrypted;
+    m_begun = Written{entry};
     m_begun.offset = position();
     const qint64 packed = packedAtMost(sizeAtMost, entry.method) + (entry.encrypted ? qint64(kCryptHeaderSize) : 0);
     m_begun.localZip64 = sizeAtMost >= kMax32 || packed >= kMax32;

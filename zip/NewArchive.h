@@ -68,18 +68,13 @@ public:
     int systemError() const { return m_error; }
 
 private:
-    struct Written {
-        QByteArray name;
-        quint16 method;
-        quint32 dosTime;
-        qint64 mtime;
-        quint32 externalAttributes;
+    // An entry as it was given, with what writing it told.
+    struct Written : NewEntry {
         quint32 crc = 0;
         qint64 size = 0;
         qint64 packed = 0;
         qint64 offset = 0;
         bool localZip64 = false;
-        bool encrypted = false;
     };
 
     QByteArray localHeader(const Written& w) const;

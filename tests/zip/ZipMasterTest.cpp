@@ -81,12 +81,14 @@ protected:
         return z.Add();
     }
 
-    // unzip -t and 7z t both accept the archive.
-    static void expectPeersAccept(const QString& arch)
+    // unzip -t and 7z t both accept the archive (given its password, if any).
+    static void expectPeersAccept(const QString& arch, const QString& password = {})
     {
-        const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), arch});
+        const QStringList unzipPassword = password.isEmpty() ? QStringList() : QStringList{QStringLiteral("-P"), password};
+        const QStringList sevenPassword = password.isEmpty() ? QStringList() : QStringList{QStringLiteral("-p") + password};
+        const auto u = runTool(QStringLiteral("unzip"), unzipPassword + QStringList{QStringLiteral("-t"), arch});
         EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
-        const auto s = runTool(QStringLiteral("7z"), {QStringLiteral("t"), arch});
+        const auto s = runTool(QStringLiteral("7z"), QStringList{QStringLiteral("t")} + sevenPassword + QStringList{arch});
         EXPECT_EQ(s.exitCode, 0) << s.output.toStdString();
     }
 
@@ -602,10 +604,7 @@ TEST_F(ZipMasterTest, EncryptedArchivesOpenWithPeersAndWrongPasswordsAreReported
     for (const ZipDirEntry& e : z.ZipContents())
         EXPECT_TRUE(e.Encrypted) << e.FileName.toStdString();
     const QString arch = native(QStringLiteral("C:\\Work\\arch.zip"));
-    const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("s3cret pw"), QStringLiteral("-t"), arch});
-    EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
-    const auto s = runTool(QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-ps3cret pw"), arch});
-    EXPECT_EQ(s.exitCode, 0) << s.output.toStdString();
+    expectPeersAccept(arch, QStringLiteral("s3cret pw"));
     const auto bad = runTool(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("nope"), QStringLiteral("-t"), arch});
     EXPECT_NE(bad.exitCode, 0);
 
@@ -852,14 +851,9 @@ TEST_P(ZipLayout, ANewArchiveLaysOutItsEntriesAsAnArchiveChangedByLibzip)
     EXPECT_TRUE(fresh.contains("Tree/Hollow/"));
     EXPECT_TRUE(fresh.contains("Tree/caf\xe9.txt"));
     const QString made = native(QStringLiteral("C:\\Work\\new.zip"));
-    if (!password) {
-        expectPeersAccept(made);
+    expectPeersAccept(made, z.Password);
+    if (!password)
         return;
-    }
-    const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("secret"), QStringLiteral("-t"), made});
-    EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
-    const auto s = runTool(QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-psecret"), made});
-    EXPECT_EQ(s.exitCode, 0) << s.output.toStdString();
     // A wrong password is told apart.
     EXPECT_NE(runTool(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("wrong"), QStringLiteral("-t"), made}).exitCode, 0);
     const auto python = runTool(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("import sys, zipfile\n"
@@ -1176,10 +1170,11 @@ TEST_F(ZipMasterTest, LargeFilesInARowComeOutWholeAndEachByteIsCountedOnce)
     const QString arch = native(QStringLiteral("C:\\Work\\arch.zip"));
     expectPeersAccept(arch);
     for (const ZipDirEntry& e : z.ZipContents()) {
-        if (e.FileName.endsWith(QStringLiteral(".png")))
+        if (e.FileName.endsWith(QStringLiteral(".png"))) {
             EXPECT_EQ(e.CompressedSize, e.UncompressedSize);  // stored by its suffix
-        else if (e.UncompressedSize > 1024 * 1024)
+        } else if (e.UncompressedSize > 1024 * 1024) {
             EXPECT_LT(e.CompressedSize, e.UncompressedSize) << e.FileName.toStdString();
+        }
     }
     QDir().mkpath(native(QStringLiteral("C:\\Out")));
     z.ExtrBaseDir = QStringLiteral("C:\\Out");
@@ -1203,10 +1198,7 @@ TEST_F(ZipMasterTest, LargeFileDeflatedInChunksComesOutIntact)
     EXPECT_EQ(addAll(AddOpts(AddEncrypt), {QStringLiteral("C:\\Large\\*.*")}), 0);
     EXPECT_EQ(z.SuccessCnt(), 2);
     const QString arch = native(QStringLiteral("C:\\Work\\arch.zip"));
-    const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("pw"), QStringLiteral("-t"), arch});
-    EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
-    const auto s = runTool(QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-ppw"), arch});
-    EXPECT_EQ(s.exitCode, 0) << s.output.toStdString();
+    expectPeersAccept(arch, QStringLiteral("pw"));
     QDir().mkpath(native(QStringLiteral("C:\\Out")));
     z.ExtrBaseDir = QStringLiteral("C:\\Out");
     z.ExtrOptions = ExtrOpts();

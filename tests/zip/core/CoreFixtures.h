@@ -101,6 +101,7 @@ struct RawEntry {
     uint16_t flags = 0;
     uint32_t attributes = 0100644u << 16;
     int sharesDataOf = -1;             // >= 0: the central record points at that entry's local header
+    int64_t localAt = -1;              // >= 0: no local header of its own; the central record points here
 };
 
 inline std::string rawZip(const std::vector<RawEntry>& entries, const std::string& before = {})
@@ -122,6 +123,8 @@ inline std::string rawZip(const std::vector<RawEntry>& entries, const std::strin
         uint32_t offset = static_cast<uint32_t>(out.size() - before.size());
         if (e.sharesDataOf >= 0) {
             offset = offsets.at(static_cast<size_t>(e.sharesDataOf));
+        } else if (e.localAt >= 0) {
+            offset = static_cast<uint32_t>(e.localAt);
         } else {
             le32(out, 0x04034b50);
             le16(out, 10);

@@ -7,6 +7,7 @@
 #include "platform/plain/Text.h"
 #include "tests/zip/core/CoreFixtures.h"
 #include "zip/core/EntryReader.h"
+#include "zip/core/ZipFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -307,64 +308,13 @@ TEST(ZipCore, EntriesSharingTheirDataAreRefused)
 TEST(ZipCore, AnEntryInsideTheDataOfTheOneBeforeIsRefused)
 {
     TempDir d;
-    const auto le16 = [](std::string& b, uint32_t v) {
-        b += static_cast<char>(v & 0xff);
-        b += static_cast<char>((v >> 8) & 0xff);
-    };
-    const auto le32 = [&](std::string& b, uint32_t v) {
-        le16(b, v & 0xffff);
-        le16(b, v >> 16);
-    };
-    const auto crcOf = [](const std::string& data) {
-        return static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-    };
-    // A stored entry's local header and central record.
-    const auto records = [&](const std::string& name, const std::string& data, uint32_t offset, std::string& local,
-                             std::string& central) {
-        local.clear();
-        le32(local, 0x04034b50);
-        le16(local, 10);
-        le16(local, 0);
-        le16(local, 0);
-        le32(local, 0);
-        le32(local, crcOf(data));
-        le32(local, static_cast<uint32_t>(data.size()));
-        le32(local, static_cast<uint32_t>(data.size()));
-        le16(local, static_cast<uint32_t>(name.size()));
-        le16(local, 0);
-        local += name;
-        le32(central, 0x02014b50);
-        le16(central, 0x031e);
-        central += local.substr(4, 26);
-        le16(central, 0);
-        le16(central, 0);
-        le16(central, 0);
-        le32(central, 0100644u << 16);
-        le32(central, offset);
-        central += name;
-    };
-    std::string innerLocal, outerLocal, central;
-    const std::string inner(5000, 'B');
-    records("outer.txt", "", 0, outerLocal, central);  // its size is known once the inner entry is
-    central.clear();
-    const uint32_t innerAt = static_cast<uint32_t>(outerLocal.size());
-    std::string innerCentral;
-    records("inner.txt", inner, innerAt, innerLocal, innerCentral);
-    const std::string outerData = innerLocal + inner;
-    records("outer.txt", outerData, 0, outerLocal, central);
-    central += innerCentral;
-    std::string zip = outerLocal + outerData;
-    const uint32_t centralAt = static_cast<uint32_t>(zip.size());
-    zip += central;
-    le32(zip, 0x06054b50);
-    le16(zip, 0);
-    le16(zip, 0);
-    le16(zip, 2);
-    le16(zip, 2);
-    le32(zip, static_cast<uint32_t>(central.size()));
-    le32(zip, centralAt);
-    le16(zip, 0);
-    writeFile(d / "inside.zip", zip);
+    RawEntry inner{"inner.txt", std::string(5000, 'B')};
+    // The outer entry's data is the inner one's local header and data, as a zip of it alone
+    // begins; the inner entry's central record points into it.
+    using kvr::zipcore::format::kLocalSize;
+    const RawEntry outer{"outer.txt", rawZip({inner}).substr(0, kLocalSize + inner.name.size() + inner.data.size())};
+    inner.localAt = static_cast<int64_t>(kLocalSize + outer.name.size());
+    writeFile(d / "inside.zip", rawZip({outer, inner}));
     Recorder events;
     const ExtractResult r = extractAll(d / "inside.zip", into(d), events);
     EXPECT_EQ(r.done, 1);

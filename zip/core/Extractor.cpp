@@ -35,6 +35,10 @@ constexpr int kPasswordTries = 3;
 // flushed once for many small files instead of once for each; a batch is kept once it holds as
 // many files as may be held open, or this many bytes, and at the end.
 constexpr int64_t kBatchBytes = 64 << 20;
+// Jobs go to the workers a few at a time: waking a worker for each small entry costs the calling
+// thread more than the entry costs the worker.
+constexpr size_t kHandOverJobs = 32;
+constexpr uint64_t kHandOverBytes = 256 * 1024;
 
 // Read where the kernel shows it: setting and restoring it would race with other threads
 // creating files.
@@ -302,6 +306,8 @@ private:
 
     bool idle()
     {
+        if (!m_toHandOver.empty())
+            return false;
         const std::lock_guard lock(m_mutex);
         return m_jobs.empty() && m_busy == 0 && m_finished.empty();
     }
@@ -309,6 +315,8 @@ private:
     // Takes the workers' outcomes, waiting up to `waitMs` for one when none is there yet.
     void collect(int waitMs)
     {
+        if (waitMs > 0)
+            handOver();  // what is waited for may not have gone yet
         std::vector<std::pair<size_t, Outcome>> finished;
         {
             std::unique_lock lock(m_mutex);
@@ -583,11 +591,26 @@ private:
         }
         if (!job.target.empty())
             m_inFlight[job.target] = job.seq;
+        const bool now = job.probe;
+        m_handOverBytes += job.entry->compressedSize;
+        m_toHandOver.push_back(std::move(job));
+        if (now || m_toHandOver.size() >= kHandOverJobs || m_handOverBytes >= kHandOverBytes)
+            handOver();
+    }
+
+    // The jobs submitted since the last hand-over go to the workers.
+    void handOver()
+    {
+        if (m_toHandOver.empty())
+            return;
         {
             const std::lock_guard lock(m_mutex);
-            m_jobs.push_back(std::move(job));
+            for (Job& job : m_toHandOver)
+                m_jobs.push_back(std::move(job));
         }
-        m_jobReady.notify_one();
+        m_toHandOver.clear();
+        m_handOverBytes = 0;
+        m_jobReady.notify_one();  // the worker woken wakes another while jobs are left
     }
 
     void startWorkers()
@@ -628,6 +651,8 @@ private:
                 job = std::move(m_jobs.front());
                 m_jobs.pop_front();
                 ++m_busy;
+                if (!m_jobs.empty())
+                    m_jobReady.notify_one();
             }
             if (!job.kept.empty()) {
                 keepFiles(job.kept);
@@ -717,6 +742,8 @@ private:
     std::unordered_set<std::string> m_batchTargets;
     int64_t m_batchBytes = 0;
     std::unique_ptr<uint8_t[]> m_buffer;  // without workers
+    std::vector<Job> m_toHandOver;         // submitted, not yet handed to the workers
+    uint64_t m_handOverBytes = 0;
 
     // Shared with the workers.
     std::mutex m_mutex;

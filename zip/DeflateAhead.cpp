@@ -22,9 +22,6 @@ constexpr qint64 kMaxBytesAhead = 64LL * 1024 * 1024;
 constexpr qint64 kStreamChunk = 1024 * 1024;
 constexpr qsizetype kDictionary = 32 * 1024;
 
-// What a job keeps in memory until it is released.
-qint64 heldBytes(qint64 size) { return size > DeflateAhead::kMaxFileSize ? 0 : size; }
-
 // One chunk of a stream: primed with the bytes before it, ended by a sync flush or, for the
 // last one, the end of the stream. Its CRC is taken here too, off the thread that reads.
 DeflateStream::Chunk deflateChunk(const QByteArray& input, const QByteArray& dictionary, int level, bool last)
@@ -337,10 +334,10 @@ void DeflateAhead::startFrom(int job)
             jobs[i]->slot = static_cast<quint16>(i);
         }
         m_batches.emplace(batch.get(), batch);
-        m_pool.start([batch, work = std::move(work), password = m_password] {
+        m_pool.start([batch, work = std::move(work), password = m_password, streamAbove = m_streamAbove] {
             for (size_t i = 0; i < work.size(); ++i) {
                 const Work& w = work[i];
-                batch->results[i] = w.size > kMaxFileSize ? checksumFile(w.file, w.size) : deflateFile(w.file, w.size, w.level);
+                batch->results[i] = w.size > streamAbove ? checksumFile(w.file, w.size) : deflateFile(w.file, w.size, w.level);
                 Deflated& d = batch->results[i];
                 // Left to the writer when the system gives no random bytes for the header.
                 if (!password.isEmpty() && !d.streamed && d.opened && !d.readError)
@@ -358,7 +355,7 @@ void DeflateAhead::startFrom(int job)
         m_bytesAhead += heldBytes(j.size);
         work.push_back({m_pathOf(j.number), j.size, j.level, j.dosTime});
         jobs.push_back(&j);
-        batchBytes += std::min(j.size, kMaxFileSize);
+        batchBytes += std::min(j.size, m_streamAbove);
     };
     if (Job& j = m_jobs[static_cast<size_t>(job)]; job < m_next && !j.started && !j.released) {
         // Passed over when a later file was asked for first (libzip writes the entries an update

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -113,13 +114,16 @@ public:
     // The workers also encrypt what they make, each file's data behind a header of its own
     // (traditional PKWARE), for an archive whose writer takes it as it is.
     void encryptWith(const QByteArray& password) { m_password = password; }
+    // Files above `size` are only checksummed ahead (`streamed`): their data is deflated in chunks
+    // on every core when it is written, instead of by one worker into memory. kMaxFileSize unless set.
+    void streamAbove(qint64 size) { m_streamAbove = std::min(size, kMaxFileSize); }
     // Registers the next file in writing order; returns its job, -1 when it is not taken.
     // Level 0 reads the file into memory as it is. `dosTime`: the entry's, for its encryption.
     int add(quint32 number, qint64 size, int level, quint32 dosTime = 0);
     // The file deflated when it is done, else null at once; the files after it keep starting.
     std::shared_ptr<const Deflated> poll(int job);
     // The deflated file (waiting for it, and starting the next ones); null once released.
-    // A file above kMaxFileSize comes back `streamed`: its CRC only.
+    // A file above the streamed size comes back `streamed`: its CRC only.
     std::shared_ptr<const Deflated> take(int job);
     void release(int job);
     QThreadPool* pool() { return &m_pool; }
@@ -130,6 +134,8 @@ private:
     static constexpr qint64 kBatchBytes = 512 * 1024;
 
     void startFrom(int job);
+    // What a job keeps in memory until it is released.
+    qint64 heldBytes(qint64 size) const { return size > m_streamAbove ? 0 : size; }
 
     // Files handed to a worker together; their results, in order, as they are done.
     struct Batch {
@@ -156,6 +162,7 @@ private:
 
     std::function<FileAt(quint32)> m_pathOf;
     QByteArray m_password;
+    qint64 m_streamAbove = kMaxFileSize;
     std::vector<Job> m_jobs;
     // The batches not yet released whole (a worker holds its own until it is done).
     std::unordered_map<const Batch*, std::shared_ptr<Batch>> m_batches;

@@ -790,6 +790,12 @@ public:
             }
             return 0;
         case ZIP_SOURCE_STAT: {
+            // After a failed read: libzip's traditional encryption takes the failure for the end
+            // of the data, its last look at the entry's figures fails the write.
+            if (s->unstable || s->readFailure) {
+                zip_error_set(&s->error, ZIP_ER_READ, s->readFailure ? s->readFailure : EIO);
+                return -1;
+            }
             auto* st = static_cast<zip_stat_t*>(data);
             zip_stat_init(st);
             // While libzip writes, the entry comes compressed from the workers when they could read it.
@@ -971,6 +977,7 @@ public:
     // The entries an update keeps, their data read against their CRC: the damaged ones whose
     // files were found (`keptFor`, by entry) join `toWrite` and StoredAgain(), the others stay in
     // DamagedEntries(). An archive checked by the last update add and unchanged since is known.
+    static constexpr uint64_t kReadFirstFrom = 4 * 1024 * 1024;
     static void checkKept(TZipMaster* z, zip_t* za, const zipcore::Directory& directory,
                           const std::unordered_map<zip_uint64_t, quint32>& keptFor,
                           std::vector<std::pair<quint32, zip_int64_t>>& toWrite)
@@ -988,6 +995,11 @@ public:
             for (const zipcore::Entry& e : directory.entries)
                 if (!written[e.index] && !e.isDirectory())
                     chosen.push_back(e.index);
+            // One entry is read by one thread: the large ones go first, so that the last of them
+            // does not keep one core reading while the others are done.
+            const auto large = [&](uint32_t i) { return directory.entries[i].size >= kReadFirstFrom; };
+            const auto small = std::stable_partition(chosen.begin(), chosen.end(), large);
+            std::sort(chosen.begin(), small, [&](uint32_t a, uint32_t b) { return directory.entries[a].size > directory.entries[b].size; });
             const int fd = ::open(QFile::encodeName(nativePath(z->m_zipFileName)).constData(), O_RDONLY | O_CLOEXEC);
             if (fd < 0)
                 return;  // libzip has it open: it cannot have gone
@@ -998,6 +1010,7 @@ public:
             options.threads = std::clamp(QThread::idealThreadCount(), 1, 8);
             zipcore::extract(fd, directory, chosen, options, check);
             ::close(fd);
+            std::sort(check.damaged.begin(), check.damaged.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
             for (const KeptCheck::Found& f : check.damaged) {
                 const zipcore::Entry& e = directory.entries.at(f.index);
                 damaged.append({entryName(e), f.problem, QByteArray::fromStdString(e.rawName)});
@@ -1889,6 +1902,9 @@ int TZipMaster::Add()
     // After the sources: its workers end before they go.
     const auto pathOf = [&found](quint32 number) { return FileAt{nullptr, found.native(number)}; };
     auto ahead = std::make_unique<DeflateAhead>(pathOf);
+    // A large file deflated by one worker would hold libzip, and the memory held ahead, up while
+    // the other cores idle: it is deflated in chunks on every core as libzip writes it.
+    ahead->streamAbove(DeflateAhead::kStreamedAbove);
     context.ahead = ahead.get();
     qint64 totalSize = 0;
     int links = 0;

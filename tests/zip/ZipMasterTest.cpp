@@ -1619,3 +1619,69 @@ TEST_F(ZipMasterTest, EntriesAcrossTheWriteBufferComeOutIntact)
     for (const QString& name : QDir(native(QStringLiteral("C:\\Mix"))).entryList(QDir::Files))
         EXPECT_EQ(readAll(native(QStringLiteral("C:\\Out\\") + name)), readAll(native(QStringLiteral("C:\\Mix\\") + name))) << name.toStdString();
 }
+
+// An update deflates a large changed file in chunks on every core, after a first read for its
+// CRC: the entry holds the file whole, with a password too, and one rewritten between that read
+// and its write is read again and holds what the file holds at the end.
+struct LargeUpdateCase {
+    bool password;
+    bool rewrittenAtWrite;
+};
+
+class ZipLargeUpdate : public ZipMasterTest, public ::testing::WithParamInterface<LargeUpdateCase> {};
+
+TEST_P(ZipLargeUpdate, TheChangedLargeFileComesOutWhole)
+{
+    const LargeUpdateCase c = GetParam();
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    const auto content = [](int seed) {
+        QByteArray data;
+        for (int i = 0; data.size() < 5 * 1024 * 1024 + 321; ++i)
+            data += (i % 3 == 0) ? noise(40000, seed + i) : QByteArray("log line %1\n").replace("%1", QByteArray::number(seed + i)).repeated(700);
+        data.truncate(5 * 1024 * 1024 + 321);
+        return data;
+    };
+    m.writeFile(QStringLiteral("C:\\Upd\\a.txt"), QByteArray("small text ").repeated(40));
+    const QString big = m.writeFile(QStringLiteral("C:\\Upd\\big.log"), content(1));
+    if (c.password)
+        z.Password = QStringLiteral("pw");
+    const AddOpts options = c.password ? AddOpts(AddEncrypt) : AddOpts();
+    z.AddCompLevel = 1;
+    ASSERT_EQ(addAll(options, {QStringLiteral("C:\\Upd\\*.*")}), 0);
+    m.writeFile(QStringLiteral("C:\\Upd\\big.log"), content(2));
+    QFile changed(big);
+    ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
+    changed.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    changed.close();
+    QByteArray expected = content(2);
+    bool rewritten = false;
+    if (c.rewrittenAtWrite) {
+        expected = content(3);
+        z.OnProgress = [&](TProgressType t, const QString& name, qint64) {
+            if (t == NewFile && name.endsWith(QStringLiteral("big.log")) && !rewritten) {
+                rewritten = true;
+                QFile f(big);
+                if (f.open(QIODevice::ReadWrite))
+                    f.write(expected);
+            }
+        };
+    }
+    ASSERT_EQ(addAll(options | AddUpdate, {QStringLiteral("C:\\Upd\\*.*")}), 0);
+    EXPECT_EQ(rewritten, c.rewrittenAtWrite);
+    EXPECT_EQ(z.SuccessCnt(), 1);
+    const QString arch = native(QStringLiteral("C:\\Work\\arch.zip"));
+    expectPeersAccept(arch, z.Password);
+    ASSERT_EQ(z.Count(), 2);
+    EXPECT_LT(z.DirEntry(1).CompressedSize, z.DirEntry(1).UncompressedSize * 3 / 4);
+    z.OnProgress = nullptr;
+    QDir().mkpath(native(QStringLiteral("C:\\Out")));
+    z.ExtrBaseDir = QStringLiteral("C:\\Out");
+    z.ExtrOptions = ExtrOpts();
+    z.FSpecArgs.clear();
+    EXPECT_EQ(z.Extract(), 0);
+    EXPECT_TRUE(readAll(native(QStringLiteral("C:\\Out\\big.log"))) == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZipLargeUpdate,
+                         ::testing::Values(LargeUpdateCase{false, false}, LargeUpdateCase{true, false}, LargeUpdateCase{false, true},
+                                           LargeUpdateCase{true, true}));

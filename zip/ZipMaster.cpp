@@ -38,9 +38,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <atomic>
 #include <deque>
 #include <future>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 
 namespace kvr::zip {
@@ -944,10 +946,74 @@ public:
         return name && e.rawName.substr(0, e.rawName.find('\0')) == name;
     }
 
-    // Records what an update's check finds wrong with an entry; asks nothing.
+    // The check of the entries an update keeps, their data read against their CRC, on threads of
+    // its own: begun with the add, it reads while the search goes on; the entries the search
+    // finds changed are dropped from it, being written again anyway. Records what it finds wrong
+    // with an entry; asks nothing.
     class KeptCheck final : public zipcore::ExtractEvents {
     public:
-        explicit KeptCheck(TZipMaster& z) : m_z(z) {}
+        KeptCheck(std::shared_ptr<const zipcore::Directory> directory, const QString& native, const QString& password)
+            : m_directory(std::move(directory))
+            , m_dropped(std::make_unique<std::atomic<bool>[]>(m_directory->entries.size()))
+        {
+            std::vector<uint32_t> chosen;
+            for (const zipcore::Entry& e : m_directory->entries)
+                if (!e.isDirectory())
+                    chosen.push_back(e.index);
+            // One entry is read by one thread: the large ones go first, so that the last of them
+            // does not keep one core reading while the others are done.
+            const auto large = [&](uint32_t i) { return m_directory->entries[i].size >= kReadFirstFrom; };
+            const auto small = std::stable_partition(chosen.begin(), chosen.end(), large);
+            std::sort(chosen.begin(), small, [&](uint32_t a, uint32_t b) { return m_directory->entries[a].size > m_directory->entries[b].size; });
+            m_options.test = true;
+            m_options.password = password.toStdString();
+            m_options.threads = std::clamp(QThread::idealThreadCount(), 1, 8);
+            m_options.dropped = [this](uint32_t index) { return m_dropped[index].load(std::memory_order_relaxed); };
+            m_thread = std::thread([this, chosen = std::move(chosen), path = QFile::encodeName(native)] {
+                const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+                if (fd >= 0) {
+                    zipcore::extract(fd, *m_directory, chosen, m_options, *this);
+                    ::close(fd);
+                    m_read = true;
+                }
+                m_done = true;
+            });
+        }
+        ~KeptCheck()
+        {
+            m_stop = true;
+            if (m_thread.joinable())
+                m_thread.join();
+        }
+        KeptCheck(const KeptCheck&) = delete;
+        KeptCheck& operator=(const KeptCheck&) = delete;
+
+        void drop(uint32_t index) { m_dropped[index] = true; }
+        // Waits for the check, the user's stop passed on; what it found wrong, in the entries'
+        // order, or nullopt when it could not read the archive.
+        std::optional<QList<DamagedEntry>> finish(TZipMaster* z)
+        {
+            while (!m_done) {
+                pumpEvents();
+                if (z->Cancel)
+                    m_stop = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            m_thread.join();
+            if (!m_read)
+                return std::nullopt;
+            std::sort(m_found.begin(), m_found.end(), [](const Found& a, const Found& b) { return a.index < b.index; });
+            QList<DamagedEntry> damaged;
+            for (const Found& f : m_found) {
+                const zipcore::Entry& e = m_directory->entries.at(f.index);
+                const std::string name = entryName(e).toStdString();
+                const FailureText ft = entryFailureText(zipcore::Failure{f.problem, e, f.path, f.detail}, name, name);
+                damaged.append({entryName(e), messageOf(ft.id, QString::fromStdString(ft.a1), QString::fromStdString(ft.a2)),
+                                QByteArray::fromStdString(e.rawName)});
+            }
+            return damaged;
+        }
+
         bool failed(const zipcore::Failure& f) override
         {
             using zipcore::Problem;
@@ -956,29 +1022,35 @@ public:
             if (f.problem == Problem::NeedPassword || f.problem == Problem::WrongPassword
                 || f.problem == Problem::UnsupportedMethod || f.problem == Problem::UnsupportedEncryption)
                 return true;
-            const std::string name = entryName(f.entry).toStdString();
-            const FailureText ft = entryFailureText(f, name, name);
-            damaged.push_back({messageOf(ft.id, QString::fromStdString(ft.a1), QString::fromStdString(ft.a2)), f.entry.index});
+            m_found.push_back({f.problem, f.entry.index, f.path, f.detail});
             return true;
         }
-        bool cancelled() override { return m_z.Cancel; }
-        void waiting() override { pumpEvents(); }
-
-        struct Found {
-            QString problem;
-            uint32_t index;
-        };
-        std::vector<Found> damaged;
+        bool cancelled() override { return m_stop; }
 
     private:
-        TZipMaster& m_z;
+        static constexpr uint64_t kReadFirstFrom = 4 * 1024 * 1024;
+        struct Found {
+            zipcore::Problem problem;
+            uint32_t index;
+            std::string path;
+            std::string detail;
+        };
+
+        std::shared_ptr<const zipcore::Directory> m_directory;
+        std::unique_ptr<std::atomic<bool>[]> m_dropped;
+        zipcore::ExtractOptions m_options;
+        std::vector<Found> m_found;  // by the check's thread until it is done
+        std::atomic<bool> m_stop{false};
+        std::atomic<bool> m_done{false};
+        bool m_read = false;
+        std::thread m_thread;
     };
 
-    // The entries an update keeps, their data read against their CRC: the damaged ones whose
-    // files were found (`keptFor`, by entry) join `toWrite` and StoredAgain(), the others stay in
-    // DamagedEntries(). An archive checked by the last update add and unchanged since is known.
-    static constexpr uint64_t kReadFirstFrom = 4 * 1024 * 1024;
-    static void checkKept(TZipMaster* z, zip_t* za, const zipcore::Directory& directory,
+    // The entries an update keeps, their data read against their CRC (by `check`, begun with the
+    // add): the damaged ones whose files were found (`keptFor`, by entry) join `toWrite` and
+    // StoredAgain(), the others stay in DamagedEntries(). An archive checked by the last update
+    // add and unchanged since is known.
+    static void checkKept(TZipMaster* z, zip_t* za, const zipcore::Directory& directory, KeptCheck* check,
                           const std::unordered_map<zip_uint64_t, quint32>& keptFor,
                           std::vector<std::pair<quint32, zip_int64_t>>& toWrite)
     {
@@ -991,30 +1063,15 @@ public:
         if (z->m_checked.stamp && z->m_checked.stamp == z->m_readStamp) {
             damaged = z->m_checked.damaged;
         } else {
-            std::vector<uint32_t> chosen;
-            for (const zipcore::Entry& e : directory.entries)
-                if (!written[e.index] && !e.isDirectory())
-                    chosen.push_back(e.index);
-            // One entry is read by one thread: the large ones go first, so that the last of them
-            // does not keep one core reading while the others are done.
-            const auto large = [&](uint32_t i) { return directory.entries[i].size >= kReadFirstFrom; };
-            const auto small = std::stable_partition(chosen.begin(), chosen.end(), large);
-            std::sort(chosen.begin(), small, [&](uint32_t a, uint32_t b) { return directory.entries[a].size > directory.entries[b].size; });
-            const int fd = ::open(QFile::encodeName(nativePath(z->m_zipFileName)).constData(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                return;  // libzip has it open: it cannot have gone
-            KeptCheck check(*z);
-            zipcore::ExtractOptions options;
-            options.test = true;
-            options.password = z->Password.toStdString();
-            options.threads = std::clamp(QThread::idealThreadCount(), 1, 8);
-            zipcore::extract(fd, directory, chosen, options, check);
-            ::close(fd);
-            std::sort(check.damaged.begin(), check.damaged.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
-            for (const KeptCheck::Found& f : check.damaged) {
-                const zipcore::Entry& e = directory.entries.at(f.index);
-                damaged.append({entryName(e), f.problem, QByteArray::fromStdString(e.rawName)});
-            }
+            if (!check)
+                return;
+            for (size_t i = 0; i < written.size(); ++i)
+                if (written[i])
+                    check->drop(static_cast<uint32_t>(i));
+            std::optional<QList<DamagedEntry>> found = check->finish(z);
+            if (!found)
+                return;  // it could not be opened for the check: libzip, which did, reads it
+            damaged = std::move(*found);
         }
         z->m_checked.damaged.clear();
         for (const DamagedEntry& d : std::as_const(damaged)) {
@@ -1476,6 +1533,10 @@ int TZipMaster::Add()
     if (AddOptions.testFlag(AddEncrypt) && Password.isEmpty() && !Unattended)
         GetAddPassword();
     const bool encrypt = AddOptions.testFlag(AddEncrypt) && !Password.isEmpty();
+    // The entries an update keeps are checked while the search goes on.
+    std::unique_ptr<Impl::KeptCheck> keptCheck;
+    if (existed && update && m_directory && m_directory->readable() && !(m_checked.stamp && m_checked.stamp == m_readStamp))
+        keptCheck = std::make_unique<Impl::KeptCheck>(m_directory, archiveNative, Password);
 
     // Gather the files. Folders are walked by their byte names, so every name the file system
     // holds can be stored; a symbolic link is stored as a link, never followed.
@@ -1964,7 +2025,8 @@ int TZipMaster::Add()
     }
     const bool checked = update && directory;
     if (checked)
-        Impl::checkKept(this, za, *directory, keptFor, toWrite);
+        Impl::checkKept(this, za, *directory, keptCheck.get(), keptFor, toWrite);
+    keptCheck.reset();
     keptFor = {};
     // The damaged entries to store again, until their files are written.
     QSet<QByteArray> again;

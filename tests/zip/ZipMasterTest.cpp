@@ -351,11 +351,13 @@ TEST_F(ZipMasterTest, UpdateWithoutAnExtendedTimeComparesTheDosTimeAndTheSize)
 struct KeptDamageCase {
     const char* name;
     bool sourceKept;
+    bool sourceChanged = false;  // written again anyway: neither stored again nor left damaged
 };
 class ZipUpdateDamaged : public ZipMasterTest, public ::testing::WithParamInterface<KeptDamageCase> {};
 
 // An update reads the entries it keeps against their CRC: a damaged one whose file is there is
-// stored again; one whose file is gone stays, named in DamagedEntries().
+// stored again; one whose file is gone stays, named in DamagedEntries(); one whose file changed
+// is written as any changed file.
 TEST_P(ZipUpdateDamaged, KeptEntriesAreCheckedAndADamagedOneStoredAgain)
 {
     QDir().mkpath(native(QStringLiteral("C:\\Work")));
@@ -366,9 +368,16 @@ TEST_P(ZipUpdateDamaged, KeptEntriesAreCheckedAndADamagedOneStoredAgain)
     if (!GetParam().sourceKept) {
         ASSERT_TRUE(QFile::remove(native(QStringLiteral("C:\\Data\\picture.png"))));
     }
+    if (GetParam().sourceChanged)
+        m.writeFile(QStringLiteral("C:\\Data\\picture.png"), noise(7000, 2));
     rec.events.clear();
     EXPECT_EQ(addAll(update, {QStringLiteral("C:\\Data\\*.*")}), 0);
-    if (GetParam().sourceKept) {
+    if (GetParam().sourceChanged) {
+        EXPECT_EQ(rec.newFiles(), QStringList{QStringLiteral("C:\\Data\\picture.png")});
+        EXPECT_TRUE(z.StoredAgain().isEmpty());
+        EXPECT_TRUE(z.DamagedEntries().isEmpty());
+        expectPeersAccept(arch);
+    } else if (GetParam().sourceKept) {
         EXPECT_EQ(rec.newFiles(), QStringList{QStringLiteral("C:\\Data\\picture.png")});
         ASSERT_EQ(z.StoredAgain().size(), 1);
         EXPECT_EQ(z.StoredAgain().first().problem, QStringLiteral("CRC error in Data\\picture.png"));
@@ -383,7 +392,8 @@ TEST_P(ZipUpdateDamaged, KeptEntriesAreCheckedAndADamagedOneStoredAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, ZipUpdateDamaged,
-                         ::testing::Values(KeptDamageCase{"FileThere", true}, KeptDamageCase{"FileGone", false}),
+                         ::testing::Values(KeptDamageCase{"FileThere", true}, KeptDamageCase{"FileGone", false},
+                                           KeptDamageCase{"FileChanged", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct LaterAddCase {

@@ -165,7 +165,7 @@ public:
         for (const uint32_t index : chosen) {
             if (m_stop)
                 break;
-            if (index >= m_dir.entries.size())
+            if (index >= m_dir.entries.size() || (m_options.dropped && m_options.dropped(index)))
                 continue;
             collect(0);
             if (m_events.cancelled()) {
@@ -699,7 +699,7 @@ private:
                 return fail(Problem::CannotCreateFile, job.target, file->error());
         }
         for (;;) {
-            if (m_cancel)
+            if (m_cancel || (m_options.dropped && m_options.dropped(e.index)))
                 return o;  // the temporary file goes with `file`
             const int64_t n = job.reader->read(buffer, size);
             if (n < 0)

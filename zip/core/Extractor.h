@@ -35,6 +35,10 @@ struct ExtractOptions {
     // The bytes a file may take where it is written (a simulated medium's free space); -1 for no
     // limit. Asked on the calling thread; none: no limit.
     std::function<int64_t(const std::string& target)> room;
+    // Entries no longer wanted, by index: asked before an entry is taken and, from the worker
+    // threads, while its data are read (so it must answer from any thread). A dropped entry is
+    // reported neither finished nor failed. None: every entry chosen is wanted.
+    std::function<bool(uint32_t index)> dropped;
 };
 
 enum class Problem {

@@ -419,6 +419,7 @@ private:
                 return settle(seq, failure(e, Problem::FolderInTheWay, target));
             bool replace = m_options.overwrite == Overwrite::Always;
             if (m_options.overwrite == Overwrite::Ask) {
+                handOver();  // the entries before it are written while the user answers
                 const ExtractEvents::Answer answer = m_events.askOverwrite(e, target);
                 if (answer == ExtractEvents::Answer::Stop) {
                     stop();
@@ -500,6 +501,7 @@ private:
             const bool passwordProblem = status == ReadStatus::NeedPassword || status == ReadStatus::WrongPassword;
             if (!passwordProblem || m_noMorePasswords || asked >= kPasswordTries)
                 return settle(seq, failure(e, problemOf(status), {}, reader ? reader->detail() : std::string()));
+            handOver();
             const std::optional<std::string> answer = m_events.askPassword(e, asked > 0);
             if (!answer || answer->empty()) {
                 // The other encrypted entries that the known password does not open are not asked for.

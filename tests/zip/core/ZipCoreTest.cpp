@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 using namespace kvr::zipcore;
 using namespace kvr::zipcore::test;
@@ -471,3 +473,36 @@ TEST(ZipCore, ASizePastAnyFileEndsTheLocalScan)
 }
 
 } // namespace
+
+// Stopped at the question about a file already there, answered as a user answers (not at
+// once): the entries before it are extracted while the question waits, those after it are not.
+TEST(ZipCore, StoppingAtTheOverwriteQuestionKeepsTheEntriesBefore)
+{
+    struct SlowToAnswer : Recorder {
+        Answer askOverwrite(const Entry& e, const std::string& target) override
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            return Recorder::askOverwrite(e, target);
+        }
+    };
+    TempDir d;
+    std::vector<RawEntry> entries;
+    for (int i = 0; i < 10; ++i)
+        entries.push_back({"before" + std::to_string(i) + ".txt", std::string(100 + i, 'b')});
+    entries.push_back({"there.txt", "new"});
+    for (int i = 0; i < 5; ++i)
+        entries.push_back({"after" + std::to_string(i) + ".txt", "a"});
+    writeFile(d / "some.zip", rawZip(entries));
+    writeFile(d / "out/there.txt", "mine");
+    SlowToAnswer events;
+    events.overwrite = ExtractEvents::Answer::Stop;
+    ExtractOptions o = into(d);
+    o.overwrite = Overwrite::Ask;
+    const ExtractResult r = extractAll(d / "some.zip", o, events);
+    EXPECT_TRUE(r.stopped);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(readFile(d / ("out/before" + std::to_string(i) + ".txt")), std::string(100 + i, 'b')) << i;
+    EXPECT_EQ(readFile(d / "out/there.txt"), "mine");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(fs::exists(d / ("out/after" + std::to_string(i) + ".txt"))) << i;
+}

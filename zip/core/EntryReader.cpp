@@ -11,6 +11,8 @@ namespace {
 constexpr size_t kChunk = 256 * 1024;
 using format::kLocalSize;
 using format::kSigLocal;
+using format::kCryptHeaderSize;
+using format::kDescriptorFlag;
 
 uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -96,17 +98,17 @@ ReadStatus EntryReader::open(std::string_view password)
             if (!m_aes)
                 return refuse(ReadStatus::WrongPassword);
         } else {
-            cryptoHeader = 12;
+            cryptoHeader = kCryptHeaderSize;
             if (e.compressedSize < cryptoHeader)
                 return refuse(ReadStatus::Damaged, "its encryption header is cut short");
-            uint8_t header[12];
+            uint8_t header[kCryptHeaderSize];
             if (!takeRaw(header, cryptoHeader))
                 return m_status;
             m_crypto.emplace(password);
             const uint8_t crcCheck = static_cast<uint8_t>(e.crc >> 24);
-            m_crypto->decrypt(header, 12);
+            m_crypto->decrypt(header, kCryptHeaderSize);
             // Writers of streamed entries check against the time's high byte instead.
-            const bool streamed = e.flags & 0x0008;
+            const bool streamed = e.flags & kDescriptorFlag;
             if (header[11] != crcCheck && !(streamed && header[11] == static_cast<uint8_t>(localTime >> 8)))
                 return refuse(ReadStatus::WrongPassword);
         }

@@ -1,4 +1,5 @@
 #include "zip/core/ZipCipher.h"
+#include "zip/core/ZipFormat.h"
 
 #include <zlib.h>
 
@@ -45,14 +46,14 @@ void ZipCrypto::encrypt(uint8_t* data, size_t size)
 
 bool ZipCrypto::openHeader(uint8_t* header, uint8_t check)
 {
-    decrypt(header, 12);
-    return header[11] == check;
+    decrypt(header, format::kCryptHeaderSize);
+    return header[format::kCryptHeaderSize - 1] == check;
 }
 
 void ZipCrypto::sealHeader(uint8_t* header, uint8_t check)
 {
-    header[11] = check;
-    encrypt(header, 12);
+    header[format::kCryptHeaderSize - 1] = check;
+    encrypt(header, format::kCryptHeaderSize);
 }
 
 size_t WinZipAes::keySize(int strength)

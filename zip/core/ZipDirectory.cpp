@@ -528,7 +528,7 @@ std::vector<Entry> scanLocalHeaders(int fd, uint64_t from, uint64_t fileSize)
         e.localOffset = at;
         const Extras x = parseExtras(extra.data(), extra.size(), size == 0xFFFFFFFFu, compressed == 0xFFFFFFFFu, false, e.rawName);
         takeExtras(e, x);
-        const bool descriptor = e.flags & 0x0008;
+        const bool descriptor = e.flags & kDescriptorFlag;
         e.endKnown = false;
         if (!descriptor || (compressed != 0 && compressed != 0xFFFFFFFFu)) {
             e.compressedSize = x.compressedSize.value_or(compressed);

@@ -6,6 +6,8 @@
 //
 // Names are kept as stored; Entry tells what they mean on a Linux disk and how to show them.
 
+#include "zip/core/ZipFormat.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,9 +40,9 @@ struct Entry {
     int host() const { return madeBy >> 8; }
     // Names made on Unix are bytes, a backslash being a character; attributes are Unix modes.
     bool unixHost() const { return !fromLocalHeader && (host() == 3 || host() == 19); }
-    bool encrypted() const { return flags & 0x0001; }
+    bool encrypted() const { return flags & format::kEncryptedFlag; }
     bool strongEncryption() const { return flags & 0x0040; }
-    bool utf8() const { return flags & 0x0800; }
+    bool utf8() const { return flags & format::kUtf8Flag; }
     bool aes() const { return method == 99; }
     int compressionMethod() const { return aes() ? aesMethod : method; }
     uint32_t unixMode() const { return unixHost() ? externalAttributes >> 16 : 0; }

@@ -35,10 +35,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <atomic>
 #include <deque>
 #include <future>
 #include <optional>
@@ -1047,9 +1047,9 @@ public:
     };
 
     // The entries an update keeps, their data read against their CRC (by `check`, begun with the
-    // add): the damaged ones whose files were found (`keptFor`, by entry) join `toWrite` and
-    // StoredAgain(), the others stay in DamagedEntries(). An archive checked by the last update
-    // add and unchanged since is known.
+    // add; none for an archive checked by the last update add and unchanged since, which is
+    // known): the damaged ones whose files were found (`keptFor`, by entry) join `toWrite` and
+    // StoredAgain(), the others stay in DamagedEntries().
     static void checkKept(TZipMaster* z, zip_t* za, const zipcore::Directory& directory, KeptCheck* check,
                           const std::unordered_map<zip_uint64_t, quint32>& keptFor,
                           std::vector<std::pair<quint32, zip_int64_t>>& toWrite)
@@ -1060,11 +1060,9 @@ public:
             if (existing >= 0)
                 written[static_cast<size_t>(existing)] = true;
         QList<DamagedEntry> damaged;
-        if (z->m_checked.stamp && z->m_checked.stamp == z->m_readStamp) {
+        if (!check) {
             damaged = z->m_checked.damaged;
         } else {
-            if (!check)
-                return;
             for (size_t i = 0; i < written.size(); ++i)
                 if (written[i])
                     check->drop(static_cast<uint32_t>(i));
@@ -1533,7 +1531,8 @@ int TZipMaster::Add()
     if (AddOptions.testFlag(AddEncrypt) && Password.isEmpty() && !Unattended)
         GetAddPassword();
     const bool encrypt = AddOptions.testFlag(AddEncrypt) && !Password.isEmpty();
-    // The entries an update keeps are checked while the search goes on.
+    // The entries an update keeps are checked while the search goes on, unless the last update
+    // add checked this archive as it is.
     std::unique_ptr<Impl::KeptCheck> keptCheck;
     if (existed && update && m_directory && m_directory->readable() && !(m_checked.stamp && m_checked.stamp == m_readStamp))
         keptCheck = std::make_unique<Impl::KeptCheck>(m_directory, archiveNative, Password);

@@ -55,6 +55,27 @@ QByteArray passwordBytes(const QString& password) { return password.toUtf8(); }
 
 QString archiveErrorText(zip_t* za) { return QString::fromUtf8(zip_strerror(za)); }
 
+// The archive's entries by their names' bytes as stored (the first of a name that repeats).
+// libzip looks names up in the UTF-8 it makes of them: one stored without the UTF-8 flag whose
+// bytes are not UTF-8 (a Latin-1 name) it has turned into UTF-8 as if it were CP437, so it never
+// finds it by the bytes it was stored under, however it is asked.
+QHash<QByteArray, zip_uint64_t> entriesByRawName(zip_t* za)
+{
+    QHash<QByteArray, zip_uint64_t> byName;
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    byName.reserve(count);
+    for (zip_int64_t i = count - 1; i >= 0; --i)  // from the last: an earlier entry replaces a later one
+        if (const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW))
+            byName.insert(QByteArray(name), static_cast<zip_uint64_t>(i));
+    return byName;
+}
+
+zip_int64_t entryOfRawName(const QHash<QByteArray, zip_uint64_t>& byName, const QByteArray& name)
+{
+    const auto at = byName.constFind(name);
+    return at == byName.cend() ? -1 : static_cast<zip_int64_t>(*at);
+}
+
 bool isExe(const QString& dosPath) { return dosExtension(dosPath).compare(QStringLiteral(".exe"), Qt::CaseInsensitive) == 0; }
 
 // Spec matching against stored names (backslash form): a spec without a folder part matches on
@@ -1050,8 +1071,8 @@ public:
     // add; none for an archive checked by the last update add and unchanged since, which is
     // known): the damaged ones whose files were found (`keptFor`, by entry) join `toWrite` and
     // StoredAgain(), the others stay in DamagedEntries().
-    static void checkKept(TZipMaster* z, zip_t* za, const zipcore::Directory& directory, KeptCheck* check,
-                          const std::unordered_map<zip_uint64_t, quint32>& keptFor,
+    static void checkKept(TZipMaster* z, const QHash<QByteArray, zip_uint64_t>& byName, const zipcore::Directory& directory,
+                          KeptCheck* check, const std::unordered_map<zip_uint64_t, quint32>& keptFor,
                           std::vector<std::pair<quint32, zip_int64_t>>& toWrite)
     {
         // Entries written again anyway (their files changed) need no check.
@@ -1073,7 +1094,7 @@ public:
         }
         z->m_checked.damaged.clear();
         for (const DamagedEntry& d : std::as_const(damaged)) {
-            const zip_int64_t index = zip_name_locate(za, d.rawName.constData(), ZIP_FL_ENC_RAW);
+            const zip_int64_t index = entryOfRawName(byName, d.rawName);
             if (index >= 0 && written[static_cast<size_t>(index)])
                 continue;
             const auto file = index >= 0 ? keptFor.find(static_cast<zip_uint64_t>(index)) : keptFor.end();
@@ -1975,10 +1996,14 @@ int TZipMaster::Add()
         if (talking)
             info(id, InfoTexts ? found.dos(number) : QString());
     };
+    // A file the archive could not take is named with the cause.
+    const auto cannotWrite = [&](quint32 number) {
+        error(msg::CannotWriteArchive, m_zipFileName, found.dos(number) + QStringLiteral(": ") + archiveErrorText(za));
+    };
     // Puts a source under the file's stored name (replacing its entry, when it has one); the index or -1.
     auto place = [&](zip_source_t* src, quint32 number, zip_int64_t existing) -> zip_int64_t {
         if (!src) {
-            error(msg::CannotWriteArchive, m_zipFileName, archiveErrorText(za));
+            cannotWrite(number);
             return -1;
         }
         zip_int64_t idx = existing;
@@ -1992,7 +2017,7 @@ int TZipMaster::Add()
         }
         if (idx < 0) {
             zip_source_free(src);
-            error(msg::CannotWriteArchive, m_zipFileName, archiveErrorText(za));
+            cannotWrite(number);
         }
         return idx;
     };
@@ -2006,12 +2031,14 @@ int TZipMaster::Add()
             ? m_directory.get()
             : nullptr;
     std::unordered_map<zip_uint64_t, quint32> keptFor;  // entries kept as they are, with their file
+    // A file's entry is the one stored under the very bytes of its stored name.
+    const QHash<QByteArray, zip_uint64_t> byName = existed ? entriesByRawName(za) : QHash<QByteArray, zip_uint64_t>();
     for (quint32 number = 0; number < static_cast<quint32>(found.size()); ++number) {
         pumpEvents();
         if (found.at(number).superseded)
             continue;
         // Names that differ only in case are different files here; a new archive has none yet.
-        const zip_int64_t existing = existed ? zip_name_locate(za, found.stored(number).constData(), ZIP_FL_ENC_RAW) : -1;
+        const zip_int64_t existing = existed ? entryOfRawName(byName, found.stored(number)) : -1;
         if (existing >= 0 && update && directory) {
             const zipcore::Entry& e = directory->entries.at(static_cast<size_t>(existing));
             if (Impl::libzipSees(za, e) && sameAsEntry(found.at(number), e)) {
@@ -2024,7 +2051,7 @@ int TZipMaster::Add()
     }
     const bool checked = update && directory;
     if (checked)
-        Impl::checkKept(this, za, *directory, keptCheck.get(), keptFor, toWrite);
+        Impl::checkKept(this, byName, *directory, keptCheck.get(), keptFor, toWrite);
     keptCheck.reset();
     keptFor = {};
     // The damaged entries to store again, until their files are written.

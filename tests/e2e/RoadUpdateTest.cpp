@@ -102,6 +102,66 @@ INSTANTIATE_TEST_SUITE_P(Sources, RoadUpdateDamaged,
                          ::testing::Values(DamageCase{"FileStillThere", true}, DamageCase{"FileGone", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Where the work archive came from: the first run, or Info-ZIP's zip.
+class RoadUpdateLatin1Name : public ::testing::TestWithParam<bool> {};
+
+// A file whose name is not UTF-8 (Latin-1 bytes) is found again by every update run under the
+// bytes it was stored under: a run with nothing changed keeps its entry and ends Ok; a run after
+// it changed stores its new bytes under the same name, once, and ends Ok.
+TEST_P(RoadUpdateLatin1Name, TheFileIsKeptOrStoredAgainUnderItsOwnName)
+{
+    ProgramMachine m;
+    const qint64 hourAgo = QDateTime::currentSecsSinceEpoch() - 3600;
+    const QByteArray docs = QFile::encodeName(m.driveFolder(u'C')) + "/Data/Docs";
+    const QByteArray latin = docs + "/caf\xe9.txt";
+    m.writeFile(QStringLiteral("C:\\Data\\Docs\\b.txt"), QByteArray("beta\n").repeated(300));
+    ASSERT_NO_FATAL_FAILURE(kvr::test::writeNamed(latin, "the first version\n", hourAgo));
+    m.writeIni(kUpdateQuery);
+    const RunResult first = m.run({QStringLiteral("1")});
+    ASSERT_EQ(first.exitCode, 0) << m.log().toStdString();
+    if (GetParam()) {
+        ASSERT_TRUE(QFile::remove(workArchive(m)));
+        ASSERT_EQ(ProgramMachine::tool(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cd \"$0\" && zip -qr \"$1\" Data/Docs"),
+                                                              m.driveFolder(u'C'), workArchive(m)}),
+                  0);
+    }
+    // The entries of the name, and what each holds.
+    const auto entriesOf = [](const QString& archive) {
+        QList<QByteArray> held;
+        for (const auto& [name, data] : kvr::test::storedEntries(archive))
+            if (name == "Data/Docs/caf\xe9.txt")
+                held << data;
+        return held;
+    };
+
+    const RunResult same = m.run({QStringLiteral("1")});
+    ASSERT_TRUE(same.ended) << same.stderrText.toStdString();
+    EXPECT_EQ(same.exitCode, 0) << m.log().toStdString();
+    EXPECT_TRUE(lastLineWith(m, QStringLiteral("-DATA ")).startsWith(QStringLiteral("-DATA saving finished : Ok"))) << m.log().toStdString();
+    EXPECT_FALSE(m.log().contains(QStringLiteral("Cannot write the archive"))) << m.log().toStdString();
+    EXPECT_EQ(entriesOf(archiveOn(m)), QList<QByteArray>{"the first version\n"});
+
+    ASSERT_NO_FATAL_FAILURE(kvr::test::writeNamed(latin, "the second version, longer\n", hourAgo + 60));
+    const RunResult changed = m.run({QStringLiteral("1")});
+    ASSERT_TRUE(changed.ended) << changed.stderrText.toStdString();
+    EXPECT_EQ(changed.exitCode, 0) << m.log().toStdString();
+    EXPECT_TRUE(lastLineWith(m, QStringLiteral("-DATA ")).startsWith(QStringLiteral("-DATA saving finished : Ok"))) << m.log().toStdString();
+    EXPECT_FALSE(m.log().contains(QStringLiteral("Cannot write the archive"))) << m.log().toStdString();
+    const QString archive = archiveOn(m);
+    EXPECT_EQ(entriesOf(archive), QList<QByteArray>{"the second version, longer\n"});
+    EXPECT_EQ(kvr::test::unzipTest(archive), 0);
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("7z"), {QStringLiteral("t"), archive}), 0);
+    // Restored, the folder is the source's.
+    const QString back = m.root() + QStringLiteral("/back");
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-oq"), archive, QStringLiteral("-d"), back}), 0);
+    QString diff;
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("diff"), {QStringLiteral("-r"), QFile::decodeName(docs), back + QStringLiteral("/Data/Docs")}, &diff), 0)
+        << diff.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Makers, RoadUpdateLatin1Name, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "MadeByInfoZip" : "MadeByTheFirstRun"); });
+
 struct ChangeCase {
     const char* name;
     QByteArray before;

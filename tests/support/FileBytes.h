@@ -9,8 +9,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QString>
 #include <QStringList>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kvr::test {
 
@@ -19,6 +24,17 @@ inline void writeAll(const QString& path, const QByteArray& bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// A file named by its bytes (a name that is not UTF-8 has no QString), modified at `mtime`.
+inline void writeNamed(const QByteArray& path, const QByteArray& bytes, qint64 mtime)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path.toStdString();
+    const auto closer = qScopeGuard([fd] { ::close(fd); });
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    const struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
+    ASSERT_EQ(::futimens(fd, times), 0);
 }
 
 inline QByteArray readAll(const QString& path)

@@ -63,4 +63,29 @@ inline int unzipTest(const QString& zip)
     return unzip.exitCode();
 }
 
+// Each entry of an archive as python's zipfile reads it, in the archive's order: the bytes of its
+// name as stored (UTF-8 under the UTF-8 flag, else given back from code page 437) and its data;
+// nothing when zipfile finds an entry damaged.
+inline QList<std::pair<QByteArray, QByteArray>> storedEntries(const QString& zip)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("import sys, zipfile\n"
+                                                                                  "z = zipfile.ZipFile(sys.argv[1])\n"
+                                                                                  "assert z.testzip() is None\n"
+                                                                                  "for i in z.infolist():\n"
+                                                                                  "    raw = i.orig_filename.encode('utf-8' if i.flag_bits & 0x800 else 'cp437')\n"
+                                                                                  "    print(raw.hex(), z.read(i).hex())\n"),
+                                             zip});
+    python.waitForFinished(60000);
+    QList<std::pair<QByteArray, QByteArray>> out;
+    if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+        return out;
+    for (const QByteArray& line : python.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 2)
+            out.append({QByteArray::fromHex(fields[0]), QByteArray::fromHex(fields[1])});
+    }
+    return out;
+}
+
 } // namespace kvr::test

@@ -348,6 +348,79 @@ TEST_F(ZipMasterTest, UpdateWithoutAnExtendedTimeComparesTheDosTimeAndTheSize)
     expectPeersAccept(native(QStringLiteral("C:\\Work\\arch.zip")));
 }
 
+struct RawNameCase {
+    const char* name;
+    bool infoZip;  // the archive is made by Info-ZIP's zip, else by the component
+    bool changed;
+};
+class ZipUpdateRawName : public ZipMasterTest, public ::testing::WithParamInterface<RawNameCase> {};
+
+// A file whose name is not UTF-8 (Latin-1 bytes) is found by an update under the very bytes its
+// entry was stored under: kept when it is unchanged, its entry replaced by the new bytes when it
+// changed; never refused as a name already there, never a second entry.
+TEST_P(ZipUpdateRawName, AFileNamedInLatin1IsKeptOrReplacedUnderItsStoredBytes)
+{
+    const RawNameCase& c = GetParam();
+    const qint64 hourAgo = QDateTime::currentSecsSinceEpoch() - 3600;
+    QDir().mkpath(native(QStringLiteral("C:\\Src")));
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    const QByteArray latin = QFile::encodeName(native(QStringLiteral("C:\\Src"))) + "/caf\xe9.txt";
+    ASSERT_NO_FATAL_FAILURE(kvr::test::writeNamed(latin, "the first version\n", hourAgo));
+    ASSERT_NO_FATAL_FAILURE(kvr::test::writeNamed(QFile::encodeName(native(QStringLiteral("C:\\Src\\plain.txt"))), "plain\n", hourAgo));
+    const QString arch = native(QStringLiteral("C:\\Work\\arch.zip"));
+    if (c.infoZip) {
+        ASSERT_EQ(runTool(QStringLiteral("zip"), {QStringLiteral("-qr"), arch, QStringLiteral("Src")}, native(QStringLiteral("C:\\"))).exitCode,
+                  0);
+    } else {
+        ASSERT_EQ(addAll(AddOpts(AddDirNames) | AddRecurseDirs, {QStringLiteral("C:\\Src\\*.*")}), 0);
+    }
+    QList<std::pair<QByteArray, QByteArray>> expected = kvr::test::storedEntries(arch);
+    ASSERT_TRUE(expected.contains(std::pair<QByteArray, QByteArray>("Src/caf\xe9.txt", "the first version\n")));
+    if (c.changed) {
+        ASSERT_NO_FATAL_FAILURE(kvr::test::writeNamed(latin, "the second version, longer\n", hourAgo + 60));
+        for (auto& [name, data] : expected)
+            if (name == "Src/caf\xe9.txt")
+                data = "the second version, longer\n";
+    }
+
+    rec.events.clear();
+    EXPECT_EQ(addAll(AddOpts(AddDirNames) | AddRecurseDirs | AddUpdate, {QStringLiteral("C:\\Src\\*.*")}), 0);
+    EXPECT_TRUE(rec.errors().isEmpty()) << rec.errors().first().text.toStdString();
+    EXPECT_EQ(rec.newFiles().size(), c.changed ? 1 : 0) << rec.newFiles().join(u' ').toStdString();
+    EXPECT_EQ(kvr::test::storedEntries(arch), expected);
+    expectPeersAccept(arch);
+    // Restored, the files are the source's.
+    QDir().mkpath(native(QStringLiteral("C:\\Out")));
+    z.ExtrBaseDir = QStringLiteral("C:\\Out");
+    z.ExtrOptions = ExtrDirNames;
+    z.FSpecArgs.clear();
+    EXPECT_EQ(z.Extract(), 0);
+    const auto d = runTool(QStringLiteral("diff"), {QStringLiteral("-r"), native(QStringLiteral("C:\\Src")), native(QStringLiteral("C:\\Out\\Src"))});
+    EXPECT_EQ(d.exitCode, 0) << d.output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Makers, ZipUpdateRawName,
+                         ::testing::Values(RawNameCase{"OursUnchanged", false, false}, RawNameCase{"OursChanged", false, true},
+                                           RawNameCase{"InfoZipUnchanged", true, false}, RawNameCase{"InfoZipChanged", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file the archive cannot take is named, with the cause. libzip refuses a Latin-1 name whose
+// code page 437 reading is the UTF-8 name of an entry already there ("caf\xe9" read so is "cafΘ").
+TEST_F(ZipMasterTest, AFileTheArchiveRefusesIsNamedWithTheCause)
+{
+    QDir().mkpath(native(QStringLiteral("C:\\Work")));
+    m.writeFile(QStringLiteral("C:\\Src\\caf\u0398.txt"), "utf-8 name");
+    ASSERT_EQ(addAll(AddOpts(AddDirNames) | AddRecurseDirs, {QStringLiteral("C:\\Src\\*.*")}), 0);
+    ASSERT_NO_FATAL_FAILURE(
+        kvr::test::writeNamed(QFile::encodeName(native(QStringLiteral("C:\\Src"))) + "/caf\xe9.txt", "latin-1 name", QDateTime::currentSecsSinceEpoch()));
+    rec.events.clear();
+    addAll(AddOpts(AddDirNames) | AddRecurseDirs | AddUpdate, {QStringLiteral("C:\\Src\\*.*")});
+    const auto refused = rec.messages(msg::CannotWriteArchive);
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused.first().text, messageText(msg::CannotWriteArchive)
+                                        .arg(QStringLiteral("C:\\Work\\arch.zip"), QStringLiteral("C:\\Src\\caf\\xE9.txt: File already exists")));
+}
+
 struct KeptDamageCase {
     const char* name;
     bool sourceKept;

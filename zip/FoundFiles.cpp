@@ -125,7 +125,9 @@ size_t FoundFiles::hashNative(quint32 i) const { return qHash(name(i), m_folders
 
 bool FoundFiles::sameNative(quint32 a, quint32 b) const
 {
-    return m_folders.at(m_files[a].folder).nativeId == m_folders.at(m_files[b].folder).nativeId && name(a) == name(b);
+    // The same file under another stored name is another entry: it is kept under both.
+    return m_folders.at(m_files[a].folder).nativeId == m_folders.at(m_files[b].folder).nativeId && name(a) == name(b)
+           && (!storedNames || m_folders.at(m_files[a].folder).prefixId == m_folders.at(m_files[b].folder).prefixId);
 }
 
 size_t FoundFiles::hashStored(quint32 i) const

@@ -51,7 +51,8 @@ public:
     // Takes the last file back (it was refused).
     void dropLast();
 
-    // Whether the last file has the Linux path, or the stored name, of a file kept before.
+    // Whether the last file is one kept before: its Linux path under the same stored name (the
+    // same file under another stored name is another entry).
     bool seenBefore() const;
     bool storedBefore() const { return storedAs() >= 0; }
     // The file kept before under the last file's stored name, or -1.

@@ -231,6 +231,57 @@ TEST(Road, QueryFileWithSuffixRelativeEntryAndProgramToRunFirst)
     EXPECT_TRUE(m.log().contains(QStringLiteral(" Run KVR file : C:\\Kelvaris\\Kvr\\job.kvr ------------")));
 }
 
+// The include lines of a query file each store their files under their own names: a file two
+// lines store under two names is stored under both, and a later line takes the place only of an
+// entry of its own stored name.
+TEST(Road, QueryFileLinesStoreTheirFilesEachUnderItsOwnNames)
+{
+    const struct {
+        const char* what;
+        const char* add;
+        QList<std::pair<QString, QString>> entries;  // stored name, and the file it holds
+    } cases[] = {
+        {"a folder's files, then one of them with its path", "3=C:\\B\\sub\\*.*<>01\r\n5=C:\\B\\sub\\b2.txt<>11\r\n",
+         {{QStringLiteral("B/sub/b2.txt"), QStringLiteral("C:\\B\\sub\\b2.txt")}, {QStringLiteral("b2.txt"), QStringLiteral("C:\\B\\sub\\b2.txt")}}},
+        {"a file with its path, then its folder's files", "1=C:\\B\\sub\\b2.txt<>11\r\n2=C:\\B\\sub\\*.*<>01\r\n",
+         {{QStringLiteral("B/sub/b2.txt"), QStringLiteral("C:\\B\\sub\\b2.txt")}, {QStringLiteral("b2.txt"), QStringLiteral("C:\\B\\sub\\b2.txt")}}},
+        {"a folder with paths, then without", "1=C:\\B\\*.*<>11\r\n2=C:\\B\\*.*<>01\r\n",
+         {{QStringLiteral("B/a.txt"), QStringLiteral("C:\\B\\a.txt")},
+          {QStringLiteral("B/sub/b2.txt"), QStringLiteral("C:\\B\\sub\\b2.txt")},
+          {QStringLiteral("a.txt"), QStringLiteral("C:\\B\\a.txt")},
+          {QStringLiteral("sub/b2.txt"), QStringLiteral("C:\\B\\sub\\b2.txt")}}},
+        {"a file named again under the same name", "1=C:\\B\\*.*<>11\r\n2=C:\\B\\sub\\b2.txt<>11\r\n",
+         {{QStringLiteral("B/a.txt"), QStringLiteral("C:\\B\\a.txt")}, {QStringLiteral("B/sub/b2.txt"), QStringLiteral("C:\\B\\sub\\b2.txt")}}},
+        {"another file under the same name", "1=C:\\B\\sub\\b2.txt<>01\r\n2=C:\\D\\b2.txt<>01\r\n",
+         {{QStringLiteral("b2.txt"), QStringLiteral("C:\\D\\b2.txt")}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramMachine m;
+        for (const char* file : {"C:\\B\\a.txt", "C:\\B\\sub\\b2.txt", "C:\\D\\b2.txt"})
+            m.writeFile(QString::fromLatin1(file), QByteArray(file).repeated(20));
+        m.writeIni(kGeneral);
+        m.writeFile(QStringLiteral("C:\\Kelvaris\\Kvr\\job.kvr"), QByteArray("[divers]\r\narch=Job\r\ndest=C:\\OUT\\\r\neject=0\r\n[add]\r\n") + c.add);
+        const RunResult r = m.run({QStringLiteral("C:\\Kelvaris\\Kvr\\job.kvr")});
+        ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+        EXPECT_EQ(r.exitCode, 0) << m.log().toStdString();
+        EXPECT_TRUE(m.log().contains(QStringLiteral("-DATA saving finished : Ok"))) << m.log().toStdString();
+        const QString archive = m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Job.zip");
+        EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive}), 0);
+        EXPECT_EQ(ProgramMachine::tool(QStringLiteral("7z"), {QStringLiteral("t"), archive}), 0);
+        QStringList names;
+        for (const auto& [name, file] : c.entries)
+            names << name;
+        names.sort();
+        EXPECT_EQ(zipNames(archive), names);
+        for (const auto& [name, file] : c.entries) {
+            QString data;
+            ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, name}, &data);
+            EXPECT_EQ(data, file.repeated(20)) << name.toStdString();
+        }
+    }
+}
+
 TEST(Road, AllQueriesSkipsASectionWhoseDataFolderIsMissing)
 {
     ProgramMachine m;

@@ -559,6 +559,8 @@ struct SpecListCase {
     // C:\Data\Many holds 1,500 files, and C:\Other\Data\Many\f000.txt another first one: its
     // entry is written while the search goes on, before a later spec takes its place.
     bool many = false;
+    // The files stored under two names, by two specs: announced once for each entry.
+    int storedTwice = 0;
 };
 class ZipSpecList : public ZipMasterTest, public ::testing::WithParamInterface<SpecListCase> {
 protected:
@@ -639,9 +641,9 @@ TEST_P(ZipSpecList, AListOfSpecsIsWrittenOnceAsOneAddPerSpecWouldWriteIt)
     EXPECT_EQ(rec.messages(msg::FileVanished).size(), GetParam().many ? 1 : 0);
     EXPECT_EQ(rec.progressCount(EndOfBatch), 1);
     expectPeersAccept(native(QStringLiteral("C:\\Work\\list.zip")));
-    // Each file is announced once and counted once, however the archive was written.
+    // Each entry's file is announced once and counted once, however the archive was written.
     const QStringList added = rec.newFiles();
-    EXPECT_EQ(added.size(), QSet<QString>(added.cbegin(), added.cend()).size());
+    EXPECT_EQ(added.size(), QSet<QString>(added.cbegin(), added.cend()).size() + GetParam().storedTwice);
     qint64 totalFiles = -1;
     for (const auto& e : rec.events)
         if (e.kind == QStringLiteral("progress") && e.type == TotalFiles2Process)
@@ -672,6 +674,20 @@ INSTANTIATE_TEST_SUITE_P(
                       {QStringLiteral("C:\\Data\\Sub\\*.txt"), {}, false},
                       {QStringLiteral("C:\\Data\\gone.txt"), {}, true},
                       {QStringLiteral("C:\\Data\\Sub\\readme.txt"), {}, true}}},
+        SpecListCase{"OneFileUnderItsNameAndUnderItsPath",
+                     {{QStringLiteral("*.*"), QStringLiteral("C:\\Data\\Sub\\"), true},
+                      {QStringLiteral("C:\\Data\\Sub\\deep.txt"), {}, true}},
+                     false,
+                     1},
+        SpecListCase{"OneFileUnderItsPathAndUnderItsName",
+                     {{QStringLiteral("C:\\Data\\Sub\\deep.txt"), {}, true},
+                      {QStringLiteral("deep.txt"), QStringLiteral("C:\\Data\\Sub\\"), true}},
+                     false,
+                     1},
+        SpecListCase{"AFolderAndItsCopyFromWithin",
+                     {{QStringLiteral("C:\\Data\\*.*"), {}, true}, {QStringLiteral("*.*"), QStringLiteral("C:\\Data\\"), true}},
+                     false,
+                     6},
         SpecListCase{"AStoredNameTakenAfterItsEntryIsWritten",
                      {{QStringLiteral("C:\\Data\\Many\\*.*"), {}, false},
                       {QStringLiteral("Data\\Many\\f0000.txt"), QStringLiteral("C:\\Other\\"), false},

@@ -129,8 +129,18 @@ DriveTable DriveTable::fromEnvironment()
         return fromFile(env);
     const QString user = QFile::decodeName(QByteArray::fromStdString(plain::userDriveTableFile()));
     if (QFileInfo::exists(user))
-        return fromFile(user);
+        return fromUserFile(user);
     return defaults();
+}
+
+DriveTable DriveTable::fromUserFile(const QString& iniFile)
+{
+    const QString file = QFileInfo(iniFile).absoluteFilePath();
+    DriveTable table(plain::DriveMap::fromUserFile(bytesOf(file)));
+    table.m_file = file;
+    // The media of the defaults come and go as they do without a file.
+    table.m_followsMedia = true;
+    return table;
 }
 
 void DriveTable::mirror()
@@ -369,6 +379,15 @@ void setDrives(DriveTable table) { processTable() = std::move(table); }
 void reloadDrivesFromEnvironment() { processTable() = DriveTable::fromEnvironment(); }
 
 void followMedia() { drives().followMedia(); }
+
+QString notOnAnyDrive(const QString& dosPath)
+{
+    const std::string path = dosPath.toStdString();
+    const char letter = plain::driveLetterOf(path);
+    if (!letter || drives().find(QChar::fromLatin1(letter)))
+        return {};
+    return QString::fromStdString(plain::notOnAnyDrive(path));
+}
 
 QString nativePath(const QString& dosPath)
 {

@@ -274,7 +274,7 @@ bool DriveTable::isReadOnly(QChar letter) const
     return ::statvfs(QFile::encodeName(d->folder).constData(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
 }
 
-MediaStatus DriveTable::ejectMedium(QChar letter)
+MediaStatus DriveTable::ejectRefusal(QChar letter)
 {
     using Kind = MediaStatus::Kind;
     if (m_followsMedia)
@@ -284,6 +284,15 @@ MediaStatus DriveTable::ejectMedium(QChar letter)
         return MediaStatus::failure(Kind::Refused, QString(letter) + QStringLiteral(": is not a removable drive"));
     if (mediumState(letter) == MediumState::NoDisk)
         return MediaStatus::failure(Kind::Refused, QStringLiteral("no medium in ") + letter + u':');
+    return MediaStatus::done();
+}
+
+MediaStatus DriveTable::ejectMedium(QChar letter)
+{
+    using Kind = MediaStatus::Kind;
+    if (const MediaStatus refused = ejectRefusal(letter); !refused.ok())
+        return refused;
+    const Drive* d = find(letter);
     if (d->realMount)
         return removableMedia().eject(d->device);
     QString aside = d->folder + QStringLiteral(".ejected");

@@ -14,7 +14,9 @@
 // and /run/media) take the next free letters from D:.
 //
 // A simulated removable or cdrom drive holds a medium while its folder exists; an unreadable
-// folder, or a plain file where the folder would be, is an unformatted medium. Ejecting renames the folder aside (<folder>.ejected).
+// folder, or a plain file where the folder would be, is an unformatted medium. Ejecting renames
+// the folder aside (<folder>.ejected); under KVR_JOURNAL the eject is only journaled
+// (MachineActions.h), so the medium stays for the next run.
 //
 // A real medium's letter belongs to its block device, not to the folder it is mounted on: when
 // it is mounted again elsewhere (relabelled, formatted) followMedia() moves the letter's folder
@@ -85,6 +87,9 @@ public:
     // The medium's file system is mounted read-only (or its device is).
     bool isReadOnly(QChar letter) const;
     MediaStatus ejectMedium(QChar letter);
+    // What ejectMedium would refuse (no such removable drive, no medium), without ejecting: done
+    // when it would try.
+    MediaStatus ejectRefusal(QChar letter);
 
     // Real media mounted since the table was read or moved to another folder: each letter
     // follows its device, and a letter whose medium is gone takes a medium no letter holds.

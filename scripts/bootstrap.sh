@@ -4,7 +4,8 @@
 # programs, the tests and the benchmarks) without one:
 #   bash scripts/bootstrap.sh                        # everything, as scripts/test.sh needs
 #   bash scripts/bootstrap.sh kelvaris kvr_resources # the main program and its data files
-# The steps alone: KVR_STEPS=install (or install,configure) stops after them.
+# The steps alone: KVR_STEPS=install (or install,configure) stops after them. KVR_JOBS=<n> builds
+# with n jobs (all cores by default); KVR_BUILD_TYPE=<type> (RelWithDebInfo by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 steps=${KVR_STEPS:-install,configure,build}

@@ -30,6 +30,7 @@ if [ "$keep" != 1 ]; then
     trap 'rm -rf "$machine"' EXIT
 fi
 mkdir -p "$machine/prog" "$machine/c/KvrExample" "$machine/a" "$machine/config" "$machine/data" "$machine/state"
+mkdir -m 700 "$machine/runtime"
 cp -r "$root/build/bin/." "$machine/prog/"
 cp "$root/examples/quick/kelvaris.ini" "$machine/prog/kelvaris.ini"
 cp -r "$root/examples/quick/data/Documents" "$machine/c/KvrExample/"
@@ -48,6 +49,7 @@ INI
 
 export KVR_DRIVES="$machine/drives.ini" KVR_JOURNAL="$machine/journal.txt"
 export XDG_CONFIG_HOME="$machine/config" XDG_DATA_HOME="$machine/data" XDG_STATE_HOME="$machine/state"
+export XDG_RUNTIME_DIR="$machine/runtime"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # Questions the run may ask are answered here (see the README); none are expected for this query.
 export KVR_ANSWERS=${KVR_ANSWERS:-}

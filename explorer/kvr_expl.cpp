@@ -10,11 +10,30 @@
 #include "platform/Registry.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/plain/Usage.h"
 
 #include <QRegularExpression>
 
+namespace {
+
+constexpr const char* kUsage = R"(Usage: kvr_expl [#DEL#! | [-! | -&]<archive>.zip | [-! | -&]<program>.exe | -#<folder>]
+The file-manager companion.
+  (no argument)         installs its file-manager actions ("Files To Zip", "Exe To Zip",
+                        "Zip To Exe", "Zip To Files") and shows its about box
+  #DEL#!                removes the actions it installed
+  <archive>.zip         opens the archive window on a zip archive or self-extracting program
+  <program>.exe         (-! on its extraction page, -& on its conversion page)
+  -#<folder>            opens the folder window: zips the folder and copies the archive
+  -h, --help            shows this text, changing nothing
+Exit status: 0 done, 1 failed, 3 a question nobody answered, 5 an unexpected error.
+)";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (kvr::plain::answersHelp(argc, argv, kUsage))
+        return 0;
     using namespace kvr;
     using namespace kvr::explorer;
     using platform::Dialogs;

@@ -7,11 +7,28 @@
 
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/plain/Usage.h"
 
 #include <QCoreApplication>
 
+namespace {
+
+constexpr const char* kUsage = R"(Usage: configkvr [<n>]
+The settings window "Queries management": creates, changes and deletes the query sections of
+kelvaris.ini beside the programs.
+  (no argument)  shows a new query
+  <n>            opens query section [n]
+  -h, --help     shows this text
+Exit status: 0 done, 3 a question nobody answered, 4 a wrong administrator password, 5 a
+settings file that cannot be written.
+)";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (kvr::plain::answersHelp(argc, argv, kUsage))
+        return 0;
     return kvr::platform::runProgram(argc, argv, [] {
         kvr::platform::Application* app = kvr::platform::Application::instance();
         // The dialogs first: the window loads its first query into them when it is created.

@@ -4,6 +4,7 @@
 #include "package/config/CfgSFXUnit.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/plain/Usage.h"
 #include "querymanager/Addunit.h"
 #include "querymanager/KVRPROUnit1.h"
 #include "querymanager/KvrAssociation.h"
@@ -12,8 +13,24 @@
 
 #include <cstdio>
 
+namespace {
+
+constexpr const char* kUsage = R"(Usage: kvr_pro [<file>.kvr]
+The query-file manager "Queries management": creates, edits, schedules and deletes the query
+files *.kvr in Kvr\ beside the programs. Each start writes the .kvr file association.
+  (no argument)  opens the window on the query files of Kvr\
+  <file>.kvr     opens that query file
+  -h, --help     shows this text, changing nothing
+Exit status: 0 done, 3 a question nobody answered, 4 a wrong administrator password, 5 an
+unexpected error.
+)";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (kvr::plain::answersHelp(argc, argv, kUsage))
+        return 0;
     return kvr::platform::runProgram(argc, argv, [] {
         kvr::platform::Application* app = kvr::platform::Application::instance();
         kvr::querymanager::TAddForm AddForm;

@@ -260,6 +260,12 @@ void QueryJob::GoForZip()
     const auto ended = qScopeGuard([this] { m_running = false; });
     out.progress(JobStep::JobStart);
 
+    // No copy could reach it: said before anything is zipped or a medium asked for.
+    if (const QString why = platform::notOnAnyDrive(run.destination); !why.isEmpty()) {
+        fail(QStringLiteral("Destination ") + run.destination + QStringLiteral(" : ") + why);
+        return;
+    }
+
     run.destinationRemovable = backup::isRemovableDestination(run.destination);
     VerifPresenceDskSinonDD();
     run.destinationRemovable = backup::isRemovableDestination(run.destination);

@@ -129,8 +129,18 @@ DriveTable DriveTable::fromEnvironment()
         return fromFile(env);
     const QString user = QFile::decodeName(QByteArray::fromStdString(plain::userDriveTableFile()));
     if (QFileInfo::exists(user))
-        return fromFile(user);
+        return fromUserFile(user);
     return defaults();
+}
+
+DriveTable DriveTable::fromUserFile(const QString& iniFile)
+{
+    const QString file = QFileInfo(iniFile).absoluteFilePath();
+    DriveTable table(plain::DriveMap::fromUserFile(bytesOf(file)));
+    table.m_file = file;
+    // The media of the defaults come and go as they do without a file.
+    table.m_followsMedia = true;
+    return table;
 }
 
 void DriveTable::mirror()
@@ -264,7 +274,7 @@ bool DriveTable::isReadOnly(QChar letter) const
     return ::statvfs(QFile::encodeName(d->folder).constData(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
 }
 
-MediaStatus DriveTable::ejectMedium(QChar letter)
+MediaStatus DriveTable::ejectRefusal(QChar letter)
 {
     using Kind = MediaStatus::Kind;
     if (m_followsMedia)
@@ -274,6 +284,15 @@ MediaStatus DriveTable::ejectMedium(QChar letter)
         return MediaStatus::failure(Kind::Refused, QString(letter) + QStringLiteral(": is not a removable drive"));
     if (mediumState(letter) == MediumState::NoDisk)
         return MediaStatus::failure(Kind::Refused, QStringLiteral("no medium in ") + letter + u':');
+    return MediaStatus::done();
+}
+
+MediaStatus DriveTable::ejectMedium(QChar letter)
+{
+    using Kind = MediaStatus::Kind;
+    if (const MediaStatus refused = ejectRefusal(letter); !refused.ok())
+        return refused;
+    const Drive* d = find(letter);
     if (d->realMount)
         return removableMedia().eject(d->device);
     QString aside = d->folder + QStringLiteral(".ejected");
@@ -369,6 +388,15 @@ void setDrives(DriveTable table) { processTable() = std::move(table); }
 void reloadDrivesFromEnvironment() { processTable() = DriveTable::fromEnvironment(); }
 
 void followMedia() { drives().followMedia(); }
+
+QString notOnAnyDrive(const QString& dosPath)
+{
+    const std::string path = dosPath.toStdString();
+    const char letter = plain::driveLetterOf(path);
+    if (!letter || drives().find(QChar::fromLatin1(letter)))
+        return {};
+    return QString::fromStdString(plain::notOnAnyDrive(path));
+}
 
 QString nativePath(const QString& dosPath)
 {

@@ -2,7 +2,8 @@
 // The drive table: how the drive letters of the system's Windows-form paths map to Linux folders.
 //
 // A table file (named by KVR_DRIVES, else $XDG_CONFIG_HOME/kelvaris/drives.ini) has one section
-// per letter:
+// per letter. A KVR_DRIVES file is the whole table; the user's drives.ini adds its letters to the
+// defaults below, replacing only those it names.
 //   [A]
 //   path=/some/folder
 //   type=removable      ; fixed | removable | cdrom | remote | ramdisk
@@ -13,7 +14,9 @@
 // and /run/media) take the next free letters from D:.
 //
 // A simulated removable or cdrom drive holds a medium while its folder exists; an unreadable
-// folder, or a plain file where the folder would be, is an unformatted medium. Ejecting renames the folder aside (<folder>.ejected).
+// folder, or a plain file where the folder would be, is an unformatted medium. Ejecting renames
+// the folder aside (<folder>.ejected); under KVR_JOURNAL the eject is only journaled
+// (MachineActions.h), so the medium stays for the next run.
 //
 // A real medium's letter belongs to its block device, not to the folder it is mounted on: when
 // it is mounted again elsewhere (relabelled, formatted) followMedia() moves the letter's folder
@@ -54,7 +57,10 @@ public:
     DriveTable() = default;
     explicit DriveTable(plain::DriveMap map);
 
+    // Only the letters the file names (a KVR_DRIVES file).
     static DriveTable fromFile(const QString& iniFile);
+    // The defaults, the file's letters replacing theirs (the user's drives.ini).
+    static DriveTable fromUserFile(const QString& iniFile);
     static DriveTable defaults();
     // KVR_DRIVES, else the user's drives.ini, else defaults().
     static DriveTable fromEnvironment();
@@ -81,6 +87,9 @@ public:
     // The medium's file system is mounted read-only (or its device is).
     bool isReadOnly(QChar letter) const;
     MediaStatus ejectMedium(QChar letter);
+    // What ejectMedium would refuse (no such removable drive, no medium), without ejecting: done
+    // when it would try.
+    MediaStatus ejectRefusal(QChar letter);
 
     // Real media mounted since the table was read or moved to another folder: each letter
     // follows its device, and a letter whose medium is gone takes a medium no letter holds.
@@ -130,6 +139,9 @@ QString nativePathAsNamed(const QString& dosPath);
 // call taking a Windows-form path accepts too): a program run from a folder outside the drive
 // table still names its files.
 QString dosPathOrNative(const QString& nativePath);
+// Why a Windows-form path cannot be reached ("C: is on no drive of this computer"); empty when its
+// drive is in the table or it has no drive letter.
+QString notOnAnyDrive(const QString& dosPath);
 // The Windows form of a folder that must stay reachable (the program folder): when no drive of
 // the table holds it, it becomes the root of the last free letter for this process (the table's
 // file is not changed). Empty only when every letter is taken.

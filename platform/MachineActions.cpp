@@ -83,13 +83,11 @@ bool shutdownMachine()
 MediaStatus ejectMedium(QChar letter)
 {
     letter = letter.toUpper();
-    const Drive* drive = drives().find(letter);
     if (journalEnabled()) {
+        // A trial run leaves every medium in place, simulated or real, so the next scripted run
+        // finds it; what a real eject would refuse is refused the same.
         appendJournal(QStringLiteral("eject ") + letter + u':');
-        // A simulated medium is ours to remove; a real one stays where it is.
-        if (drive && drive->realMount)
-            return MediaStatus::done();
-        return drives().ejectMedium(letter);
+        return drives().ejectRefusal(letter);
     }
     return drives().ejectMedium(letter);
 }

@@ -17,8 +17,9 @@ namespace kvr::platform {
 bool shutdownMachine();
 
 // Ejects the medium of a drive (DriveTable::ejectMedium): a simulated removable drive of the
-// table loses its medium, also when journaled; a real medium's file systems are unmounted and
-// its drive ejected through the disk service. Refused for a drive without a medium.
+// table loses its medium; a real medium's file systems are unmounted and its drive ejected
+// through the disk service. Refused for a drive without a medium. Journaled, nothing is ejected:
+// the line is written and the same refusals are made.
 MediaStatus ejectMedium(QChar letter);
 
 // Whether the screen saver may start. Journaled, the state lives in

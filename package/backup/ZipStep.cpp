@@ -241,7 +241,9 @@ void ZipStep::ZipMaster1Message(int errorCode, const QString& message)
     m_out.progress(JobStep::ZipError, m_spec);
     if (errorCode == zip::code::FileNotFound) {
         ++missingSources;
-        const QString text = message.mid(15) + QStringLiteral(" nonexistent");
+        const QString missing = message.mid(15);
+        const QString why = platform::notOnAnyDrive(missing);
+        const QString text = missing + QStringLiteral(" nonexistent") + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
         m_out.error(text);
         m_out.log(text);
     } else if (errorCode == zip::code::NoArchiveCreated) {

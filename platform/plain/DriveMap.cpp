@@ -471,14 +471,23 @@ DriveMap DriveMap::fromFile(const std::string& iniFile)
     return map;
 }
 
-DriveMap DriveMap::defaults()
+DriveMap DriveMap::defaults() { return withDefaults(DriveMap()); }
+
+DriveMap DriveMap::withDefaults(DriveMap own)
 {
-    DriveMap map;
-    map.add({'C', homeFolder(), DriveKind::Fixed, -1, {}, {}, {}});
-    map.add({'Z', "/", DriveKind::Fixed, -1, {}, {}, {}});
+    DriveMap map = std::move(own);
+    if (!map.find('C'))
+        map.add({'C', homeFolder(), DriveKind::Fixed, -1, {}, {}, {}});
+    if (!map.find('Z'))
+        map.add({'Z', "/", DriveKind::Fixed, -1, {}, {}, {}});
     char next = 'D';
     for (const MountLine& m : mountTable()) {
         if (m.mountPoint.rfind("/media/", 0) != 0 && m.mountPoint.rfind("/run/media/", 0) != 0)
+            continue;
+        // A medium the user's table names already has its letter.
+        const bool named = std::any_of(map.m_drives.begin(), map.m_drives.end(),
+                                       [&](const DriveEntry& d) { return d.folder == m.mountPoint; });
+        if (named)
             continue;
         while (next < 'Z' && map.find(next))
             ++next;
@@ -492,13 +501,15 @@ DriveMap DriveMap::defaults()
     return map;
 }
 
+DriveMap DriveMap::fromUserFile(const std::string& iniFile) { return withDefaults(fromFile(iniFile)); }
+
 DriveMap DriveMap::fromEnvironment()
 {
     if (const char* file = std::getenv("KVR_DRIVES"); file && *file)
         return fromFile(file);
     const std::string user = userDriveTableFile();
     if (exists(user))
-        return fromFile(user);
+        return fromUserFile(user);
     return defaults();
 }
 

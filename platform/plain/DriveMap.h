@@ -46,9 +46,17 @@ class DriveMap {
 public:
     // KVR_DRIVES, else $XDG_CONFIG_HOME/kelvaris/drives.ini when present, else defaults().
     static DriveMap fromEnvironment();
+    // The whole table: only the letters the file names. KVR_DRIVES files are read so, which keeps
+    // a throw-away machine away from the real home folder and media.
     static DriveMap fromFile(const std::string& iniFile);
+    // The user's own file: its letters replace those of the defaults, which keep the others (a
+    // file holding only [E] for a stick leaves C: the home folder).
+    static DriveMap fromUserFile(const std::string& iniFile);
     // C: the home folder, Z: "/", mounted media under /media and /run/media from D: on.
     static DriveMap defaults();
+    // The defaults around the drives of `own`: C: and Z: where it names none, and mounted media
+    // it does not name on the letters left free.
+    static DriveMap withDefaults(DriveMap own);
 
     const std::vector<DriveEntry>& drives() const { return m_drives; }
     const DriveEntry* find(char letter) const;

@@ -18,7 +18,9 @@ namespace {
 TEST(MachineActionsTest, EveryActionIsJournaledInsteadOfCarriedOut)
 {
     TestMachine machine;
-    machine.addDrive(u'A', QStringLiteral("removable"), 1457664);
+    const QString floppy = machine.addDrive(u'A', QStringLiteral("removable"), 1457664);
+    const QString onFloppy = machine.writeFile(QStringLiteral("A:\\Docs.zip"), "zip");
+    machine.addDrive(u'B', QStringLiteral("removable"), 1457664, {}, false);
     const QString sound = machine.writeFile(QStringLiteral("C:\\Prog\\sonar.wav"), "RIFF");
     struct Case {
         const char* what;
@@ -33,7 +35,9 @@ TEST(MachineActionsTest, EveryActionIsJournaledInsteadOfCarriedOut)
         {"sound", [] { return playSound(QStringLiteral("C:\\PROG\\SONAR.WAV")); }, true, QStringLiteral("sound ") + sound},
         {"missing sound", [] { return playSound(QStringLiteral("C:\\Prog\\error.wav")); }, false, QString()},
         {"eject A", [] { return ejectMedium(u'a').ok(); }, true, QStringLiteral("eject A:")},
-        {"eject A empty", [] { return ejectMedium(u'A').ok(); }, false, QStringLiteral("eject A:")},
+        // The medium stayed: a second eject is journaled as the first.
+        {"eject A again", [] { return ejectMedium(u'A').ok(); }, true, QStringLiteral("eject A:")},
+        {"eject B empty", [] { return ejectMedium(u'B').ok(); }, false, QStringLiteral("eject B:")},
         {"eject fixed C", [] { return ejectMedium(u'C').ok(); }, false, QStringLiteral("eject C:")},
         {"eject unknown", [] { return ejectMedium(u'R').ok(); }, false, QStringLiteral("eject R:")},
     };
@@ -44,8 +48,11 @@ TEST(MachineActionsTest, EveryActionIsJournaledInsteadOfCarriedOut)
             expected += c.line + u'\n';
         EXPECT_EQ(machine.journal(), expected) << c.what;
     }
-    // The simulated medium is gone; the fixed drive is untouched.
-    EXPECT_EQ(drives().mediumState(u'A'), MediumState::NoDisk);
+    // Nothing was carried out: the simulated medium is in its drive with its files, for the next
+    // scripted run; the fixed drive is untouched.
+    EXPECT_EQ(drives().mediumState(u'A'), MediumState::Ready);
+    EXPECT_TRUE(QFileInfo::exists(onFloppy));
+    EXPECT_FALSE(QFileInfo::exists(floppy + QStringLiteral(".ejected")));
     EXPECT_TRUE(QFileInfo(machine.driveFolder(u'C')).isDir());
     EXPECT_TRUE(QFileInfo::exists(sound));
 }

@@ -9,9 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <pwd.h>
@@ -261,4 +263,59 @@ TEST(DriveMap, FoldsCaseAsTheQtTableDoes)
         EXPECT_EQ(map.toNative(dos.toStdString()), expected.toStdString());
         EXPECT_EQ(map.toNative((dos + QStringLiteral("\\x.txt")).toStdString()), (expected + QStringLiteral("/x.txt")).toStdString());
     }
+}
+
+// The user's own drives.ini adds its letters to the defaults, replacing only those it names; a
+// KVR_DRIVES file is the whole table, so a test machine's table never reaches the real home. Both
+// tables read the same letters.
+TEST(DriveMap, TheUsersFileAddsToTheDefaultsAndAKvrDrivesFileIsTheWholeTable)
+{
+    kvr::test::TestMachine machine;  // HOME, XDG_CONFIG_HOME and KVR_DRIVES of its own
+    const std::string home = QFile::encodeName(QDir::cleanPath(qEnvironmentVariable("HOME"))).toStdString();
+    const std::string root = QFile::encodeName(machine.root()).toStdString();
+    const QByteArray kvrDrives = qgetenv("KVR_DRIVES");
+    const QString userFile = QFile::decodeName(QByteArray::fromStdString(kvr::plain::userDriveTableFile()));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(userFile).path()));
+    const struct {
+        const char* what;
+        const char* text;   // the file's text, "<root>" standing for the machine's folder
+        bool asKvrDrives;   // named by KVR_DRIVES; else the user's drives.ini
+        std::vector<std::pair<char, std::string>> drives;  // every letter and its folder
+    } cases[] = {
+        {"stick only", "[E]\npath=<root>/stick\ntype=removable\n", false,
+         {{'C', home}, {'E', root + "/stick"}, {'Z', "/"}}},
+        {"own C", "[c]\npath=<root>/other\n", false, {{'C', root + "/other"}, {'Z', "/"}}},
+        {"own Z and D", "[Z]\npath=<root>/z\n[D]\npath=<root>/d\ntype=cdrom\n", false,
+         {{'C', home}, {'D', root + "/d"}, {'Z', root + "/z"}}},
+        {"no path: the default stays", "[C]\ntype=removable\n", false, {{'C', home}, {'Z', "/"}}},
+        {"KVR_DRIVES stick only", "[E]\npath=<root>/stick\ntype=removable\n", true, {{'E', root + "/stick"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = c.asKvrDrives ? machine.root() + QStringLiteral("/table.ini") : userFile;
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(c.text).replace("<root>", QFile::encodeName(machine.root())));
+        f.close();
+        if (c.asKvrDrives)
+            qputenv("KVR_DRIVES", QFile::encodeName(file));
+        else
+            qunsetenv("KVR_DRIVES");
+        const DriveMap map = DriveMap::fromEnvironment();
+        const fs::DriveTable table = fs::DriveTable::fromEnvironment();
+        std::vector<std::pair<char, std::string>> plainDrives, qtDrives;
+        for (const kvr::plain::DriveEntry& d : map.drives())
+            if (d.device.empty())  // media mounted on this computer come and go
+                plainDrives.emplace_back(d.letter, d.folder);
+        for (const fs::Drive& d : table.drives())
+            if (!d.realMount)
+                qtDrives.emplace_back(d.letter.toLatin1(), QFile::encodeName(d.folder).toStdString());
+        EXPECT_EQ(plainDrives, c.drives);
+        EXPECT_EQ(qtDrives, c.drives);
+        EXPECT_EQ(table.sourceFile(), file);
+        if (map.find('E'))
+            EXPECT_EQ(map.kind('E'), DriveKind::Removable);
+        QFile::remove(file);
+    }
+    qputenv("KVR_DRIVES", kvrDrives);
 }

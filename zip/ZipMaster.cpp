@@ -1759,7 +1759,9 @@ int TZipMaster::Add()
         const auto matches = [&](const TreeEntry& te) { return exactName ? te.display == mask : dosMaskMatch(mask, te.display); };
         // Paths are made only for the entries taken or entered, and the window is kept alive
         // every few names.
-        for (qsizetype i = 0; i < count; ++i) {
+        // The user's stop is looked at for every name: a stop at the start of a search of many
+        // files ends it there, not once it is over.
+        for (qsizetype i = 0; i < count && !Cancel; ++i) {
             const TreeEntry& te = entryAt(i);
             if (fresh && fresh->isArchive(te.st))
                 continue;
@@ -1828,6 +1830,8 @@ int TZipMaster::Add()
     };
     for (const Spec& each : std::as_const(specs)) {
         QString spec = toBackslashes(each.text.trimmed());
+        if (Cancel)
+            break;
         if (spec.isEmpty())
             continue;
         const QString& base = each.base;
@@ -1894,14 +1898,6 @@ int TZipMaster::Add()
     malloc_trim(0);
 #endif
 
-    if (found.isEmpty()) {
-        info(msg::NothingToAdd);
-        if (!existed)
-            message(code::NoArchiveCreated, msg::NoArchiveCreated, m_zipFileName);
-        readDirectory(false);
-        return existed ? 0 : code::NoArchiveCreated;
-    }
-
     // The end of the add, whichever writes the archive: the count of files added, a new archive
     // that is not there said to be not made, the listing read again, and what the checks of an
     // update know kept only for the archive it wrote.
@@ -1924,6 +1920,21 @@ int TZipMaster::Add()
         }
         return result;
     };
+
+    if (Cancel) {
+        // Stopped during the search: nothing more is read or written. An archive that was there
+        // stays as it was; a new one begun meanwhile goes with its temporary file.
+        fresh.reset();
+        error(msg::AddCancelled);
+        return ended(msg::AddCancelled, false);
+    }
+    if (found.isEmpty()) {
+        info(msg::NothingToAdd);
+        if (!existed)
+            message(code::NoArchiveCreated, msg::NoArchiveCreated, m_zipFileName);
+        readDirectory(false);
+        return existed ? 0 : code::NoArchiveCreated;
+    }
 
     if (writeNew) {
         if (writeAgain) {

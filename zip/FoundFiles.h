@@ -43,6 +43,7 @@ public:
         bool link = false;         // stored as a link: its target is the entry's data
         bool folderEntry = false;  // the entry of the folder itself (no name of its own)
         bool superseded = false;   // a later file of its stored name takes its place: not written
+        bool appended = false;     // appended to by the caller during the add (TZipMaster::IsAppendedTo)
     };
 
     // Folders are numbered in the order they are added.

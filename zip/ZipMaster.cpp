@@ -118,6 +118,11 @@ QString zipErrorText(int code, std::optional<int> systemError = std::nullopt)
 // An entry holds the file as it is now: the same size and the same time, to the second where the
 // entry has an extended time, else the same DOS time (an odd second dropped, as libzip writes it,
 // or rounded up, as Info-ZIP's zip does).
+// Whether a file read for the add changed under it: for one the caller appends to, only when it
+// came out shorter than the search found it (it only grows while the add runs, its first bytes
+// staying as they were).
+bool changedUnder(const FoundFiles::File& f, bool changed, bool shortened) { return changed && (!f.appended || shortened); }
+
 bool sameAsEntry(const FoundFiles::File& f, const zipcore::Entry& e)
 {
     if (static_cast<qint64>(e.size) != f.size)
@@ -172,6 +177,7 @@ struct AddSource {
     int openFailure = 0;  // why it could not be opened (errno, or NotRegularFile); 0 opened
     int readFailure = 0;  // why it could not be read
     bool changed = false;
+    bool shortened = false;                    // it ended before the size the search found
     bool unstable = false;                     // changed between its CRC pass and its compression
     zip_error_t error{};
     // Compressed ahead by the workers (while libzip writes), or -1: libzip compresses it.
@@ -472,7 +478,7 @@ public:
             if (!m_archive.add(entryOf(number, method, attributes), d->crc, d->size, d->data, d->encrypted))
                 return false;
             done(d->size);
-            counted(number, d->changed);
+            counted(number, changedUnder(f, d->changed, d->size < f.size));
             return true;
         }
 
@@ -646,7 +652,7 @@ public:
             finished = true;
             if (!m_archive.finish(static_cast<quint32>(ended->crc), ended->read))
                 return false;
-            counted(number, ended->changed);
+            counted(number, changedUnder(f, ended->changed, ended->read < f.size));
             return true;
         }
 
@@ -693,6 +699,7 @@ public:
                 return -1;
             }
             s->changed = false;
+            s->shortened = false;
             s->reading = std::make_unique<AddSource::Reading>();
             AddSource::Reading& r = *s->reading;
             r.display = s->add->found->dos(s->number);
@@ -702,11 +709,13 @@ public:
                 if (!r.stream->open())
                     return openFailed(s);
                 s->changed = s->deflated->changed;
+                s->shortened = s->deflated->size < s->size();
                 s->add->owner->progress(NewFile, r.display, s->size());
                 return 0;
             }
             if (s->deflated) {
                 s->changed = s->deflated->changed;
+                s->shortened = s->deflated->size < s->size();
                 s->add->owner->progress(NewFile, r.display, s->size());
                 return 0;
             }
@@ -768,7 +777,7 @@ public:
                 return -1;
             }
             if (got == 0)
-                s->changed = true;
+                s->changed = s->shortened = true;
             r.remaining -= got;
             s->add->owner->progress(ProgressUpdate, r.display, got);
             return got;
@@ -1586,6 +1595,7 @@ int TZipMaster::Add()
             return false;
         }
         FoundFiles::File f = foundFile(st);
+        f.appended = IsAppendedTo && S_ISREG(st.st_mode) && IsAppendedTo(st.st_dev, st.st_ino);
         found.add(folder, te.name, f);  // on trial: the look-ups compare it with those kept
         if (found.seenBefore()) {
             found.dropLast();
@@ -2219,7 +2229,7 @@ int TZipMaster::Add()
         for (const AddSource& s : sources) {
             if (s.index < 0)
                 continue;
-            if (s.changed)
+            if (changedUnder(found.at(s.number), s.changed, s.shortened))
                 error(msg::ChangedWhileZipping, found.dos(s.number));
             else
                 ++m_successCnt;

@@ -246,6 +246,24 @@ TEST(Road, AllQueriesSkipsASectionWhoseDataFolderIsMissing)
     EXPECT_TRUE(m.log().contains(QStringLiteral(" Run ALL Queries. ")));
 }
 
+// An exclusion string with an empty item (a "|" at its end, or doubled): the empty item excludes
+// nothing, instead of the data folder itself and so every file.
+TEST(Road, AnEmptyItemOfTheExclusionStringExcludesNothing)
+{
+    for (const char* exclu : {"|*.tmp|", "|*.tmp||*.bak", "||*.tmp", "|*.tmp| "}) {
+        SCOPED_TRACE(exclu);
+        ProgramMachine m;
+        writeDocs(m);
+        m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"),
+                                      QStringLiteral("exclu=") + QLatin1String(exclu)));
+        const RunResult r = m.run({QStringLiteral("1")});
+        ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+        EXPECT_EQ(r.exitCode, 0) << m.log().toStdString();
+        EXPECT_TRUE(m.log().contains(QStringLiteral("-DATA saving finished : Ok"))) << m.log().toStdString();
+        EXPECT_EQ(zipNames(m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.zip")), kDocNames);
+    }
+}
+
 // A backup of a folder that holds the program folder: the log the run writes there meanwhile is
 // stored as it was when the search found it, not called a file that changed while it was zipped.
 TEST(Road, TheRunsOwnLogIsStoredAsFoundAndDoesNotFailTheRun)

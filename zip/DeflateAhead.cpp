@@ -82,9 +82,9 @@ Deflated checksumFile(const FileAt& file, qint64 size)
     return d;
 }
 
-DeflateStream::DeflateStream(QThreadPool* pool, const QByteArray& path, qint64 size, int level)
+DeflateStream::DeflateStream(QThreadPool* pool, FileAt file, qint64 size, int level)
     : m_pool(pool)
-    , m_path(path)
+    , m_at(std::move(file))
     , m_file(new QFile)
     , m_size(size)
     , m_level(level)
@@ -100,7 +100,7 @@ DeflateStream::~DeflateStream()
     delete m_file;
 }
 
-bool DeflateStream::open() { return openNative(*m_file, m_path); }
+bool DeflateStream::open() { return openNative(*m_file, m_at); }
 
 bool DeflateStream::submitNext()
 {

@@ -3,8 +3,8 @@
 // written, worker threads deflate the next files into memory (or, at level 0, only read them). A
 // new archive's writer takes them as they are done; libzip, which writes a changed archive, takes
 // them as already compressed data and only copies (and, with a password, encrypts) them. Files
-// too large for memory are deflated in chunks as they are written (DeflateStream). Paths are
-// Linux paths as bytes.
+// too large for memory are deflated in chunks as they are written (DeflateStream). Files are
+// named as the search found them (FileAt), never read through a link.
 
 #include "zip/NativeTree.h"
 
@@ -53,7 +53,7 @@ public:
         qint64 length = 0;
     };
 
-    DeflateStream(QThreadPool* pool, const QByteArray& path, qint64 size, int level);
+    DeflateStream(QThreadPool* pool, FileAt file, qint64 size, int level);
     ~DeflateStream();
     bool open();
     // Whether read() answers without waiting for the workers; the next chunks are started.
@@ -78,7 +78,7 @@ private:
     bool submitNext();
 
     QThreadPool* m_pool;
-    QByteArray m_path;
+    FileAt m_at;
     QFile* m_file;
     qint64 m_size;
     int m_level;

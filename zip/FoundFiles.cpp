@@ -5,10 +5,11 @@
 
 namespace kvr::zip {
 
-quint32 FoundFiles::addFolder(const QString& dos, const QByteArray& native, const QByteArray& storedPrefix)
+quint32 FoundFiles::addFolder(const QString& dos, const QByteArray& native, const QByteArray& storedPrefix, NodeId id)
 {
     const auto number = static_cast<quint32>(m_folders.size());
     Folder f;
+    f.id = id;
     f.dos = dos;
     f.native = native;
     f.storedPrefix = storedPrefix;
@@ -119,6 +120,25 @@ QByteArray FoundFiles::linkTarget(quint32 i) const
 {
     const File& f = m_files[i];
     return QByteArray(m_pool.constData() + f.nameAt + f.nameLength, f.targetLength);
+}
+
+FileAt FoundFiles::fileAt(quint32 i) const
+{
+    const Folder& folder = m_folders.at(m_files[i].folder);
+    return {nullptr, folder.native, folder.id, name(i).toByteArray()};
+}
+
+FileAt HeldFolder::fileAt(quint32 number)
+{
+    const quint32 folder = m_found.at(number).folder;
+    if (folder != m_folder || !m_handle) {
+        m_folder = folder;
+        const FoundFiles::Folder& f = m_found.folderAt(folder);
+        m_handle = OpenFolder::open(f.native, f.id);
+    }
+    if (!m_handle)
+        return m_found.fileAt(number);
+    return {m_handle, {}, {}, m_found.name(number).toByteArray()};
 }
 
 size_t FoundFiles::hashNative(quint32 i) const { return qHash(name(i), m_folders.at(m_files[i].folder).nativeId); }

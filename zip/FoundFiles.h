@@ -3,12 +3,15 @@
 // few hundred bytes of strings per file for the whole of the write. Each file holds its folder's
 // number and its name's place in one byte pool; its paths are built when they are needed.
 
+#include "zip/NativeTree.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -26,6 +29,7 @@ public:
         QByteArray storedPrefix;  // the stored name of what it holds: empty or ending in '/'
         quint32 nativeId = 0;     // the first folder of the same Linux path
         quint32 prefixId = 0;     // the first folder of the same stored prefix
+        NodeId id;                // the folder the search listed
     };
     struct File {
         quint32 folder = 0;
@@ -39,10 +43,11 @@ public:
         bool link = false;         // stored as a link: its target is the entry's data
         bool folderEntry = false;  // the entry of the folder itself (no name of its own)
         bool superseded = false;   // a later file of its stored name takes its place: not written
+        bool appended = false;     // appended to by the caller during the add (TZipMaster::IsAppendedTo)
     };
 
     // Folders are numbered in the order they are added.
-    quint32 addFolder(const QString& dos, const QByteArray& native, const QByteArray& storedPrefix);
+    quint32 addFolder(const QString& dos, const QByteArray& native, const QByteArray& storedPrefix, NodeId id);
     // Appends a file named `name` (and, for a link, its target) in `folder`; its number.
     quint32 add(quint32 folder, QByteArrayView name, File file, QByteArrayView target = {});
     // Appends the entry of `folder` itself (File::folderEntry): its stored name is the folder's prefix.
@@ -71,6 +76,8 @@ public:
     QString dos(quint32 i) const;
     QByteArray stored(quint32 i) const;
     QByteArray linkTarget(quint32 i) const;
+    // The file to open, its folder opened for it alone.
+    FileAt fileAt(quint32 i) const;
 
     // Whether stored names hold the folders (else only the file's own name).
     bool storedNames = true;
@@ -107,6 +114,19 @@ private:
     QHash<QByteArray, quint32> m_prefixIds;
     Lookup m_seen{0, Hash{this, &FoundFiles::hashNative}, Equal{this, &FoundFiles::sameNative}};
     Lookup m_stored{0, Hash{this, &FoundFiles::hashStored}, Equal{this, &FoundFiles::sameStored}};
+};
+
+// The files found, opened one after another: each relative to its folder, held open while the
+// next files are of that folder too (the system walks its path once per folder, not per file).
+class HeldFolder {
+public:
+    explicit HeldFolder(const FoundFiles& found) : m_found(found) {}
+    FileAt fileAt(quint32 number);
+
+private:
+    const FoundFiles& m_found;
+    quint32 m_folder = 0;
+    std::shared_ptr<const OpenFolder> m_handle;
 };
 
 } // namespace kvr::zip

@@ -95,10 +95,11 @@ int openAt(const QByteArray& path, int flags)
 
 } // namespace
 
-std::optional<QList<TreeEntry>> listFolder(const QByteArray& folder)
+std::optional<FolderListing> listFolder(const QByteArray& folder)
 {
     const int fd = openAt(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    struct stat st {};
+    DIR* dir = fd < 0 || ::fstat(fd, &st) != 0 ? nullptr : ::fdopendir(fd);
     if (!dir) {
         if (fd >= 0) {
             const int cause = errno;
@@ -107,7 +108,9 @@ std::optional<QList<TreeEntry>> listFolder(const QByteArray& folder)
         }
         return std::nullopt;
     }
-    QList<TreeEntry> entries;
+    FolderListing listing;
+    listing.id = nodeIdOf(st);
+    QList<TreeEntry>& entries = listing.entries;
     while (const dirent* d = ::readdir(dir)) {
         const QByteArray name(d->d_name);
         if (name == "." || name == "..")
@@ -124,11 +127,11 @@ std::optional<QList<TreeEntry>> listFolder(const QByteArray& folder)
         const int c = a.display.compare(b.display, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a.name < b.name;
     });
-    return entries;
+    return listing;
 }
 
 struct FolderLister::Listed {
-    std::optional<QList<TreeEntry>> entries;
+    std::optional<FolderListing> entries;
     int error = 0;
     std::atomic<bool> finished{false};
     std::atomic<qsizetype> names{0};
@@ -174,7 +177,7 @@ void FolderLister::startListings()
         m_pool.start([listed, folder] {
             listed->entries = listFolder(folder);
             listed->error = listed->entries ? 0 : errno;
-            listed->names = listed->entries ? listed->entries->size() : 0;
+            listed->names = listed->entries ? listed->entries->entries.size() : 0;
             listed->finished = true;
             listed->done.set_value();
         });
@@ -192,10 +195,10 @@ void FolderLister::forget(const QByteArray& folder)
     startListings();
 }
 
-std::optional<QList<TreeEntry>> FolderLister::take(const QByteArray& folder)
+std::optional<FolderListing> FolderLister::take(const QByteArray& folder)
 {
     const std::shared_ptr<Listed> listed = m_pending.take(folder);
-    std::optional<QList<TreeEntry>> entries;
+    std::optional<FolderListing> entries;
     int error = 0;
     if (listed) {
         listed->ready.wait();
@@ -223,11 +226,14 @@ QString failureText(int error)
 {
     if (error == NotRegularFile)
         return QStringLiteral("not a regular file (a pipe, socket or device)");
+    if (error == ReplacedSinceSearch)
+        return QStringLiteral("replaced by a link or another folder since the file search");
     return platform::errnoText(error);
 }
 
 namespace {
-constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+// Never through a link: the search found a regular file under the name.
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
 constexpr int kMaxOpenFolders = 256;
 std::atomic<int> openFolders{0};
 
@@ -243,17 +249,43 @@ int regularOnly(int fd)
     }
     return fd;
 }
+
+// A descriptor of the folder `path` names (O_PATH) when it is the folder `id`, else -1 with errno
+// saying why. The folders on the way may be links: what counts is the folder reached, which no
+// other path can name, a folder having no second hard link.
+int openFolderAs(const QByteArray& path, NodeId id)
+{
+    const int fd = openAt(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || nodeIdOf(st) != id) {
+        ::close(fd);
+        errno = ReplacedSinceSearch;
+        return -1;
+    }
+    return fd;
+}
+
+// The folder of a file: the one held, or one opened for it alone (`owned`, for the caller to close).
+int folderOf(const FileAt& file, bool& owned)
+{
+    owned = !file.folder;
+    return file.folder ? file.folder->descriptor() : openFolderAs(file.folderPath, file.folderId);
+}
 } // namespace
 
-std::shared_ptr<const OpenFolder> OpenFolder::open(const QByteArray& path)
+std::shared_ptr<const OpenFolder> OpenFolder::open(const QByteArray& path, NodeId id)
 {
     if (openFolders.fetch_add(1) >= kMaxOpenFolders) {
         openFolders.fetch_sub(1);
         return nullptr;
     }
-    const int fd = openAt(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int fd = openFolderAs(path, id);
     if (fd < 0) {
+        const int cause = errno;
         openFolders.fetch_sub(1);
+        errno = cause;
         return nullptr;
     }
     return std::shared_ptr<const OpenFolder>(new OpenFolder(fd));
@@ -267,30 +299,34 @@ OpenFolder::~OpenFolder()
 
 int openRegular(const FileAt& file)
 {
-    if (!file.folder)
-        return openRegular(file.path);
-    const int fd = ::openat(file.folder->descriptor(), file.path.constData(), kReadFlags);
-    return fd < 0 ? -1 : regularOnly(fd);
+    bool owned = false;
+    const int dir = folderOf(file, owned);
+    if (dir < 0)
+        return -1;
+    const int fd = ::openat(dir, file.name.constData(), kReadFlags);
+    // A link where the search found a regular file: it took the file's place since.
+    const int cause = fd < 0 && errno == ELOOP ? ReplacedSinceSearch : errno;
+    if (owned)
+        ::close(dir);
+    if (fd < 0) {
+        errno = cause;
+        return -1;
+    }
+    return regularOnly(fd);
 }
 
-int openRegular(const QByteArray& path)
+int openFailure(const FileAt& file)
 {
-    const int fd = openAt(path, kReadFlags);
-    return fd < 0 ? -1 : regularOnly(fd);
-}
-
-int openFailure(const QByteArray& path)
-{
-    const int fd = openRegular(path);
+    const int fd = openRegular(file);
     if (fd < 0)
         return errno;
     ::close(fd);
     return 0;
 }
 
-bool openNative(QFile& file, const QByteArray& path)
+bool openNative(QFile& file, const FileAt& at)
 {
-    const int fd = openRegular(path);
+    const int fd = openRegular(at);
     if (fd < 0)
         return false;
     // Regular files never block; the flag only kept the open itself from waiting on a pipe.
@@ -306,17 +342,27 @@ int statNative(const QByteArray& path, struct stat* st, bool followLink)
     return ::fstatat(at.dir(), at.rest(), st, followLink ? 0 : AT_SYMLINK_NOFOLLOW);
 }
 
-std::optional<QByteArray> readLink(const QByteArray& path)
+std::optional<QByteArray> readLink(const FileAt& link)
 {
-    const PathAt at(path);
-    if (!at)
+    bool owned = false;
+    const int dir = folderOf(link, owned);
+    if (dir < 0)
         return std::nullopt;
+    const auto closing = [&] {
+        const int cause = errno;
+        if (owned)
+            ::close(dir);
+        errno = cause;
+    };
     QByteArray target(4096, Qt::Uninitialized);
     for (;;) {
-        const ssize_t n = ::readlinkat(at.dir(), at.rest(), target.data(), static_cast<size_t>(target.size()));
-        if (n < 0)
+        const ssize_t n = ::readlinkat(dir, link.name.constData(), target.data(), static_cast<size_t>(target.size()));
+        if (n < 0) {
+            closing();
             return std::nullopt;
+        }
         if (n < target.size()) {
+            closing();
             target.truncate(n);
             return target;
         }

@@ -24,10 +24,24 @@ struct TreeEntry {
     struct stat st {};  // as lstat sees it: a link is a link, not what it points to
 };
 
+// A file or folder by its device and inode: what a path named when it was looked at. A path can
+// name another file a moment later (a file or folder replaced by a link while a backup runs).
+struct NodeId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    friend bool operator==(const NodeId&, const NodeId&) = default;
+};
+inline NodeId nodeIdOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
+struct FolderListing {
+    NodeId id;  // of the folder listed: the one its path named when it was opened
+    QList<TreeEntry> entries;
+};
+
 // The entries of a folder without "." and "..", sorted by name case-insensitively (then by the
 // bytes, so names that differ only in case keep a fixed order); nullopt when it cannot be read
 // (errno says why).
-std::optional<QList<TreeEntry>> listFolder(const QByteArray& folder);
+std::optional<FolderListing> listFolder(const QByteArray& folder);
 
 // Folders listed ahead of a walk on other threads: on entering a folder the walk names the
 // sub-folders it will enter (ahead), which are listed before the folders named earlier, as a
@@ -43,7 +57,7 @@ public:
 
     void ahead(const QList<QByteArray>& folders);
     // As listFolder.
-    std::optional<QList<TreeEntry>> take(const QByteArray& folder);
+    std::optional<FolderListing> take(const QByteArray& folder);
     // A folder named that the walk will not enter after all.
     void forget(const QByteArray& folder);
 
@@ -68,22 +82,22 @@ bool isValidUtf8(const QByteArray& bytes);
 // The errno-style cause of a failure of the functions below when what was opened is no regular
 // file (a pipe, socket or device, never read: reading could hang).
 constexpr int NotRegularFile = -1;
-// The text of such a cause: the system's, or one for NotRegularFile.
+// The cause when the file is now a symbolic link, or its folder no longer the folder the search
+// listed (replaced by a link, or by another folder): what the search found is gone from there.
+// Nothing is ever read through a link, which could hand a backup run by root any file of the
+// system under the name of a file of the tree.
+constexpr int ReplacedSinceSearch = -2;
+// The text of such a cause: the system's, or one for NotRegularFile and ReplacedSinceSearch.
 QString failureText(int error);
 
-// Opens a file by its byte path for reading (never blocking on a pipe); on failure errno holds
-// the cause (NotRegularFile included).
-bool openNative(QFile& file, const QByteArray& path);
-// The same as a descriptor (non-blocking, which a regular file ignores), -1 when it is no
-// regular file or cannot be opened; the caller closes it.
-int openRegular(const QByteArray& path);
 // A folder held open while the files found in it wait to be read, which are then opened relative
 // to it: the system does not walk the folders of each file's path again.
 class OpenFolder {
 public:
-    // Null when the folder cannot be opened, or when many are held open already (their files are
-    // then opened by their whole paths, well within the process's descriptors).
-    static std::shared_ptr<const OpenFolder> open(const QByteArray& path);
+    // Null when the folder cannot be opened, is no longer the folder `id` (errno then
+    // ReplacedSinceSearch), or when many are held open already (their files are then opened
+    // with their folders, one at a time, well within the process's descriptors).
+    static std::shared_ptr<const OpenFolder> open(const QByteArray& path, NodeId id);
     ~OpenFolder();
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;
@@ -94,22 +108,30 @@ private:
     int m_fd;
 };
 
-// A file to read: its name in a folder held open, or its whole path.
+// A file found by the search: its name in its folder, the folder held open or else its path and
+// what it was when the search listed it. The folder is used only while it is still that folder,
+// and the name only when it is no link: a file or folder replaced by a link since the search is
+// not read through it, wherever the link points.
 struct FileAt {
     std::shared_ptr<const OpenFolder> folder;
-    QByteArray path;
+    QByteArray folderPath;
+    NodeId folderId;
+    QByteArray name;
 };
 
-// As openRegular, for a file named in a folder held open or by its whole path.
+// The file as a descriptor (non-blocking, which a regular file ignores), -1 when it is no regular
+// file or cannot be opened (errno says why, NotRegularFile and ReplacedSinceSearch included); the
+// caller closes it.
 int openRegular(const FileAt& file);
+// The same into a QFile, blocking.
+bool openNative(QFile& file, const FileAt& at);
+// 0 when openRegular would open it, else the cause; at the cost of an open and a close.
+int openFailure(const FileAt& file);
 
-// 0 when openNative would open it, else the cause; at the cost of an open and a close.
-int openFailure(const QByteArray& path);
+// The target of a symbolic link as stored in it; nullopt when it cannot be read (errno says why).
+std::optional<QByteArray> readLink(const FileAt& link);
 
 // stat (following a last link) or lstat (not following it); 0 or -1 with errno set.
 int statNative(const QByteArray& path, struct stat* st, bool followLink = true);
-
-// The target of a symbolic link as stored in it; nullopt when it cannot be read (errno says why).
-std::optional<QByteArray> readLink(const QByteArray& path);
 
 } // namespace kvr::zip

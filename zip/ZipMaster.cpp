@@ -139,6 +139,11 @@ QString zipErrorText(int code, std::optional<int> systemError = std::nullopt)
 // An entry holds the file as it is now: the same size and the same time, to the second where the
 // entry has an extended time, else the same DOS time (an odd second dropped, as libzip writes it,
 // or rounded up, as Info-ZIP's zip does).
+// Whether a file read for the add changed under it: for one the caller appends to, only when it
+// came out shorter than the search found it (it only grows while the add runs, its first bytes
+// staying as they were).
+bool changedUnder(const FoundFiles::File& f, bool changed, bool shortened) { return changed && (!f.appended || shortened); }
+
 bool sameAsEntry(const FoundFiles::File& f, const zipcore::Entry& e)
 {
     if (static_cast<qint64>(e.size) != f.size)
@@ -193,6 +198,7 @@ struct AddSource {
     int openFailure = 0;  // why it could not be opened (errno, or NotRegularFile); 0 opened
     int readFailure = 0;  // why it could not be read
     bool changed = false;
+    bool shortened = false;                    // it ended before the size the search found
     bool unstable = false;                     // changed between its CRC pass and its compression
     zip_error_t error{};
     // Compressed ahead by the workers (while libzip writes), or -1: libzip compresses it.
@@ -227,6 +233,7 @@ public:
             , m_level(level)
             , m_encrypt(!password.isEmpty())
             , m_archive(native, password)
+            , m_folders(found)
             , m_ahead([this](quint32 number) { return fileAt(number); })
         {
             // The workers encrypt what they deflate: the writer only writes it.
@@ -407,17 +414,7 @@ public:
         enum class Stop { No, Cancelled, Failed };
 
         // A file the compressors open relative to its folder, held open while its files are started.
-        FileAt fileAt(quint32 number)
-        {
-            const quint32 folder = m_found.at(number).folder;
-            if (folder != m_heldFolder || !m_folderHandle) {
-                m_heldFolder = folder;
-                m_folderHandle = OpenFolder::open(m_found.folderAt(folder).native);
-            }
-            if (!m_folderHandle)
-                return {nullptr, m_found.native(number)};
-            return {m_folderHandle, m_found.name(number).toByteArray()};
-        }
+        FileAt fileAt(quint32 number) { return m_folders.fileAt(number); }
 
         bool opened()
         {
@@ -502,7 +499,7 @@ public:
             if (!m_archive.add(entryOf(number, method, attributes), d->crc, d->size, d->data, d->encrypted))
                 return false;
             done(d->size);
-            counted(number, d->changed);
+            counted(number, changedUnder(f, d->changed, d->size < f.size));
             return true;
         }
 
@@ -538,7 +535,7 @@ public:
                 const auto [at, fresh] = m_primed.try_emplace(index);
                 if (fresh) {
                     const quint32 number = m_items[index].number;
-                    at->second = std::make_unique<DeflateStream>(m_ahead.pool(), m_found.native(number), m_found.at(number).size, m_level);
+                    at->second = std::make_unique<DeflateStream>(m_ahead.pool(), m_found.fileAt(number), m_found.at(number).size, m_level);
                     if (!at->second->open())
                         at->second.reset();  // opened again, and named, in its turn
                 }
@@ -590,11 +587,11 @@ public:
             if (!m_large) {
                 auto large = std::make_unique<Large>();
                 large->method = item.store ? 0 : 8;
-                const QByteArray native = m_found.native(number);
+                const FileAt file = m_found.fileAt(number);
                 errno = 0;
                 bool opened = false;
                 if (large->method == 0) {
-                    opened = openNative(large->file, native);
+                    opened = openNative(large->file, file);
                 } else {
                     if (!m_largeAhead.empty() && m_largeAhead.front() == m_next)
                         m_largeAhead.pop_front();
@@ -604,7 +601,7 @@ public:
                     }
                     opened = large->stream != nullptr;
                     if (!opened) {
-                        large->stream = std::make_unique<DeflateStream>(m_ahead.pool(), native, f.size, m_level);
+                        large->stream = std::make_unique<DeflateStream>(m_ahead.pool(), file, f.size, m_level);
                         opened = large->stream->open();
                     }
                 }
@@ -676,7 +673,7 @@ public:
             finished = true;
             if (!m_archive.finish(static_cast<quint32>(ended->crc), ended->read))
                 return false;
-            counted(number, ended->changed);
+            counted(number, changedUnder(f, ended->changed, ended->read < f.size));
             return true;
         }
 
@@ -687,8 +684,7 @@ public:
         bool m_encrypt;
         NewArchive m_archive;
         bool m_open = false;
-        quint32 m_heldFolder = 0;
-        std::shared_ptr<const OpenFolder> m_folderHandle;
+        HeldFolder m_folders;
         DeflateAhead m_ahead;  // after the archive and the folder: its workers end first
         std::vector<Item> m_items;
         size_t m_next = 0;
@@ -724,25 +720,28 @@ public:
                 return -1;
             }
             s->changed = false;
+            s->shortened = false;
             s->reading = std::make_unique<AddSource::Reading>();
             AddSource::Reading& r = *s->reading;
             r.display = s->add->found->dos(s->number);
             s->add->owner->m_newFileId = s->add->held.value(s->number);
             if (s->deflated && s->deflated->streamed) {
-                r.stream = std::make_unique<DeflateStream>(s->add->ahead->pool(), s->add->found->native(s->number), s->packedSize, s->add->level);
+                r.stream = std::make_unique<DeflateStream>(s->add->ahead->pool(), s->add->found->fileAt(s->number), s->packedSize, s->add->level);
                 if (!r.stream->open())
                     return openFailed(s);
                 s->changed = s->deflated->changed;
+                s->shortened = s->deflated->size < s->size();
                 s->add->owner->progress(NewFile, r.display, s->size());
                 return 0;
             }
             if (s->deflated) {
                 s->changed = s->deflated->changed;
+                s->shortened = s->deflated->size < s->size();
                 s->add->owner->progress(NewFile, r.display, s->size());
                 return 0;
             }
             r.file = std::make_unique<QFile>();
-            if (!openNative(*r.file, s->add->found->native(s->number)))
+            if (!openNative(*r.file, s->add->found->fileAt(s->number)))
                 return openFailed(s);
             r.remaining = s->size();
             s->add->owner->progress(NewFile, r.display, s->size());
@@ -799,7 +798,7 @@ public:
                 return -1;
             }
             if (got == 0)
-                s->changed = true;
+                s->changed = s->shortened = true;
             r.remaining -= got;
             s->add->owner->progress(ProgressUpdate, r.display, got);
             return got;
@@ -874,10 +873,11 @@ public:
         return -1;
     }
 
-    // What cannot be taken: gone since the file search, or unreadable, with the cause.
+    // What cannot be taken: gone since the file search (or replaced by a link, which is never
+    // followed), or unreadable, with the cause.
     static void notTaken(TZipMaster* z, const QString& dos, int cause)
     {
-        if (cause == ENOENT || cause == ENOTDIR)
+        if (cause == ENOENT || cause == ENOTDIR || cause == ReplacedSinceSearch)
             z->error(msg::FileVanished, dos);
         else
             z->error(msg::CannotOpenFile, dos, failureText(cause));
@@ -905,7 +905,7 @@ public:
             parts.push_back(std::async(std::launch::async, [&, from] {
                 for (size_t i = from; i < std::min(n, from + share); ++i)
                     if (!found.at(files[i]).link && !found.at(files[i]).folderEntry)
-                        failures[i] = openFailure(found.native(files[i]));
+                        failures[i] = openFailure(found.fileAt(files[i]));
             }));
         }
         // The window answers meanwhile: on many files this takes a while.
@@ -1471,6 +1471,7 @@ bool sameAsWritten(const FoundFiles::File& written, const FoundFiles::File& f)
 // form too, and the entries a walk may enter (folders, links), so that a spec naming one file
 // looks at those alone.
 struct Listing {
+    NodeId id;  // the folder listed
     QList<TreeEntry> entries;
     bool indexed = false;
     QHash<QString, QList<qsizetype>> byName;
@@ -1605,7 +1606,7 @@ int TZipMaster::Add()
 
     // Whether the file is taken (a file seen before through another path counts as taken).
     // The file's paths are made only when they are needed: most files need neither.
-    auto take = [&](const QString& folderDos, const QByteArray& folderNative, quint32 folder, const TreeEntry& te) {
+    auto take = [&](const QString& folderDos, quint32 folder, const TreeEntry& te) {
         const auto dos = [&] { return dosJoin(folderDos, te.display); };
         const struct stat& st = te.st;
         const QList<ExclRule>& rules = *rulesOfSpec;
@@ -1615,6 +1616,7 @@ int TZipMaster::Add()
             return false;
         }
         FoundFiles::File f = foundFile(st);
+        f.appended = IsAppendedTo && S_ISREG(st.st_mode) && IsAppendedTo(st.st_dev, st.st_ino);
         found.add(folder, te.name, f);  // on trial: the look-ups compare it with those kept
         if (found.seenBefore()) {
             found.dropLast();
@@ -1650,7 +1652,8 @@ int TZipMaster::Add()
         }
         if (S_ISLNK(st.st_mode)) {
             found.dropLast();
-            const std::optional<QByteArray> target = readLink(joinNative(folderNative, te.name));
+            const FoundFiles::Folder& in = found.folderAt(folder);
+            const std::optional<QByteArray> target = readLink(FileAt{nullptr, in.native, in.id, te.name});
             if (!target) {
                 Impl::notTaken(this, dos(), errno);
                 return false;
@@ -1695,11 +1698,12 @@ int TZipMaster::Add()
     const auto listed = [&](const QByteArray& native) -> std::shared_ptr<const Listing> {
         if (const auto kept = listings.constFind(native); kept != listings.cend())
             return *kept;
-        std::optional<QList<TreeEntry>> entries = lister.take(native);
+        std::optional<FolderListing> entries = lister.take(native);
         if (!entries)
             return nullptr;
         auto listing = std::make_shared<Listing>();
-        listing->entries = std::move(*entries);
+        listing->id = entries->id;
+        listing->entries = std::move(entries->entries);
         const qsizetype names = listing->entries.size();
         if (FSpecList.size() > 1 && names <= kNamesKept) {
             if (namesKept + names > kNamesKept) {
@@ -1714,25 +1718,35 @@ int TZipMaster::Add()
     };
 
     // folder: its Windows form (for masks, exclusions and messages), its bytes, and the stored
-    // name of what it holds (empty or ending in '/'; unused without folder names); top: the
-    // spec's own folder. Whether it gave a file.
-    std::function<bool(const QString&, const QByteArray&, const QByteArray&, const QString&, bool, QSet<QPair<dev_t, ino_t>>&)> walk;
+    // name of what it holds (empty or ending in '/'; unused without folder names); entry: the
+    // folder as its parent's listing has it, null for the spec's own folder. Whether it gave a file.
+    std::function<bool(const QString&, const QByteArray&, const QByteArray&, const QString&, const TreeEntry*, QSet<QPair<dev_t, ino_t>>&)>
+        walk;
     quint64 looked = 0;
     // A spec naming one file counts the files of that name it meets, taken or not.
     bool countMatches = false;
     int filesMatched = 0;
-    walk = [&](const QString& folder, const QByteArray& native, const QByteArray& storedPrefix, const QString& mask, bool top,
-               QSet<QPair<dev_t, ino_t>>& visited) {
-        // Never skipped in silence: a folder that went since its parent was listed is named.
+    // Never skipped in silence: a folder that went since its parent was listed is named.
+    const auto folderGone = [&](const QString& folder, int cause) {
+        if (cause == ENOENT || cause == ENOTDIR || cause == ReplacedSinceSearch)
+            error(msg::FileVanished, folder);
+        else
+            error(msg::FolderNotFound, folder);
+        return false;
+    };
+    walk = [&](const QString& folder, const QByteArray& native, const QByteArray& storedPrefix, const QString& mask,
+               const TreeEntry* entry, QSet<QPair<dev_t, ino_t>>& visited) {
+        const bool top = entry == nullptr;
+        // The spec's own folder may be reached through links. A folder below it is entered only
+        // while it is the folder its parent's listing has: one replaced since by a link (to /etc,
+        // say) or by another folder is not, and is named as gone, as is the folder a listing
+        // made ahead found under its path.
         struct stat fst {};
-        if (statNative(native, &fst) != 0) {
-            const int cause = errno;
+        const bool there = statNative(native, &fst, top) == 0;
+        if (!there || (!top && (nodeIdOf(fst) != nodeIdOf(entry->st) || !S_ISDIR(fst.st_mode)))) {
+            const int cause = there ? ReplacedSinceSearch : errno;
             lister.forget(native);
-            if (cause == ENOENT || cause == ENOTDIR)
-                error(msg::FileVanished, folder);
-            else
-                error(msg::FolderNotFound, folder);
-            return false;
+            return folderGone(folder, cause);
         }
         if (visited.contains({fst.st_dev, fst.st_ino})) {
             lister.forget(native);
@@ -1740,14 +1754,11 @@ int TZipMaster::Add()
         }
         visited.insert({fst.st_dev, fst.st_ino});
         const std::shared_ptr<const Listing> listing = listed(native);
-        if (!listing) {
-            if (errno == ENOENT || errno == ENOTDIR)
-                error(msg::FileVanished, folder);
-            else
-                error(msg::FolderNotFound, folder);
-            return false;
-        }
-        const quint32 folderNumber = found.addFolder(folder, native, storedPrefix);
+        if (!listing)
+            return folderGone(folder, errno);
+        if (listing->id != nodeIdOf(fst))
+            return folderGone(folder, ReplacedSinceSearch);
+        const quint32 folderNumber = found.addFolder(folder, native, storedPrefix, listing->id);
         const size_t self = walked.size();
         walked.push_back({folderNumber, false,
                           !top && dirNames && recurse && takesEveryName(mask) && !excludedFolder(*rulesOfSpec, folder), foundFile(fst)});
@@ -1779,7 +1790,9 @@ int TZipMaster::Add()
         const auto matches = [&](const TreeEntry& te) { return exactName ? te.display == mask : dosMaskMatch(mask, te.display); };
         // Paths are made only for the entries taken or entered, and the window is kept alive
         // every few names.
-        for (qsizetype i = 0; i < count; ++i) {
+        // The user's stop is looked at for every name: a stop at the start of a search of many
+        // files ends it there, not once it is over.
+        for (qsizetype i = 0; i < count && !Cancel; ++i) {
             const TreeEntry& te = entryAt(i);
             if (fresh && fresh->isArchive(te.st))
                 continue;
@@ -1795,14 +1808,14 @@ int TZipMaster::Add()
                 if (recurse) {
                     const QString full = dosJoin(folder, te.display);
                     info(msg::EnteringFolder, full);
-                    gave = walk(full, joinNative(native, te.name), storedPrefix + te.name + '/', mask, false, visited) || gave;
+                    gave = walk(full, joinNative(native, te.name), storedPrefix + te.name + '/', mask, &te, visited) || gave;
                 }
             } else if (matches(te)) {
-                gave = take(folder, native, folderNumber, te) || gave;
+                gave = take(folder, folderNumber, te) || gave;
             } else if (recurse && S_ISLNK(te.st.st_mode)) {
                 // A link to a folder is kept wherever the folder itself would have been entered.
                 if (isFolder(joinNative(native, te.name)))
-                    gave = take(folder, native, folderNumber, te) || gave;
+                    gave = take(folder, folderNumber, te) || gave;
             }
             if (++looked % 64 == 0) {
                 // The compressors take the files found in batches of a few hundred: handing
@@ -1848,6 +1861,8 @@ int TZipMaster::Add()
     };
     for (const Spec& each : std::as_const(specs)) {
         QString spec = toBackslashes(each.text.trimmed());
+        if (Cancel)
+            break;
         if (spec.isEmpty())
             continue;
         const QString& base = each.base;
@@ -1894,7 +1909,7 @@ int TZipMaster::Add()
         QSet<QPair<dev_t, ino_t>> visited;
         countMatches = recurse && !hasWildcards(mask);
         filesMatched = 0;
-        walk(folder, folderNative, storedPrefix, mask, true, visited);
+        walk(folder, folderNative, storedPrefix, mask, nullptr, visited);
         // A file named without wildcards that is in none of the sub-folders either is missing,
         // as it is when they are not searched.
         if (countMatches && filesMatched == 0)
@@ -1913,14 +1928,6 @@ int TZipMaster::Add()
     // cannot reuse them: they go back to the system.
     malloc_trim(0);
 #endif
-
-    if (found.isEmpty()) {
-        info(msg::NothingToAdd);
-        if (!existed)
-            message(code::NoArchiveCreated, msg::NoArchiveCreated, m_zipFileName);
-        readDirectory(false);
-        return existed ? 0 : code::NoArchiveCreated;
-    }
 
     // The end of the add, whichever writes the archive: the count of files added, a new archive
     // that is not there said to be not made, the listing read again, and what the checks of an
@@ -1944,6 +1951,21 @@ int TZipMaster::Add()
         }
         return result;
     };
+
+    if (Cancel) {
+        // Stopped during the search: nothing more is read or written. An archive that was there
+        // stays as it was; a new one begun meanwhile goes with its temporary file.
+        fresh.reset();
+        error(msg::AddCancelled);
+        return ended(msg::AddCancelled, false);
+    }
+    if (found.isEmpty()) {
+        info(msg::NothingToAdd);
+        if (!existed)
+            message(code::NoArchiveCreated, msg::NoArchiveCreated, m_zipFileName);
+        readDirectory(false);
+        return existed ? 0 : code::NoArchiveCreated;
+    }
 
     if (writeNew) {
         if (writeAgain) {
@@ -1981,7 +2003,8 @@ int TZipMaster::Add()
     context.level = std::clamp(AddCompLevel, 0, 9);
     context.held = std::move(held);
     // After the sources: its workers end before they go.
-    const auto pathOf = [&found](quint32 number) { return FileAt{nullptr, found.native(number)}; };
+    HeldFolder folders(found);
+    const auto pathOf = [&folders](quint32 number) { return folders.fileAt(number); };
     auto ahead = std::make_unique<DeflateAhead>(pathOf);
     // A large file deflated by one worker would hold libzip, and the memory held ahead, up while
     // the other cores idle: it is deflated in chunks on every core as libzip writes it.
@@ -2233,7 +2256,7 @@ int TZipMaster::Add()
         for (const AddSource& s : sources) {
             if (s.index < 0)
                 continue;
-            if (s.changed)
+            if (changedUnder(found.at(s.number), s.changed, s.shortened))
                 error(msg::ChangedWhileZipping, found.dos(s.number));
             else
                 ++m_successCnt;

@@ -239,6 +239,10 @@ public:
     // searches: the check needs no look-up of the file's path, and the add keeps the identity of
     // those few files only.
     std::function<bool(quint64 device, quint64 inode)> IsHeldOpen;
+    // Whether a file is one the caller itself appends to while the add runs (its own log), asked
+    // of each file an add takes. It is stored as the search found it: its first bytes, up to the
+    // size it had then, which are what it held then. That it grew meanwhile is no change.
+    std::function<bool(quint64 device, quint64 inode)> IsAppendedTo;
     // The file the last NewFile event of an add named when IsHeldOpen said it is held, else {}.
     FileId NewFileId() const { return m_newFileId; }
 

@@ -3,19 +3,25 @@
 #include "package/Clock.h"
 #include "package/Encryp.h"
 #include "package/FonctionsUtiles.h"
+#include "package/Lg_Kvr.h"
 #include "package/backup/LogRun.h"
 #include "package/settings/Sections.h"
 
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
+#include "platform/Process.h"
 #include "zip/ZipMessages.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLocale>
 
 #include <cfenv>
 #include <cmath>
 #include <exception>
+
+#include <sys/stat.h>
 
 namespace kvr::backup {
 
@@ -38,6 +44,9 @@ ZipStep::ZipStep(JobOutput& out, ErrorText errorText) : m_out(out), m_errorText(
     ZipMaster1.OnMessage = [this](int code, const QString& message) { ZipMaster1Message(code, message); };
     ZipMaster1.InfoTexts = false;  // only their code is kept
     ZipMaster1.IsHeldOpen = [this](quint64 device, quint64 inode) { return m_openFiles.holderOf(device, inode).has_value(); };
+    ZipMaster1.IsAppendedTo = [this](quint64 device, quint64 inode) {
+        return m_ownLog && m_ownLog->device == device && m_ownLog->inode == inode;
+    };
     // The component's own boxes (its errors when not unattended, overwrite and password
     // questions) are the job's questions too.
     ZipMaster1.questions = &out.report().questions();
@@ -57,6 +66,10 @@ void ZipStep::startJob(const QString& spec)
 void ZipStep::startAdding()
 {
     m_openFiles.take();
+    struct stat log {};
+    m_ownLog.reset();
+    if (::stat(QFile::encodeName(QDir(platform::programFolder()).filePath(LogFileName)).constData(), &log) == 0)
+        m_ownLog = zip::TZipMaster::FileId{static_cast<quint64>(log.st_dev), static_cast<quint64>(log.st_ino)};
     startTicks = GetTickCount();
 }
 

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace kvr::backup {
 
 // (1 - compressed / uncompressed) x 100, halves to even; 0 when either is 0.
@@ -37,7 +39,8 @@ public:
 
     // A new job: the counters start again; the component's errors name this spec.
     void startJob(const QString& spec);
-    // Before the first add: the files other programs hold open, and the start time.
+    // Before the first add: the files other programs hold open, the run's own log as it is, and
+    // the start time.
     void startAdding();
     // One add of the component's file specs; counts the files it handled and logs the damaged
     // entries it stored again. An add that finds nothing while more adds of the job follow does
@@ -91,6 +94,9 @@ private:
     bool m_moreAddsFollow = false;  // during an add that others of the job follow
     QString m_spec;
     OpenFilesSnapshot m_openFiles;
+    // The log beside the programs, which this run appends to while it zips: a backup of a folder
+    // holding the program folder stores it as it was when the search found it.
+    std::optional<zip::TZipMaster::FileId> m_ownLog;
 };
 
 } // namespace kvr::backup

@@ -154,7 +154,10 @@ QStringList runnerExclusionMasks(const QString& exclu)
         const QString item = rest.section(u'|', 1, 1);
         // Always moves on by at least one character, so the loop ends.
         rest = rest.mid(rest.indexOf(item) + 1);
-        masks << item;
+        // An empty item (a "|" at the end, or doubled) is no mask: prefixed with the data folder
+        // it would name the data folder itself and leave every file out.
+        if (!item.trimmed().isEmpty())
+            masks << item;
     }
     return masks;
 }

@@ -113,6 +113,7 @@ QStringList exclusionMasks(const QString& exclu);
 // The masks as the main program's runner takes them apart for the exclude list: field 1 of the
 // rest split at "|", the rest then starting one character into that field's first occurrence.
 // Equal to exclusionMasks for ordinary texts; a mask that also ends an earlier one can repeat.
+// Empty items ("|*.bak|", "|*.tmp||*.bak") are left out: they exclude nothing.
 QStringList runnerExclusionMasks(const QString& exclu);
 // The exclusion string of a list of masks: "|" before each one, cut to 100 characters.
 QString exclusionString(const QStringList& masks);

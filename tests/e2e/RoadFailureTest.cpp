@@ -440,6 +440,48 @@ TEST(RoadFailure, FilesGoneBeforeTheZipAreSkippedByNameAndTheOthersCopied)
     EXPECT_EQ(kvr::test::zipNames(archive), kDocNames);
 }
 
+// Files and folders of the source replaced by links between the file search and the zip (a
+// user's trick against a backup run by root): nothing is read through a link. A file swapped for
+// a link to a key outside the source (small, or large enough to be read in chunks), a folder
+// swapped for a link to another folder once its files were listed or before it is listed: each is
+// named as skipped, the archive of the others is made, none of the key's bytes is in it, and the
+// run is not called a success.
+TEST(RoadFailure, FilesAndFoldersSwappedForLinksAreSkippedAndNothingIsReadThroughThem)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    const QByteArray key = QByteArray("-----BEGIN ROOT ONLY KEY----- 51c0ffee -----END ROOT ONLY KEY-----\n").repeated(50);
+    const QString secret = m.writeFile(QStringLiteral("C:\\Root\\secret.key"), key);
+    const QString outside = QFileInfo(m.writeFile(QStringLiteral("C:\\Root\\Etc\\note.txt"), key)).path();
+    m.writeFile(QStringLiteral("C:\\Root\\Etc\\deep.txt"), key);
+    const QString small = m.writeFile(QStringLiteral("C:\\Data\\Docs\\small.txt"), QByteArray("small text\n").repeated(200));
+    const QString big = m.writeFile(QStringLiteral("C:\\Data\\Docs\\big.bin"), QByteArray("big file line\n").repeated(3 * 1024 * 1024 / 14));
+    const QString held = QFileInfo(m.writeFile(QStringLiteral("C:\\Data\\Docs\\held\\note.txt"), "note\n")).path();
+    const QString listed = QFileInfo(m.writeFile(QStringLiteral("C:\\Data\\Docs\\listed\\deep.txt"), "deep\n")).path();
+    m.setEnvironment(QStringLiteral("LD_PRELOAD"), QStringLiteral(KVR_VANISH));
+    m.setEnvironment(QStringLiteral("KVR_SWAP"), QStringList{QStringLiteral("read:") + small + u'=' + secret,
+                                                            QStringLiteral("read:") + big + u'=' + secret,
+                                                            QStringLiteral("hold:") + held + u'=' + outside,
+                                                            QStringLiteral("list:") + listed + u'=' + outside}
+                                                     .join(u','));
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")));
+
+    const RunResult r = m.run({QStringLiteral("1")});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, kFailed) << r.stderrText.toStdString();
+    const QString log = m.log();
+    for (const char* name : {"small.txt", "big.bin", "held\\note.txt", "listed"})
+        EXPECT_TRUE(log.contains(QStringLiteral("Skipped C:\\Data\\Docs\\%1: it was deleted or moved after the file search.").arg(QLatin1String(name))))
+            << name << "\n" << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("-DATA saving finished : Ok"))) << log.toStdString();
+    const QString archive = m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.zip");
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive}), 0);
+    EXPECT_EQ(kvr::test::zipNames(archive), kDocNames);
+    QString contents;
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-p"), archive}, &contents), 0);
+    EXPECT_FALSE(contents.contains(QStringLiteral("ROOT ONLY KEY"))) << "the key was read through a link";
+}
+
 // A query file whose include list names a file that is nowhere: before, the others were backed
 // up and the run ended "Ok", status 0, naming nothing. Now it ends as a run whose files went
 // during the run: the file named, the archive of the others copied, status 1.

@@ -297,6 +297,53 @@ TEST(Road, AllQueriesSkipsASectionWhoseDataFolderIsMissing)
     EXPECT_TRUE(m.log().contains(QStringLiteral(" Run ALL Queries. ")));
 }
 
+// An exclusion string with an empty item (a "|" at its end, or doubled): the empty item excludes
+// nothing, instead of the data folder itself and so every file.
+TEST(Road, AnEmptyItemOfTheExclusionStringExcludesNothing)
+{
+    for (const char* exclu : {"|*.tmp|", "|*.tmp||*.bak", "||*.tmp", "|*.tmp| "}) {
+        SCOPED_TRACE(exclu);
+        ProgramMachine m;
+        writeDocs(m);
+        m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"),
+                                      QStringLiteral("exclu=") + QLatin1String(exclu)));
+        const RunResult r = m.run({QStringLiteral("1")});
+        ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+        EXPECT_EQ(r.exitCode, 0) << m.log().toStdString();
+        EXPECT_TRUE(m.log().contains(QStringLiteral("-DATA saving finished : Ok"))) << m.log().toStdString();
+        EXPECT_EQ(zipNames(m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.zip")), kDocNames);
+    }
+}
+
+// A backup of a folder that holds the program folder: the log the run writes there meanwhile is
+// stored as it was when the search found it, not called a file that changed while it was zipped.
+TEST(Road, TheRunsOwnLogIsStoredAsFoundAndDoesNotFailTheRun)
+{
+    ProgramMachine m;
+    const QByteArray earlier = "\r\n------------          Run query n\xc2\xb0 : 1         ------------\r\nAn earlier run\r\n";
+    const QString logPath = m.writeFile(QStringLiteral("C:\\Kelvaris\\KVRLogrun.txt"), earlier);
+    // Another run adds a line to the log once this run's search has found it, before it is read.
+    m.setEnvironment(QStringLiteral("LD_PRELOAD"), QStringLiteral(KVR_VANISH));
+    m.setEnvironment(QStringLiteral("KVR_GROW"), QStringLiteral("readat:") + logPath);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Kelvaris"), QStringLiteral("C:\\OUT\\"), 
+                                  QStringLiteral("exclu=|*.zip|kelvaris|kvr_*|configkvr|setup|*.bin")));
+    const RunResult r = m.run({QStringLiteral("1")});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << m.log().toStdString();
+    const QString log = m.log();
+    EXPECT_FALSE(log.contains(QStringLiteral("KVRLogrun.txt"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("-DATA saving finished : Ok"))) << log.toStdString();
+    const QString archive = m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.zip");
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive}), 0);
+    QString stored;
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, QStringLiteral("Kelvaris/KVRLogrun.txt")}, &stored), 0);
+    // What it held when the search found it: the earlier run and this run's lines before the zip.
+    EXPECT_TRUE(stored.startsWith(QString::fromUtf8(earlier))) << stored.toStdString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("  Inclusion filter : C:\\Kelvaris\\*.*"))) << stored.toStdString();
+    EXPECT_FALSE(stored.contains(QStringLiteral("added meanwhile"))) << stored.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("A line another writer added meanwhile"))) << log.toStdString();
+}
+
 TEST(Road, AMissingDestinationIsCreatedAsWrittenAndAnExistingOneFoundWhateverItsCase)
 {
     ProgramMachine m;

@@ -74,6 +74,11 @@ TEST(QueryJob, ExcludeList)
               QStringList({QStringLiteral("*.tmp"), QStringLiteral("*.bak")}));
     EXPECT_EQ(excludeList(QStringLiteral("|*.tmp"), data, true), QStringList{QStringLiteral("C:\\Data\\*.tmp")});
     EXPECT_TRUE(excludeList(QStringLiteral("*.tmp"), data, true).isEmpty());
+    // An empty item would name the data folder itself: it is no exclusion.
+    EXPECT_EQ(excludeList(QStringLiteral("|*.bak|"), data, true), QStringList{QStringLiteral("C:\\Data\\*.bak")});
+    EXPECT_EQ(excludeList(QStringLiteral("|*.tmp||*.bak"), data, true),
+              QStringList({QStringLiteral("C:\\Data\\*.tmp"), QStringLiteral("C:\\Data\\*.bak")}));
+    EXPECT_TRUE(excludeList(QStringLiteral("|"), data, true).isEmpty());
 }
 
 TEST(QueryJob, AllQueriesRunTheSectionsWhoseFolderExists)

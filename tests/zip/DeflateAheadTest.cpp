@@ -7,6 +7,8 @@
 
 #include <zlib.h>
 
+#include <sys/stat.h>
+
 using namespace kvr::zip;
 
 namespace {
@@ -25,7 +27,11 @@ TEST(DeflateAhead, FilesAskedForOutOfOrderPastTheWindowComeBackWhole)
     }
     const QByteArray zeros(kSize, '\0');
     const auto crc = static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(zeros.constData()), static_cast<uInt>(zeros.size())));
-    DeflateAhead ahead([&](quint32 number) { return FileAt{nullptr, QFile::encodeName(dir.filePath(QStringLiteral("f%1").arg(number)))}; });
+    struct stat folder {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.path()).constData(), &folder), 0);
+    DeflateAhead ahead([&](quint32 number) {
+        return FileAt{nullptr, QFile::encodeName(dir.path()), nodeIdOf(folder), QFile::encodeName(QStringLiteral("f%1").arg(number))};
+    });
     for (int i = 0; i < kFiles; ++i)
         ASSERT_EQ(ahead.add(static_cast<quint32>(i), kSize, 1), i);
     // The first, then the last, then those in between from the end.

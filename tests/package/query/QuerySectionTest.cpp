@@ -285,6 +285,13 @@ TEST(QuerySection, ExclusionMasks)
         // earlier mask is taken twice.
         {"|ab|b", {QStringLiteral("ab"), QStringLiteral("b")},
          {QStringLiteral("ab"), QStringLiteral("b"), QStringLiteral("b")}},
+        // Empty items exclude nothing: a trailing, doubled, leading or lone "|", or blanks.
+        {"|*.bak|", {QStringLiteral("*.bak"), QString()}, {QStringLiteral("*.bak")}},
+        {"|*.tmp||*.bak", {QStringLiteral("*.tmp"), QString(), QStringLiteral("*.bak")},
+         {QStringLiteral("*.tmp"), QStringLiteral("*.bak")}},
+        {"||*.bak", {QString(), QStringLiteral("*.bak")}, {QStringLiteral("*.bak")}},
+        {"|", {QString()}, {}},
+        {"| |*.bak", {QStringLiteral(" "), QStringLiteral("*.bak")}, {QStringLiteral("*.bak")}},
     };
     for (const MaskCase& c : cases) {
         EXPECT_EQ(exclusionMasks(QString::fromUtf8(c.exclu)), c.dialog) << c.exclu;

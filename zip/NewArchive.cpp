@@ -141,11 +141,11 @@ NewArchive::NewArchive(const QString& nativePath, const QByteArray& password)
 
 NewArchive::~NewArchive() = default;
 
-bool NewArchive::failed(Failure failure)
+bool NewArchive::failed(Failure failure, int cause)
 {
     if (m_failure == Failure::None) {
         m_failure = failure;
-        const int error = m_out ? m_out->systemError() : errno;
+        const int error = cause != 0 ? cause : m_out ? m_out->systemError() : 0;
         m_error = error != 0 ? error : EIO;
     }
     return false;
@@ -157,8 +157,7 @@ bool NewArchive::open()
     if (!m_out->open(QIODevice::WriteOnly)) {
         const int error = m_out->systemError() != 0 ? m_out->systemError() : errno;
         m_out.reset();
-        errno = error;
-        return failed(Failure::Create);
+        return failed(Failure::Create, error);
     }
     struct stat st {};
     if (::fstat(m_out->descriptor(), &st) == 0) {
@@ -285,10 +284,10 @@ bool NewArchive::finish(quint32 crc, qint64 size)
     m_begun.packed = position() - m_dataAt;
     m_dataAt = -1;
     if (!m_begun.localZip64 && (m_begun.size >= kMax32 || m_begun.packed >= kMax32)) {
-        // Larger than the header made room for: no reader could find the data's end.
-        errno = EFBIG;
+        // Larger than the header made room for: no reader could find the data's end. The cause
+        // is named as it is: removing the temporary file may change errno.
         m_out.reset();
-        return failed(Failure::Write);
+        return failed(Failure::Write, EFBIG);
     }
     // The figures go into the header written before the data.
     const QByteArray header = localHeader(m_begun);

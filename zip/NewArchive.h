@@ -86,7 +86,8 @@ private:
     bool putDescriptor(const Written& w);
     // Where the next byte goes: the file's own position.
     qint64 position() const { return m_out ? m_out->pos() : 0; }
-    bool failed(Failure failure);
+    // The first failure is kept, with `cause` (else the file's own error number, else EIO).
+    bool failed(Failure failure, int cause = 0);
 
     QString m_path;
     QByteArray m_password;

@@ -2,6 +2,7 @@
 // only in case, bytes that are not UTF-8, backslashes), symbolic links stored as links, and
 // files that cannot be stored reported by name. Peers check the archives.
 #include "platform/Drives.h"
+#include "platform/ErrnoText.h"
 #include "tests/support/DeepPath.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestMachine.h"
@@ -33,6 +34,8 @@ using namespace kvr::zip;
 using kvr::test::readAll;
 using kvr::test::Recorder;
 using kvr::test::runTool;
+
+extern "C" void kvrFailFstatOf(const char* suffix);  // FailingFstat.c
 
 namespace {
 
@@ -205,6 +208,23 @@ TEST_F(ZipSourceTree, AFileThatCannotBeStoredIsNamedAndTheRestIsKept)
     EXPECT_TRUE(errors.first().text.endsWith(QStringLiteral(" for reading: not a regular file (a pipe, socket or device)")))
         << errors.first().text.toStdString();
     EXPECT_EQ(z.ErrCode(), msg::CannotOpenFile);
+    ASSERT_EQ(z.Count(), 1);
+    EXPECT_EQ(z.DirEntry(0).FileName, QStringLiteral("Src\\ok.txt"));
+}
+
+// A file whose status cannot be read once it is open is named with the system's cause, not taken
+// for a pipe or a device.
+TEST_F(ZipSourceTree, AFileWhoseStatusCannotBeReadIsNamedWithTheCause)
+{
+    writeNative(at("ok.txt"), "kept");
+    writeNative(at("unreadable.dat"), "its status cannot be read");
+    kvrFailFstatOf("/Src/unreadable.dat");
+    const auto heal = qScopeGuard([] { kvrFailFstatOf(nullptr); });
+    EXPECT_EQ(z.Add(), 0);
+    const auto errors = rec.errors();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.first().type, msg::CannotOpenFile);
+    EXPECT_EQ(errors.first().text, QStringLiteral("Cannot open C:\\Src\\unreadable.dat for reading: ") + platform::errnoText(EIO));
     ASSERT_EQ(z.Count(), 1);
     EXPECT_EQ(z.DirEntry(0).FileName, QStringLiteral("Src\\ok.txt"));
 }

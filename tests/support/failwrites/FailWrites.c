@@ -25,6 +25,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/DescriptorPath.h"
+
 // Whether a name matches a pattern given for the step (prefix "" stands for the rename).
 static int matches(const char* step, const char* name)
 {
@@ -73,13 +75,9 @@ static int descriptorBlocked(const char* step, int fd, int wantFolder)
     struct stat st;
     if (fstat(fd, &st) != 0 || (S_ISDIR(st.st_mode) ? !wantFolder : wantFolder))
         return 0;
-    char link[64];
     char path[4096];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t n = readlink(link, path, sizeof path - 1);
-    if (n <= 0)
+    if (descriptorPath(fd, path, sizeof path) == 0)
         return 0;
-    path[n] = '\0';
     const char* name = baseName(path);
     if (matches(step, name))
         return 1;

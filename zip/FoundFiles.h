@@ -69,6 +69,8 @@ public:
     QByteArray native(quint32 i) const;
     QString dos(quint32 i) const;
     QByteArray stored(quint32 i) const;
+    // The length of stored(i), without making it.
+    qsizetype storedLength(quint32 i) const;
     QByteArray linkTarget(quint32 i) const;
 
     // Whether stored names hold the folders (else only the file's own name).

@@ -63,6 +63,10 @@ quint32 clamp32(qint64 v) { return v >= kMax32 ? 0xFFFFFFFFu : quint32(v); }
 // its range, where the DOS time stands alone.
 bool hasExtendedTime(qint64 mtime) { return mtime > 0 && mtime <= 0x7FFFFFFF; }
 
+constexpr qsizetype kZip64ExtraAtMost = 4 + 3 * 8;
+constexpr qsizetype kTimeExtra = 9;
+static_assert(kZip64ExtraAtMost + kTimeExtra <= qsizetype(kMaxExtraLength), "the extra fields of a record fit their length field");
+
 void putExtendedTime(Fields& f, qint64 mtime)
 {
     if (!hasExtendedTime(mtime))
@@ -178,7 +182,7 @@ bool NewArchive::put(const char* data, qint64 length)
 
 QByteArray NewArchive::localHeader(const Written& w) const
 {
-    const int extra = (w.localZip64 ? 20 : 0) + (hasExtendedTime(w.mtime) ? 9 : 0);
+    const int extra = (w.localZip64 ? 20 : 0) + (hasExtendedTime(w.mtime) ? kTimeExtra : 0);
     QByteArray h(qsizetype(kLocalSize) + w.name.size() + extra, Qt::Uninitialized);
     Fields f{h.data()};
     f.put32(kSigLocal);
@@ -237,8 +241,21 @@ bool NewArchive::putDescriptor(const Written& w)
     return put(d.constData(), d.size());
 }
 
+bool NewArchive::refusesName(const QByteArray& name)
+{
+    // Its length would not fit its field, and every reader would find the records after it
+    // damaged: the archive is not written rather than written so. The add leaves such names out
+    // before they reach here.
+    if (size_t(name.size()) <= kMaxNameLength)
+        return false;
+    failed(Failure::Write, ENAMETOOLONG);
+    return true;
+}
+
 bool NewArchive::add(const NewEntry& entry, quint32 crc, qint64 size, QByteArrayView data, bool alreadyEncrypted)
 {
+    if (refusesName(entry.name))
+        return false;
     Written w{entry};
     const bool encryptHere = w.encrypted && !alreadyEncrypted;
     w.crc = crc;
@@ -259,6 +276,8 @@ bool NewArchive::add(const NewEntry& entry, quint32 crc, qint64 size, QByteArray
 
 bool NewArchive::begin(const NewEntry& entry, qint64 sizeAtMost)
 {
+    if (refusesName(entry.name))
+        return false;
     m_begun = Written{entry};
     m_begun.offset = position();
     const qint64 packed = packedAtMost(sizeAtMost, entry.method) + (entry.encrypted ? qint64(kCryptHeaderSize) : 0);
@@ -328,7 +347,7 @@ bool NewArchive::commit()
         const bool bigPacked = w.packed >= kMax32;
         const bool farOffset = w.offset >= kMax32;
         const int zip64Fields = int(bigSize) + int(bigPacked) + int(farOffset);
-        const int extra = (zip64Fields > 0 ? 4 + 8 * zip64Fields : 0) + (hasExtendedTime(w.mtime) ? 9 : 0);
+        const int extra = (zip64Fields > 0 ? 4 + 8 * zip64Fields : 0) + (hasExtendedTime(w.mtime) ? kTimeExtra : 0);
         Fields f = grow(d, qsizetype(kCentralSize) + w.name.size() + extra);
         f.put32(kSigCentral);
         f.put16(kMadeByUnix);

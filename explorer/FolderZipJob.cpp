@@ -87,7 +87,8 @@ void FolderZipJob::ZipButGo(const FolderJobRequest& request)
 
     Zippage();
     RatioFilesStatusBar();
-    CopieSupport();
+    if (m_readsBack)
+        CopieSupport();
 
     if (!m_request.update && platform::fileExists(m_names.workArchive))
         platform::removeFile(m_names.workArchive);
@@ -150,7 +151,8 @@ void FolderZipJob::Zippage()
     zip.endAdding();
     out.progress(JobStep::Zipped);
 
-    zip.logCreation(m_workDirectory, m_names.workArchive, m_statistics, zip.addsSucceeded());
+    m_readsBack = !platform::fileExists(m_names.workArchive) || zip.readsBack(m_names.workArchive);
+    zip.logCreation(m_workDirectory, m_names.workArchive, m_statistics, zip.addsSucceeded() && m_readsBack);
     if (m_request.sfx)
         zip.convertToSfx(m_names.workArchive);
 }

@@ -111,6 +111,7 @@ private:
     FolderNames m_names;
     bool m_removable = false;
     bool m_cancelled = false;
+    bool m_readsBack = true;  // the work archive, when there is one, reads back: it may be copied
     QString m_statistics;
 };
 

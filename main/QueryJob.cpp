@@ -279,6 +279,7 @@ void QueryJob::GoForZip()
 
     zip.startJob(run.spec);
     run.archiveMade = false;
+    run.readBackFailed = false;
 
     const QString fileName = MakeArchName(QStringLiteral("\\") + run.options.arch, run.options.sfx, true);
     run.workArchive = platform::dosChangeExtension(m_folders.workDirectory + fileName, QStringLiteral(".zip"));
@@ -301,7 +302,7 @@ void QueryJob::GoForZip()
     run.copied = false;
     if (run.archiveMade)
         CopieSupport();
-    else
+    else if (!run.readBackFailed)  // that failure named why it is not copied
         fail(QStringLiteral("Archive NOT copied: this run made no archive."));
 
     // The older archives go only once the new one is whole under its final name.
@@ -380,6 +381,8 @@ void QueryJob::Zippage()
         z.SetZipComment(q.note);
     out.progress(JobStep::Zipped);
     run.archiveMade = zip.addsSucceeded() && platform::fileExists(run.workArchive);
+    run.readBackFailed = run.archiveMade && !zip.readsBack(run.workArchive);
+    run.archiveMade = run.archiveMade && !run.readBackFailed;
     zip.logCreation(m_folders.workDirectory, run.workArchive, run.statistics, run.archiveMade);
     if (q.sfx)
         run.archiveMade = zip.convertToSfx(run.workArchive) && run.archiveMade;

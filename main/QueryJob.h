@@ -124,6 +124,7 @@ struct RunState {
     QString finalArchive;    // destination + date prefix + archive file name
     bool destinationRemovable = false;
     bool archiveMade = false;  // this run wrote the work archive (and its program, with sfx)
+    bool readBackFailed = false;  // it wrote one, which does not read back
     bool copied = false;       // the archive is whole under its final name on the destination
     QString statistics;      // "[ files / reduction% / time]", kept from the job before
     bool cancelled = false;  // the user stopped the zip

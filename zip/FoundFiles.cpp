@@ -116,6 +116,12 @@ QByteArray FoundFiles::stored(quint32 i) const
     return stored.append(name(i));
 }
 
+qsizetype FoundFiles::storedLength(quint32 i) const
+{
+    const qsizetype own = m_files[i].nameLength;
+    return storedNames ? m_folders.at(m_files[i].folder).storedPrefix.size() + own : own;
+}
+
 QByteArray FoundFiles::linkTarget(quint32 i) const
 {
     const File& f = m_files[i];

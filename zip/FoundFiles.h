@@ -75,6 +75,8 @@ public:
     QByteArray native(quint32 i) const;
     QString dos(quint32 i) const;
     QByteArray stored(quint32 i) const;
+    // The length of stored(i), without making it.
+    qsizetype storedLength(quint32 i) const;
     QByteArray linkTarget(quint32 i) const;
     // The file to open, its folder opened for it alone.
     FileAt fileAt(quint32 i) const;

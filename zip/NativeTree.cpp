@@ -241,8 +241,9 @@ std::atomic<int> openFolders{0};
 int regularOnly(int fd)
 {
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int cause = S_ISREG(st.st_mode) ? errno : NotRegularFile;
+    // A failing fstat says nothing of the kind of file: its own cause is the one named.
+    const int cause = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : NotRegularFile;
+    if (cause != 0) {
         ::close(fd);
         errno = cause;
         return -1;

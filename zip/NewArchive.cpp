@@ -63,6 +63,10 @@ quint32 clamp32(qint64 v) { return v >= kMax32 ? 0xFFFFFFFFu : quint32(v); }
 // its range, where the DOS time stands alone.
 bool hasExtendedTime(qint64 mtime) { return mtime > 0 && mtime <= 0x7FFFFFFF; }
 
+constexpr qsizetype kZip64ExtraAtMost = 4 + 3 * 8;
+constexpr qsizetype kTimeExtra = 9;
+static_assert(kZip64ExtraAtMost + kTimeExtra <= qsizetype(kMaxExtraLength), "the extra fields of a record fit their length field");
+
 void putExtendedTime(Fields& f, qint64 mtime)
 {
     if (!hasExtendedTime(mtime))
@@ -141,11 +145,11 @@ NewArchive::NewArchive(const QString& nativePath, const QByteArray& password)
 
 NewArchive::~NewArchive() = default;
 
-bool NewArchive::failed(Failure failure)
+bool NewArchive::failed(Failure failure, int cause)
 {
     if (m_failure == Failure::None) {
         m_failure = failure;
-        const int error = m_out ? m_out->systemError() : errno;
+        const int error = cause != 0 ? cause : m_out ? m_out->systemError() : 0;
         m_error = error != 0 ? error : EIO;
     }
     return false;
@@ -157,8 +161,7 @@ bool NewArchive::open()
     if (!m_out->open(QIODevice::WriteOnly)) {
         const int error = m_out->systemError() != 0 ? m_out->systemError() : errno;
         m_out.reset();
-        errno = error;
-        return failed(Failure::Create);
+        return failed(Failure::Create, error);
     }
     struct stat st {};
     if (::fstat(m_out->descriptor(), &st) == 0) {
@@ -179,7 +182,7 @@ bool NewArchive::put(const char* data, qint64 length)
 
 QByteArray NewArchive::localHeader(const Written& w) const
 {
-    const int extra = (w.localZip64 ? 20 : 0) + (hasExtendedTime(w.mtime) ? 9 : 0);
+    const int extra = (w.localZip64 ? 20 : 0) + (hasExtendedTime(w.mtime) ? kTimeExtra : 0);
     QByteArray h(qsizetype(kLocalSize) + w.name.size() + extra, Qt::Uninitialized);
     Fields f{h.data()};
     f.put32(kSigLocal);
@@ -238,8 +241,21 @@ bool NewArchive::putDescriptor(const Written& w)
     return put(d.constData(), d.size());
 }
 
+bool NewArchive::refusesName(const QByteArray& name)
+{
+    // Its length would not fit its field, and every reader would find the records after it
+    // damaged: the archive is not written rather than written so. The add leaves such names out
+    // before they reach here.
+    if (size_t(name.size()) <= kMaxNameLength)
+        return false;
+    failed(Failure::Write, ENAMETOOLONG);
+    return true;
+}
+
 bool NewArchive::add(const NewEntry& entry, quint32 crc, qint64 size, QByteArrayView data, bool alreadyEncrypted)
 {
+    if (refusesName(entry.name))
+        return false;
     Written w{entry};
     const bool encryptHere = w.encrypted && !alreadyEncrypted;
     w.crc = crc;
@@ -260,6 +276,8 @@ bool NewArchive::add(const NewEntry& entry, quint32 crc, qint64 size, QByteArray
 
 bool NewArchive::begin(const NewEntry& entry, qint64 sizeAtMost)
 {
+    if (refusesName(entry.name))
+        return false;
     m_begun = Written{entry};
     m_begun.offset = position();
     const qint64 packed = packedAtMost(sizeAtMost, entry.method) + (entry.encrypted ? qint64(kCryptHeaderSize) : 0);
@@ -285,10 +303,10 @@ bool NewArchive::finish(quint32 crc, qint64 size)
     m_begun.packed = position() - m_dataAt;
     m_dataAt = -1;
     if (!m_begun.localZip64 && (m_begun.size >= kMax32 || m_begun.packed >= kMax32)) {
-        // Larger than the header made room for: no reader could find the data's end.
-        errno = EFBIG;
+        // Larger than the header made room for: no reader could find the data's end. The cause
+        // is named as it is: removing the temporary file may change errno.
         m_out.reset();
-        return failed(Failure::Write);
+        return failed(Failure::Write, EFBIG);
     }
     // The figures go into the header written before the data.
     const QByteArray header = localHeader(m_begun);
@@ -329,7 +347,7 @@ bool NewArchive::commit()
         const bool bigPacked = w.packed >= kMax32;
         const bool farOffset = w.offset >= kMax32;
         const int zip64Fields = int(bigSize) + int(bigPacked) + int(farOffset);
-        const int extra = (zip64Fields > 0 ? 4 + 8 * zip64Fields : 0) + (hasExtendedTime(w.mtime) ? 9 : 0);
+        const int extra = (zip64Fields > 0 ? 4 + 8 * zip64Fields : 0) + (hasExtendedTime(w.mtime) ? kTimeExtra : 0);
         Fields f = grow(d, qsizetype(kCentralSize) + w.name.size() + extra);
         f.put32(kSigCentral);
         f.put16(kMadeByUnix);

@@ -48,6 +48,8 @@ public:
     bool open();
     // Whether a file the search finds is this archive growing under its temporary name.
     bool isItself(const struct stat& st) const { return m_device != 0 && st.st_dev == m_device && st.st_ino == m_inode; }
+    // A name longer than kMaxNameLength fails the archive (begin and add return false, with
+    // ENAMETOOLONG), which then is never committed: no record can hold it.
     // An entry whose data is at hand (compressed as its method says; `alreadyEncrypted`: an
     // encrypted entry's data is so already, by encryptEntryData).
     bool add(const NewEntry& entry, quint32 crc, qint64 size, QByteArrayView data, bool alreadyEncrypted = false);
@@ -77,6 +79,8 @@ private:
         bool localZip64 = false;
     };
 
+    // A name no record can hold fails the archive (ENAMETOOLONG).
+    bool refusesName(const QByteArray& name);
     QByteArray localHeader(const Written& w) const;
     bool put(const char* data, qint64 length);
     // An encrypted entry's data: its header, then the data encrypted as it comes; the figures
@@ -86,7 +90,8 @@ private:
     bool putDescriptor(const Written& w);
     // Where the next byte goes: the file's own position.
     qint64 position() const { return m_out ? m_out->pos() : 0; }
-    bool failed(Failure failure);
+    // The first failure is kept, with `cause` (else the file's own error number, else EIO).
+    bool failed(Failure failure, int cause = 0);
 
     QString m_path;
     QByteArray m_password;

@@ -10,7 +10,12 @@
 #include <QJsonObject>
 #include <QtEndian>
 
+#include <QScopeGuard>
+
+#include <cerrno>
 #include <limits>
+
+#include <unistd.h>
 
 namespace kvr::zip {
 
@@ -98,6 +103,7 @@ qint64 cdPosition(const ZipTail& t)
 
 struct CentralEntry {
     qsizetype start = 0;          // in the central directory buffer
+    qsizetype length = 0;         // of the whole record
     quint64 localOffset = 0;
     qsizetype offsetField = -1;   // position of the 4-byte or 8-byte offset field in the buffer
     bool offset64 = false;
@@ -119,6 +125,7 @@ std::optional<QList<CentralEntry>> parseCentral(const QByteArray& cd)
             return std::nullopt;
         CentralEntry e;
         e.start = pos;
+        e.length = total;
         e.localOffset = u32(p + 42);
         e.offsetField = pos + 42;
         if (e.localOffset == 0xFFFFFFFFu) {
@@ -128,7 +135,7 @@ std::optional<QList<CentralEntry>> parseCentral(const QByteArray& cd)
             while (x + 4 <= xEnd) {
                 const quint16 id = u16(cd.constData() + x);
                 const quint16 len = u16(cd.constData() + x + 2);
-                if (id == 0x0001) {
+                if (id == zipcore::format::kZip64Field) {
                     qsizetype f = x + 4;
                     if (u32(p + 24) == 0xFFFFFFFFu)
                         f += 8;
@@ -152,24 +159,117 @@ std::optional<QList<CentralEntry>> parseCentral(const QByteArray& cd)
     return list;
 }
 
-bool copyRange(QFile& in, qint64 from, qint64 length, QIODevice& out)
+// A central record whose offset no longer fits its 32 bits: the offset goes into its Zip64 field
+// (after the sizes the field holds, before a disk number), which is added when the record has
+// none; the 32-bit field says to look there, and the version needed is Zip64's. False when the
+// record's extra fields would outgrow their length field.
+bool moveOffsetToZip64(QByteArray& record, quint64 offset)
 {
-    if (!in.seek(from))
+    using namespace zipcore::format;
+    const char* p = record.constData();
+    const qsizetype nameLen = u16(p + 28);
+    const qsizetype extraLen = u16(p + 30);
+    const qsizetype extraAt = 46 + nameLen;
+    QByteArray value(8, '\0');
+    qToLittleEndian<quint64>(offset, value.data());
+    qsizetype grown = 0;
+    for (qsizetype x = extraAt; x + 4 <= extraAt + extraLen;) {
+        const quint16 id = u16(record.constData() + x);
+        const quint16 len = u16(record.constData() + x + 2);
+        if (id == kZip64Field) {
+            const qsizetype sizes = 8 * ((u32(p + 24) == 0xFFFFFFFFu) + (u32(p + 20) == 0xFFFFFFFFu));
+            if (sizes > len || len + 8 > 0xFFFF)
+                return false;
+            record.insert(x + 4 + sizes, value);
+            qToLittleEndian<quint16>(quint16(len + 8), record.data() + x + 2);
+            grown = 8;
+            break;
+        }
+        x += 4 + len;
+    }
+    if (grown == 0) {
+        QByteArray field(4, '\0');
+        qToLittleEndian<quint16>(kZip64Field, field.data());
+        qToLittleEndian<quint16>(8, field.data() + 2);
+        record.insert(extraAt + extraLen, field + value);
+        grown = 12;
+    }
+    if (size_t(extraLen + grown) > kMaxExtraLength)
         return false;
-    QByteArray buf;
-    while (length > 0) {
-        buf = in.read(std::min<qint64>(length, 1 << 20));
-        if (buf.isEmpty() || out.write(buf) != buf.size())
-            return false;
-        length -= buf.size();
+    char* q = record.data();
+    qToLittleEndian<quint16>(quint16(extraLen + grown), q + 30);
+    qToLittleEndian<quint32>(0xFFFFFFFFu, q + 42);
+    if (u16(q + 6) < 45)
+        qToLittleEndian<quint16>(45, q + 6);
+    return true;
+}
+
+// Copies `length` bytes of `in` from `from` to `out` at its position. What the file system keeps
+// as holes (a sparse file) stays holes, except on a simulated medium, which counts every byte:
+// they read as zeros all the same, and need neither the time nor the room to be written.
+bool copyRange(QFile& in, qint64 from, qint64 length, platform::MediumFile& out)
+{
+    const int fd = in.handle();
+    // The descriptor's position is the QFile's: it is put back when the holes have been looked for.
+    const off_t kept = ::lseek(fd, 0, SEEK_CUR);
+    const auto restore = qScopeGuard([&] { ::lseek(fd, kept, SEEK_SET); });
+    const qint64 end = from + length;
+    QByteArray buf(1 << 20, Qt::Uninitialized);
+    for (qint64 at = from; at < end;) {
+        qint64 data = at;
+        if (out.room() < 0) {
+            const off_t found = ::lseek(fd, at, SEEK_DATA);
+            data = found < 0 ? end : std::min<qint64>(found, end);  // none: a hole to the end
+        }
+        if (data > at) {
+            // The last byte of a hole is written, so that the file reaches past it.
+            if (!out.seek(out.pos() + (data - at - 1)) || out.write("\0", 1) != 1)
+                return false;
+            at = data;
+            continue;
+        }
+        const off_t hole = out.room() < 0 ? ::lseek(fd, at, SEEK_HOLE) : -1;
+        const qint64 dataEnd = hole < 0 ? end : std::min<qint64>(std::max<qint64>(hole, at + 1), end);
+        while (at < dataEnd) {
+            const ssize_t n = ::pread(fd, buf.data(), size_t(std::min<qint64>(dataEnd - at, buf.size())), off_t(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0 || out.write(buf.constData(), n) != n)
+                return false;
+            at += n;
+        }
     }
     return true;
 }
 
-// Writes the zip that `in` holds at `zipStart` (its offsets counting from `base`) to `out`,
-// with every offset moved so it counts from `newBase` bytes before the zip's first byte.
-QString writeShifted(QFile& in, const ZipTail& t, qint64 zipStart, qint64 newBase, QIODevice& out)
+// The Zip64 end record and its locator for a directory of `entries` records, `cdSize` bytes at
+// `cdOffset`, the record itself at `recordAt`.
+QByteArray zip64EndRecords(quint64 entries, quint64 cdSize, quint64 cdOffset, quint64 recordAt)
 {
+    using namespace zipcore::format;
+    QByteArray b(qsizetype(kEnd64Size + kLocatorSize), '\0');
+    char* p = b.data();
+    qToLittleEndian<quint32>(kSigEnd64, p);
+    qToLittleEndian<quint64>(kEnd64Size - 12, p + 4);  // the record's size after this field
+    qToLittleEndian<quint16>(45, p + 12);              // made by
+    qToLittleEndian<quint16>(45, p + 14);              // needed
+    qToLittleEndian<quint64>(entries, p + 24);
+    qToLittleEndian<quint64>(entries, p + 32);
+    qToLittleEndian<quint64>(cdSize, p + 40);
+    qToLittleEndian<quint64>(cdOffset, p + 48);
+    p += kEnd64Size;
+    qToLittleEndian<quint32>(kSigLocator, p);
+    qToLittleEndian<quint64>(recordAt, p + 8);
+    qToLittleEndian<quint32>(1, p + 16);  // disks
+    return b;
+}
+
+// Writes the zip that `in` holds at `zipStart` (its offsets counting from `base`) to `out`,
+// with every offset moved so it counts from `newBase` bytes before the zip's first byte. Offsets
+// moved past 4 GiB (a stub in front of a zip just under it) take Zip64 fields and end records.
+QString writeShifted(QFile& in, const ZipTail& t, qint64 zipStart, qint64 newBase, platform::MediumFile& out)
+{
+    constexpr qint64 kMax32 = 0xFFFFFFFFLL;
     const qint64 cdPos = cdPosition(t);
     if (cdPos < zipStart || t.cdSize > static_cast<quint64>(kMaxCentralDir))
         return QStringLiteral("central directory out of place");
@@ -178,54 +278,65 @@ QString writeShifted(QFile& in, const ZipTail& t, qint64 zipStart, qint64 newBas
     const qint64 delta = newBase - (zipStart - origin);  // added to every stored offset
     if (!in.seek(cdPos))
         return QStringLiteral("seek");
-    QByteArray cd = in.read(static_cast<qint64>(t.cdSize));
+    const QByteArray cd = in.read(static_cast<qint64>(t.cdSize));
     if (cd.size() != static_cast<qsizetype>(t.cdSize))
         return QStringLiteral("short central directory");
     const auto entries = parseCentral(cd);
     if (!entries)
         return QStringLiteral("damaged central directory");
-    auto shifted = [&](quint64 v, bool wide) -> std::optional<quint64> {
-        const qint64 n = static_cast<qint64>(v) + delta;
-        if (n < 0 || (!wide && n >= 0xFFFFFFFFLL))
-            return std::nullopt;
-        return static_cast<quint64>(n);
-    };
+    QByteArray moved;
+    moved.reserve(cd.size());
     for (const CentralEntry& e : *entries) {
-        const auto n = shifted(e.localOffset, e.offset64);
-        if (!n)
+        const qint64 n = static_cast<qint64>(e.localOffset) + delta;
+        if (n < 0)
             return QStringLiteral("offset out of range");
+        QByteArray record = cd.mid(e.start, e.length);
+        const qsizetype field = e.offsetField - e.start;
         if (e.offset64)
-            qToLittleEndian<quint64>(*n, cd.data() + e.offsetField);
-        else
-            qToLittleEndian<quint32>(static_cast<quint32>(*n), cd.data() + e.offsetField);
+            qToLittleEndian<quint64>(static_cast<quint64>(n), record.data() + field);
+        else if (n < kMax32)
+            qToLittleEndian<quint32>(static_cast<quint32>(n), record.data() + field);
+        else if (!moveOffsetToZip64(record, static_cast<quint64>(n)))
+            return QStringLiteral("extra fields too long");
+        moved.append(record);
     }
     // Local data: from the zip's first byte to the central directory.
-    if (!copyRange(in, zipStart, cdPos - zipStart, out) || out.write(cd) != cd.size())
+    if (!copyRange(in, zipStart, cdPos - zipStart, out) || out.write(moved) != moved.size())
         return QStringLiteral("write");
+    const qint64 cdOffset = newBase + (cdPos - zipStart);
+    const qint64 cdSize = moved.size();
+    const qint64 recordAt = cdOffset + cdSize;
+    const bool zip64 = t.eocd64Pos >= 0 || cdOffset >= kMax32 || cdSize >= kMax32 || t.entries >= 0xFFFF;
     if (t.eocd64Pos >= 0) {
         if (!in.seek(t.eocd64Pos))
             return QStringLiteral("seek");
         QByteArray rec = in.read(t.locatorPos - t.eocd64Pos);
         QByteArray loc = in.read(20);
-        const auto cdOff = shifted(u64(rec.constData() + 48), true);
-        const auto recOff = shifted(u64(loc.constData() + 8), true);
-        if (!cdOff || !recOff)
-            return QStringLiteral("offset out of range");
-        qToLittleEndian<quint64>(*cdOff, rec.data() + 48);
-        qToLittleEndian<quint64>(*recOff, loc.data() + 8);
+        if (rec.size() != t.locatorPos - t.eocd64Pos || loc.size() != 20)
+            return QStringLiteral("short end records");
+        qToLittleEndian<quint64>(static_cast<quint64>(cdSize), rec.data() + 40);
+        qToLittleEndian<quint64>(static_cast<quint64>(cdOffset), rec.data() + 48);
+        qToLittleEndian<quint64>(static_cast<quint64>(recordAt), loc.data() + 8);
         if (out.write(rec) != rec.size() || out.write(loc) != loc.size())
+            return QStringLiteral("write");
+    } else if (zip64) {
+        const QByteArray records = zip64EndRecords(t.entries, static_cast<quint64>(cdSize), static_cast<quint64>(cdOffset),
+                                                   static_cast<quint64>(recordAt));
+        if (out.write(records) != records.size())
             return QStringLiteral("write");
     }
     if (!in.seek(t.eocdPos))
         return QStringLiteral("seek");
     QByteArray eocd = in.readAll();
-    const quint32 stored = u32(eocd.constData() + 16);
-    if (stored != 0xFFFFFFFFu) {
-        const auto n = shifted(stored, false);
-        if (!n)
-            return QStringLiteral("offset out of range");
-        qToLittleEndian<quint32>(static_cast<quint32>(*n), eocd.data() + 16);
-    }
+    if (eocd.size() < 22)
+        return QStringLiteral("short end record");
+    // A field a Zip64 record stands for keeps saying so; the others take their value when it fits.
+    const auto put32 = [&](qsizetype at, qint64 value) {
+        const bool kept = zip64 && u32(eocd.constData() + at) == 0xFFFFFFFFu;
+        qToLittleEndian<quint32>(kept || value >= kMax32 ? 0xFFFFFFFFu : static_cast<quint32>(value), eocd.data() + at);
+    };
+    put32(12, cdSize);
+    put32(16, cdOffset);
     if (out.write(eocd) != eocd.size())
         return QStringLiteral("write");
     return {};

@@ -1622,6 +1622,11 @@ int TZipMaster::Add()
             found.dropLast();
             return true;
         }
+        if (found.storedLength(static_cast<quint32>(found.size() - 1)) > qsizetype(zipcore::format::kMaxNameLength)) {
+            found.dropLast();
+            error(msg::NameTooLong, dos());  // no entry can hold its name
+            return false;
+        }
         if (archiveKnown && st.st_dev == archiveStat.st_dev && st.st_ino == archiveStat.st_ino) {
             found.dropLast();
             return false;  // never the archive into itself
@@ -1805,7 +1810,10 @@ int TZipMaster::Add()
                 continue;
             }
             if (isDir) {
-                if (recurse) {
+                if (recurse && dirNames && storedPrefix.size() + te.name.size() + 1 > qsizetype(zipcore::format::kMaxNameLength)) {
+                    // Nothing below it could be stored: the folder is named once.
+                    error(msg::NameTooLong, dosJoin(folder, te.display));
+                } else if (recurse) {
                     const QString full = dosJoin(folder, te.display);
                     info(msg::EnteringFolder, full);
                     gave = walk(full, joinNative(native, te.name), storedPrefix + te.name + '/', mask, &te, visited) || gave;

@@ -108,6 +108,18 @@ void ZipStep::endAdding()
     }
 }
 
+bool ZipStep::readsBack(const QString& workArchive)
+{
+    const QString problem = zip::TZipMaster::ReadDirectoryOf(workArchive, platform::nativePath(workArchive)).problem;
+    if (problem.isEmpty())
+        return true;
+    const QString text = workArchive + QStringLiteral(" does not read back (") + problem
+        + QStringLiteral("): it is not copied, the archive on the destination stays as it was.");
+    m_out.error(text);
+    m_out.log(text);
+    return false;
+}
+
 void ZipStep::AskPassword(const platform::TIniFile* productIni, bool ctrlHeld)
 {
     using platform::MsgButtons;
@@ -264,7 +276,8 @@ void ZipStep::ZipMaster1Message(int errorCode, const QString& message)
         m_out.error(QStringLiteral("Archive NOT created."));
         m_out.log(QStringLiteral("Archive NOT created."));
     } else {
-        if (errorCode == zip::msg::FileVanished || errorCode == zip::msg::CannotOpenFile || errorCode == zip::msg::ReadError)
+        if (errorCode == zip::msg::FileVanished || errorCode == zip::msg::CannotOpenFile || errorCode == zip::msg::ReadError
+            || errorCode == zip::msg::NameTooLong)
             ++filesSkipped;
         // Every error reaches the log too: a file that could not be stored is named there.
         const QString text = m_errorText == ErrorText::MessageThenCode ? message + u' ' + QString::number(errorCode)

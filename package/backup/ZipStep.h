@@ -53,6 +53,11 @@ public:
     // job's work, not one an earlier run left (a source that vanished updates nothing).
     bool addsSucceeded() const { return addsWithSource > 0 && addFailures == 0 && !noArchive; }
 
+    // The archive the adds wrote, read back as every reader reads it: false, with the reason in
+    // the log and the errors, when its directory is damaged. Such an archive is never copied
+    // over an earlier one: the job keeps what the destination holds.
+    bool readsBack(const QString& workArchive);
+
     // AskPassword: the permanent password kept in the product INI's [div] (none without the INI)
     // unless a Ctrl key is held; else the question whether this archive gets one, and then the
     // password typed twice.

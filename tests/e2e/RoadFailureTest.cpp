@@ -230,6 +230,87 @@ TEST(RoadFailure, AWorkArchiveThatCannotBeWrittenIsReportedAndNotCopied)
                                             QStringLiteral("-DATA Saving uncomplet : Error(s) detected")}));
 }
 
+// A tree deeper than any stored name can be (270 folders of 250 bytes: 67,770 bytes of path) below
+// the data of a query that updates an undated archive. Before, its name went into the 16-bit field
+// cut, every reader found the central directory damaged, the archive was copied over the good one
+// all the same, and every later update failed. Now the folder whose name no entry can hold is
+// named as skipped, the archive of the rest is whole, on the destination, and the next update
+// runs as well.
+TEST(RoadFailure, AFolderWhoseNameNoArchiveCanHoldIsSkippedByNameAndTheRestIsCopiedWhole)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"), QStringLiteral("date=0\r\nupdate=1\r\n")));
+    ASSERT_EQ(m.run({QStringLiteral("1")}).exitCode, 0) << m.log().toStdString();
+    const QByteArray docs = QFile::encodeName(m.driveFolder(u'C')) + "/Data/Docs";
+    const QByteArray deep = kvr::test::makeDeepFile(docs, 270, 250, "deep.txt", "far below\n");
+    const auto cleanup = qScopeGuard([&] { kvr::test::removeTree(docs, kvr::test::deepFolderName(0, 250)); });
+    ASSERT_EQ(deep.size(), 67770 + 8);
+    const QString archive = m.driveFolder(u'C') + QStringLiteral("/OUT/Docs.zip");
+    // "Data/Docs/" and 261 folders fit; the 262nd cannot hold even its own entry.
+    QString tooLong = QStringLiteral("C:\\Data\\Docs");
+    for (int i = 0; i < 262; ++i)
+        tooLong += u'\\' + QString::fromLatin1(kvr::test::deepFolderName(i, 250));
+    const QString skipped = QStringLiteral("Skipped ") + tooLong + QStringLiteral(": its name is longer than a zip archive can hold (65,535 bytes).");
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "the run that meets the tree" : "the update after it");
+        const RunResult r = m.run({QStringLiteral("1")});
+        ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+        EXPECT_EQ(r.exitCode, kFailed) << r.stderrText.toStdString();
+        const QStringList lines = m.logLines();
+        const qsizetype runStart = lines.lastIndexOf(QStringLiteral("  Inclusion filter : C:\\Data\\Docs\\*.*"));
+        ASSERT_GE(runStart, 0);
+        EXPECT_TRUE(linesInOrder(lines.mid(runStart), {skipped, QStringLiteral("   Skipped, not in the archive : 1"),
+                                                       QStringLiteral("   Creation of : C:\\OUT\\Docs.zip ["),
+                                                       QStringLiteral("-DATA Saving uncomplet : Error(s) detected")}));
+        EXPECT_FALSE(lines.mid(runStart).join(u'\n').contains(QStringLiteral("damaged")));
+        QString said;
+        const int python = ProgramMachine::tool(QStringLiteral("python3"),
+                             {QStringLiteral("-c"), QStringLiteral("import sys, zipfile\n"
+                                                                   "z = zipfile.ZipFile(sys.argv[1])\n"
+                                                                   "names = z.namelist()\n"
+                                                                   "print(z.testzip(), sorted(n for n in names if not n.endswith('/')), "
+                                                                   "sum(n.endswith('/') for n in names), max(len(n) for n in names))"),
+                              archive},
+                             &said);
+        EXPECT_EQ(python, 0);
+        // The folders that fit hold nothing that could be stored: each keeps an entry of its own.
+        EXPECT_EQ(said.trimmed(),
+                  QStringLiteral("None ['Data/Docs/a.txt', 'Data/Docs/b.txt', 'Data/Docs/sub/c.txt'] 261 %1").arg(10 + 261 * 251))
+            << said.left(2000).toStdString();
+        EXPECT_EQ(ProgramMachine::tool(QStringLiteral("7z"), {QStringLiteral("t"), archive}), 0);
+    }
+}
+
+// An archive that does not read back after the zip (here the disk gives back a damaged central
+// directory) is named, and never copied over the good archive the destination holds.
+TEST(RoadFailure, AnArchiveThatDoesNotReadBackIsNotCopiedOverTheEarlierOne)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"), QStringLiteral("date=0\r\nupdate=1\r\n")));
+    ASSERT_EQ(m.run({QStringLiteral("1")}).exitCode, 0) << m.log().toStdString();
+    const QString archive = m.driveFolder(u'C') + QStringLiteral("/OUT/Docs.zip");
+    const QByteArray good = readFile(archive);
+    ASSERT_FALSE(good.isEmpty());
+    m.writeFile(QStringLiteral("C:\\Data\\Docs\\new.txt"), "a new file the update adds");
+    m.failWrites(QStringLiteral("garble:Docs.zip"));
+
+    const RunResult r = m.run({QStringLiteral("1")});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, kFailed) << r.stderrText.toStdString();
+    EXPECT_EQ(readFile(archive), good);
+    const QStringList lines = m.logLines();
+    EXPECT_TRUE(linesInOrder(lines, {QStringLiteral("C:\\Kelvaris\\Sas_Zip\\Docs.zip does not read back (damaged central directory): "
+                                                    "it is not copied, the archive on the destination stays as it was."),
+                                     QStringLiteral("C:\\Kelvaris\\Sas_Zip\\Docs.zip ---> ERRORS !"),
+                                     QStringLiteral("-DATA Saving uncomplet : Error(s) detected")}));
+    EXPECT_FALSE(m.log().contains(QStringLiteral("Archive NOT copied: this run made no archive."))) << m.log().toStdString();
+    const QString afterFailure = m.log().mid(m.log().indexOf(QStringLiteral("does not read back")));
+    EXPECT_FALSE(afterFailure.contains(QStringLiteral("   Creation of : "))) << m.log().toStdString();
+}
+
 // A question nobody answers ends the run before its quit; its log tells what happened up to there.
 TEST(RoadFailure, TheLogIsWrittenAsTheRunGoes)
 {

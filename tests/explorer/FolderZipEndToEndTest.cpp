@@ -124,6 +124,33 @@ TEST_F(FolderZipEndToEnd, AFolderZippedOntoAFixedDriveAndKeptForUpdate)
     EXPECT_EQ(workFiles(), QStringList{QStringLiteral("My Docs.exe")});
 }
 
+// A work archive that does not read back after the zip (here the disk gives back a damaged
+// central directory) is named and never copied over the archive the destination holds.
+TEST_F(FolderZipEndToEnd, AnArchiveThatDoesNotReadBackIsNotCopiedOverTheEarlierOne)
+{
+    const QString folder = makeFolder(QStringLiteral("My Docs"));
+    const QString answers = QStringLiteral("set:ComboPath=D:\\Backup\\,check:CBDatePrefix=0,click:ZipButton,click:Lb3Quit");
+    ASSERT_EQ(runExpl({QStringLiteral("-#") + folder}, answers).exitCode, 0);
+    const QString archive = machine.driveFolder(u'D') + QStringLiteral("/Backup/My Docs.Zip");
+    const QByteArray good = readAll(archive);
+    ASSERT_FALSE(good.isEmpty());
+    machine.writeFile(QStringLiteral("C:\\My Docs\\new.txt"), "a file the earlier archive does not have");
+    machine.failWrites(QStringLiteral("garble:My Docs.zip"));  // the work archive's name, not the copy's
+
+    // The component's box says the archive cannot be read.
+    const RunResult r = runExpl({QStringLiteral("-#") + folder},
+                                QStringLiteral("set:ComboPath=D:\\Backup\\,check:CBDatePrefix=0,click:ZipButton,ok,click:Lb3Quit"));
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();  // quit by the user, the failure in the log
+    EXPECT_EQ(readAll(archive), good);
+    const QString log = machine.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("My Docs.zip does not read back (damaged central directory): it is not copied, "
+                                            "the archive on the destination stays as it was.")))
+        << log.toStdString();
+    EXPECT_FALSE(log.mid(log.indexOf(QStringLiteral("does not read back"))).contains(QStringLiteral("-DATA saving finished : Ok")))
+        << log.toStdString();
+}
+
 // The folders that hold no file are in the folder's archive, once each also after an update
 // run, and come back with their permission bits; the count of processed files counts files.
 TEST_F(FolderZipEndToEnd, FoldersThatHoldNoFileAreInTheArchive)

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 using namespace kvr;
 using namespace kvr::zip;
 using kvr::test::readAll;
@@ -380,6 +382,139 @@ TEST_F(SfxTest, FilesUntickedAreNotExtracted)
     EXPECT_EQ(wrong.exitCode, sfx::exitcode::Errors);
     EXPECT_TRUE(wrong.output.contains(QStringLiteral("does not fit the question"))) << wrong.output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(native(QStringLiteral("C:\\Dest"))));
+}
+
+// Little-endian fields of a record, appended.
+struct Record {
+    QByteArray b;
+    Record& u16(quint32 v)
+    {
+        b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+        return *this;
+    }
+    Record& u32(quint32 v) { return u16(v & 0xFFFF).u16(v >> 16); }
+    Record& bytes(const QByteArray& v)
+    {
+        b.append(v);
+        return *this;
+    }
+};
+
+// The CRC of `length` zero bytes, without reading them.
+quint32 crcOfZeros(qint64 length)
+{
+    const QByteArray block(1 << 20, '\0');
+    const uLong blockCrc = crc32(0, reinterpret_cast<const Bytef*>(block.constData()), uInt(block.size()));
+    uLong crc = crc32(0, nullptr, 0);
+    for (qint64 left = length; left > 0; left -= block.size()) {
+        if (left >= block.size())
+            crc = crc32_combine(crc, blockCrc, block.size());
+        else
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(block.constData()), uInt(left));
+    }
+    return quint32(crc);
+}
+
+// A zip of stored entries, the first `zeros` bytes of zeros that the file system keeps as a hole
+// (a sparse file: no room on the disk, no time to write), then the small files.
+void writeSparseZip(const QString& path, qint64 zeros, const QList<std::pair<QByteArray, QByteArray>>& smalls)
+{
+    QList<std::pair<QByteArray, QByteArray>> entries{{"big.bin", {}}};
+    entries += smalls;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    Record central;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const auto& [name, data] = entries.at(i);
+        const qint64 size = i == 0 ? zeros : data.size();
+        const quint32 crc = i == 0 ? crcOfZeros(zeros) : quint32(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+        const qint64 offset = f.pos();
+        Record local;
+        local.u32(0x04034b50).u16(10).u16(0).u16(0).u32(0x5A210000).u32(crc).u32(quint32(size)).u32(quint32(size));
+        local.u16(quint32(name.size())).u16(0).bytes(name);
+        ASSERT_EQ(f.write(local.b), local.b.size());
+        if (i == 0)
+            ASSERT_TRUE(f.seek(f.pos() + zeros));
+        else
+            ASSERT_EQ(f.write(data), data.size());
+        central.u32(0x02014b50).u16((3 << 8) | 10).u16(10).u16(0).u16(0).u32(0x5A210000).u32(crc).u32(quint32(size)).u32(quint32(size));
+        central.u16(quint32(name.size())).u16(0).u16(0).u16(0).u16(0).u32(0100644u << 16).u32(quint32(offset)).bytes(name);
+    }
+    const qint64 directoryAt = f.pos();
+    Record end;
+    end.u32(0x06054b50).u16(0).u16(0).u16(quint32(entries.size())).u16(quint32(entries.size()));
+    end.u32(quint32(central.b.size())).u32(quint32(directoryAt)).u16(0);
+    ASSERT_EQ(f.write(central.b + end.b), central.b.size() + end.b.size());
+}
+
+// A zip just under 4 GiB (a stored file of 4 GiB less half a megabyte, then three small files)
+// with the stub in front: the last entries and the central directory lie past 4 GiB. Before, the
+// conversion refused it ("offset out of range"); now the program takes the Zip64 fields and end
+// records it needs, and peers, our reader and the stub itself read it.
+TEST_F(SfxTest, AZipJustUnder4GiBBecomesAProgramWhoseLastEntriesLiePast4GiB)
+{
+    const qint64 zeros = (4LL << 30) - 512 * 1024;
+    const QList<std::pair<QByteArray, QByteArray>> smalls = {
+        {"one.txt", QByteArray("first small file\n").repeated(10)},
+        {"two.txt", QByteArray("second small file\n").repeated(20)},
+        {"three.txt", QByteArray("third small file\n").repeated(30)}};
+    const QString zip = native(QStringLiteral("C:\\Work\\big.zip"));
+    writeSparseZip(zip, zeros, smalls);
+    ASSERT_LT(QFileInfo(zip).size(), 0xFFFFFFFFLL);
+    ASSERT_GT(QFileInfo(zip).size() + QFileInfo(stubPath()).size(), 0xFFFFFFFFLL);
+    z.SetFileName(QStringLiteral("C:\\Work\\big.zip"));
+    ASSERT_EQ(z.Count(), 4);
+    z.SFXPath = stubPath();
+    z.SFXOptions = SFXOpts(SFXAskFiles) | SFXNoSuccessMsg;
+    z.SFXOverWriteMode = OvrAlways;
+    z.SFXDefaultDir = QStringLiteral("C:\\Dest");
+
+    ASSERT_EQ(z.ConvertSFX(), 0) << errors.join(u'\n').toStdString();
+    const QString exe = native(QStringLiteral("C:\\Work\\big.exe"));
+    EXPECT_EQ(z.Count(), 4);
+    EXPECT_TRUE(z.DirectoryProblem().isEmpty()) << z.DirectoryProblem().toStdString();
+    const auto python = run(QStringLiteral("python3"),
+                            {QStringLiteral("-c"), QStringLiteral("import sys, zipfile\n"
+                                                                  "z = zipfile.ZipFile(sys.argv[1])\n"
+                                                                  "for i in z.infolist():\n"
+                                                                  "    print(i.filename, i.file_size, i.header_offset > 0xFFFFFFFF)\n"
+                                                                  "print(z.read('three.txt') == b'third small file\\n' * 30)"),
+                             exe});
+    EXPECT_EQ(python.output.trimmed(), QStringLiteral("big.bin %1 False\none.txt 170 True\ntwo.txt 360 True\nthree.txt 510 True\nTrue").arg(zeros))
+        << python.output.toStdString();
+    // The peers test the entries past 4 GiB: reading the 4 GiB of zeros before them would take
+    // them from half a minute (7z) to a minute (unzip).
+    const QStringList pastIt = {QStringLiteral("one.txt"), QStringLiteral("two.txt"), QStringLiteral("three.txt")};
+    const auto s = run(QStringLiteral("7z"), QStringList{QStringLiteral("t"), exe} + pastIt);
+    EXPECT_EQ(s.exitCode, 0) << s.output.toStdString();
+    EXPECT_TRUE(s.output.contains(QStringLiteral("Files: 3"))) << s.output.toStdString();
+    const auto u = run(QStringLiteral("unzip"), QStringList{QStringLiteral("-t"), exe} + pastIt);
+    EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
+    EXPECT_EQ(u.output.count(QStringLiteral("   OK")), 3) << u.output.toStdString();
+    EXPECT_FALSE(u.output.contains(QStringLiteral("extra bytes"))) << u.output.toStdString();
+
+    // The stub lists all four and extracts the small ones past 4 GiB.
+    const auto r = run(exe, {}, QStringLiteral("set:EdFolder=C:\\Chosen,check:big.bin=0,ok"));
+    EXPECT_EQ(r.exitCode, sfx::exitcode::Done) << r.output.toStdString();
+    EXPECT_EQ(test::filesBelow(native(QStringLiteral("C:\\Chosen"))),
+              (QStringList{QStringLiteral("one.txt"), QStringLiteral("three.txt"), QStringLiteral("two.txt")}));
+    EXPECT_EQ(readAll(native(QStringLiteral("C:\\Chosen\\three.txt"))), smalls.at(2).second);
+
+    // And back: a zip whose entries and peers are as they were.
+    ASSERT_EQ(z.ConvertZIP(), 0) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(z.Count(), 4);
+    const auto back = run(QStringLiteral("python3"),
+                          {QStringLiteral("-c"), QStringLiteral("import sys, zipfile\n"
+                                                                "z = zipfile.ZipFile(sys.argv[1])\n"
+                                                                "print([(i.filename, i.header_offset) for i in z.infolist()][1:])\n"
+                                                                "print(z.read('one.txt') == b'first small file\\n' * 10)"),
+                           zip});
+    const qint64 first = 30 + 7 + zeros;
+    EXPECT_EQ(back.output.trimmed(), QStringLiteral("[('one.txt', %1), ('two.txt', %2), ('three.txt', %3)]\nTrue")
+                                         .arg(first)
+                                         .arg(first + 30 + 7 + 170)
+                                         .arg(first + 30 + 7 + 170 + 30 + 7 + 360))
+        << back.output.toStdString();
 }
 
 // The stub reads the settings as the component writes them.

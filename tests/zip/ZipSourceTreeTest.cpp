@@ -2,6 +2,7 @@
 // only in case, bytes that are not UTF-8, backslashes), symbolic links stored as links, and
 // files that cannot be stored reported by name. Peers check the archives.
 #include "platform/Drives.h"
+#include "platform/ErrnoText.h"
 #include "tests/support/DeepPath.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestMachine.h"
@@ -33,6 +34,8 @@ using namespace kvr::zip;
 using kvr::test::readAll;
 using kvr::test::Recorder;
 using kvr::test::runTool;
+
+extern "C" void kvrFailFstatOf(const char* suffix);  // FailingFstat.c
 
 namespace {
 
@@ -209,6 +212,23 @@ TEST_F(ZipSourceTree, AFileThatCannotBeStoredIsNamedAndTheRestIsKept)
     EXPECT_EQ(z.DirEntry(0).FileName, QStringLiteral("Src\\ok.txt"));
 }
 
+// A file whose status cannot be read once it is open is named with the system's cause, not taken
+// for a pipe or a device.
+TEST_F(ZipSourceTree, AFileWhoseStatusCannotBeReadIsNamedWithTheCause)
+{
+    writeNative(at("ok.txt"), "kept");
+    writeNative(at("unreadable.dat"), "its status cannot be read");
+    kvrFailFstatOf("/Src/unreadable.dat");
+    const auto heal = qScopeGuard([] { kvrFailFstatOf(nullptr); });
+    EXPECT_EQ(z.Add(), 0);
+    const auto errors = rec.errors();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.first().type, msg::CannotOpenFile);
+    EXPECT_EQ(errors.first().text, QStringLiteral("Cannot open C:\\Src\\unreadable.dat for reading: ") + platform::errnoText(EIO));
+    ASSERT_EQ(z.Count(), 1);
+    EXPECT_EQ(z.DirEntry(0).FileName, QStringLiteral("Src\\ok.txt"));
+}
+
 // A file and a link below a path longer than PATH_MAX (4096 bytes), which no single system call
 // takes, are found, read and stored under their whole names.
 TEST_F(ZipSourceTree, FilesBelowAPathLongerThanPathMaxAreStored)
@@ -250,6 +270,71 @@ TEST_F(ZipSourceTree, FilesBelowAPathLongerThanPathMaxAreStored)
         << u.output.toStdString();
     EXPECT_FALSE(u.output.contains(QStringLiteral("error:"))) << u.output.toStdString();
 }
+
+// Stored names have a 16-bit length. Below "Src/" and 261 folders of 250 bytes a name of 8 bytes
+// still fits (65,523 bytes) and one of 25 does not; the folder below them cannot even hold its own
+// entry. Those that do not fit are named as files that cannot be stored, once for the folder and
+// all it holds, and the rest of the archive is whole, new or updated.
+class ZipLongNames : public ZipSourceTree, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ZipLongNames, ANameNoRecordCanHoldIsSkippedByNameAndTheRestIsWhole)
+{
+    const bool update = GetParam();
+    writeNative(at("near.txt"), "near the top");
+    if (update) {
+        ASSERT_EQ(z.Add(), 0);
+        z.AddOptions |= AddUpdate;
+    }
+    const QByteArray content = QByteArray("far below\n").repeated(30);
+    const QByteArray tooLong = test::makeDeepFile(source, 261, 250, "a-name-past-the-limit.txt", content);
+    const auto cleanup = qScopeGuard([&] { test::removeTree(source, test::deepFolderName(0, 250)); });
+    ASSERT_FALSE(tooLong.isEmpty());
+    const QByteArray deepFolder = tooLong.left(tooLong.lastIndexOf('/'));
+    const int folder = test::openDeepFolder(source, deepFolder);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::mkdirat(folder, test::deepFolderName(261, 250).constData(), 0755), 0);
+    const int fits = ::openat(folder, "fits.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ::close(folder);
+    ASSERT_GE(fits, 0);
+    ASSERT_EQ(::write(fits, content.constData(), size_t(content.size())), ssize_t(content.size()));
+    ::close(fits);
+    const QByteArray fitting = "Src/" + deepFolder + "/fits.txt";
+    ASSERT_EQ(fitting.size(), 65523);
+
+    ASSERT_EQ(z.Add(), 0);
+    const QString dosDeep = QStringLiteral("C:\\Src\\") + QString::fromUtf8(deepFolder).replace(u'/', u'\\') + u'\\';
+    const QString why = QStringLiteral(": its name is longer than a zip archive can hold (65,535 bytes).");
+    QStringList named;
+    for (const test::Event& e : rec.messages(msg::NameTooLong))
+        named << e.text;
+    EXPECT_EQ(named, (QStringList{QStringLiteral("Skipped ") + dosDeep + QStringLiteral("a-name-past-the-limit.txt") + why,
+                                  QStringLiteral("Skipped ") + dosDeep + QString::fromLatin1(test::deepFolderName(261, 250)) + why}));
+    EXPECT_EQ(rec.errors().size(), 2);
+    EXPECT_EQ(z.ErrCode(), msg::NameTooLong);
+    QStringList stored;
+    for (const ZipDirEntry& e : z.ZipContents())
+        stored << e.FileName;
+    stored.sort();
+    EXPECT_EQ(stored, (QStringList{QStringLiteral("Src\\") + QString::fromUtf8(deepFolder).replace(u'/', u'\\') + QStringLiteral("\\fits.txt"),
+                                   QStringLiteral("Src\\near.txt")}));
+    EXPECT_TRUE(z.DirectoryProblem().isEmpty()) << z.DirectoryProblem().toStdString();
+
+    const auto python = runTool(QStringLiteral("python3"),
+                                {QStringLiteral("-c"), QStringLiteral("import sys, zipfile\n"
+                                                                      "z = zipfile.ZipFile(sys.argv[1])\n"
+                                                                      "print(z.testzip(), sorted(len(i.filename) for i in z.infolist()))"),
+                                 archive()});
+    EXPECT_EQ(python.output.trimmed(), QStringLiteral("None [12, 65523]")) << python.output.left(2000).toStdString();
+    const auto s = runTool(QStringLiteral("7z"), {QStringLiteral("t"), archive()});
+    EXPECT_EQ(s.exitCode, 0) << s.output.left(2000).toStdString();
+    // unzip shows names beyond its own limit (4095 bytes) cut, with a warning and the status of one.
+    const auto u = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive()});
+    EXPECT_EQ(u.output.count(QStringLiteral("   OK")), 2) << u.output.left(2000).toStdString();
+    EXPECT_TRUE(u.exitCode == 0 || (u.exitCode == 1 && u.output.contains(QStringLiteral("filename too long"))))
+        << u.output.left(2000).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(NewAndUpdated, ZipLongNames, ::testing::Bool());
 
 TEST_F(ZipSourceTree, ManySmallFilesComeBackWhole)
 {

@@ -20,6 +20,10 @@ constexpr size_t kEndSize = 22;
 constexpr size_t kEnd64Size = 56;
 constexpr size_t kLocatorSize = 20;
 
+// A name and a record's extra fields each have a 16-bit length: a longer one cannot be stored.
+constexpr size_t kMaxNameLength = 0xFFFF;
+constexpr size_t kMaxExtraLength = 0xFFFF;
+
 constexpr uint16_t kZip64Field = 0x0001;
 constexpr uint16_t kExtendedTimeField = 0x5455;
 constexpr uint16_t kEncryptedFlag = 0x0001;

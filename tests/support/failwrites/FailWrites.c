@@ -7,7 +7,11 @@
 //   "fsync:"             the flush of the file fails with EIO (a write-back error: a worn card,
 //                        a stick pulled out);
 //   "close:"             the close of the file fails with EIO (its descriptor is closed still);
-//   "dirsync:"           the flush of the folder fails with EIO; the pattern names the folder.
+//   "dirsync:"           the flush of the folder fails with EIO; the pattern names the folder;
+//   "garble:"            the file is put in place, but a zip archive's central directory comes
+//                        out damaged (its first record's signature zeroed just before the
+//                        rename), as a failing disk or controller returns other bytes than were
+//                        written.
 // With an "fsync:" or "dirsync:" pattern, every flush of a whole file system (syncfs) fails with
 // EIO too, as it reports the write-back error of any file on it.
 // A file being written under its temporary name (.<name>.kvr-<eight hex digits>.part) is known
@@ -24,6 +28,8 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "tests/support/DescriptorPath.h"
 
 // Whether a name matches a pattern given for the step (prefix "" stands for the rename).
 static int matches(const char* step, const char* name)
@@ -73,13 +79,9 @@ static int descriptorBlocked(const char* step, int fd, int wantFolder)
     struct stat st;
     if (fstat(fd, &st) != 0 || (S_ISDIR(st.st_mode) ? !wantFolder : wantFolder))
         return 0;
-    char link[64];
     char path[4096];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t n = readlink(link, path, sizeof path - 1);
-    if (n <= 0)
+    if (descriptorPath(fd, path, sizeof path) == 0)
         return 0;
-    path[n] = '\0';
     const char* name = baseName(path);
     if (matches(step, name))
         return 1;
@@ -103,12 +105,39 @@ typedef int (*FdFn)(int);
 
 static void* next(const char* name) { return dlsym(RTLD_NEXT, name); }
 
+static unsigned readU32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | (unsigned)p[3] << 24; }
+
+// Damages the central directory of the zip archive `from` (relative to `dir`) about to become
+// `to`, when a "garble:" pattern matches `to`.
+static void garble(int dir, const char* from, const char* to)
+{
+    if (!to || !matches("garble", baseName(to)))
+        return;
+    const int fd = openat(dir, from, O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    static unsigned char tail[22 + 65535];
+    const off_t size = lseek(fd, 0, SEEK_END);
+    const off_t start = size > (off_t)sizeof tail ? size - (off_t)sizeof tail : 0;
+    const ssize_t n = pread(fd, tail, (size_t)(size - start), start);
+    for (ssize_t i = n - 22; i >= 0; --i) {
+        if (readU32(tail + i) != 0x06054b50)
+            continue;
+        const unsigned char zero[4] = {0, 0, 0, 0};
+        if (pwrite(fd, zero, sizeof zero, (off_t)readU32(tail + i + 16)) != (ssize_t)sizeof zero)
+            perror("garble");
+        break;
+    }
+    ((int (*)(int))next("close"))(fd);
+}
+
 int rename(const char* from, const char* to)
 {
     if (blocked(to)) {
         errno = ENOSPC;
         return -1;
     }
+    garble(AT_FDCWD, from, to);
     return ((RenameFn)next("rename"))(from, to);
 }
 
@@ -118,6 +147,7 @@ int renameat(int fromDir, const char* from, int toDir, const char* to)
         errno = ENOSPC;
         return -1;
     }
+    garble(fromDir, from, to);
     return ((RenameAtFn)next("renameat"))(fromDir, from, toDir, to);
 }
 
@@ -127,6 +157,7 @@ int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned
         errno = ENOSPC;
         return -1;
     }
+    garble(fromDir, from, to);
     return ((RenameAt2Fn)next("renameat2"))(fromDir, from, toDir, to, flags);
 }
 
@@ -136,6 +167,7 @@ int linkat(int fromDir, const char* from, int toDir, const char* to, int flags)
         errno = ENOSPC;
         return -1;
     }
+    garble(fromDir, from, to);
     return ((LinkAtFn)next("linkat"))(fromDir, from, toDir, to, flags);
 }
 

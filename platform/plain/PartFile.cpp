@@ -7,9 +7,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -311,16 +313,30 @@ void PartFile::commitAll(const std::vector<PartFile*>& files)
     }
 }
 
-std::size_t PartFile::batchLimit()
+std::size_t PartFile::openFilesAllowed()
 {
-    static const std::size_t limit = [] {
-        struct rlimit files {};
-        if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
-            return std::size_t(4096);
-        return std::clamp<std::size_t>(std::size_t(files.rlim_cur / 4), 64, 4096);
-    }();
-    return limit;
+    struct rlimit files {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return 32;
+    const std::size_t limit = files.rlim_cur == RLIM_INFINITY ? std::size_t(1) << 20 : std::size_t(files.rlim_cur);
+    // A new descriptor takes the lowest free number below the limit: those open below it count.
+    std::size_t open = 0;
+    if (DIR* listing = ::opendir("/proc/self/fd")) {
+        const int own = ::dirfd(listing);
+        while (const dirent* e = ::readdir(listing)) {
+            char* end = nullptr;
+            const unsigned long fd = std::strtoul(e->d_name, &end, 10);
+            if (end != e->d_name && *end == '\0' && int(fd) != own && fd < limit)
+                ++open;
+        }
+        ::closedir(listing);
+    } else {
+        open = std::min<std::size_t>(limit, 64);  // no /proc: a guess at what a program holds
+    }
+    return std::max<std::size_t>(1, (limit - std::min(open, limit)) / 2);
 }
+
+std::size_t PartFile::batchLimit() { return std::min<std::size_t>(openFilesAllowed(), 4096); }
 
 void PartFile::cancel()
 {

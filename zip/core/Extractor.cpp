@@ -32,9 +32,10 @@ constexpr size_t kChunk = 256 * 1024;
 constexpr size_t kMaxLinkTarget = 4096;  // PATH_MAX: a longer "link" is no link
 constexpr int kPasswordTries = 3;
 // Written files wait to be kept together (plain::PartFile::commitAll), so that the disk is
-// flushed once for many small files instead of once for each; a batch is kept once it holds as
-// many files as may be held open, or this many bytes, and at the end.
+// flushed once for many small files instead of once for each; a batch is kept once it holds half
+// the files the run may hold open (at most 4096), or this many bytes, and at the end.
 constexpr int64_t kBatchBytes = 64 << 20;
+constexpr size_t kMaxBatch = 4096;
 // Jobs go to the workers a few at a time: waking a worker for each small entry costs the calling
 // thread more than the entry costs the worker.
 constexpr size_t kHandOverJobs = 32;
@@ -146,6 +147,8 @@ public:
         while (m_base.size() > 1 && m_base.back() == '/')
             m_base.pop_back();
         m_readyFolders.insert(m_base);
+        m_openLimit = plain::PartFile::openFilesAllowed();
+        m_batchLimit = std::clamp<size_t>(m_openLimit / 2, 1, kMaxBatch);
     }
 
     ~Run()
@@ -210,7 +213,7 @@ private:
             m_batchBytes += outcome.file->position();
             m_batchTargets.insert(outcome.target);
             m_batch.emplace_back(seq, std::move(outcome));
-            if (m_batch.size() >= plain::PartFile::batchLimit() || m_batchBytes >= kBatchBytes)
+            if (m_batch.size() >= m_batchLimit || m_batchBytes >= kBatchBytes)
                 keepBatch();
         } else {
             m_outcomes.emplace(seq, std::move(outcome));
@@ -237,6 +240,7 @@ private:
         job.kept.swap(m_batch);
         m_batchTargets.clear();
         m_batchBytes = 0;
+        ++m_open;  // closing a file takes a second descriptor for a moment
         if (m_threadCount <= 0) {
             keepFiles(job.kept);
             for (auto& [seq, outcome] : job.kept)
@@ -251,7 +255,9 @@ private:
         m_jobReady.notify_one();
     }
 
-    static void keepFiles(std::vector<std::pair<size_t, Outcome>>& kept)
+    // Keeps the files (on a worker, or on the calling thread without workers) and frees their
+    // descriptors.
+    void keepFiles(std::vector<std::pair<size_t, Outcome>>& kept)
     {
         std::vector<plain::PartFile*> files;
         for (auto& [seq, outcome] : kept)
@@ -265,6 +271,25 @@ private:
                 outcome.detail = outcome.file->error();
             }
             outcome.file.reset();
+        }
+        m_open -= kept.size() + 1;
+    }
+
+    // Waits until one more file may be held open. The batch goes early when it alone holds the
+    // files: no worker is writing one, and no keep is under way to free any.
+    void waitForRoom()
+    {
+        for (;;) {
+            const size_t open = m_open;
+            if (open < m_openLimit)
+                return;
+            if (open == m_batch.size()) {
+                keepBatch();
+                deliver();
+                continue;
+            }
+            collect(20);
+            m_events.waiting();
         }
     }
 
@@ -567,6 +592,10 @@ private:
 
     void submit(Job job)
     {
+        if (!job.target.empty()) {
+            waitForRoom();
+            ++m_open;  // until the file is kept, or dropped
+        }
         if (m_threadCount <= 0) {
             if (!m_buffer)
                 m_buffer.reset(new uint8_t[kChunk]);
@@ -674,6 +703,14 @@ private:
 
     Outcome perform(Job& job, uint8_t* buffer, size_t size)
     {
+        Outcome o = write(job, buffer, size);
+        if (!job.target.empty() && !o.file)
+            --m_open;  // failed or dropped: closed and removed already
+        return o;
+    }
+
+    Outcome write(Job& job, uint8_t* buffer, size_t size)
+    {
         const Entry& e = *job.entry;
         Outcome o;
         o.entry = &e;
@@ -741,6 +778,8 @@ private:
     std::unordered_set<std::string> m_proven;  // passwords that opened an entry whole
     std::optional<Outcome> m_probed;
     std::vector<std::pair<size_t, Outcome>> m_batch;  // written files waiting to be kept
+    size_t m_openLimit = 1;   // files the run may hold open: measured when it starts
+    size_t m_batchLimit = 1;
     std::unordered_set<std::string> m_batchTargets;
     int64_t m_batchBytes = 0;
     std::unique_ptr<uint8_t[]> m_buffer;  // without workers
@@ -757,6 +796,9 @@ private:
     bool m_closing = false;
     std::atomic<bool> m_cancel{false};
     std::atomic<int64_t> m_bytes{0};
+    // Files held open: from the hand-over of a job that writes one until the file is kept or
+    // dropped, and one more for each keep under way.
+    std::atomic<size_t> m_open{0};
     std::vector<std::thread> m_threads;
 };
 

@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,27 @@ using namespace kvr;
 namespace {
 
 int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+// This process's descriptor limit lowered while it lives: the programs it starts inherit it, as
+// from `ulimit -n` in a shell.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t limit)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit lower = m_saved;
+        lower.rlim_cur = limit;
+        m_set = ::setrlimit(RLIMIT_NOFILE, &lower) == 0;
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+    bool set() const { return m_set; }
+
+private:
+    rlimit m_saved{};
+    bool m_set = false;
+};
 
 class ExplExtract : public ::testing::Test {
 protected:
@@ -160,6 +182,27 @@ TEST_F(ExplExtract, ANewZipIsCreatedUnderTheNameGiven)
     EXPECT_TRUE(QFileInfo::exists(c + QStringLiteral("/data/New.zip")));
     EXPECT_FALSE(QFileInfo::exists(c + QStringLiteral("/data/New.ZIP")));
     EXPECT_EQ(test::ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-tq"), c + QStringLiteral("/data/New.zip")}), 0);
+}
+
+// Under the usual desktop limit of 1,024 descriptors, an archive of 3,000 files comes back whole:
+// no file fails with "Too many open files".
+TEST_F(ExplExtract, EveryFileComesBackUnderTheDescriptorLimit)
+{
+    machine.writeFile(QStringLiteral("C:\\data\\make.py"), "import zipfile\n"
+                                                          "with zipfile.ZipFile('many.zip', 'w') as z:\n"
+                                                          "    for i in range(3000):\n"
+                                                          "        z.writestr('f%d/%d.txt' % (i % 7, i), 'file %d\\n' % i)\n");
+    ASSERT_EQ(shell(QStringLiteral("python3 make.py"), c + QStringLiteral("/data")), 0);
+    test::RunResult r;
+    {
+        const DescriptorLimit limit(1024);
+        ASSERT_TRUE(limit.set());
+        r = extract(QStringLiteral("C:\\data\\many.zip"), {});
+    }
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    EXPECT_EQ(test::filesBelow(c + QStringLiteral("/Out")).size(), 3000);
+    EXPECT_EQ(test::readAll(c + QStringLiteral("/Out/f3/2999.txt")), QByteArray("file 2999\n"));
 }
 
 } // namespace

@@ -22,9 +22,9 @@
 
 namespace kvr::plain {
 
-// Creates the temporary file for a target (a Linux path whose folder exists) with the mode given
-// (less the umask); its descriptor, open for reading and writing, or -1 with errno set.
-// `temporary` receives its path.
+// Creates the temporary file for a target (a Linux path of any length whose folder exists) with
+// the mode given (less the umask); its descriptor, open for reading and writing, or -1 with errno
+// set. `temporary` receives its path.
 int createPartFile(const std::string& target, std::string& temporary, unsigned mode = 0666);
 
 class PartFile {

@@ -4,6 +4,7 @@
 // end as the last copy, and a zip named on the command line is created under that name.
 #include "tests/e2e/ProgramMachine.h"
 #include "tests/support/AwkwardTree.h"
+#include "tests/support/DeepPath.h"
 #include "tests/support/FileBytes.h"
 
 #include <QDir>
@@ -203,6 +204,50 @@ TEST_F(ExplExtract, EveryFileComesBackUnderTheDescriptorLimit)
     EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
     EXPECT_EQ(test::filesBelow(c + QStringLiteral("/Out")).size(), 3000);
     EXPECT_EQ(test::readAll(c + QStringLiteral("/Out/f3/2999.txt")), QByteArray("file 2999\n"));
+}
+
+// Files whose path passes 4,096 bytes (the most one system call takes) come back: their folders
+// made one below the other, their bytes whole.
+TEST_F(ExplExtract, APathLongerThanOneCallTakesComesBackWhole)
+{
+    QByteArray deep;
+    for (int i = 0; i < 24; ++i)
+        deep += test::deepFolderName(i, 200) + '/';
+    ASSERT_GT(deep.size(), 4096);
+    machine.writeFile(QStringLiteral("C:\\data\\make.py"), "import sys, zipfile\n"
+                                                          "deep = sys.argv[1]\n"
+                                                          "with zipfile.ZipFile('deep.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                                          "    z.writestr(deep + 'numbers.txt', ''.join('%d\\n' % (i * 7919 % 100003) for i in range(40000)))\n"
+                                                          "    z.writestr(deep + 'small.txt', 'small')\n");
+    ASSERT_EQ(test::ProgramMachine::tool(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cd \"$1\" && python3 make.py \"$2\""),
+                                                                QStringLiteral("sh"), c + QStringLiteral("/data"), QString::fromLatin1(deep)}),
+              0);
+    QByteArray numbers;
+    for (int i = 0; i < 40000; ++i)
+        numbers += QByteArray::number(i * 7919 % 100003) + '\n';
+
+    const test::RunResult r = extract(QStringLiteral("C:\\data\\deep.zip"), {});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    const QByteArray out = QFile::encodeName(c + QStringLiteral("/Out"));
+    const int folder = test::openDeepFolder(out, deep);
+    EXPECT_GE(folder, 0);
+    const auto readAt = [folder](const char* name) {
+        QByteArray bytes;
+        const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
+        char buf[65536];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0;)
+            bytes.append(buf, n);
+        if (fd >= 0)
+            ::close(fd);
+        return bytes;
+    };
+    EXPECT_EQ(readAt("numbers.txt"), numbers);
+    EXPECT_EQ(readAt("small.txt"), QByteArray("small"));
+    if (folder >= 0)
+        ::close(folder);
+    // Removed here: the machine's own clean-up goes by whole paths.
+    test::removeTree(QFile::encodeName(c), "Out");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "zip/core/EntryReader.h"
 
 #include "platform/plain/PartFile.h"
+#include "platform/plain/PathAt.h"
 #include "platform/plain/Text.h"
 
 #include <fcntl.h>
@@ -383,15 +384,18 @@ private:
         if (m_readyFolders.count(path))
             return std::nullopt;
         waitFor(path);
+        const plain::PathAt at(path);
+        if (!at)
+            return failure(e, Problem::CannotCreateFolder, path, plain::errnoText(errno));
         struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0) {
+        if (::fstatat(at.dir(), at.rest(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISLNK(st.st_mode))
                 return failure(e, Problem::ThroughLink, path);
             if (!S_ISDIR(st.st_mode))
                 return failure(e, Problem::CannotCreateFolder, path, plain::errnoText(ENOTDIR));
-        } else if (::mkdir(path.c_str(), 0777) != 0) {
+        } else if (::mkdirat(at.dir(), at.rest(), 0777) != 0) {
             const int error = errno;
-            if (error != EEXIST || ::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            if (error != EEXIST || ::fstatat(at.dir(), at.rest(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
                 return failure(e, Problem::CannotCreateFolder, path, plain::errnoText(error));
         }
         m_readyFolders.insert(path);
@@ -437,7 +441,7 @@ private:
 
         waitFor(target);
         struct stat st {};
-        if (::lstat(target.c_str(), &st) == 0) {
+        if (plain::lstatAt(target, &st) == 0) {
             if (S_ISLNK(st.st_mode))
                 return settle(seq, failure(e, Problem::ThroughLink, target));
             if (S_ISDIR(st.st_mode))
@@ -571,10 +575,13 @@ private:
         if (linkTarget.empty() || linkTarget.find('\0') != std::string::npos)
             return failure(e, Problem::Damaged, {}, "no valid link target");
         // A file there, which the overwrite rule let go, is replaced.
-        struct stat st {};
-        if (::lstat(target.c_str(), &st) == 0 && ::unlink(target.c_str()) != 0)
+        const plain::PathAt at(target);
+        if (!at)
             return failure(e, Problem::CannotCreateFile, target, plain::errnoText(errno));
-        if (::symlink(linkTarget.c_str(), target.c_str()) != 0)
+        struct stat st {};
+        if (::fstatat(at.dir(), at.rest(), &st, AT_SYMLINK_NOFOLLOW) == 0 && ::unlinkat(at.dir(), at.rest(), 0) != 0)
+            return failure(e, Problem::CannotCreateFile, target, plain::errnoText(errno));
+        if (::symlinkat(linkTarget.c_str(), at.dir(), at.rest()) != 0)
             return failure(e, Problem::CannotCreateFile, target, plain::errnoText(errno));
         Outcome done;
         done.kind = Outcome::Kind::Finished;
@@ -585,7 +592,7 @@ private:
             struct timespec times[2];
             times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(modTime);
             times[0].tv_nsec = times[1].tv_nsec = 0;
-            done.timeSet = ::utimensat(AT_FDCWD, target.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+            done.timeSet = ::utimensat(at.dir(), at.rest(), times, AT_SYMLINK_NOFOLLOW) == 0;
         }
         return done;
     }
@@ -656,13 +663,16 @@ private:
         // Deepest first, so that a folder made read-only is filled before.
         std::sort(m_folders.begin(), m_folders.end(), [](const Folder& a, const Folder& b) { return a.path > b.path; });
         for (const Folder& f : m_folders) {
+            const plain::PathAt at(f.path);
+            if (!at)
+                continue;
             if (f.mode != 0)
-                ::chmod(f.path.c_str(), f.mode);
+                ::fchmodat(at.dir(), at.rest(), f.mode, 0);
             if (f.modTime != 0) {
                 struct timespec times[2];
                 times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(f.modTime);
                 times[0].tv_nsec = times[1].tv_nsec = 0;
-                ::utimensat(AT_FDCWD, f.path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+                ::utimensat(at.dir(), at.rest(), times, AT_SYMLINK_NOFOLLOW);
             }
         }
     }

@@ -15,6 +15,9 @@
 // descriptors the process may still open when it starts, however many entries and workers: at
 // that bound no more files go to the workers, and a batch that alone holds them is kept early.
 //
+// Paths longer than one system call takes (4,096 bytes) are made and written a stretch of folders
+// at a time, as the archive's writer reads them.
+//
 // The questions and reports go through ExtractEvents, which each program maps onto its own way
 // of asking.
 

@@ -2,6 +2,7 @@
 
 #include "platform/ErrnoText.h"
 #include "platform/NameBytes.h"
+#include "platform/plain/PathAt.h"
 #include "platform/plain/Text.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <future>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 
 #include <dirent.h>
@@ -29,65 +29,9 @@ QString displayName(const QByteArray& bytes)
 
 namespace {
 
-// A path as the *at calls take it: one up to PATH_MAX goes whole; a longer one is reached
-// through descriptors of its folders, a stretch of whole names shorter than PATH_MAX at a time,
-// and what is left names it from the last of them.
-class PathAt {
-public:
-    explicit PathAt(const QByteArray& path)
-    {
-        qsizetype from = 0;
-        while (path.size() - from >= PATH_MAX) {
-            const qsizetype cut = path.lastIndexOf('/', from + PATH_MAX - 1);
-            if (cut <= from) {
-                fail(ENAMETOOLONG);  // a name no file system holds
-                return;
-            }
-            const int next = ::openat(m_dir, path.mid(from, cut - from).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-            closeDir();
-            if (next < 0) {
-                fail(errno);
-                return;
-            }
-            m_dir = next;
-            from = cut + 1;
-        }
-        m_rest = path.constData() + from;
-    }
-    ~PathAt() { closeDir(); }
-    PathAt(const PathAt&) = delete;
-    PathAt& operator=(const PathAt&) = delete;
-
-    // False when a folder on the way could not be opened (errno says why).
-    explicit operator bool() const { return m_rest != nullptr; }
-    int dir() const { return m_dir; }
-    const char* rest() const { return m_rest; }
-
-private:
-    // Keeps errno: the cause of a failure is told after the folders are closed.
-    void closeDir()
-    {
-        if (m_dir == AT_FDCWD)
-            return;
-        const int cause = errno;
-        ::close(m_dir);
-        errno = cause;
-        m_dir = AT_FDCWD;
-    }
-    void fail(int cause)
-    {
-        closeDir();
-        m_rest = nullptr;
-        errno = cause;
-    }
-
-    int m_dir = AT_FDCWD;
-    const char* m_rest = nullptr;
-};
-
 int openAt(const QByteArray& path, int flags)
 {
-    const PathAt at(path);
+    const plain::PathAt at(path.constData());
     if (!at)
         return -1;
     return ::openat(at.dir(), at.rest(), flags);
@@ -337,7 +281,7 @@ bool openNative(QFile& file, const FileAt& at)
 
 int statNative(const QByteArray& path, struct stat* st, bool followLink)
 {
-    const PathAt at(path);
+    const plain::PathAt at(path.constData());
     if (!at)
         return -1;
     return ::fstatat(at.dir(), at.rest(), st, followLink ? 0 : AT_SYMLINK_NOFOLLOW);

@@ -617,7 +617,7 @@ void SplitReader::finishEntry(Entry& entry)
     m_keepingNames.insert(plain::foldCase(entry.name));
     std::string shownName = restored.keptAs.empty() ? entry.name : restored.keptAs;
     m_keeping.push_back({std::move(file), std::move(restored), std::move(shownName), entry.dateTime});
-    if (m_keeping.size() >= plain::PartFile::batchLimit())
+    if (m_keeping.size() >= m_keepingLimit)
         keepRestored();
 }
 
@@ -696,6 +696,8 @@ bool SplitReader::restore(const std::string& archive, const std::string& destDir
     m_errorDetail.clear();
     m_restored.clear();
     m_continue = true;
+    // The files waiting to be kept are held open: never more than the process can open.
+    m_keepingLimit = plain::PartFile::batchLimit();
 
     Volume volume;
     volume.name = archive;

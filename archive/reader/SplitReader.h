@@ -170,6 +170,7 @@ private:
     // Files restored whole, waiting to be kept under their names together.
     struct Restored;
     std::vector<Restored> m_keeping;
+    std::size_t m_keepingLimit = 1;  // measured when the restore starts
     std::unordered_set<std::string> m_keepingNames;  // their names, case folded
 };
 

@@ -1,15 +1,18 @@
 #include "platform/plain/PartFile.h"
 
 #include "platform/plain/PartName.h"
+#include "platform/plain/PathAt.h"
 #include "platform/plain/Text.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -43,7 +46,7 @@ int createPartFile(const std::string& target, std::string& temporary, unsigned m
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = folder + '/' + partFileName(name, static_cast<std::uint32_t>(random()));
-        fd = ::open(temporary.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, static_cast<mode_t>(mode));
+        fd = openAt(temporary, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST)
             break;
     }
@@ -54,7 +57,7 @@ int createPartFile(const std::string& target, std::string& temporary, unsigned m
 
 int syncFolder(const std::string& folder)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = openAt(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno;
     const int error = ::fsync(fd) == 0 || notSyncable(errno) ? 0 : errno;
@@ -68,7 +71,7 @@ int moveIntoPlace(const std::string& from, const std::string& to, PartFile::Step
         *step = at;
         return error;
     };
-    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openAt(from, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return failed(PartFile::Step::Create, errno);
     if (::fsync(fd) != 0 && !notSyncable(errno)) {
@@ -78,7 +81,7 @@ int moveIntoPlace(const std::string& from, const std::string& to, PartFile::Step
     }
     if (::close(fd) != 0 && errno != EINTR)
         return failed(PartFile::Step::Close, errno);
-    if (::rename(from.c_str(), to.c_str()) != 0)
+    if (renameAt(from, to) != 0)
         return failed(PartFile::Step::Rename, errno);
     const std::string target = folderOf(to);
     const std::string source = folderOf(from);
@@ -207,7 +210,7 @@ bool PartFile::closeAndRename()
         fail(Step::Close, errno);
         return false;
     }
-    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+    if (renameAt(m_temporary, m_target) != 0) {
         fail(Step::Rename, errno);
         return false;
     }
@@ -295,7 +298,7 @@ void PartFile::commitAll(const std::vector<PartFile*>& files)
     // The renames likewise: one flush of the file system, each folder's own only when it failed.
     bool renamesFlushed = false;
     if (flushed) {
-        const int any = ::open(byFolder.begin()->first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int any = openAt(byFolder.begin()->first, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         renamesFlushed = any >= 0 && ::syncfs(any) == 0;
         if (any >= 0)
             ::close(any);
@@ -311,16 +314,30 @@ void PartFile::commitAll(const std::vector<PartFile*>& files)
     }
 }
 
-std::size_t PartFile::batchLimit()
+std::size_t PartFile::openFilesAllowed()
 {
-    static const std::size_t limit = [] {
-        struct rlimit files {};
-        if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
-            return std::size_t(4096);
-        return std::clamp<std::size_t>(std::size_t(files.rlim_cur / 4), 64, 4096);
-    }();
-    return limit;
+    struct rlimit files {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return 32;
+    const std::size_t limit = files.rlim_cur == RLIM_INFINITY ? std::size_t(1) << 20 : std::size_t(files.rlim_cur);
+    // A new descriptor takes the lowest free number below the limit: those open below it count.
+    std::size_t open = 0;
+    if (DIR* listing = ::opendir("/proc/self/fd")) {
+        const int own = ::dirfd(listing);
+        while (const dirent* e = ::readdir(listing)) {
+            char* end = nullptr;
+            const unsigned long fd = std::strtoul(e->d_name, &end, 10);
+            if (end != e->d_name && *end == '\0' && int(fd) != own && fd < limit)
+                ++open;
+        }
+        ::closedir(listing);
+    } else {
+        open = std::min<std::size_t>(limit, 64);  // no /proc: a guess at what a program holds
+    }
+    return std::max<std::size_t>(1, (limit - std::min(open, limit)) / 2);
 }
+
+std::size_t PartFile::batchLimit() { return std::min<std::size_t>(openFilesAllowed(), 4096); }
 
 void PartFile::cancel()
 {
@@ -328,7 +345,7 @@ void PartFile::cancel()
         ::close(m_fd);
     m_fd = -1;
     if (!m_temporary.empty())
-        ::unlink(m_temporary.c_str());
+        unlinkAt(m_temporary);
     m_temporary.clear();
 }
 

@@ -22,9 +22,9 @@
 
 namespace kvr::plain {
 
-// Creates the temporary file for a target (a Linux path whose folder exists) with the mode given
-// (less the umask); its descriptor, open for reading and writing, or -1 with errno set.
-// `temporary` receives its path.
+// Creates the temporary file for a target (a Linux path of any length whose folder exists) with
+// the mode given (less the umask); its descriptor, open for reading and writing, or -1 with errno
+// set. `temporary` receives its path.
 int createPartFile(const std::string& target, std::string& temporary, unsigned mode = 0666);
 
 class PartFile {
@@ -85,8 +85,12 @@ public:
     // file's and each folder's own flush tells which file it was. Each file is committed() or
     // failed() afterwards.
     static void commitAll(const std::vector<PartFile*>& files);
-    // How many written files a writer may hold open for one commitAll(): a quarter of the
-    // descriptors the process may open, between 64 and 4096.
+    // How many files a writer may hold open at once, measured now: half of the descriptors the
+    // process may still open under its limit (RLIMIT_NOFILE), the other half left to the rest of
+    // the program; at least 1. A writer measures it when it starts, not for each file.
+    static std::size_t openFilesAllowed();
+    // How many written files a writer may hold open for one commitAll(), measured now: as many
+    // as openFilesAllowed(), at most 4096.
     static std::size_t batchLimit();
 
 private:

@@ -4,6 +4,7 @@
 // end as the last copy, and a zip named on the command line is created under that name.
 #include "tests/e2e/ProgramMachine.h"
 #include "tests/support/AwkwardTree.h"
+#include "tests/support/DeepPath.h"
 #include "tests/support/FileBytes.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +24,27 @@ using namespace kvr;
 namespace {
 
 int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+// This process's descriptor limit lowered while it lives: the programs it starts inherit it, as
+// from `ulimit -n` in a shell.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t limit)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit lower = m_saved;
+        lower.rlim_cur = limit;
+        m_set = ::setrlimit(RLIMIT_NOFILE, &lower) == 0;
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+    bool set() const { return m_set; }
+
+private:
+    rlimit m_saved{};
+    bool m_set = false;
+};
 
 class ExplExtract : public ::testing::Test {
 protected:
@@ -160,6 +183,71 @@ TEST_F(ExplExtract, ANewZipIsCreatedUnderTheNameGiven)
     EXPECT_TRUE(QFileInfo::exists(c + QStringLiteral("/data/New.zip")));
     EXPECT_FALSE(QFileInfo::exists(c + QStringLiteral("/data/New.ZIP")));
     EXPECT_EQ(test::ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-tq"), c + QStringLiteral("/data/New.zip")}), 0);
+}
+
+// Under the usual desktop limit of 1,024 descriptors, an archive of 3,000 files comes back whole:
+// no file fails with "Too many open files".
+TEST_F(ExplExtract, EveryFileComesBackUnderTheDescriptorLimit)
+{
+    machine.writeFile(QStringLiteral("C:\\data\\make.py"), "import zipfile\n"
+                                                          "with zipfile.ZipFile('many.zip', 'w') as z:\n"
+                                                          "    for i in range(3000):\n"
+                                                          "        z.writestr('f%d/%d.txt' % (i % 7, i), 'file %d\\n' % i)\n");
+    ASSERT_EQ(shell(QStringLiteral("python3 make.py"), c + QStringLiteral("/data")), 0);
+    test::RunResult r;
+    {
+        const DescriptorLimit limit(1024);
+        ASSERT_TRUE(limit.set());
+        r = extract(QStringLiteral("C:\\data\\many.zip"), {});
+    }
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    EXPECT_EQ(test::filesBelow(c + QStringLiteral("/Out")).size(), 3000);
+    EXPECT_EQ(test::readAll(c + QStringLiteral("/Out/f3/2999.txt")), QByteArray("file 2999\n"));
+}
+
+// Files whose path passes 4,096 bytes (the most one system call takes) come back: their folders
+// made one below the other, their bytes whole.
+TEST_F(ExplExtract, APathLongerThanOneCallTakesComesBackWhole)
+{
+    QByteArray deep;
+    for (int i = 0; i < 24; ++i)
+        deep += test::deepFolderName(i, 200) + '/';
+    ASSERT_GT(deep.size(), 4096);
+    machine.writeFile(QStringLiteral("C:\\data\\make.py"), "import sys, zipfile\n"
+                                                          "deep = sys.argv[1]\n"
+                                                          "with zipfile.ZipFile('deep.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                                          "    z.writestr(deep + 'numbers.txt', ''.join('%d\\n' % (i * 7919 % 100003) for i in range(40000)))\n"
+                                                          "    z.writestr(deep + 'small.txt', 'small')\n");
+    ASSERT_EQ(test::ProgramMachine::tool(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cd \"$1\" && python3 make.py \"$2\""),
+                                                                QStringLiteral("sh"), c + QStringLiteral("/data"), QString::fromLatin1(deep)}),
+              0);
+    QByteArray numbers;
+    for (int i = 0; i < 40000; ++i)
+        numbers += QByteArray::number(i * 7919 % 100003) + '\n';
+
+    const test::RunResult r = extract(QStringLiteral("C:\\data\\deep.zip"), {});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    const QByteArray out = QFile::encodeName(c + QStringLiteral("/Out"));
+    const int folder = test::openDeepFolder(out, deep);
+    EXPECT_GE(folder, 0);
+    const auto readAt = [folder](const char* name) {
+        QByteArray bytes;
+        const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
+        char buf[65536];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0;)
+            bytes.append(buf, n);
+        if (fd >= 0)
+            ::close(fd);
+        return bytes;
+    };
+    EXPECT_EQ(readAt("numbers.txt"), numbers);
+    EXPECT_EQ(readAt("small.txt"), QByteArray("small"));
+    if (folder >= 0)
+        ::close(folder);
+    // Removed here: the machine's own clean-up goes by whole paths.
+    test::removeTree(QFile::encodeName(c), "Out");
 }
 
 } // namespace

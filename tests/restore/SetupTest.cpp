@@ -53,7 +53,8 @@ protected:
         ASSERT_FALSE(fs::fileExists(QStringLiteral("C:\\disk\\%1.003").arg(baseName)));
     }
 
-    SetupRun runSetup(const QStringList& arguments, const QString& answers, bool scripted = true)
+    // `descriptors`: the limit of open files setup runs under (prlimit), 0 for this process's.
+    SetupRun runSetup(const QStringList& arguments, const QString& answers, bool scripted = true, int descriptors = 0)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -61,7 +62,11 @@ protected:
             env.insert(QStringLiteral("KVR_ANSWERS"), answers);
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(fs::nativePath(QStringLiteral("C:\\disk")));
-        p.start(QStringLiteral(KVR_SETUP), arguments);
+        if (descriptors > 0)
+            p.start(QStringLiteral("prlimit"), QStringList{QStringLiteral("--nofile=%1").arg(descriptors), QStringLiteral("--"),
+                                                           QStringLiteral(KVR_SETUP)} + arguments);
+        else
+            p.start(QStringLiteral(KVR_SETUP), arguments);
         EXPECT_TRUE(p.waitForFinished(60000));
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
     }
@@ -87,6 +92,25 @@ TEST_F(SetupTest, RestoresBothVolumesToTheFolderOfItsArgument)
         EXPECT_EQ(fs::fileDosDateTime(target), dates[i]);
     }
     EXPECT_EQ(QDir(machine.driveFolder(QChar(u'D')) + QStringLiteral("/Target")).entryList(QDir::Files).size(), 3);
+}
+
+// More files than setup may hold open (`ulimit -n 64`): every one is restored, none failing with
+// "Too many open files".
+TEST_F(SetupTest, EveryFileIsRestoredUnderTheDescriptorLimit)
+{
+    machine.addDrive(QChar(u'D'), QStringLiteral("fixed"));
+    constexpr int kFiles = 300;
+    for (int i = 0; i < kFiles; ++i)
+        ASSERT_TRUE(writeDos(QStringLiteral("C:\\src\\sub%1\\file%2.txt").arg(i % 7).arg(i), QByteArray("file ") + QByteArray::number(i), kDate));
+    TBackupFile backup;
+    backup.OnNeedDisk = [](TBackupFile*, quint16, bool&) {};
+    ASSERT_TRUE(fs::forceDirectories(QStringLiteral("C:\\disk")));
+    ASSERT_TRUE(backup.Backup({QStringLiteral("C:\\src\\*.* /s")}, QStringLiteral("C:\\disk\\data.001")));
+    ASSERT_FALSE(fs::fileExists(QStringLiteral("C:\\disk\\data.002")));
+    const SetupRun run = runSetup({QStringLiteral("D:\\Target")}, QStringLiteral("yes,ok"), true, 64);
+    EXPECT_EQ(run.exitCode, 0) << run.stdErr.left(2000).toStdString();
+    EXPECT_EQ(QDir(machine.driveFolder(QChar(u'D')) + QStringLiteral("/Target")).entryList(QDir::Files).size(), kFiles);
+    EXPECT_EQ(readDos(QStringLiteral("D:\\Target\\file299.txt")), QByteArray("file 299"));
 }
 
 TEST_F(SetupTest, QuestionNamesTheFirstVolumeAndDriveC)

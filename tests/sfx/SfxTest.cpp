@@ -722,4 +722,36 @@ TEST(SfxSettingsText, BothReadersReadTheSameSettings)
     }
 }
 
+// A self-extracting backup of more files than the program may hold open (`ulimit -n`, here
+// through prlimit) restores every one of them, none failing with "Too many open files".
+TEST_F(SfxTest, EveryFileIsRestoredUnderTheDescriptorLimit)
+{
+    const struct {
+        int limit;
+        int files;
+    } cases[] = {{64, 300}, {1024, 3000}};
+    for (const auto& c : cases) {
+        const QString tag = QString::number(c.limit);
+        const QString work = native(QStringLiteral("C:\\Work"));
+        m.writeFile(QStringLiteral("C:\\Work\\make.py"), "import sys, zipfile\n"
+                                                          "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                                          "    for i in range(int(sys.argv[2])):\n"
+                                                          "        z.writestr('Data/f%d/%d.txt' % (i % 7, i), 'file %d\\n' % i)\n");
+        ASSERT_EQ(test::runTool(QStringLiteral("python3"), {QStringLiteral("make.py"), QStringLiteral("many.zip"), QString::number(c.files)}, work).exitCode, 0);
+        z.SetFileName(QStringLiteral("C:\\Work\\many.zip"));
+        z.SFXPath = stubPath();
+        z.SFXOptions = SFXOpts(SFXAutoRun) | SFXNoSuccessMsg;
+        z.SFXOverWriteMode = OvrAlways;
+        z.SFXDefaultDir = QStringLiteral("C:\\Dest") + tag;
+        ASSERT_EQ(z.ConvertSFX(), 0) << errors.join(u'\n').toStdString();
+        const QString bang = work + QStringLiteral("/!many") + tag + QStringLiteral(".exe");
+        ASSERT_TRUE(QFile::rename(native(QStringLiteral("C:\\Work\\many.exe")), bang));
+        const auto r = run(QStringLiteral("prlimit"), {QStringLiteral("--nofile=") + tag, QStringLiteral("--"), bang}, QStringLiteral(" "));
+        EXPECT_EQ(r.exitCode, sfx::exitcode::Done) << c.limit << r.output.left(2000).toStdString();
+        const QStringList restored = test::filesBelow(native(QStringLiteral("C:\\Dest") + tag));
+        EXPECT_EQ(restored.size(), c.files) << c.limit;
+        EXPECT_EQ(readAll(native(QStringLiteral("C:\\Dest") + tag + QStringLiteral("\\Data\\f6\\55.txt"))), QByteArray("file 55\n")) << c.limit;
+    }
+}
+
 } // namespace

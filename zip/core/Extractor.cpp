@@ -3,6 +3,7 @@
 #include "zip/core/EntryReader.h"
 
 #include "platform/plain/PartFile.h"
+#include "platform/plain/PathAt.h"
 #include "platform/plain/Text.h"
 
 #include <fcntl.h>
@@ -32,9 +33,10 @@ constexpr size_t kChunk = 256 * 1024;
 constexpr size_t kMaxLinkTarget = 4096;  // PATH_MAX: a longer "link" is no link
 constexpr int kPasswordTries = 3;
 // Written files wait to be kept together (plain::PartFile::commitAll), so that the disk is
-// flushed once for many small files instead of once for each; a batch is kept once it holds as
-// many files as may be held open, or this many bytes, and at the end.
+// flushed once for many small files instead of once for each; a batch is kept once it holds half
+// the files the run may hold open (at most 4096), or this many bytes, and at the end.
 constexpr int64_t kBatchBytes = 64 << 20;
+constexpr size_t kMaxBatch = 4096;
 // Jobs go to the workers a few at a time: waking a worker for each small entry costs the calling
 // thread more than the entry costs the worker.
 constexpr size_t kHandOverJobs = 32;
@@ -146,6 +148,8 @@ public:
         while (m_base.size() > 1 && m_base.back() == '/')
             m_base.pop_back();
         m_readyFolders.insert(m_base);
+        m_openLimit = plain::PartFile::openFilesAllowed();
+        m_batchLimit = std::clamp<size_t>(m_openLimit / 2, 1, kMaxBatch);
     }
 
     ~Run()
@@ -210,7 +214,7 @@ private:
             m_batchBytes += outcome.file->position();
             m_batchTargets.insert(outcome.target);
             m_batch.emplace_back(seq, std::move(outcome));
-            if (m_batch.size() >= plain::PartFile::batchLimit() || m_batchBytes >= kBatchBytes)
+            if (m_batch.size() >= m_batchLimit || m_batchBytes >= kBatchBytes)
                 keepBatch();
         } else {
             m_outcomes.emplace(seq, std::move(outcome));
@@ -237,6 +241,7 @@ private:
         job.kept.swap(m_batch);
         m_batchTargets.clear();
         m_batchBytes = 0;
+        ++m_open;  // closing a file takes a second descriptor for a moment
         if (m_threadCount <= 0) {
             keepFiles(job.kept);
             for (auto& [seq, outcome] : job.kept)
@@ -251,7 +256,9 @@ private:
         m_jobReady.notify_one();
     }
 
-    static void keepFiles(std::vector<std::pair<size_t, Outcome>>& kept)
+    // Keeps the files (on a worker, or on the calling thread without workers) and frees their
+    // descriptors.
+    void keepFiles(std::vector<std::pair<size_t, Outcome>>& kept)
     {
         std::vector<plain::PartFile*> files;
         for (auto& [seq, outcome] : kept)
@@ -265,6 +272,25 @@ private:
                 outcome.detail = outcome.file->error();
             }
             outcome.file.reset();
+        }
+        m_open -= kept.size() + 1;
+    }
+
+    // Waits until one more file may be held open. The batch goes early when it alone holds the
+    // files: no worker is writing one, and no keep is under way to free any.
+    void waitForRoom()
+    {
+        for (;;) {
+            const size_t open = m_open;
+            if (open < m_openLimit)
+                return;
+            if (open == m_batch.size()) {
+                keepBatch();
+                deliver();
+                continue;
+            }
+            collect(20);
+            m_events.waiting();
         }
     }
 
@@ -358,15 +384,18 @@ private:
         if (m_readyFolders.count(path))
             return std::nullopt;
         waitFor(path);
+        const plain::PathAt at(path);
+        if (!at)
+            return failure(e, Problem::CannotCreateFolder, path, plain::errnoText(errno));
         struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0) {
+        if (::fstatat(at.dir(), at.rest(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISLNK(st.st_mode))
                 return failure(e, Problem::ThroughLink, path);
             if (!S_ISDIR(st.st_mode))
                 return failure(e, Problem::CannotCreateFolder, path, plain::errnoText(ENOTDIR));
-        } else if (::mkdir(path.c_str(), 0777) != 0) {
+        } else if (::mkdirat(at.dir(), at.rest(), 0777) != 0) {
             const int error = errno;
-            if (error != EEXIST || ::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            if (error != EEXIST || ::fstatat(at.dir(), at.rest(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
                 return failure(e, Problem::CannotCreateFolder, path, plain::errnoText(error));
         }
         m_readyFolders.insert(path);
@@ -412,7 +441,7 @@ private:
 
         waitFor(target);
         struct stat st {};
-        if (::lstat(target.c_str(), &st) == 0) {
+        if (plain::lstatAt(target, &st) == 0) {
             if (S_ISLNK(st.st_mode))
                 return settle(seq, failure(e, Problem::ThroughLink, target));
             if (S_ISDIR(st.st_mode))
@@ -546,10 +575,13 @@ private:
         if (linkTarget.empty() || linkTarget.find('\0') != std::string::npos)
             return failure(e, Problem::Damaged, {}, "no valid link target");
         // A file there, which the overwrite rule let go, is replaced.
-        struct stat st {};
-        if (::lstat(target.c_str(), &st) == 0 && ::unlink(target.c_str()) != 0)
+        const plain::PathAt at(target);
+        if (!at)
             return failure(e, Problem::CannotCreateFile, target, plain::errnoText(errno));
-        if (::symlink(linkTarget.c_str(), target.c_str()) != 0)
+        struct stat st {};
+        if (::fstatat(at.dir(), at.rest(), &st, AT_SYMLINK_NOFOLLOW) == 0 && ::unlinkat(at.dir(), at.rest(), 0) != 0)
+            return failure(e, Problem::CannotCreateFile, target, plain::errnoText(errno));
+        if (::symlinkat(linkTarget.c_str(), at.dir(), at.rest()) != 0)
             return failure(e, Problem::CannotCreateFile, target, plain::errnoText(errno));
         Outcome done;
         done.kind = Outcome::Kind::Finished;
@@ -560,13 +592,17 @@ private:
             struct timespec times[2];
             times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(modTime);
             times[0].tv_nsec = times[1].tv_nsec = 0;
-            done.timeSet = ::utimensat(AT_FDCWD, target.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+            done.timeSet = ::utimensat(at.dir(), at.rest(), times, AT_SYMLINK_NOFOLLOW) == 0;
         }
         return done;
     }
 
     void submit(Job job)
     {
+        if (!job.target.empty()) {
+            waitForRoom();
+            ++m_open;  // until the file is kept, or dropped
+        }
         if (m_threadCount <= 0) {
             if (!m_buffer)
                 m_buffer.reset(new uint8_t[kChunk]);
@@ -627,13 +663,16 @@ private:
         // Deepest first, so that a folder made read-only is filled before.
         std::sort(m_folders.begin(), m_folders.end(), [](const Folder& a, const Folder& b) { return a.path > b.path; });
         for (const Folder& f : m_folders) {
+            const plain::PathAt at(f.path);
+            if (!at)
+                continue;
             if (f.mode != 0)
-                ::chmod(f.path.c_str(), f.mode);
+                ::fchmodat(at.dir(), at.rest(), f.mode, 0);
             if (f.modTime != 0) {
                 struct timespec times[2];
                 times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(f.modTime);
                 times[0].tv_nsec = times[1].tv_nsec = 0;
-                ::utimensat(AT_FDCWD, f.path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+                ::utimensat(at.dir(), at.rest(), times, AT_SYMLINK_NOFOLLOW);
             }
         }
     }
@@ -673,6 +712,14 @@ private:
     }
 
     Outcome perform(Job& job, uint8_t* buffer, size_t size)
+    {
+        Outcome o = write(job, buffer, size);
+        if (!job.target.empty() && !o.file)
+            --m_open;  // failed or dropped: closed and removed already
+        return o;
+    }
+
+    Outcome write(Job& job, uint8_t* buffer, size_t size)
     {
         const Entry& e = *job.entry;
         Outcome o;
@@ -741,6 +788,8 @@ private:
     std::unordered_set<std::string> m_proven;  // passwords that opened an entry whole
     std::optional<Outcome> m_probed;
     std::vector<std::pair<size_t, Outcome>> m_batch;  // written files waiting to be kept
+    size_t m_openLimit = 1;   // files the run may hold open: measured when it starts
+    size_t m_batchLimit = 1;
     std::unordered_set<std::string> m_batchTargets;
     int64_t m_batchBytes = 0;
     std::unique_ptr<uint8_t[]> m_buffer;  // without workers
@@ -757,6 +806,9 @@ private:
     bool m_closing = false;
     std::atomic<bool> m_cancel{false};
     std::atomic<int64_t> m_bytes{0};
+    // Files held open: from the hand-over of a job that writes one until the file is kept or
+    // dropped, and one more for each keep under way.
+    std::atomic<size_t> m_open{0};
     std::vector<std::thread> m_threads;
 };
 

@@ -10,6 +10,14 @@
 // waits for it, so duplicate names come out in archive order, the last one winning when
 // overwriting. What became of each entry is reported in archive order too.
 //
+// Written files are kept in batches, with one flush of the disk for all of them, and stay open
+// until then. The files a run holds open (written, waiting, being kept) stay within half of the
+// descriptors the process may still open when it starts, however many entries and workers: at
+// that bound no more files go to the workers, and a batch that alone holds them is kept early.
+//
+// Paths longer than one system call takes (4,096 bytes) are made and written a stretch of folders
+// at a time, as the archive's writer reads them.
+//
 // The questions and reports go through ExtractEvents, which each program maps onto its own way
 // of asking.
 

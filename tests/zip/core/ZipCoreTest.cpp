@@ -12,8 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <fstream>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kvr::zipcore;
 using namespace kvr::zipcore::test;
@@ -347,6 +352,81 @@ TEST(ZipCore, LongNamesExtract)
         EXPECT_TRUE(kvr::plain::isValidUtf8(part)) << part;
     }
     EXPECT_EQ(kvr::plain::partFileName("short", 0x1a), ".short.kvr-0000001a.part");
+}
+
+// Opens the folder `relative` ("a/b/", names each followed by '/') below `base` a name at a time,
+// never through a link, as no single call takes a path of more than 4,096 bytes; -1 on failure.
+int openDeepFolder(const std::string& base, const std::string& relative)
+{
+    int dir = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (size_t from = 0, slash; dir >= 0 && (slash = relative.find('/', from)) != std::string::npos; from = slash + 1) {
+        const int next = ::openat(dir, relative.substr(from, slash - from).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(dir);
+        dir = next;
+    }
+    return dir;
+}
+
+// The bytes of the file `name` in the folder `relative` below `base` (following a link there).
+std::optional<std::string> readDeep(const std::string& base, const std::string& relative, const std::string& name)
+{
+    const int dir = openDeepFolder(base, relative);
+    const int fd = dir < 0 ? -1 : ::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (dir >= 0)
+        ::close(dir);
+    if (fd < 0)
+        return std::nullopt;
+    std::string bytes;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        bytes.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    return bytes;
+}
+
+// Entries whose paths pass 4,096 bytes (the most one system call takes): their folders, files and
+// links are made a folder at a time, with and without workers, and their bytes come back.
+TEST(ZipCore, PathsLongerThanOneCallTakesExtract)
+{
+    TempDir d;
+    std::string deep;
+    for (int i = 0; i < 24; ++i)
+        deep += std::string(200, 'd') + std::to_string(i) + '/';
+    ASSERT_GT(deep.size(), 4096u);
+    std::string big;
+    for (int i = 0; i < 40000; ++i)
+        big += std::to_string(i * 7919 % 100003) + '\n';
+    ASSERT_EQ(python(d, "import zipfile\n"
+                        "deep = '" + deep + "'\n"
+                        "with zipfile.ZipFile('deep.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                        "    z.writestr(deep + 'small.txt', 'small')\n"
+                        "    z.writestr(deep + 'big.txt', ''.join('%d\\n' % (i * 7919 % 100003) for i in range(40000)))\n"
+                        "    z.writestr(deep + 'empty/', '')\n"
+                        "    link = zipfile.ZipInfo(deep + 'alias')\n"
+                        "    link.create_system = 3\n"
+                        "    link.external_attr = 0o120777 << 16\n"
+                        "    z.writestr(link, 'small.txt')\n"),
+              0);
+    for (const int threads : {0, -1}) {
+        const std::string folder = "out" + std::to_string(threads);
+        ExtractOptions o = into(d, folder);
+        o.threads = threads;
+        Recorder events;
+        const ExtractResult r = extractAll(d / "deep.zip", o, events);
+        EXPECT_EQ(r.failed, 0) << ::testing::PrintToString(events.lines);
+        EXPECT_EQ(r.done, 3) << threads;
+        EXPECT_EQ(readDeep(d / folder, deep, "small.txt"), std::optional<std::string>("small")) << threads;
+        EXPECT_EQ(readDeep(d / folder, deep, "big.txt"), std::optional<std::string>(big)) << threads;
+        EXPECT_EQ(readDeep(d / folder, deep, "alias"), std::optional<std::string>("small")) << threads;
+        const int dir = openDeepFolder(d / folder, deep);
+        struct stat st {};
+        EXPECT_TRUE(dir >= 0 && ::fstatat(dir, "alias", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) << threads;
+        EXPECT_TRUE(dir >= 0 && ::fstatat(dir, "empty", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) << threads;
+        if (dir >= 0)
+            ::close(dir);
+    }
+    // rm walks such a tree by descriptors, as the temporary folder's removal does not.
+    sh("rm -rf " + quoted(d / "out0") + " " + quoted(d / "out-1"));
 }
 
 // An archive behind leading bytes (a stub) whose offsets were not moved, and one with a

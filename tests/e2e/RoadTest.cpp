@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -377,6 +378,23 @@ TEST(Road, RotationKeepsMaxfileDatedArchives)
     ASSERT_EQ(m.run({QStringLiteral("1")}).exitCode, 0);
     EXPECT_EQ(out.entryList(QDir::Files, QDir::Name), kept);
     EXPECT_TRUE(m.log().contains(QStringLiteral(" Erasure of : C:\\OUT\\0112Docs.zip ---> OK ")));
+}
+
+// A pinned clock in the hour skipped when the clocks go forward is the time the clock shows
+// then, not a malformed setting that leaves the system clock.
+TEST(Road, AClockPinnedInTheSpringGapReadsTheHourAfter)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")));
+    m.setEnvironment(QStringLiteral("TZ"), QStringLiteral("Europe/Paris"));
+    m.setEnvironment(QStringLiteral("KVR_CLOCK"), QStringLiteral("2028-03-26T02:30"));
+    const RunResult r = m.run({QStringLiteral("1")});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    EXPECT_FALSE(r.stderrText.contains(QStringLiteral("KVR_CLOCK"))) << r.stderrText.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(m.driveFolder(u'C') + QStringLiteral("/OUT/2603Docs.zip"))) << m.log().toStdString();
+    EXPECT_TRUE(m.log().contains(QRegularExpression(QStringLiteral(" 03:30:0\\d Run query n° : 1 ")))) << m.log().toStdString();
 }
 
 // A floppy sized for the archives the query keeps: the copy comes before the rotation, so on

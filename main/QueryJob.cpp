@@ -284,6 +284,7 @@ void QueryJob::GoForZip()
     const QString fileName = MakeArchName(QStringLiteral("\\") + run.options.arch, run.options.sfx, true);
     run.workArchive = platform::dosChangeExtension(m_folders.workDirectory + fileName, QStringLiteral(".zip"));
     const QString sfxWorkCopy = platform::dosChangeExtension(run.workArchive, QStringLiteral(".exe"));
+    run.archiveFile = fileName;
     run.finalArchive = AppendSlash(run.destination) + Jour(settings.dayFirst, run.options.date) + fileName;
     out.names(run.spec, run.finalArchive);
 
@@ -306,12 +307,8 @@ void QueryJob::GoForZip()
         fail(QStringLiteral("Archive NOT copied: this run made no archive."));
 
     // The older archives go only once the new one is whole under its final name.
-    const backup::RotationOutcome rotation = backup::RotateOldArchives(run.destination, fileName, run.options.maxfile, true,
-                                                                       run.finalArchive, run.copied, settings.dayFirst);
-    for (const QString& line : rotation.logLines)
-        out.log(line);
-    for (const QString& line : rotation.processLines)
-        out.progress(JobStep::OldArchiveErased, line);
+    reportRotation(backup::RotateOldArchives(run.destination, fileName, run.options.maxfile, true, run.finalArchive, run.copied,
+                                             settings.dayFirst));
 
     if (run.options.update && platform::fileExists(sfxWorkCopy)) {
         zip.ZipMaster1.SetFileName(sfxWorkCopy);
@@ -495,9 +492,17 @@ void QueryJob::CopieSupport()
 {
     const qint64 size = TailleFichier(run.workArchive);
     const QChar letter = backup::driveLetterOf(run.destination);
-    const qint64 free = platform::drives().freeBytes(letter);
+    qint64 free = platform::drives().freeBytes(letter);
     out.log(backup::endCopyLine(run.destination));
 
+    // A medium that holds the archives the query keeps has no room for one more before the
+    // rotation: the room comes from the archives the rotation deletes anyway.
+    if (free < size) {
+        reportRotation(backup::makeRoomForArchive(run.destination, run.archiveFile, run.options.maxfile, run.finalArchive,
+                                                  settings.dayFirst,
+                                                  [&] { return platform::drives().freeBytes(letter) >= size; }));
+        free = platform::drives().freeBytes(letter);
+    }
     if (free < size) {
         out.log(QStringLiteral("   Free space on disk :  --> insufficient."));
         const MsgResult answer = out.ask(
@@ -565,6 +570,14 @@ void QueryJob::CopieSupport()
     }
     run.copied = code == 0;
     out.log(backup::creationLine(run.finalArchive, run.copied));
+}
+
+void QueryJob::reportRotation(const backup::RotationOutcome& rotation)
+{
+    for (const QString& line : rotation.logLines)
+        out.log(line);
+    for (const QString& line : rotation.processLines)
+        out.progress(JobStep::OldArchiveErased, line);
 }
 
 void QueryJob::SpanFile()

@@ -5,6 +5,7 @@
 // draws it, a test can run it without any window.
 
 #include "main/FileFind.h"
+#include "package/backup/ArchiveRotation.h"
 #include "package/backup/JobReport.h"
 #include "package/backup/Medium.h"
 #include "package/backup/ZipStep.h"
@@ -122,6 +123,7 @@ struct RunState {
 
     QString workArchive;     // in the work directory; .exe after a self-extracting conversion
     QString finalArchive;    // destination + date prefix + archive file name
+    QString archiveFile;     // the archive file name (with the mode's extension), for the rotation
     bool destinationRemovable = false;
     bool archiveMade = false;  // this run wrote the work archive (and its program, with sfx)
     bool readBackFailed = false;  // it wrote one, which does not read back
@@ -183,6 +185,8 @@ private:
     void fillIncludeList();
     void setDestination(const QString& destination);
     backup::JobResult resultOf() const;
+    // The log and process lines of the old archives' deletion.
+    void reportRotation(const backup::RotationOutcome& rotation);
 
     QueryJobReport& m_report;
     JobFolders m_folders;

@@ -17,6 +17,18 @@ std::function<QDateTime()>& clockFunction()
     return clock;
 }
 
+// A local time that falls in the hour skipped when the clocks go forward is the time the clock
+// shows then, read with the offset in force before: 02:30 on a night that goes from 02:00 to
+// 03:00 reads 03:30, as a clock that ran on through the change would.
+QDateTime localTimeOf(const QDate& date, const QTime& time)
+{
+    const QDateTime local(date, time);
+    if (local.isValid() || !date.isValid() || !time.isValid())
+        return local;
+    const int offsetBefore = QDateTime(date.addDays(-1), time).offsetFromUtc();
+    return QDateTime(date, time, Qt::OffsetFromUTC, offsetBefore).toLocalTime();
+}
+
 struct PinnedClock {
     QDateTime start;  // invalid: the system clock
     double speed = 1;
@@ -31,7 +43,7 @@ const PinnedClock& pinnedClock()
         if (value.isEmpty())
             return p;
         const QStringList parts = value.split(u',');
-        const QDateTime start = QDateTime::fromString(parts.first().trimmed(), Qt::ISODate);
+        const QDateTime start = pinnedStart(parts.first().trimmed());
         bool speedOk = true;
         const double speed = parts.size() > 1 ? parts.at(1).trimmed().toDouble(&speedOk) : 1.0;
         if (parts.size() > 2 || !start.isValid() || !speedOk || speed <= 0) {
@@ -39,7 +51,7 @@ const PinnedClock& pinnedClock()
                          qPrintable(value));
             return p;
         }
-        p.start = QDateTime(start.date(), start.time());  // local time
+        p.start = start;
         p.speed = speed;
         p.elapsed.start();
         return p;
@@ -48,6 +60,18 @@ const PinnedClock& pinnedClock()
 }
 
 } // namespace
+
+QDateTime pinnedStart(const QString& text)
+{
+    const qsizetype t = text.indexOf(u'T');
+    if (t < 0)
+        return {};
+    const QDate date = QDate::fromString(text.left(t), Qt::ISODate);
+    const QTime time = QTime::fromString(text.mid(t + 1), Qt::ISODate);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return localTimeOf(date, time);
+}
 
 QDateTime Now()
 {

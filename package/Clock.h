@@ -17,6 +17,11 @@ namespace kvr {
 QDateTime Now();
 QDate Today();
 
+// The local date-time of KVR_CLOCK's "<yyyy-MM-ddTHH:mm[:ss]>"; invalid when malformed. A time
+// in the hour skipped when the clocks go forward reads as the clock shows it then (02:30 on such
+// a night is 03:30).
+QDateTime pinnedStart(const QString& text);
+
 // Replaces the clock; an empty function restores the system clock.
 void setClock(std::function<QDateTime()> clock);
 

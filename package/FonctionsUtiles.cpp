@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "package/FonctionsChaine.h"
 #include "platform/MachineActions.h"
+#include "platform/OwnFolder.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
@@ -247,7 +248,9 @@ void DelAllFile(const QString& folder, const QString& mask)
     const FindResult found = findFiles(maskPattern(folder, mask));
     for (const FileEntry& entry : found.entries) {
         const QString path = AppendSlash(folder) + entry.name;
-        if (isFolder(entry))
+        // Only the user's own real folders are entered: a link (the listing follows it) goes
+        // as a link, and a folder of someone else's stays (platform/OwnFolder.h).
+        if (isFolder(entry) && platform::isOwnFolder(path))
             DelAllFile(path, mask);
         else
             removeFile(path);

@@ -60,7 +60,8 @@ bool IsDirectoryEmpty(const QString& folder);
 bool IsDirectoryLocked(const QString& folder);
 bool IsDirectoryInUse(const QString& folder);
 
-// Deletes the matching files of the folder tree, then removes the folders left empty.
+// Deletes the matching files of the folder tree, then removes the folders left empty. Only the
+// running user's own real folders are entered; a symbolic link goes as a link.
 void DelAllFile(const QString& folder, const QString& mask);
 // Copies a file, a mask of files or a folder tree, replacing targets and creating folders.
 void CopyFiles32(const QString& source, const QString& target);

@@ -36,7 +36,7 @@ QString resolvedTarget(const QString& path)
 
 } // namespace
 
-bool writeFileAtomically(const QString& nativePath, const QByteArray& content, QString* error)
+bool writeFileAtomically(const QString& nativePath, const QByteArray& content, QString* error, unsigned newFileMode)
 {
     if (nativePath.isEmpty())
         return fail(error, QStringLiteral("No file name"));
@@ -50,7 +50,8 @@ bool writeFileAtomically(const QString& nativePath, const QByteArray& content, Q
         return fail(error, errnoText(errno));
 
     plain::PartFile file(QFile::encodeName(QFileInfo(target).absoluteFilePath()).toStdString());
-    if (!file.open())
+    // Created private, the temporary file is never readable by others, even for a moment.
+    if (!file.open(exists ? 0600 : newFileMode))
         return fail(error, QString::fromStdString(file.error()));
     if (exists) {
         // The replacement is the same file to its users: same permissions, and the same owner

@@ -17,8 +17,10 @@ namespace kvr::platform {
 
 // Replaces the file at the Linux path with `content`, or creates it; its folder must exist. A
 // symbolic link is followed, so the file it names is replaced and the link stays; an existing
-// file keeps its permissions. False, with `error` saying why ("No space left on device"), when
-// the file was not replaced.
-bool writeFileAtomically(const QString& nativePath, const QByteArray& content, QString* error = nullptr);
+// file keeps its permissions (and owner), a new one gets `newFileMode` less the umask (0600 for
+// a file only its user may read). False, with `error` saying why ("No space left on device"),
+// when the file was not replaced.
+bool writeFileAtomically(const QString& nativePath, const QByteArray& content, QString* error = nullptr,
+                         unsigned newFileMode = 0666);
 
 } // namespace kvr::platform

@@ -127,7 +127,8 @@ void TIniFile::save()
     for (const QString& line : std::as_const(m_lines))
         text += line + QStringLiteral("\r\n");
     QString why;
-    if (!writeFileAtomically(m_native, encodeProfileText(text, m_encoding), &why))
+    // A settings file may hold a password: one it creates is its user's alone.
+    if (!writeFileAtomically(m_native, encodeProfileText(text, m_encoding), &why, 0600))
         refuse(why);
     m_stamp = stampOf(m_native);
 }

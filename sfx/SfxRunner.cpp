@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <set>
 
 #include <fcntl.h>
@@ -32,28 +33,32 @@ const std::string kHere = "><";
 
 std::string withTrailingBackslash(const std::string& s) { return !s.empty() && s.back() == '\\' ? s : s + '\\'; }
 
-std::string tempFolder()
+// "><" stands for the user's temporary folder, which on Windows is private to the user. The
+// shared /tmp is not: anyone may have put files or folders there under the archive's names, so
+// the extraction gets a new folder of its own that only the user can enter.
+std::string tempBase()
 {
     const char* tmp = std::getenv("TMPDIR");
     return plain::cleanPath(tmp && *tmp && plain::isFolder(tmp) ? tmp : "/tmp");
 }
 
-// The default folder as the user's machine sees it: "><" is the temporary folder.
-std::string defaultFolder(const std::string& stored, const plain::DriveMap& drives)
+// mkdtemp makes the folder with mode 0700; nullopt when it could not be made.
+std::optional<std::string> newPrivateFolder(const std::string& base)
 {
-    if (trimmed(stored).empty() || stored.find(kHere) != std::string::npos)
-        return tempFolder();
-    return plain::cleanPath(drives.toNative(stored));
+    std::string name = (base == "/" ? std::string() : base) + "/kvr-sfx-XXXXXX";
+    if (!::mkdtemp(name.data()))
+        return std::nullopt;
+    return name;
 }
+
+bool isHere(const std::string& stored) { return trimmed(stored).empty() || stored.find(kHere) != std::string::npos; }
 
 // Starts the program with its arguments from the folder, without a shell and without waiting
 // for it; false when it could not be started.
-bool runCommand(std::vector<std::string> words, const std::string& workDir, const plain::DriveMap& drives)
+bool runCommand(std::vector<std::string> words, const std::string& workDir)
 {
     if (words.empty())
         return false;
-    if (plain::driveLetterOf(words.front()) || words.front().find('\\') != std::string::npos)
-        words.front() = drives.toNative(words.front());
     std::vector<char*> argv;
     for (std::string& w : words)
         argv.push_back(w.data());
@@ -84,6 +89,29 @@ bool runCommand(std::vector<std::string> words, const std::string& workDir, cons
     return child > 0 && n == 0;
 }
 
+// The program word of the command as a Linux path (a Windows-form path through the drive table).
+std::string nativeProgram(const std::string& word, const plain::DriveMap& drives)
+{
+    if (plain::driveLetterOf(word) || word.find('\\') != std::string::npos)
+        return drives.toNative(word);
+    return word;
+}
+
+// The file the program word names, taken from the folder the command starts in; empty for a
+// bare name, which is looked for on the PATH.
+std::string programFile(const std::string& program, const std::string& folder)
+{
+    if (program.find('/') == std::string::npos)
+        return {};
+    return plain::cleanPath(program.front() == '/' ? program : folder + '/' + program);
+}
+
+bool isInside(const std::string& file, const std::string& folder)
+{
+    const std::string base = plain::cleanPath(folder);
+    return file.compare(0, base.size() + 1, base + '/') == 0;
+}
+
 // The stub's side of the extraction: the overwrite question unless the settings keep existing
 // files without asking, the password of encrypted entries, and the messages of the entries that
 // failed, which are collected and shown together at the end.
@@ -112,6 +140,10 @@ public:
             return std::nullopt;
         return answer;
     }
+    void finished(const zipcore::Entry&, const std::string& target, bool) override
+    {
+        extracted.insert(plain::cleanPath(target));
+    }
     bool failed(const zipcore::Failure& f) override
     {
         const FailureText text = entryFailureText(f, f.entry.shownName(), shown(f.path));
@@ -120,6 +152,7 @@ public:
     }
 
     std::vector<std::string> errors;
+    std::set<std::string> extracted;  // the files this run wrote (Linux paths)
 
 private:
     std::string shown(const std::string& native) const { return m_drives.toDosOrNative(native); }
@@ -220,7 +253,24 @@ int runSfx(const std::string& self, plain::Asker& questions, const plain::DriveM
     std::vector<std::uint32_t> chosen;
     for (const zipcore::Entry& e : directory.entries)
         chosen.push_back(e.index);
-    std::string folder = defaultFolder(settings->defaultDir, drives);
+    std::string folder;
+    std::string privateFolder;  // made for "><": removed again when the user picks another folder
+    if (isHere(settings->defaultDir)) {
+        const std::string base = tempBase();
+        const std::optional<std::string> made = newPrivateFolder(base);
+        if (!made) {
+            if (!automatic)
+                tell(questions, caption, zipText(msg::CannotCreateFolder, base), MsgButtons::Ok, true);
+            return exitcode::Errors;
+        }
+        folder = privateFolder = *made;
+    } else {
+        folder = plain::cleanPath(drives.toNative(settings->defaultDir));
+    }
+    const auto dropPrivateFolder = [&] {
+        if (!privateFolder.empty())
+            ::rmdir(privateFolder.c_str());
+    };
     if (!automatic && settings->has(StubSettings::AskFiles)) {
         plain::FileChoice choice;
         choice.folder = folder;
@@ -231,9 +281,13 @@ int runSfx(const std::string& self, plain::Asker& questions, const plain::DriveM
                 choice.names.push_back(e.shownName());
             }
         choice.chosen.assign(files.size(), true);
-        if (!questions.chooseFiles(caption, zipText(msg::SfxExtractTo), choice) || trimmed(choice.folder).empty())
+        if (!questions.chooseFiles(caption, zipText(msg::SfxExtractTo), choice) || trimmed(choice.folder).empty()) {
+            dropPrivateFolder();
             return exitcode::Cancelled;
+        }
         folder = plain::cleanPath(drives.toNative(trimmed(choice.folder)));
+        if (folder != privateFolder)
+            dropPrivateFolder();
         chosen = chosenEntries(directory, files, choice);
     }
     if (!plain::makeFolders(folder)) {
@@ -276,7 +330,18 @@ int runSfx(const std::string& self, plain::Asker& questions, const plain::DriveM
         const std::string command = expandCommandLine(settings->commandLine, dosFolder);
         const bool run = automatic || !settings->has(StubSettings::AskCmdLine)
             || tell(questions, caption, zipText(msg::SfxRunQuestion, command), MsgButtons::YesNo);
-        if (run && !runCommand(commandArguments(settings->commandLine, dosFolder), folder, drives)) {
+        std::vector<std::string> words = commandArguments(settings->commandLine, dosFolder);
+        if (!words.empty())
+            words.front() = nativeProgram(words.front(), drives);
+        // A program of the folder runs only as this run wrote it: a file that was there before
+        // (kept, or not chosen) may be anyone's.
+        const std::string file = words.empty() ? std::string() : programFile(words.front(), folder);
+        const bool ours = file.empty() || !isInside(file, folder) || events.extracted.count(file) != 0;
+        if (run && !ours) {
+            errors.push_back(zipText(msg::SfxNotExtracted, command));
+            if (!automatic)
+                tell(questions, caption, errors.back(), MsgButtons::Ok, true);
+        } else if (run && !runCommand(words, folder)) {
             errors.push_back(zipText(msg::SfxCannotRun, command));
             if (!automatic)
                 tell(questions, caption, errors.back(), MsgButtons::Ok, true);

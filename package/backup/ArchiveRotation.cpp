@@ -22,49 +22,94 @@ struct Candidate {
     platform::FileEntry entry;
 };
 
-void rotateFolder(const QString& folder, const QString& archiveFile, int kept, const QString& finalArchive,
-                  bool dayFirst, RotationOutcome& out)
+// Whether an archive written at `written` can be the one of `day`: it was written that day, or
+// before by an update that changed nothing (which keeps the file time of its first copy), but
+// not after it, and not over a year before (the prefix holds no year).
+bool timeFits(const QDate& day, const QDateTime& written)
 {
-    if (!platform::directoryExists(folder))
-        return;
-    const QString mask = rotationMask(platform::dosChangeExtension(archiveFile, QString()));
-    out.logLines << QStringLiteral("-Search old archive file :  [ ") + QString::number(kept) + QStringLiteral(" , ")
-                        + folder + QStringLiteral(" , ") + mask + QStringLiteral(" ] ");
-    const platform::FindResult found = platform::findFiles(withSlash(folder) + mask);
-    if (found.error != platform::winerr::None || found.entries.isEmpty())
-        return;
+    const QDate date = written.date();
+    return day.isValid() && date.isValid() && date <= day && day <= date.addYears(1);
+}
 
+// The day one of the query's archives was made, nullopt for a name that is not one of them.
+// The prefix is read in the order set now; the user may have switched the order since older
+// archives were written. A prefix both orders read is taken in the other order when only that
+// day fits the file's time. A name only the other order reads is an archive of the earlier
+// order when the file was written on that very day (an archive of a run that zipped it then);
+// else it is the user's, however much it looks like an archive.
+std::optional<QDate> archiveDay(const platform::FileEntry& e, const QString& archiveFile, bool dayFirst, const QDate& today)
+{
+    const std::optional<DatePrefix> now = datePrefixOf(e.name, archiveFile, dayFirst);
+    const std::optional<DatePrefix> other = datePrefixOf(e.name, archiveFile, !dayFirst);
+    const QDate nowDay = now ? dayOfPrefix(*now, today) : QDate();
+    const QDate otherDay = other ? dayOfPrefix(*other, today) : QDate();
+    if (now && other && !timeFits(nowDay, e.lastWrite) && timeFits(otherDay, e.lastWrite))
+        return otherDay;
+    if (now)
+        return nowDay;
+    if (other && e.lastWrite.date() == otherDay)
+        return otherDay;
+    return std::nullopt;
+}
+
+// The query's dated archives the listing found, oldest first.
+QList<Candidate> datedArchives(const platform::FindResult& found, const QString& archiveFile, bool dayFirst)
+{
     const QDate today = Today();
     QList<Candidate> candidates;
     for (const platform::FileEntry& e : found.entries) {
         platform::pumpEvents();
         if (e.attributes & platform::attr::Directory)
             continue;
-        if (const std::optional<DatePrefix> prefix = datePrefixOf(e.name, archiveFile, dayFirst))
-            candidates.append({dayOfPrefix(*prefix, today), e});
+        if (const std::optional<QDate> day = archiveDay(e, archiveFile, dayFirst, today))
+            candidates.append({*day, e});
     }
-    // Oldest first.
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.day < b.day; });
+    return candidates;
+}
 
-    for (const Candidate& c : std::as_const(candidates))
+QString searchLine(const QString& folder, int kept, const QString& mask)
+{
+    return QStringLiteral("-Search old archive file :  [ ") + QString::number(kept) + QStringLiteral(" , ") + folder
+        + QStringLiteral(" , ") + mask + QStringLiteral(" ] ");
+}
+
+bool erase(const QString& path, RotationOutcome& out)
+{
+    if (!platform::removeFile(path)) {
+        out.logLines << QStringLiteral(" Erasure of : ") + path + QStringLiteral(" ---> ERRORS !");
+        return false;
+    }
+    out.logLines << QStringLiteral(" Erasure of : ") + path + QStringLiteral(" ---> OK ");
+    out.processLines << QStringLiteral("Erase old archive : ") + path + QStringLiteral(" ---> OK ");
+    out.deleted << path;
+    return true;
+}
+
+void rotateFolder(const QString& folder, const QString& archiveFile, int kept, const QString& finalArchive,
+                  bool dayFirst, RotationOutcome& out)
+{
+    if (!platform::directoryExists(folder))
+        return;
+    const QString mask = rotationMask(platform::dosChangeExtension(archiveFile, QString()));
+    out.logLines << searchLine(folder, kept, mask);
+    const platform::FindResult found = platform::findFiles(withSlash(folder) + mask);
+    if (found.error != platform::winerr::None || found.entries.isEmpty())
+        return;
+
+    const QList<Candidate> candidates = datedArchives(found, archiveFile, dayFirst);
+    for (const Candidate& c : candidates)
         out.logLines << QString::number(c.entry.dosDateTime) + u'=' + c.entry.name;
     if (candidates.isEmpty())
         out.logLines << QStringLiteral("   No");
     if (candidates.size() <= kept)
         return;
     const QString newArchive = platform::dosFileName(finalArchive);
-    for (const Candidate& c : std::as_const(candidates)) {
+    for (const Candidate& c : candidates) {
         if (c.entry.name == newArchive)
             continue;  // the archive just written
-        const QString path = withSlash(folder) + c.entry.name;
-        if (platform::removeFile(path)) {
-            out.logLines << QStringLiteral(" Erasure of : ") + path + QStringLiteral(" ---> OK ");
-            out.processLines << QStringLiteral("Erase old archive : ") + path + QStringLiteral(" ---> OK ");
-            out.deleted << path;
-        } else {
-            out.logLines << QStringLiteral(" Erasure of : ") + path + QStringLiteral(" ---> ERRORS !");
-        }
+        erase(withSlash(folder) + c.entry.name, out);
         return;
     }
 }
@@ -101,6 +146,28 @@ QDate dayOfPrefix(const DatePrefix& prefix, const QDate& today)
             return day;
     }
     return {};
+}
+
+RotationOutcome makeRoomForArchive(const QString& folder, const QString& archiveFile, int kept, const QString& finalArchive,
+                                   bool dayFirst, const std::function<bool()>& fits)
+{
+    RotationOutcome out;
+    if (archiveFile.isEmpty() || fits() || !platform::directoryExists(folder))
+        return out;
+    const QString mask = rotationMask(platform::dosChangeExtension(archiveFile, QString()));
+    const platform::FindResult found = platform::findFiles(withSlash(folder) + mask);
+    if (found.error != platform::winerr::None)
+        return out;
+    // The archive of the same name is replaced by the new one; of the others, the newest
+    // kept - 1 stay beside it.
+    const QString newArchive = platform::dosFileName(finalArchive);
+    QList<Candidate> others = datedArchives(found, archiveFile, dayFirst);
+    others.removeIf([&](const Candidate& c) { return c.entry.name == newArchive; });
+    const qsizetype surplus = others.size() - std::max(kept - 1, 0);
+    for (qsizetype i = 0; i < surplus && !fits(); ++i)
+        if (!erase(withSlash(folder) + others.at(i).entry.name, out))
+            break;
+    return out;
 }
 
 QString rotationMask(const QString& archiveName) { return QStringLiteral("????") + archiveName + u'*'; }

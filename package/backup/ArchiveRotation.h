@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace kvr::backup {
@@ -35,7 +36,9 @@ QDate dayOfPrefix(const DatePrefix& prefix, const QDate& today);
 // when the folder then holds more of the query's dated archives than it keeps, the oldest goes
 // (one per job). The age of an archive is the day of its date prefix (Today() from the clock
 // gives the year), never its file time, which an update that changed nothing keeps the same for
-// every copy. Only names datePrefixOf takes are counted or deleted; the new archive itself is
+// every copy. The file time only tells which order a prefix was written in, when the user has
+// switched the order of the date prefix since (the archives of the earlier order still count).
+// Only names datePrefixOf takes in either order are counted or deleted; the new archive itself is
 // never deleted, and sub-folders are left alone. folder: the destination (with or without
 // trailing backslash); archiveFile: the archive's file name without date prefix, with its
 // extension; finalArchive: the new archive's full path; archiveCopied: it is in place. Without
@@ -43,6 +46,15 @@ QDate dayOfPrefix(const DatePrefix& prefix, const QDate& today);
 // archives away. An empty archive name rotates nothing either.
 RotationOutcome RotateOldArchives(const QString& folder, const QString& archiveFile, int kept, bool enabled,
                                   const QString& finalArchive, bool archiveCopied, bool dayFirst);
+
+// Before the copy of a new archive that does not fit where it goes (`fits` answers whether it
+// does now): deletes, oldest first, only archives the rotation would delete anyway once the new
+// one is in place (the query's archives beyond the kept - 1 newest beside it, the one of the new
+// archive's own name not counted, as the copy replaces it), one at a time until it fits. The
+// copy still comes before the rotation otherwise, so only a good copy deletes an old archive,
+// and a medium holds `kept` archives instead of needing room for one more.
+RotationOutcome makeRoomForArchive(const QString& folder, const QString& archiveFile, int kept, const QString& finalArchive,
+                                   bool dayFirst, const std::function<bool()>& fits);
 
 // The file mask of a query's dated archives as the log shows it: four characters of date
 // prefix, the name (without extension), anything.

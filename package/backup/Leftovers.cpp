@@ -3,6 +3,7 @@
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
+#include "platform/OwnFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,12 +55,6 @@ QSet<QString> filesHeldOpen()
     return held;
 }
 
-bool removeTree(const QString& native)
-{
-    platform::noteRemoved(native);
-    return QDir(native).removeRecursively();
-}
-
 } // namespace
 
 QString copyTempName(qint64 pid) { return kCopyPrefix + QString::number(pid) + QStringLiteral(".tmp"); }
@@ -81,8 +76,15 @@ QStringList removeLeftoverWorkFiles(const QString& workDirectory)
     std::optional<QSet<QString>> held;
     for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         const QString dos = platform::dosJoin(workDirectory, f.fileName());
+        const qint64 cutPid = pidIn(f.fileName(), kCutPrefix, QString());
+        if (f.isSymLink() && cutPid != 0) {
+            // Never a folder of ours: the link goes, what it points to stays.
+            if (processGone(cutPid) && platform::removeFile(dos))
+                removed << dos;
+            continue;
+        }
         if (f.isDir()) {
-            if (processGone(pidIn(f.fileName(), kCutPrefix, QString())) && removeTree(f.absoluteFilePath()))
+            if (processGone(cutPid) && platform::removeOwnFolder(dos))
                 removed << dos;
             continue;
         }

@@ -15,7 +15,8 @@ QString copyTempName(qint64 pid);
 QString cutFolder(const QString& workDirectory, qint64 pid);
 
 // In the work directory: unfinished archives no process has open, and the cut folders of
-// processes that are gone. Returns what went (Windows form).
+// processes that are gone, when they are real folders of the user running (platform/OwnFolder.h);
+// a link under a cut folder's name goes as a link. Returns what went (Windows form).
 QStringList removeLeftoverWorkFiles(const QString& workDirectory);
 // In a destination folder: unfinished copies of processes that are gone.
 QStringList removeLeftoverCopies(const QString& folder);

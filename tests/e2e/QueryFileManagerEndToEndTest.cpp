@@ -82,6 +82,10 @@ TEST(QueryFileManagerEndToEnd, AQueryFileMadeInTheWindowRunsIsScheduledAndHasIts
                              "smsg=\r\niboxmsg=1\r\nstitre=\r\niconame=C:\\Kelvaris\\icones.dll\r\nicoIndex=0\r\nsow=0\r\n"
                              "endmsg=0\r\nrunfile=0\r\nautorun=0\r\nchglst=0\r\n\r\n"
                              "[RunService]\r\n1=A T J= LMMJVSD P 12:32             NN C:\\Kelvaris\\Kvr\\Work.kvr\r\n"));
+    // A query file may hold a password: the one the window made is its user's alone.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile::permissions(file) & others, QFileDevice::Permissions());
     const QString schedule = QStringLiteral("A T J= LMMJVSD P 12:32             NN ") + kKvrFile;
     platform::TIniFile ini(m.programFolder() + QStringLiteral("/kelvaris.ini"));
     EXPECT_EQ(ini.ReadSectionValues(QStringLiteral("RunServiceKvr")), QStringList{QStringLiteral("n0=") + schedule});

@@ -20,6 +20,7 @@
 #include <QScopeGuard>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <memory>
@@ -667,4 +668,47 @@ TEST(RoadFailure, AFileInUseIsNamedInTheLog)
     const QString archive = m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.zip");
     EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive}), 0);
     EXPECT_EQ(kvr::test::zipNames(archive), kDocNames);
+}
+
+// Someone with access to the work folder plants links under the names of a killed run's
+// leftovers, pointing at the user's documents: the run removes the links at most, never what
+// they point to.
+TEST(RoadFailure, LinksPlantedInTheWorkFolderLeaveTheirTargetsAlone)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")));
+    const QString documents = m.root() + QStringLiteral("/home/Documents");
+    QDir().mkpath(documents + QStringLiteral("/Sub"));
+    const QStringList held = {QStringLiteral("Sub/deep.txt"), QStringLiteral("letter.txt")};
+    for (const QString& name : held) {
+        QFile f(documents + u'/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's " + name.toUtf8());
+    }
+    // Above the highest process id the system gives: its run is gone.
+    const QString work = m.programFolder() + QStringLiteral("/Sas_Zip/");
+    QDir().mkpath(work + QStringLiteral("Cut-4194401"));
+    const struct {
+        QString link;
+        QString target;
+    } links[] = {
+        {work + QStringLiteral("Cut-4194400"), documents},
+        {work + QStringLiteral("Cut-4194401/Documents"), documents},
+        {work + QStringLiteral("Docs.zip.Ab12Cd"), documents + QStringLiteral("/letter.txt")},
+        {work + QStringLiteral(".Docs.zip.kvr-0c4d5e6f.part"), documents + QStringLiteral("/letter.txt")},
+    };
+    for (const auto& l : links)
+        ASSERT_EQ(::symlink(QFile::encodeName(l.target).constData(), QFile::encodeName(l.link).constData()), 0);
+
+    const RunResult r = m.run({QStringLiteral("1")});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString() << m.log().toStdString();
+    for (const QString& name : held) {
+        QFile f(documents + u'/' + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(f.readAll(), "the user's " + name.toUtf8());
+    }
+    EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("Cut-4194401")));
+    EXPECT_TRUE(QFileInfo::exists(m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.zip")));
 }

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -477,6 +478,98 @@ TEST(Road, RotationKeepsMaxfileDatedArchives)
     EXPECT_TRUE(m.log().contains(QStringLiteral(" Erasure of : C:\\OUT\\0112Docs.zip ---> OK ")));
 }
 
+// A pinned clock in the hour skipped when the clocks go forward is the time the clock shows
+// then, not a malformed setting that leaves the system clock.
+TEST(Road, AClockPinnedInTheSpringGapReadsTheHourAfter)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")));
+    m.setEnvironment(QStringLiteral("TZ"), QStringLiteral("Europe/Paris"));
+    m.setEnvironment(QStringLiteral("KVR_CLOCK"), QStringLiteral("2028-03-26T02:30"));
+    const RunResult r = m.run({QStringLiteral("1")});
+    ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    EXPECT_FALSE(r.stderrText.contains(QStringLiteral("KVR_CLOCK"))) << r.stderrText.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(m.driveFolder(u'C') + QStringLiteral("/OUT/2603Docs.zip"))) << m.log().toStdString();
+    EXPECT_TRUE(m.log().contains(QRegularExpression(QStringLiteral(" 03:30:0\\d Run query n° : 1 ")))) << m.log().toStdString();
+}
+
+// A floppy sized for the archives the query keeps: the copy comes before the rotation, so on
+// the third day the medium holds two archives and no room for the new one. The room comes from
+// the archive the rotation deletes anyway; every day's archive goes to the floppy, without a
+// question, and the floppy keeps the two newest days.
+TEST(Road, AMediumSizedForMaxfileArchivesTakesEveryNewOne)
+{
+    ProgramMachine m;
+    QByteArray noise(560 * 1024, '\0');
+    QRandomGenerator random(7);
+    for (char& c : noise)
+        c = char(random.bounded(256));
+    m.writeFile(QStringLiteral("C:\\Data\\Docs\\noise.bin"), noise);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("A:\\"), QStringLiteral("maxfile=2\r\nlevel=0\r\n")));
+    const struct {
+        const char* clock;
+        QStringList onFloppy;
+    } days[] = {
+        {"2026-12-01T10:00", {QStringLiteral("0112Docs.zip")}},
+        {"2026-12-02T10:00", {QStringLiteral("0112Docs.zip"), QStringLiteral("0212Docs.zip")}},
+        {"2026-12-03T10:00", {QStringLiteral("0212Docs.zip"), QStringLiteral("0312Docs.zip")}},
+        {"2026-12-04T10:00", {QStringLiteral("0312Docs.zip"), QStringLiteral("0412Docs.zip")}},
+    };
+    for (const auto& d : days) {
+        SCOPED_TRACE(d.clock);
+        m.setEnvironment(QStringLiteral("KVR_CLOCK"), QLatin1String(d.clock));
+        const RunResult r = m.run({QStringLiteral("1")}, QStringLiteral(" "));
+        ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText.toStdString() << m.log().toStdString();
+        EXPECT_EQ(QDir(m.floppyFolder()).entryList(QDir::Files, QDir::Name), d.onFloppy) << m.log().toStdString();
+        for (const QString& name : d.onFloppy)
+            EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-tq"), m.floppyFolder() + u'/' + name}), 0);
+        EXPECT_FALSE(m.log().contains(QStringLiteral("insufficient")));
+    }
+    EXPECT_TRUE(m.log().contains(QStringLiteral(" Erasure of : A:\\0212Docs.zip ---> OK ")));
+    EXPECT_TRUE(QDir(m.driveFolder(u'C')).entryList({QStringLiteral("*Docs.zip")}, QDir::Files).isEmpty());
+}
+
+// The user switches the order of the date prefix (dm) from day first to month first: the
+// archives written before in the other order still count by their days, so the oldest day goes,
+// not yesterday's.
+TEST(Road, AfterTheDateOrderIsSwitchedTheOldestDayGoes)
+{
+    ProgramMachine m;
+    writeDocs(m);
+    const QString query = section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\"), QStringLiteral("maxfile=3\r\n"));
+    const QString out = m.driveFolder(u'C') + QStringLiteral("/OUT/");
+    const struct {
+        const char* clock;
+        const char* dm;
+        QStringList archives;
+    } days[] = {
+        {"2026-11-10T10:00", "1", {QStringLiteral("1011Docs.zip")}},
+        {"2026-11-11T10:00", "1", {QStringLiteral("1011Docs.zip"), QStringLiteral("1111Docs.zip")}},
+        {"2026-11-12T10:00", "1", {QStringLiteral("1011Docs.zip"), QStringLiteral("1111Docs.zip"), QStringLiteral("1211Docs.zip")}},
+        {"2026-11-13T10:00", "0", {QStringLiteral("1111Docs.zip"), QStringLiteral("1113Docs.zip"), QStringLiteral("1211Docs.zip")}},
+        {"2026-11-14T10:00", "0", {QStringLiteral("1113Docs.zip"), QStringLiteral("1114Docs.zip"), QStringLiteral("1211Docs.zip")}},
+    };
+    for (const auto& d : days) {
+        SCOPED_TRACE(d.clock);
+        m.writeIni(kGeneral + QStringLiteral("dm=") + QLatin1String(d.dm) + QStringLiteral("\r\n") + query);
+        m.setEnvironment(QStringLiteral("KVR_CLOCK"), QLatin1String(d.clock));
+        const RunResult r = m.run({QStringLiteral("1")});
+        ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText.toStdString() << m.log().toStdString();
+        EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), d.archives) << m.log().toStdString();
+        // The archive bears the time of its day, as one the run of that day wrote (the programs
+        // run on a pinned clock, the file system's times on the real one).
+        const QDateTime now = QDateTime::fromString(QLatin1String(d.clock), Qt::ISODate);
+        QFile today(out + now.toString(QLatin1String(d.dm) == QLatin1String("1") ? QStringLiteral("ddMM") : QStringLiteral("MMdd"))
+                    + QStringLiteral("Docs.zip"));
+        ASSERT_TRUE(today.open(QIODevice::ReadWrite)) << today.fileName().toStdString();
+        ASSERT_TRUE(today.setFileTime(now, QFileDevice::FileModificationTime));
+    }
+}
+
 // Daily runs over a year's end, in update mode with a source that does not change (every copy
 // then has the same file time), beside files of the user's that look like the query's archives:
 // each run keeps the newest days, deletes only archives it made, and writes its archive under
@@ -496,6 +589,7 @@ TEST(Road, DailyRunsOverTheYearsEndRotateOnlyTheQuerysArchivesByTheirDays)
         QFile f(out + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("the user's own " + name.toUtf8());
+        f.flush();  // else the write at close would date the file now
         f.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(10, 0)), QFileDevice::FileModificationTime);
     }
     const struct {

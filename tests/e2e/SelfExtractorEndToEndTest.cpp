@@ -194,3 +194,46 @@ TEST(SelfExtractorCommand, AnUntickedCommandIsNeitherOfferedNorRun)
 }
 
 } // namespace
+
+namespace {
+
+// A program made by `kelvaris` to extract into the temporary folder ("><") and run its setup
+// unattended ("!" name), on a machine where another user has put a setup of their own in the
+// shared temporary folder under the same name: the program extracts into a new folder of the
+// user's own and runs its own setup from there, never the other one.
+TEST(SelfExtractorCommand, IntoTheTemporaryFolderItRunsItsOwnSetupFromAFolderOfItsOwn)
+{
+    ProgramMachine m;
+    const QString record = m.root() + QStringLiteral("/argv.txt");
+    const QString planted = m.root() + QStringLiteral("/planted.txt");
+    executable(m, QStringLiteral("C:\\src\\setup.sh"), recorder(record));
+    const QString shared = m.root() + QStringLiteral("/sharedtmp");
+    ASSERT_TRUE(QDir().mkpath(shared + QStringLiteral("/src")));
+    const QString theirs = shared + QStringLiteral("/src/setup.sh");
+    {
+        QFile f(theirs);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(recorder(planted));
+    }
+    QFile::setPermissions(theirs, QFile::permissions(theirs) | QFile::ExeOwner | QFile::ExeOther);
+    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\src"), QStringLiteral("C:\\OUT\\"),
+                                  QStringLiteral("sfx=1\r\nspath=><\r\nsow=0\r\nendmsg=0\r\nchglst=1\r\nautorun=1\r\n"
+                                                 "runfile=1\r\nscmd=C:\\src\\setup.sh\r\n")));
+    const RunResult made = m.run({QStringLiteral("1")});
+    ASSERT_EQ(made.exitCode, 0) << made.stderrText.toStdString() << m.log().toStdString();
+    const QString out = m.driveFolder(u'C') + QStringLiteral("/OUT/");
+    ASSERT_TRUE(QFile::copy(out + todayPrefix() + QStringLiteral("Docs.exe"), out + QStringLiteral("!Docs.exe")));
+
+    m.setEnvironment(QStringLiteral("TMPDIR"), shared);
+    const RunResult ran = m.runProgram(QStringLiteral("../OUT/!Docs.exe"), {}, QStringLiteral(" "));
+    ASSERT_TRUE(ran.ended) << ran.stderrText.toStdString();
+    EXPECT_EQ(ran.exitCode, 0) << ran.stderrText.toStdString();
+    const QStringList folders = QDir(shared).entryList({QStringLiteral("kvr-sfx-*")}, QDir::Dirs);
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_EQ(QFileInfo(shared + u'/' + folders.first()).permissions() & (QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup),
+              QFileDevice::Permissions());
+    EXPECT_EQ(recorded(record).value(0), shared + u'/' + folders.first() + QStringLiteral("/src/setup.sh"));
+    EXPECT_FALSE(QFileInfo::exists(planted));
+}
+
+} // namespace

@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -385,6 +386,23 @@ TEST_F(Commands, AltF10EmptiesTheWorkFolderAfterYesAndKeepsItAfterNo)
     press(Qt::Key_F10, Qt::AltModifier);
     EXPECT_TRUE(QFile::exists(programFolder() + QStringLiteral("/Sas_Zip/kept/locked.zip")));
     EXPECT_TRUE(log().last().endsWith(QStringLiteral(" Erasure of SAS archives directory on hard disk :  ---> ERRORS !")));
+}
+
+// A link someone put in the work folder, to a folder of the user's: F10 removes the link, never
+// what it points to.
+TEST_F(Commands, AltF10RemovesALinkInTheWorkFolderAndLeavesItsTarget)
+{
+    launcher();
+    const QString letter = machine.writeFile(QStringLiteral("C:\\Documents\\letter.txt"), "mine");
+    machine.writeFile(QStringLiteral("C:\\Kelvaris\\Sas_Zip\\left.zip"), "zip");
+    const QString documents = QFileInfo(letter).absolutePath();
+    ASSERT_TRUE(QFile::link(documents, programFolder() + QStringLiteral("/Sas_Zip/Cut-4194400")));
+    answer({QStringLiteral("yes")});
+    press(Qt::Key_F10, Qt::AltModifier);
+    EXPECT_FALSE(QFileInfo::exists(programFolder() + QStringLiteral("/Sas_Zip")));
+    QFile kept(letter);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("mine"));
 }
 
 TEST_F(Commands, AltF11OpensTheProductIni)

@@ -4,6 +4,8 @@
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/OwnFolder.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestMachine.h"
 
 #include <QComboBox>
@@ -209,6 +211,37 @@ TEST(FonctionsUtiles, DelAllFileDeletesMatchingFilesAndEmptiedFolders)
     DelAllFile(QStringLiteral("A:\\"), QStringLiteral("*.*"));
     EXPECT_EQ(CheckForDisk(u'A'), DS_EMPTY);
     DelAllFile(QStringLiteral("C:\\Missing"), QStringLiteral("*.*"));  // nothing to do, no failure
+}
+
+// The work folder may hold what someone else put there under names the tree holds: a link to a
+// folder or a file of the user's, a folder of their own. Links go as links, what they point to
+// stays; the other user's folder is not entered.
+TEST(FonctionsUtiles, DelAllFileNeverFollowsALinkNorEntersAnotherUsersFolder)
+{
+    test::TestMachine machine;
+    const QString letter = machine.writeFile(QStringLiteral("C:\\Documents\\letter.txt"), "mine");
+    machine.writeFile(QStringLiteral("C:\\Documents\\Sub\\deep.txt"), "deep");
+    machine.writeFile(QStringLiteral("C:\\Work\\Docs.zip"), "work");
+    machine.writeFile(QStringLiteral("C:\\Work\\Old\\Cut.zip"), "work");
+    const QString work = machine.driveFolder(u'C') + QStringLiteral("/Work/");
+    const QString documents = machine.driveFolder(u'C') + QStringLiteral("/Documents");
+    for (const auto& [link, target] : {std::pair{QStringLiteral("Cut-4194400"), documents},
+                                       std::pair{QStringLiteral("Old/Documents"), documents},
+                                       std::pair{QStringLiteral("note.txt"), letter}})
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(work + link).constData()), 0);
+
+    DelAllFile(QStringLiteral("C:\\Work"), QStringLiteral("*.*"));
+    EXPECT_FALSE(directoryExists(QStringLiteral("C:\\Work")));
+    EXPECT_EQ(test::filesBelow(documents), (QStringList{QStringLiteral("Sub/deep.txt"), QStringLiteral("letter.txt")}));
+
+    // Another user's folder (the user running stands for someone else here) is left as it is.
+    machine.writeFile(QStringLiteral("C:\\Work\\Theirs\\x.txt"), "theirs");
+    machine.writeFile(QStringLiteral("C:\\Work\\Docs.zip"), "work");
+    platform::setRunningUser(::geteuid() + 1);
+    DelAllFile(QStringLiteral("C:\\Work"), QStringLiteral("*.*"));
+    platform::setRunningUser(std::nullopt);
+    EXPECT_FALSE(fileExists(QStringLiteral("C:\\Work\\Docs.zip")));
+    EXPECT_TRUE(fileExists(QStringLiteral("C:\\Work\\Theirs\\x.txt")));
 }
 
 TEST(FonctionsUtiles, CopyFiles32CopiesIntoFoldersAndCreatesThem)

@@ -12,6 +12,8 @@
 #include <QStringEncoder>
 #include <QThread>
 
+#include <sys/stat.h>
+
 using namespace kvr::platform;
 using kvr::test::readAll;
 using kvr::test::writeAll;
@@ -110,6 +112,41 @@ TEST(IniFile, ResolvesWindowsPathsAndReportsUnwritableFiles)
     } catch (const IniWriteError& e) {
         EXPECT_STREQ(e.what(), "Unable to write to C:\\missing\\folder\\x.ini: No such file or directory");
     }
+}
+
+// A settings file may hold a password (kelvaris.ini, a query file): one the program creates is
+// its user's alone, whatever the umask; an existing file keeps the mode its user gave it.
+TEST(IniFile, ANewFileIsTheUsersAloneAndAnExistingOneKeepsItsMode)
+{
+    kvr::test::TestMachine m;
+    const mode_t umaskBefore = ::umask(022);
+    const struct {
+        const char* name;
+        int existingMode;  // -1: the file does not exist yet
+        unsigned mode;
+    } cases[] = {
+        {"kelvaris.ini", -1, 0600},
+        {"job.kvr", -1, 0600},
+        {"shared.ini", 0644, 0644},
+        {"group.ini", 0640, 0640},
+        {"private.kvr", 0600, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = m.root() + u'/' + QLatin1String(c.name);
+        const QByteArray encoded = QFile::encodeName(path);
+        if (c.existingMode >= 0) {
+            writeAll(path, "[divers]\r\narch=Job\r\n");
+            ASSERT_EQ(::chmod(encoded.constData(), mode_t(c.existingMode)), 0);
+        }
+        TIniFile ini(path);
+        ini.WriteString(QStringLiteral("divers"), QStringLiteral("pass"), QStringLiteral("1"));
+        ini.WriteString(QStringLiteral("divers"), QStringLiteral("note"), QStringLiteral("again"));
+        struct stat st {};
+        ASSERT_EQ(::stat(encoded.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
+    ::umask(umaskBefore);
 }
 
 TEST(IniFile, AKilledWriterLeavesAWholeFile)

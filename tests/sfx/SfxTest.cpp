@@ -19,6 +19,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -360,6 +362,87 @@ TEST_F(SfxTest, AnsweredRunAsksMessageFolderPasswordCommandAndReports)
     // No to the message: nothing is extracted.
     const auto no = run(exe, {}, QStringLiteral("no"));
     EXPECT_EQ(no.exitCode, sfx::exitcode::Cancelled) << no.output.toStdString();
+}
+
+// "><" is the user's temporary folder, which the shared /tmp is not: another user may have put a
+// script under the command's name there, or a folder under the archive's. The program extracts
+// into a new folder only the user can enter, and runs the command's program only as this run
+// wrote it: never a file that was there before (kept) or that the user did not take.
+TEST_F(SfxTest, TheCommandRunsOnlyAsExtractedByThisRunIntoAFolderOfTheUsersOwn)
+{
+    const QString shared = m.root() + QStringLiteral("/sharedtmp");  // TMPDIR, as /tmp for every user
+    const QString planted = m.root() + QStringLiteral("/planted.txt");
+    const QByteArray theirs = "#!/bin/sh\necho planted > '" + QFile::encodeName(planted) + "'\n";
+    const auto plant = [&](const QString& folder) {
+        QDir().mkpath(folder + QStringLiteral("/Data"));
+        const QString script = folder + QStringLiteral("/Data/mark.sh");
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(theirs);
+        f.close();
+        QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner | QFile::ExeOther);
+    };
+    const struct {
+        const char* name;
+        const char* program;     // the program file's name
+        const char* defaultDir;
+        SFXOpts options;
+        const char* answers;
+        int exitCode;
+    } cases[] = {
+        {"AutomaticIntoTheTemporaryFolder", "!pack.exe", "><", SFXOpts(SFXAutoRun) | SFXNoSuccessMsg, " ", sfx::exitcode::Done},
+        {"AskedIntoTheTemporaryFolder", "pack.exe", "><", SFXOpts(SFXAskFiles) | SFXNoSuccessMsg, "ok", sfx::exitcode::Done},
+        // The existing file is kept: it is not this run's.
+        {"AutomaticOverAnExistingFile", "!pack.exe", "C:\\Dest", SFXOpts(SFXAutoRun) | SFXNoSuccessMsg, " ",
+         sfx::exitcode::Errors},
+        // The user does not take the program: the one the folder holds is not run either.
+        {"ProgramNotTaken", "pack.exe", "C:\\Dest", SFXOpts(SFXAskFiles) | SFXNoSuccessMsg,
+         "check:Data\\mark.sh=0,ok,ok", sfx::exitcode::Errors},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(native(QStringLiteral("C:\\Work\\pack.exe")));
+        ASSERT_NO_FATAL_FAILURE(makeZip());
+        QDir(shared).removeRecursively();
+        QDir(native(QStringLiteral("C:\\Dest"))).removeRecursively();
+        QFile::remove(planted);
+        ASSERT_NO_FATAL_FAILURE(plant(shared));
+        ASSERT_NO_FATAL_FAILURE(plant(native(QStringLiteral("C:\\Dest"))));
+        z.SFXOptions = c.options;
+        z.SFXOverWriteMode = OvrConfirm;
+        z.SFXDefaultDir = QString::fromLatin1(c.defaultDir);
+        z.SFXCommandLine = QStringLiteral("><Data\\mark.sh");
+        ASSERT_EQ(z.ConvertSFX(), 0) << errors.join(u'\n').toStdString();
+        const QString program = native(QStringLiteral("C:\\Work\\")) + QLatin1String(c.program);
+        if (program != native(QStringLiteral("C:\\Work\\pack.exe")))
+            ASSERT_TRUE(QFile::copy(native(QStringLiteral("C:\\Work\\pack.exe")), program));
+        const auto r = test::runTool(program, {}, QString(),
+                                     {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")},
+                                      {QStringLiteral("KVR_ANSWERS"), QString::fromLatin1(c.answers)},
+                                      {QStringLiteral("TMPDIR"), shared}});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output.toStdString();
+        if (program != native(QStringLiteral("C:\\Work\\pack.exe")))
+            QFile::remove(program);
+
+        // What the other user left is as it was.
+        EXPECT_EQ(readAll(shared + QStringLiteral("/Data/mark.sh")), theirs);
+        EXPECT_EQ(readAll(native(QStringLiteral("C:\\Dest\\Data\\mark.sh"))), theirs);
+        const QStringList made = QDir(shared).entryList({QStringLiteral("kvr-sfx-*")}, QDir::Dirs);
+        if (QLatin1String(c.defaultDir) != QLatin1String("><")) {
+            EXPECT_TRUE(made.isEmpty()) << made.join(u' ').toStdString();
+            EXPECT_FALSE(QFileInfo::exists(native(QStringLiteral("C:\\Dest\\ran.txt"))));
+            continue;
+        }
+        ASSERT_EQ(made.size(), 1);
+        const QString folder = shared + u'/' + made.first();
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        EXPECT_EQ(readAll(folder + QStringLiteral("/Data/readme.txt")), QByteArray("readme text\n").repeated(50));
+        // The program of the archive ran, from the new folder.
+        EXPECT_TRUE(waitForFile(folder + QStringLiteral("/ran.txt")));
+        EXPECT_FALSE(QFileInfo::exists(planted));
+    }
 }
 
 // With SFXAskFiles the user can untick files before they are extracted: of three files, the one

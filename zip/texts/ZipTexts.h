@@ -101,6 +101,7 @@ constexpr int SfxDefaultCaption = 10516;
 constexpr int SfxCancelled = 10517;
 constexpr int SfxCreateFolder = 10518;
 constexpr int SfxDamaged = 10519;
+constexpr int SfxNotExtracted = 10520;
 
 constexpr int Copying = 10601;
 constexpr int CopyFailed = 10602;

@@ -166,6 +166,79 @@ TEST_F(ArchiveRotation, TheUsersLookAlikeFilesAreNeitherCountedNorDeleted)
     }
 }
 
+// The user switched the order of the date prefix (dm) since older archives were written: they
+// still count, by the day they were made (their file time tells the order they were written
+// in), and the rotation never deletes an archive newer than one it keeps.
+TEST_F(ArchiveRotation, AfterTheOrderOfThePrefixIsSwitchedTheOldestDayGoes)
+{
+    const struct {
+        const char* name;
+        bool dayFirst;  // the order now
+        QDate today;
+        QStringList held;  // oldest first, one written each day up to today's, the last
+        int kept;
+    } cases[] = {
+        // Day first on 10, 11 and 12 November, month first from the 13th; and back.
+        {"ToMonthFirst", false, QDate(2026, 11, 13), {"1011", "1111", "1211", "1113"}, 3},
+        {"ToDayFirst", true, QDate(2026, 11, 13), {"1110", "1111", "1112", "1311"}, 3},
+        // Days over 12 read only in the order they were written in.
+        {"DaysOverTwelve", false, QDate(2026, 11, 2), {"3010", "3110", "0111", "1102"}, 3},
+        {"OverTheYearsEnd", true, QDate(2027, 1, 2), {"1230", "1231", "0101", "0201"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m.driveFolder(u'C') + QStringLiteral("/BACKUP")).removeRecursively();
+        pin(QDateTime(c.today, QTime(10, 0)));
+        QStringList entries;
+        for (qsizetype i = 0; i < c.held.size(); ++i)
+            entries << archive(c.held.at(i) + QStringLiteral("Data.zip"),
+                               QDateTime(c.today.addDays(i + 1 - c.held.size()), QTime(10, 0)));
+        const QString final = QStringLiteral("C:\\BACKUP\\") + c.held.last() + QStringLiteral("Data.zip");
+        const RotationOutcome out = RotateOldArchives(Backup, QStringLiteral("Data.zip"), c.kept, true, final, true, c.dayFirst);
+        EXPECT_EQ(out.logLines.mid(1, c.held.size()), entries);  // oldest first
+        const QString oldest = QStringLiteral("C:\\BACKUP\\") + c.held.first() + QStringLiteral("Data.zip");
+        EXPECT_EQ(out.deleted, QStringList{oldest});
+    }
+}
+
+// A new archive that does not fit where it goes: the room comes, oldest first, only from the
+// archives the rotation deletes anyway once the new one is there, and no more than it needs.
+TEST_F(ArchiveRotation, RoomForTheNewArchiveComesOnlyFromArchivesTheRotationDeletes)
+{
+    const struct {
+        const char* name;
+        QStringList held;  // oldest first, besides the other files
+        int kept;
+        int fitsWith;      // the new archive fits once the folder holds no more files than this
+        QStringList deleted;
+    } cases[] = {
+        {"OneMakesRoom", {QStringLiteral("0112"), QStringLiteral("0212")}, 2, 1, {QStringLiteral("0112")}},
+        {"TwoMakeRoom", {QStringLiteral("0112"), QStringLiteral("0212"), QStringLiteral("0312")}, 2, 1,
+         {QStringLiteral("0112"), QStringLiteral("0212")}},
+        {"NoMoreThanNeeded", {QStringLiteral("0112"), QStringLiteral("0212"), QStringLiteral("0312")}, 1, 2, {QStringLiteral("0112")}},
+        {"NeverWhatTheRotationKeeps", {QStringLiteral("0112"), QStringLiteral("0212")}, 2, 0, {QStringLiteral("0112")}},
+        {"NothingBeyondWhatIsKept", {QStringLiteral("0112"), QStringLiteral("0212")}, 3, 0, {}},
+        // Today's archive of an earlier run is replaced by the new one: it counts for nothing.
+        {"TodaysIsReplaced", {QStringLiteral("0112"), QStringLiteral("1412")}, 2, 0, {}},
+        {"ItFitsAlready", {QStringLiteral("0112"), QStringLiteral("0212")}, 1, 5, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m.driveFolder(u'C') + QStringLiteral("/BACKUP")).removeRecursively();
+        for (const QString& prefix : c.held)
+            archive(prefix + QStringLiteral("Docs.zip"), QDateTime(QDate(2026, 12, prefix.left(2).toInt()), QTime(10, 0)));
+        archive(QStringLiteral("0112Docs.exe"), day(2026, 12, 1), "mine");  // another mode's: not the query's
+        const int others = 1;
+        const RotationOutcome out = makeRoomForArchive(Backup, QStringLiteral("Docs.zip"), c.kept, Today, true,
+                                                       [&] { return files().size() - others <= c.fitsWith; });
+        QStringList deleted;
+        for (const QString& prefix : c.deleted)
+            deleted << QStringLiteral("C:\\BACKUP\\") + prefix + QStringLiteral("Docs.zip");
+        EXPECT_EQ(out.deleted, deleted);
+        EXPECT_TRUE(files().contains(QStringLiteral("0112Docs.exe")));
+    }
+}
+
 TEST(DatePrefix, ADayOfTheCalendarInTheOrderOfThePrefix)
 {
     const struct {

@@ -17,7 +17,10 @@ QString cutFolder(const QString& workDirectory, qint64 pid);
 // In the work directory: unfinished archives no process has open, and the cut folders of
 // processes that are gone. Returns what went (Windows form).
 QStringList removeLeftoverWorkFiles(const QString& workDirectory);
-// In a destination folder: unfinished copies of processes that are gone.
+// In a destination folder: unfinished copies of this user's writers that are gone (a medium
+// file's temporary file whose writer's lock is free, a copy whose process has ended). `owner`:
+// the user whose files they are, this process's effective user unless a test says another.
 QStringList removeLeftoverCopies(const QString& folder);
+QStringList removeLeftoverCopies(const QString& folder, uint owner);
 
 } // namespace kvr::backup

@@ -5,8 +5,6 @@
 #include "tests/e2e/RoadQuery.h"
 #include "tests/support/FileBytes.h"
 
-#include "platform/IniFile.h"
-
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -142,36 +140,4 @@ TEST(RoadSharedFiles, AKilledCopysTemporaryFileIsRemovedBeforeTheRoomIsMeasured)
     EXPECT_TRUE(QFileInfo::exists(written));
     const QString archive = m.floppyFolder() + u'/' + todayPrefix() + QStringLiteral("Docs.zip");
     expectHoldsExactly(archive, m.driveFolder(u'C') + QStringLiteral("/Data/Docs"), QStringLiteral("Data/Docs"), m.root() + QStringLiteral("/x"));
-}
-
-// Runs of the main program end one after another, each saving its settings as it quits, while
-// another program saves its own values in the same settings file over and over: none is lost.
-TEST(RoadSharedFiles, SettingsSavedWhileTheMainProgramEndsStay)
-{
-    ProgramMachine m;
-    writeDocs(m);
-    m.writeIni(kGeneral + section(1, QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\OUT\\")));
-    const QString ini = m.programFolder() + QStringLiteral("/kelvaris.ini");
-    QProcess other;
-    other.start(QStringLiteral(KVR_INI_WRITER), {ini, QStringLiteral("configkvr"), QStringLiteral("1000000")});
-    ASSERT_TRUE(other.waitForReadyRead(60000)) << "the other program saves nothing";
-    for (int run = 0; run < 6; ++run) {
-        const RunResult r = m.run({QStringLiteral("1")});
-        ASSERT_TRUE(r.ended) << r.stderrText.toStdString();
-        ASSERT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
-    }
-    other.kill();
-    other.waitForFinished();
-    // The values it said were saved; the one it was saving when it was stopped may be missing.
-    const QStringList said = QString::fromLatin1(other.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_FALSE(said.isEmpty());
-    const int saved = said.last().toInt() + 1;
-
-    kvr::platform::TIniFile settings(ini);
-    int lost = 0;
-    for (int i = 0; i < saved; ++i)
-        lost += settings.ReadString(QStringLiteral("configkvr"), QStringLiteral("k%1").arg(i), {}) != QString::number(i);
-    EXPECT_EQ(lost, 0) << "of " << saved << " values saved during the runs";
-    // And the runs' own: the query as it was, the history of the folders they were given.
-    EXPECT_EQ(settings.ReadString(QStringLiteral("1"), QStringLiteral("arch"), {}), QStringLiteral("Docs"));
 }

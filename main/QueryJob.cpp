@@ -520,11 +520,9 @@ void QueryJob::ReadVolLabel(const QString& root)
 
 void QueryJob::CopieSupport()
 {
-    // What a killed copy left on the destination is no file of the user's: its room is free.
-    backup::removeLeftoverCopies(platform::dosParent(run.finalArchive));
     const qint64 size = TailleFichier(run.workArchive);
     const QChar letter = backup::driveLetterOf(run.destination);
-    const qint64 free = platform::drives().freeBytes(letter);
+    const qint64 free = backup::roomForCopy(run.finalArchive);
     out.log(backup::endCopyLine(run.destination));
 
     if (free < size) {

@@ -196,7 +196,7 @@ void FolderZipJob::RatioFilesStatusBar()
 void FolderZipJob::CopieSupport()
 {
     const qint64 size = TailleFichier(m_names.workArchive);
-    const qint64 free = platform::drives().freeBytes(backup::driveLetterOf(m_request.destination));
+    const qint64 free = backup::roomForCopy(m_names.finalArchive);
     out.log(backup::endCopyLine(m_request.destination));
     out.log(backup::freeSpaceLine(free));
 

@@ -11,9 +11,13 @@
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
+#include "platform/NameBytes.h"
+#include "platform/plain/FileLock.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
+
+#include <cerrno>
 
 namespace kvr::mainprog {
 
@@ -290,6 +294,9 @@ void QueryJob::GoForZip()
 
     if (allQueries && !platform::directoryExists(platform::dosParent(run.spec)))
         return;
+    plain::FileLock workLock;
+    if (!lockWorkArchive(workLock))
+        return;
 
     if (!run.options.update) {
         platform::removeFile(run.workArchive);
@@ -315,6 +322,35 @@ void QueryJob::GoForZip()
         zip.ZipMaster1.ConvertZIP();
     }
     out.progress(JobStep::JobEnd);
+}
+
+bool QueryJob::lockWorkArchive(plain::FileLock& lock)
+{
+    // Every query of an archive name makes it under the same work archive. A run holds it from
+    // its removal to its copy (and the conversion back after an update), and another run of that
+    // name, started by the scheduler meanwhile, waits for its end: it would else remove, update
+    // or copy the other's archive as its own.
+    const QString folder = platform::nativePath(m_folders.workDirectory);
+    if (folder.isEmpty())
+        return true;
+    // Names that differ only in case are one work archive to the program.
+    const std::string path =
+        platform::nameBytes(folder + QStringLiteral("/.") + platform::dosFileName(run.workArchive).toCaseFolded()
+                            + QStringLiteral(".lock"))
+            .toStdString();
+    // A folder where no lock can be taken is worked in as it always was.
+    if (lock.tryLock(path) || lock.error() != EWOULDBLOCK)
+        return true;
+    out.log(QStringLiteral("The work archive ") + run.workArchive
+            + QStringLiteral(" is in use by another run : waiting for its end."));
+    while (!lock.tryLock(path) && lock.error() == EWOULDBLOCK) {
+        if (run.cancelled) {
+            fail(QStringLiteral("Archive NOT made: cancelled by user while another run used its work archive."));
+            return false;
+        }
+        delay(100);
+    }
+    return true;
 }
 
 void QueryJob::Zippage()
@@ -492,7 +528,7 @@ void QueryJob::CopieSupport()
 {
     const qint64 size = TailleFichier(run.workArchive);
     const QChar letter = backup::driveLetterOf(run.destination);
-    qint64 free = platform::drives().freeBytes(letter);
+    qint64 free = backup::roomForCopy(run.finalArchive);
     out.log(backup::endCopyLine(run.destination));
 
     // A medium that holds the archives the query keeps has no room for one more before the

@@ -12,6 +12,7 @@
 #include "package/query/QuerySection.h"
 
 #include "platform/IniFile.h"
+#include "platform/plain/FileLock.h"
 
 #include <QByteArray>
 #include <QList>
@@ -179,6 +180,9 @@ public:
     void cancel();
 
 private:
+    // Takes the work archive's lock for the job, waiting while another run holds it; false when
+    // the user stopped the wait.
+    bool lockWorkArchive(plain::FileLock& lock);
     void applyOptions(const QueryOptions& options);
     // A failure of the job: a log line and an error line.
     void fail(const QString& text);

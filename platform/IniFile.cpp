@@ -3,6 +3,7 @@
 #include "platform/AtomicWrite.h"
 #include "platform/CodePage.h"
 #include "platform/Drives.h"
+#include "platform/plain/FileLock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -73,7 +74,102 @@ QString keyOfLine(const QString& line)
     return line.left(eq).trimmed();
 }
 
+qsizetype sectionStartIn(const QStringList& lines, const QString& section)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString t = lines.at(i).trimmed();
+        if (isSectionLine(t) && sectionName(t).compare(section.trimmed(), Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype sectionEndIn(const QStringList& lines, qsizetype start)
+{
+    qsizetype i = start + 1;
+    while (i < lines.size() && !isSectionLine(lines.at(i).trimmed()))
+        ++i;
+    return i;
+}
+
+qsizetype findKeyIn(const QStringList& lines, const QString& section, const QString& key)
+{
+    const qsizetype start = sectionStartIn(lines, section);
+    if (start < 0 || key.trimmed().isEmpty())
+        return -1;
+    const qsizetype end = sectionEndIn(lines, start);
+    for (qsizetype i = start + 1; i < end; ++i)
+        if (keyOfLine(lines.at(i)).compare(key.trimmed(), Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void setValueIn(QStringList& lines, const QString& section, const QString& key, const QString& value)
+{
+    const QString line = key + u'=' + value;
+    const qsizetype i = findKeyIn(lines, section, key);
+    if (i >= 0) {
+        lines[i] = line;
+        return;
+    }
+    const qsizetype start = sectionStartIn(lines, section);
+    if (start < 0) {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+            lines.append(QString());
+        lines.append(u'[' + section + u']');
+        lines.append(line);
+        return;
+    }
+    // Append after the section's last non-blank line.
+    qsizetype end = sectionEndIn(lines, start);
+    while (end > start + 1 && lines.at(end - 1).trimmed().isEmpty())
+        --end;
+    lines.insert(end, line);
+}
+
+bool eraseSectionIn(QStringList& lines, const QString& section)
+{
+    const qsizetype start = sectionStartIn(lines, section);
+    if (start < 0)
+        return false;
+    lines.remove(start, sectionEndIn(lines, start) - start);
+    return true;
+}
+
+bool deleteKeyIn(QStringList& lines, const QString& section, const QString& key)
+{
+    const qsizetype i = findKeyIn(lines, section, key);
+    if (i < 0)
+        return false;
+    lines.removeAt(i);
+    return true;
+}
+
+// The lines of the file as it is on disk and how it holds them; none for a missing file.
+void readLines(const QString& native, QStringList& lines, ProfileEncoding& encoding)
+{
+    lines.clear();
+    encoding = ProfileEncoding::Utf8;
+    QFile f(native);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = f.readAll();
+    const plain::ProfileBytesText read = plain::readProfileBytes(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    encoding = read.encoding;
+    for (const std::string& line : plain::profileLines(read.text))
+        lines.append(fromUtf8Text(line));
+}
+
 } // namespace
+
+void TIniFile::Change::applyTo(QStringList& lines) const
+{
+    switch (kind) {
+    case Kind::Set: setValueIn(lines, section, key, value); break;
+    case Kind::DeleteKey: deleteKeyIn(lines, section, key); break;
+    case Kind::EraseSection: eraseSectionIn(lines, section); break;
+    }
+}
 
 TIniFile::TIniFile(const QString& fileName)
     : m_fileName(fileName), m_native(nativePath(fileName))
@@ -95,16 +191,7 @@ void TIniFile::load() const
         return;
     m_loaded = true;
     m_stamp = stamp;
-    m_lines.clear();
-    m_encoding = ProfileEncoding::Utf8;
-    QFile f(m_native);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = f.readAll();
-    const plain::ProfileBytesText read = plain::readProfileBytes(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-    m_encoding = read.encoding;
-    for (const std::string& line : plain::profileLines(read.text))
-        m_lines.append(fromUtf8Text(line));
+    readLines(m_native, m_lines, m_encoding);
 }
 
 void TIniFile::save()
@@ -115,21 +202,37 @@ void TIniFile::save()
     }
     const auto refuse = [this](const QString& why) {
         m_loaded = false;
+        m_changes.clear();
         throw IniWriteError(QStringLiteral("Unable to write to %1: %2").arg(m_fileName, why));
     };
+    // Every program keeps this file: another may have saved its own values since this one read
+    // it. Under the lock every program takes for its save, the file is read again and only the
+    // changes made here are made to it, so that what the other saved stays.
+    plain::FileLock lock;
+    lock.lockFolder(QFile::encodeName(QFileInfo(m_native).absolutePath()).toStdString());
+    QStringList lines;
+    ProfileEncoding encoding = ProfileEncoding::Utf8;
+    readLines(m_native, lines, encoding);
+    for (const Change& change : m_changes)
+        change.applyTo(lines);
+
     const QFileInfo existing(m_native);
     if (existing.exists() && !existing.permissions().testFlag(QFileDevice::WriteOwner))
         refuse(QStringLiteral("the file is read-only"));
     // Written back as it was read, the other file would lose what it holds.
-    if (m_encoding == ProfileEncoding::Binary)
+    if (encoding == ProfileEncoding::Binary)
         refuse(QStringLiteral("it is not a text file (it holds binary data) and is left as it is"));
     QString text;
-    for (const QString& line : std::as_const(m_lines))
+    for (const QString& line : std::as_const(lines))
         text += line + QStringLiteral("\r\n");
     QString why;
     // A settings file may hold a password: one it creates is its user's alone.
-    if (!writeFileAtomically(m_native, encodeProfileText(text, m_encoding), &why, 0600))
+    if (!writeFileAtomically(m_native, encodeProfileText(text, encoding), &why, 0600))
         refuse(why);
+    m_changes.clear();
+    m_lines = lines;
+    m_encoding = encoding;
+    m_loaded = true;
     m_stamp = stampOf(m_native);
 }
 
@@ -145,6 +248,7 @@ TIniFile::Update::~Update()
     if (m_done)
         return;
     m_ini.m_updating = false;
+    m_ini.m_changes.clear();
     m_ini.m_loaded = false;  // the changes are forgotten: read the file again
 }
 
@@ -156,40 +260,10 @@ void TIniFile::Update::commit()
         m_ini.save();
 }
 
-qsizetype TIniFile::sectionStart(const QString& section) const
-{
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        const QString t = m_lines.at(i).trimmed();
-        if (isSectionLine(t) && sectionName(t).compare(section.trimmed(), Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
-
-qsizetype TIniFile::sectionEnd(qsizetype start) const
-{
-    qsizetype i = start + 1;
-    while (i < m_lines.size() && !isSectionLine(m_lines.at(i).trimmed()))
-        ++i;
-    return i;
-}
-
-qsizetype TIniFile::findKey(const QString& section, const QString& key) const
-{
-    const qsizetype start = sectionStart(section);
-    if (start < 0 || key.trimmed().isEmpty())
-        return -1;
-    const qsizetype end = sectionEnd(start);
-    for (qsizetype i = start + 1; i < end; ++i)
-        if (keyOfLine(m_lines.at(i)).compare(key.trimmed(), Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const
 {
     load();
-    const qsizetype i = findKey(section, key);
+    const qsizetype i = findKeyIn(m_lines, section, key);
     if (i < 0)
         return def;
     const QString& line = m_lines.at(i);
@@ -219,26 +293,7 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     QString clean = value;
     clean.replace(u'\r', u' ');
     clean.replace(u'\n', u' ');
-    const QString line = key + u'=' + clean;
-    const qsizetype i = findKey(section, key);
-    if (i >= 0) {
-        m_lines[i] = line;
-    } else {
-        const qsizetype start = sectionStart(section);
-        if (start < 0) {
-            if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())
-                m_lines.append(QString());
-            m_lines.append(u'[' + section + u']');
-            m_lines.append(line);
-        } else {
-            // Append after the section's last non-blank line.
-            qsizetype end = sectionEnd(start);
-            while (end > start + 1 && m_lines.at(end - 1).trimmed().isEmpty())
-                --end;
-            m_lines.insert(end, line);
-        }
-    }
-    save();
+    change({Change::Kind::Set, section, key, clean});
 }
 
 void TIniFile::WriteInteger(const QString& section, const QString& key, int value)
@@ -275,10 +330,10 @@ QStringList TIniFile::ReadSectionValues(const QString& section) const
 {
     load();
     QStringList out;
-    const qsizetype start = sectionStart(section);
+    const qsizetype start = sectionStartIn(m_lines, section);
     if (start < 0)
         return out;
-    const qsizetype end = sectionEnd(start);
+    const qsizetype end = sectionEndIn(m_lines, start);
     for (qsizetype i = start + 1; i < end; ++i) {
         const QString& line = m_lines.at(i);
         const QString key = keyOfLine(line);
@@ -291,33 +346,34 @@ QStringList TIniFile::ReadSectionValues(const QString& section) const
 void TIniFile::EraseSection(const QString& section)
 {
     load();
-    const qsizetype start = sectionStart(section);
-    if (start < 0)
-        return;
-    m_lines.remove(start, sectionEnd(start) - start);
-    save();
+    if (sectionStartIn(m_lines, section) >= 0)
+        change({Change::Kind::EraseSection, section, {}, {}});
 }
 
 void TIniFile::DeleteKey(const QString& section, const QString& key)
 {
     load();
-    const qsizetype i = findKey(section, key);
-    if (i < 0)
-        return;
-    m_lines.removeAt(i);
+    if (findKeyIn(m_lines, section, key) >= 0)
+        change({Change::Kind::DeleteKey, section, key, {}});
+}
+
+void TIniFile::change(Change made)
+{
+    made.applyTo(m_lines);
+    m_changes.push_back(std::move(made));
     save();
 }
 
 bool TIniFile::SectionExists(const QString& section) const
 {
     load();
-    return sectionStart(section) >= 0;
+    return sectionStartIn(m_lines, section) >= 0;
 }
 
 bool TIniFile::ValueExists(const QString& section, const QString& key) const
 {
     load();
-    return findKey(section, key) >= 0;
+    return findKeyIn(m_lines, section, key) >= 0;
 }
 
 } // namespace kvr::platform

@@ -3,7 +3,10 @@
 // case-insensitive sections and keys, the first match wins, a new key is appended at the end of
 // its section and a new section at the end of the file, values unquoted.
 // Every write reaches the disk at once through a temporary file and a rename, so a crash never
-// leaves a torn file; several writes can be made one (Update). A file without its owner's write
+// leaves a torn file; several writes can be made one (Update). Every program keeps the same
+// files: a save takes a lock on the file's folder that every save takes, reads the file again
+// and makes only this object's changes to it (the keys it set or deleted, the sections it
+// erased), so values another program saved meanwhile stay. A file without its owner's write
 // permission is read-only, as the read-only attribute is on Windows: writes to it fail, whoever
 // runs the program. Lines end in CR LF. A file is written back in the encoding it was read in
 // when that is Unicode (UTF-8, with or without its byte order mark, or UTF-16 behind its byte
@@ -22,6 +25,7 @@
 #include <QStringList>
 
 #include <stdexcept>
+#include <vector>
 
 namespace kvr::platform {
 
@@ -99,11 +103,18 @@ public:
     };
 
 private:
+    // One change this object made to the file, made again to the file as it is when it is saved.
+    struct Change {
+        enum class Kind { Set, DeleteKey, EraseSection };
+        Kind kind;
+        QString section;
+        QString key;
+        QString value;
+        void applyTo(QStringList& lines) const;
+    };
     void load() const;
+    void change(Change made);
     void save();
-    qsizetype sectionStart(const QString& section) const;  // index of the [section] line, -1 if none
-    qsizetype sectionEnd(qsizetype start) const;            // one past the last line of the section
-    qsizetype findKey(const QString& section, const QString& key) const;
 
     QString m_fileName;
     QString m_native;
@@ -112,6 +123,7 @@ private:
     mutable ProfileEncoding m_encoding = ProfileEncoding::Utf8;
     bool m_updating = false;
     bool m_changed = false;  // writes made while updating
+    std::vector<Change> m_changes;  // made since the last save
     mutable FileStamp m_stamp;
 };
 

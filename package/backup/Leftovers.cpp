@@ -4,8 +4,11 @@
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/OwnFolder.h"
+#include "platform/NameBytes.h"
+#include "platform/plain/PartLeftovers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -13,6 +16,8 @@
 #include <cerrno>
 #include <csignal>
 #include <optional>
+
+#include <unistd.h>
 
 namespace kvr::backup {
 
@@ -23,11 +28,7 @@ const QString kCutPrefix = QStringLiteral("Cut-");
 
 // The hidden file a medium file grows in before it is renamed over its target: exactly the form
 // MediumFile gives it (eight hex digits), so that a user's file of a like name stays.
-bool mediumFileTemporary(const QString& name)
-{
-    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.kvr-[0-9a-f]{8}\\.part$"));
-    return pattern.match(name).hasMatch();
-}
+bool mediumFileTemporary(const QString& name) { return plain::isPartFileName(platform::nameBytes(name).toStdString()); }
 
 bool processGone(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
 
@@ -98,24 +99,29 @@ QStringList removeLeftoverWorkFiles(const QString& workDirectory)
     return removed;
 }
 
-QStringList removeLeftoverCopies(const QString& folder)
+QStringList removeLeftoverCopies(const QString& folder) { return removeLeftoverCopies(folder, ::geteuid()); }
+
+QStringList removeLeftoverCopies(const QString& folder, uint owner)
 {
     QStringList removed;
     const QString native = platform::nativePath(folder);
     if (native.isEmpty())
         return removed;
-    std::optional<QSet<QString>> held;
+    // Another user's files are never this run's to remove, whatever their state.
     for (const QFileInfo& f : QDir(native).entryInfoList(QDir::Files | QDir::Hidden)) {
-        const QString name = f.fileName();
-        const QString dos = platform::dosJoin(folder, name);
-        bool leftover = processGone(pidIn(name, kCopyPrefix, QStringLiteral(".tmp")));
-        if (!leftover && mediumFileTemporary(name)) {
-            if (!held)
-                held = filesHeldOpen();
-            leftover = !held->contains(f.absoluteFilePath());
-        }
-        if (leftover && platform::removeFile(dos))
+        const QString dos = platform::dosJoin(folder, f.fileName());
+        if (f.ownerId() == owner && processGone(pidIn(f.fileName(), kCopyPrefix, QStringLiteral(".tmp")))
+            && platform::removeFile(dos))
             removed << dos;
+    }
+    // A medium file's temporary file is known to be written by its writer's lock, which a run of
+    // any user can see, where the files another user's processes hold open cannot be listed.
+    const std::vector<std::string> parts =
+        plain::removeLeftoverParts(platform::nameBytes(native).toStdString(), plain::isPartFileName, owner);
+    for (const std::string& path : parts) {
+        const QString removedNative = QFile::decodeName(QByteArray::fromStdString(path));
+        platform::noteRemoved(removedNative);
+        removed << platform::dosJoin(folder, QFileInfo(removedNative).fileName());
     }
     return removed;
 }

@@ -18,7 +18,10 @@ QString cutFolder(const QString& workDirectory, qint64 pid);
 // processes that are gone, when they are real folders of the user running (platform/OwnFolder.h);
 // a link under a cut folder's name goes as a link. Returns what went (Windows form).
 QStringList removeLeftoverWorkFiles(const QString& workDirectory);
-// In a destination folder: unfinished copies of processes that are gone.
+// In a destination folder: unfinished copies of this user's writers that are gone (a medium
+// file's temporary file whose writer's lock is free, a copy whose process has ended). `owner`:
+// the user whose files they are, this process's effective user unless a test says another.
 QStringList removeLeftoverCopies(const QString& folder);
+QStringList removeLeftoverCopies(const QString& folder, uint owner);
 
 } // namespace kvr::backup

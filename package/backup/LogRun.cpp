@@ -5,6 +5,7 @@
 #include "platform/ErrnoText.h"
 #include "platform/FileSystem.h"
 #include "platform/plain/DriveMap.h"
+#include "platform/plain/FileLock.h"
 #include "platform/NameBytes.h"
 #include "platform/IniFile.h"
 
@@ -16,7 +17,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,20 +185,11 @@ class LogLock {
 public:
     explicit LogLock(const QString& nativeLog)
     {
-        m_fd = ::open(QFile::encodeName(QFileInfo(nativeLog).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
+        m_lock.lockFolder(QFile::encodeName(QFileInfo(nativeLog).absolutePath()).toStdString());
     }
-    ~LogLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    LogLock(const LogLock&) = delete;
-    LogLock& operator=(const LogLock&) = delete;
 
 private:
-    int m_fd = -1;
+    plain::FileLock m_lock;
 };
 
 QByteArray readWhole(const QString& native)

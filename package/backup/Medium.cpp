@@ -112,6 +112,12 @@ QString WritingCountText(const QString& root)
     return GaucheNDroite(QStringLiteral("-"), label, 1) + QStringLiteral(" writing on this unit.");
 }
 
+qint64 roomForCopy(const QString& target)
+{
+    removeLeftoverCopies(platform::dosParent(target));
+    return platform::drives().freeBytes(driveLetterOf(target));
+}
+
 int copyToMedium(const QString& source, const QString& target, const std::function<bool()>& cancelled, bool sourceGoes)
 {
     removeLeftoverCopies(platform::dosParent(target));

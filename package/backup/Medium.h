@@ -49,6 +49,11 @@ QString ejectAtEnd(QChar letter);
 // "<count> writing on this unit." for a removable drive whose label holds "KVR-", else empty.
 QString WritingCountText(const QString& root);
 
+// The free bytes a copy to `target` has on its drive, what killed copies left in its folder
+// removed first: they are no files of the user's and would make the medium look full. -1
+// without a medium.
+qint64 roomForCopy(const QString& target);
+
 // The platform's copy (a temporary name renamed when complete) under exactly the target's name
 // (its folder found whatever its case), with the codes of the zip component's copy (0, -1, -2,
 // -3, -4, -9). A simulated medium that fills up mid-copy is a write error (-2). `cancelled` is

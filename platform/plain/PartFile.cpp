@@ -1,5 +1,6 @@
 #include "platform/plain/PartFile.h"
 
+#include "platform/plain/PartLeftovers.h"
 #include "platform/plain/PartName.h"
 #include "platform/plain/PathAt.h"
 #include "platform/plain/Text.h"
@@ -14,6 +15,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +36,20 @@ std::string folderOf(const std::string& path)
 // nothing to lose by it.
 bool notSyncable(int error) { return error == EINVAL || error == ENOTSUP; }
 
+// The writer's lock on its temporary file, which tells every clean-up (of any user) that the file
+// is being written (plain/PartLeftovers.h). A clean-up may have taken the new file's lock and
+// removed it between its creation and this lock: the file then has no name any more.
+bool lockedWhileNamed(int fd)
+{
+    int locked;
+    do
+        locked = ::flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    struct stat st {};
+    // A file system without locks (some network ones) keeps the file unlocked, as before.
+    return ::fstat(fd, &st) == 0 && st.st_nlink > 0;
+}
+
 } // namespace
 
 int createPartFile(const std::string& target, std::string& temporary, unsigned mode)
@@ -49,6 +65,11 @@ int createPartFile(const std::string& target, std::string& temporary, unsigned m
         fd = openAt(temporary, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST)
             break;
+        if (fd >= 0 && !lockedWhileNamed(fd)) {
+            // Another run's clean-up took it for a leftover in the instant before the lock.
+            ::close(fd);
+            fd = -1;
+        }
     }
     if (fd < 0)
         temporary.clear();
@@ -112,6 +133,8 @@ bool PartFile::open(unsigned mode)
 {
     static std::atomic<std::uint64_t> opened{0};
     m_opened = ++opened;
+    // What a killed writer of the same file left goes first: nothing else ever would remove it.
+    removeLeftoverPartsOf(m_target);
     m_fd = createPartFile(m_target, m_temporary, mode);
     if (m_fd < 0) {
         fail(Step::Create, errno);
@@ -200,9 +223,10 @@ bool PartFile::syncFile()
 
 bool PartFile::closeAndRename()
 {
-    // Held by a second descriptor until it has its name: another run's clean-up removes the
-    // temporary files no process holds, and this one must never be seen unheld under its
-    // temporary name. The close of the first still reports what the file system kept back.
+    // Held (and its lock with it) by a second descriptor until it has its name: another run's
+    // clean-up removes the temporary files whose lock it can take, and this one must never be
+    // seen unlocked under its temporary name. The close of the first still reports what the file
+    // system kept back.
     const int hold = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
     const int closed = ::close(m_fd);
     m_fd = hold;

@@ -3,7 +3,9 @@
 // volumes, extracted and restored files, settings; platform/MediumFile.h and
 // platform/AtomicWrite.h are the Qt forms over this one) writes it here:
 // - the bytes go to a hidden temporary file in the target's folder (.<name>.kvr-<eight hex
-//   digits>.part, which the next run removes when no process holds it);
+//   digits>.part), locked (flock) by its writer until it has its name; a killed writer's file,
+//   whose lock anyone can take, is removed by the next writer of the same file
+//   (plain/PartLeftovers.h);
 // - commit() keeps it in these steps, each checked: every write, fsync of the file, close,
 //   rename over the target, fsync of the folder, and only then success. A failure at any step
 //   removes the temporary file and leaves the old file as it was (after the rename, only the
@@ -23,8 +25,8 @@
 namespace kvr::plain {
 
 // Creates the temporary file for a target (a Linux path of any length whose folder exists) with
-// the mode given (less the umask); its descriptor, open for reading and writing, or -1 with errno
-// set. `temporary` receives its path.
+// the mode given (less the umask), locked by this descriptor; its descriptor, open for reading and
+// writing, or -1 with errno set. `temporary` receives its path.
 int createPartFile(const std::string& target, std::string& temporary, unsigned mode = 0666);
 
 class PartFile {

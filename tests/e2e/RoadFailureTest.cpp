@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -335,7 +336,7 @@ TEST(RoadFailure, LeftoversOfKilledRunsGoAndNothingElse)
     const QString alive = QString::number(QCoreApplication::applicationPid());
     const struct {
         QString path;
-        bool held;  // this test's process, a live one, holds it open
+        bool held;  // this test's process, a live one, holds it open and locked, as a writer does
         bool goes;
     } files[] = {
         {QStringLiteral("C:\\Kelvaris\\Sas_Zip\\Docs.zip.Ab12Cd"), false, true},  // unfinished archive of a killed run
@@ -362,6 +363,7 @@ TEST(RoadFailure, LeftoversOfKilledRunsGoAndNothingElse)
         if (f.held) {
             held.push_back(std::make_unique<QFile>(native));
             ASSERT_TRUE(held.back()->open(QIODevice::ReadOnly)) << native.toStdString();
+            ASSERT_EQ(::flock(held.back()->handle(), LOCK_EX), 0);
         }
     }
     const QString work = m.programFolder() + QStringLiteral("/Sas_Zip/");

@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 
 namespace kvr::test {
 namespace {
@@ -49,6 +51,48 @@ TEST(SpanEndToEnd, AVolumeThatCannotBeWrittenIsNamedWithItsCauseInTheMarker)
     const QByteArray why = readAll(marker(m));
     EXPECT_TRUE(why.contains("Cannot write to archive A:\\1412Data.001: No space left on device")) << why.constData();
     EXPECT_FALSE(why.contains("cancel by user")) << why.constData();
+}
+
+// A cut and a restore killed while they wrote left the hidden temporary files of a volume and of
+// the restored archive (900 KB each). The next cut and the next restore of those files remove them
+// before they write, and what they write is whole.
+TEST(SpanEndToEnd, TheNextCutAndRestoreRemoveWhatKilledOnesLeft)
+{
+    ProgramMachine m;
+    const QString c = m.driveFolder(u'C');
+    m.writeFile(QStringLiteral("C:\\Data\\Big\\noise.bin"), noise(150000, 7));
+    QDir().mkpath(c + QStringLiteral("/Vols"));
+    ASSERT_EQ(ProgramMachine::tool(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                                          QStringLiteral("cd '%1/Data' && zip -qr ../Vols/1412Data.zip Big").arg(c)}),
+              0);
+    const QString killedVolume = m.writeFile(QStringLiteral("C:\\Set\\.1412Data.001.kvr-0a1b2c3d.part"), QByteArray(900 * 1024, 'k'));
+    const QString killedRestore = m.writeFile(QStringLiteral("C:\\Restored\\.1412Data.zip.kvr-00c0ffee.part"), QByteArray(900 * 1024, 'k'));
+
+    const RunResult cut = m.runProgram(QStringLiteral("kvr_span"), {QStringLiteral("C:\\Vols\\1412Data.zip<>C:\\Set\\")},
+                                       QStringLiteral("check:rgDiskSizeItem1=1,set:edtFreeSize=100,click:Cut"));
+    ASSERT_TRUE(cut.ended);
+    ASSERT_EQ(cut.exitCode, 0) << cut.stderrText.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(killedVolume));
+    EXPECT_EQ(QDir(c + QStringLiteral("/Set")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("1412Data.001"), QStringLiteral("1412Data.002"), QStringLiteral("SETUP.EXE")}));
+
+    QProcess setup;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KVR_DRIVES"), m.drivesFile());
+    env.insert(QStringLiteral("KVR_TESTING"), QStringLiteral("1"));
+    env.insert(QStringLiteral("KVR_ANSWERS"), QStringLiteral("yes,ok,ok"));  // restore? disk 2, the end
+    setup.setProcessEnvironment(env);
+    setup.setWorkingDirectory(c + QStringLiteral("/Set"));
+    setup.start(c + QStringLiteral("/Set/SETUP.EXE"), {QStringLiteral("C:\\Restored")});
+    ASSERT_TRUE(setup.waitForFinished(60000));
+    EXPECT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(killedRestore));
+    EXPECT_EQ(QDir(c + QStringLiteral("/Restored")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("1412Data.zip")});
+    const QString restored = c + QStringLiteral("/Restored/1412Data.zip");
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-tq"), restored}), 0);
+    const QString out = m.root() + QStringLiteral("/unzipped");
+    ASSERT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-d"), out, restored}), 0);
+    EXPECT_EQ(ProgramMachine::tool(QStringLiteral("diff"), {QStringLiteral("-r"), c + QStringLiteral("/Data/Big"), out + QStringLiteral("/Big")}), 0);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <ftw.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -248,6 +249,39 @@ TEST_F(ExplExtract, APathLongerThanOneCallTakesComesBackWhole)
         ::close(folder);
     // Removed here: the machine's own clean-up goes by whole paths.
     test::removeTree(QFile::encodeName(c), "Out");
+}
+
+// A kvr_expl killed while it wrote left its hidden temporary files beside the archive it added to
+// and beside a file it extracted. The next Add and Extract of those files remove them before they
+// write; a user's file of a like name and a temporary file another program is writing stay.
+TEST_F(ExplExtract, TheLeftoversOfAKilledRunOfTheFilesItWritesGo)
+{
+    machine.writeFile(QStringLiteral("C:\\data\\in\\a.txt"), QByteArray("to be added\n").repeated(1000));
+    const QString killedArchive = machine.writeFile(QStringLiteral("C:\\data\\.New.zip.kvr-0a1b2c3d.part"), QByteArray(900 * 1024, 'k'));
+    const QString killedFile = machine.writeFile(QStringLiteral("C:\\Out\\data\\in\\.a.txt.kvr-00c0ffee.part"), QByteArray(900 * 1024, 'k'));
+    const QString usersOwn = machine.writeFile(QStringLiteral("C:\\Out\\data\\in\\.a.txt.kvr-draft.part"), "mine");
+    const QString written = machine.writeFile(QStringLiteral("C:\\Out\\data\\in\\.b.txt.kvr-4e5f6a7b.part"), "being written");
+    QFile writer(written);  // held open and locked, as its writer holds it
+    ASSERT_TRUE(writer.open(QIODevice::ReadWrite));
+    ASSERT_EQ(::flock(writer.handle(), LOCK_EX), 0);
+
+    const test::RunResult added = machine.run(
+        {c + QStringLiteral("/data/New.zip")},
+        QStringLiteral("click:Bttn3dAdd,text:C:\\data\\in\\a.txt,click:Lb3Quit"));
+    EXPECT_EQ(added.exitCode, 0) << added.stderrText.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(killedArchive));
+    EXPECT_EQ(test::ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-tq"), c + QStringLiteral("/data/New.zip")}), 0);
+
+    const test::RunResult extracted = extract(QStringLiteral("C:\\data\\New.zip"), {});
+    ASSERT_TRUE(extracted.ended) << extracted.stderrText.toStdString();
+    EXPECT_EQ(extracted.exitCode, 0) << extracted.stderrText.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(killedFile));
+    EXPECT_TRUE(QFileInfo::exists(usersOwn));
+    EXPECT_TRUE(QFileInfo::exists(written));
+    EXPECT_EQ(test::filesBelow(c + QStringLiteral("/Out")),
+              (QStringList{QStringLiteral("data/in/.a.txt.kvr-draft.part"), QStringLiteral("data/in/.b.txt.kvr-4e5f6a7b.part"),
+                           QStringLiteral("data/in/a.txt")}));
+    EXPECT_EQ(test::readAll(c + QStringLiteral("/Out/data/in/a.txt")), test::readAll(c + QStringLiteral("/data/in/a.txt")));
 }
 
 } // namespace

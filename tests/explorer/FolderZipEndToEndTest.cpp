@@ -264,6 +264,21 @@ TEST_F(FolderZipEndToEnd, AFloppyTooSmallGoesToKvrSpanAndACancelledDiskIsAFailur
     EXPECT_TRUE(QFileInfo::exists(machine.floppyFolder() + u'/' + todayPrefix() + QStringLiteral("Big.001")));
 }
 
+// A copy to the floppy killed mid-write left its hidden temporary file (900 KB): it is removed
+// before the room on the floppy is measured, so the archive fits there instead of being cut.
+TEST_F(FolderZipEndToEnd, AKilledCopysTemporaryFileDoesNotFillTheFloppy)
+{
+    machine.writeFile(QStringLiteral("C:\\Docs\\a.bin"), noise(600000, 6));
+    const QString killed = machine.writeFile(QStringLiteral("A:\\.0412Docs.Zip.kvr-0a1b2c3d.part"), QByteArray(900 * 1024, 'k'));
+    const RunResult r = runExpl({QStringLiteral("-#C:\\Docs")}, QStringLiteral("set:ComboPath=A:\\,click:ZipButton,click:Lb3Quit"));
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_TRUE(machine.logLines().contains(QStringLiteral("-DATA saving finished : Ok"))) << machine.log().toStdString();
+    expectArchiveHoldsFolder(machine.floppyFolder() + u'/' + todayPrefix() + QStringLiteral("Docs.Zip"),
+                             machine.driveFolder(u'C') + QStringLiteral("/Docs"), QStringLiteral("Docs"));
+}
+
 TEST_F(FolderZipEndToEnd, WithoutKvrSpanTheMessageIsShownAndTheJobGoesOn)
 {
     machine.writeFile(QStringLiteral("C:\\Big\\a.bin"), noise(2000000, 5));

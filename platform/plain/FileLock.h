@@ -1,0 +1,43 @@
+#pragma once
+// An exclusive lock between processes (flock), for the work that must not run twice at once on
+// the same files: the changes of the files of a folder that are replaced whole (the settings
+// files every program shares, the log), a run's work archive. The lock goes with its descriptor,
+// so a killed holder never leaves it taken. A lock on a folder outlives the replacement of the
+// files in it, which a lock on such a file would not; a lock file (an empty file that stays, used
+// again by the next taker) serves for one name among many in a folder. Plain C++: the
+// stand-alone programs may take it too.
+//
+// Errors: a lock that cannot be opened (a read-only folder for a new lock file, a file system
+// without locks) is not held, with the errno; the caller decides whether to go on without it.
+
+#include <string>
+
+namespace kvr::plain {
+
+class FileLock {
+public:
+    FileLock() = default;
+    ~FileLock() { unlock(); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Waits until the lock on the lock file `lockPath` (made when missing) is this process's;
+    // false, with error(), when it cannot be taken.
+    bool lock(const std::string& lockPath);
+    // Takes it only when nobody holds it: false when another does (error() EWOULDBLOCK) or it
+    // cannot be taken.
+    bool tryLock(const std::string& lockPath);
+    // Waits until the lock on the folder itself is this process's.
+    bool lockFolder(const std::string& folder);
+    void unlock();
+    bool held() const { return m_fd >= 0; }
+    int error() const { return m_errno; }
+
+private:
+    bool take(int fd, bool wait);
+
+    int m_fd = -1;
+    int m_errno = 0;
+};
+
+} // namespace kvr::plain

@@ -427,7 +427,10 @@ void QueriesWindow::ComboPathChange()
 
 void QueriesWindow::Bttn3dBrowseFolderClick()
 {
-    PathDest = browseDestination(*BFolder1, form.ComboPath);
+    const std::optional<QString> chosen = browseDestination(*BFolder1, form.ComboPath);
+    if (!chosen)
+        return;
+    PathDest = *chosen;
     changed();
     UpdateTop();
 }

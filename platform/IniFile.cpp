@@ -297,6 +297,15 @@ void TIniFile::EraseSection(const QString& section)
     save();
 }
 
+void TIniFile::Clear()
+{
+    load();
+    m_lines.clear();
+    if (m_encoding != ProfileEncoding::Binary)
+        m_encoding = ProfileEncoding::Utf8;
+    save();
+}
+
 void TIniFile::DeleteKey(const QString& section, const QString& key)
 {
     load();

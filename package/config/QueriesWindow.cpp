@@ -467,7 +467,9 @@ bool QueriesWindow::AskSaveChange()
 void QueriesWindow::done(int result)
 {
     if (!m_closing && !m_forbidden) {
-        if (!AskSaveChange() && !closeLosingChanges(this))
+        // A save that did not happen but left nothing unsaved (the window showed the file again
+        // instead) keeps the window open on what it now shows.
+        if (!AskSaveChange() && (!ChgInRq || !closeLosingChanges(this)))
             return;
         m_closing = true;
         closing();

@@ -268,7 +268,10 @@ void TSaveForm1::Bttn3dBrowseFolderClick()
     TBrowseForFolderDialog browse(this);
     // The destination is set here, not by the combo box's change handler.
     const QSignalBlocker quiet(ui->ComboPath);
-    m_destination = browseDestination(browse, ui->ComboPath);
+    const std::optional<QString> chosen = browseDestination(browse, ui->ComboPath);
+    if (!chosen)
+        return;
+    m_destination = *chosen;
     UpdateDestination();
 }
 

@@ -350,6 +350,15 @@ void TIniFile::EraseSection(const QString& section)
         change({Change::Kind::EraseSection, section, {}, {}});
 }
 
+void TIniFile::Clear()
+{
+    load();
+    m_lines.clear();
+    if (m_encoding != ProfileEncoding::Binary)
+        m_encoding = ProfileEncoding::Utf8;
+    save();
+}
+
 void TIniFile::DeleteKey(const QString& section, const QString& key)
 {
     load();

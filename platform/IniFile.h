@@ -70,6 +70,9 @@ public:
     QStringList ReadSections() const;                             // section names in file order
     QStringList ReadSectionValues(const QString& section) const;  // "key=value" lines
     void EraseSection(const QString& section);
+    // Empties the file, comments and all: inside an Update, the writes that follow make the whole
+    // new file, written as a new file is (UTF-8). A file that is not text is still never written.
+    void Clear();
     void DeleteKey(const QString& section, const QString& key);
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& key) const;

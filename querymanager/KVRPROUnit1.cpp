@@ -93,7 +93,13 @@ void TKvrProForm1::openArgument(const QStringList& arguments)
     EdNumSectionChange();
 }
 
-QString TKvrProForm1::queryFile() const { return ui->ComboKvrFile->currentText(); }
+QString TKvrProForm1::queryFile() const { return m_queryFile; }
+
+void TKvrProForm1::showQueryFile(const QString& file)
+{
+    ui->ComboKvrFile->setEditText(file);
+    EdNumSectionChange();
+}
 
 // The page the query on screen belongs to: during a page change, the one being left.
 bool TKvrProForm1::onNewPage() const { return ui->PageControl1->widget(m_page) == ui->TabAdd; }
@@ -125,12 +131,18 @@ void TKvrProForm1::ListKvrFile(const QString& folder, const QString& mask)
         // A read-only product INI keeps its history; the list still shows what it holds.
     }
     LoadCombo(ui->ComboKvrFile, iniFileName, history::KvrFile);
+    // The list shows the history's last file; the box keeps naming the file on screen.
+    if (!m_queryFile.isEmpty())
+        ui->ComboKvrFile->setEditText(m_queryFile);
 }
 
 void TKvrProForm1::EdNumSectionChange()
 {
     m_loading = true;
-    const QString file = queryFile();
+    const QString file = ui->ComboKvrFile->currentText();
+    m_queryFile = file;
+    // Taken before the read: a change made while reading shows as a change at the save.
+    m_readVersion = QueryFileVersion::of(file);
     const platform::TIniFile ini(file);
     QueryFile f = readQueryFile(ini, QueryReader::QueryManager);
     const QueryOptions& q = f.divers;
@@ -181,9 +193,27 @@ QueryOptions TKvrProForm1::controlsQuery() const
     return q;
 }
 
+bool TKvrProForm1::mayOverwrite()
+{
+    if (QueryFileVersion::of(m_queryFile) == m_readVersion)
+        return true;
+    const MsgResult choice = ask(
+        QStringLiteral("The query file %1 was changed by another program since this window read it.\r\n\r\n"
+                       "Yes: overwrite it with the query of this window (the other program's changes are lost).\r\n"
+                       "No: show the file as it is now (the changes made in this window are lost).\r\n"
+                       "Cancel: save nothing; the file and this window stay as they are.")
+            .arg(m_queryFile),
+        MsgType::Warning, MsgButtons::YesNoCancel);
+    if (choice == MsgResult::No)
+        showQueryFile(m_queryFile);
+    return choice == MsgResult::Yes;
+}
+
 bool TKvrProForm1::writeQuery()
 {
     const QString file = queryFile();
+    if (!m_replaceOnSave && !mayOverwrite())
+        return false;
     const QueryOptions q = controlsQuery();
     const bool scheduled = ui->GbSchedule->isChecked();
     const std::optional<QString> schedule = scheduled ? std::optional<QString>(ui->Edit1->text()) : std::nullopt;
@@ -193,6 +223,8 @@ bool TKvrProForm1::writeQuery()
             [&] {
                 platform::forceDirectories(platform::dosParent(file));
                 platform::TIniFile::Update update(kvrFile);
+                if (m_replaceOnSave)
+                    kvrFile.Clear();
                 writeQueryFile(kvrFile, q, AddForm->includeEntries(), AddForm->excludeEntries(), schedule);
                 update.commit();
             },
@@ -205,10 +237,19 @@ bool TKvrProForm1::writeQuery()
 
 settings::general::ShortcutFolders TKvrProForm1::shortcutFolders() const { return m_shortcuts; }
 
-bool TKvrProForm1::saveInto(const QString& file)
+bool TKvrProForm1::saveInto(const QString& file, bool replace)
 {
+    const QString shown = m_queryFile;
+    m_queryFile = file;
+    m_replaceOnSave = replace;
     ui->ComboKvrFile->setEditText(file);
-    return saveAndLoad();
+    const bool saved = saveAndLoad();
+    m_replaceOnSave = false;
+    if (!saved) {
+        m_queryFile = shown;
+        ui->ComboKvrFile->setEditText(shown);
+    }
+    return saved;
 }
 
 bool TKvrProForm1::Bttn3dAddClick()
@@ -229,7 +270,9 @@ bool TKvrProForm1::Bttn3dAddClick()
     ui->Lb3dNewFileKvr->setText(file);
     ui->ComboKvrFile->setEditText(file);
     AddNewComboItem(ui->ComboKvrFile);
-    return saveInto(file);
+    // A file overwritten is replaced: nothing of the old query (its program run before each
+    // backup, its application) goes on under the new one.
+    return saveInto(file, true);
 }
 
 bool TKvrProForm1::Bttn3DModifCmdClick()
@@ -243,7 +286,7 @@ bool TKvrProForm1::Bttn3DModifCmdClick()
     }
     if (!config::archiveNameAccepted(this, ui->EdArchiveName->text()))
         return false;
-    return saveInto(queryFile());
+    return saveInto(queryFile(), false);
 }
 
 void TKvrProForm1::Bttn3dDelCmdClick()
@@ -271,7 +314,9 @@ void TKvrProForm1::Bttn3dDelCmdClick()
 void TKvrProForm1::Btn3dNewClick()
 {
     ui->GbSchedule->Reset();
-    ui->ComboKvrFile->setEditText(CheminProg() + QStringLiteral("SansNom.kvr"));
+    m_queryFile = CheminProg() + QStringLiteral("SansNom.kvr");
+    m_readVersion = QueryFileVersion::of(m_queryFile);
+    ui->ComboKvrFile->setEditText(m_queryFile);
     UpdateTop();
 }
 
@@ -295,23 +340,27 @@ void TKvrProForm1::BttnBrowseClick()
 void TKvrProForm1::ComboKvrFileChange()
 {
     // An emptied box loads nothing, so nothing is asked yet.
-    const QString text = queryFile();
-    if (text.isEmpty() || !AskSaveChange())
+    const QString text = ui->ComboKvrFile->currentText();
+    if (text.isEmpty())
         return;
-    if (!text.contains(u'.')) {
-        // The extension follows the typed name; the user goes on typing the name.
-        QLineEdit* edit = ui->ComboKvrFile->lineEdit();
-        const int cursor = edit->cursorPosition();
-        ui->ComboKvrFile->setEditText(text + QStringLiteral(".KVR"));
-        edit->setCursorPosition(cursor);
+    QLineEdit* edit = ui->ComboKvrFile->lineEdit();
+    const int cursor = edit->cursorPosition();
+    // Saving the changes goes to the file they belong to and shows it again; the choice is held
+    // meanwhile, and dropped when the changes stay.
+    if (!AskSaveChange()) {
+        ui->ComboKvrFile->setEditText(m_queryFile);
+        return;
     }
+    // The extension follows the typed name; the user goes on typing the name.
+    ui->ComboKvrFile->setEditText(text.contains(u'.') ? text : text + QStringLiteral(".KVR"));
+    edit->setCursorPosition(cursor);
     EdNumSectionChange();
 }
 
 void TKvrProForm1::ComboKvrFileClick(bool ctrlHeld)
 {
     if (ctrlHeld) {
-        const QString text = queryFile();
+        const QString text = ui->ComboKvrFile->currentText();
         ui->ComboKvrFile->clear();
         ui->ComboKvrFile->setEditText(text);
     }
@@ -344,7 +393,16 @@ void TKvrProForm1::Bttn3dAddFormClick()
     Dialogs::execModal(AddForm);
 }
 
-void TKvrProForm1::Lb3dExeOptionsClick() { Dialogs::execModal(CfgSFX); }
+void TKvrProForm1::Lb3dExeOptionsClick()
+{
+    QueryOptions before;
+    CfgSFX->readOptions(before);
+    Dialogs::execModal(CfgSFX);
+    QueryOptions after;
+    CfgSFX->readOptions(after);
+    if (after != before)
+        changed();
+}
 
 // No program writes a [divers] section into the product INI: the icon index takes the defaults,
 // the icon library's archive icon or none.

@@ -5,6 +5,7 @@
 // program creates the picker and the options dialog first and hands them over.
 
 #include "package/config/QueriesWindow.h"
+#include "querymanager/QueryFileVersion.h"
 
 #include <memory>
 
@@ -29,7 +30,7 @@ public:
     // case) is the query file to show, in its long form; then the file shown is loaded.
     void openArgument(const QStringList& arguments);
 
-    // Loading a query file (the one ComboKvrFile names).
+    // Loading a query file (the one ComboKvrFile names): it becomes the query file on screen.
     void EdNumSectionChange() override;
     void ListKvrFile(const QString& folder, const QString& mask);
 
@@ -49,7 +50,9 @@ public:
     void relitcomClick() override;
     void ListBox1Click() override;
 
-    // The query file on screen: ComboKvrFile's text.
+    // The query file on screen: the one its query was read from or last saved into. Saves go
+    // there, whatever ComboKvrFile shows meanwhile (a choice held up by a question, a list
+    // refreshed).
     QString queryFile() const;
 
 protected:
@@ -68,12 +71,23 @@ private:
     void connectHandlers();
     QueryOptions controlsQuery() const;
     bool onNewPage() const;
-    // Saves the window's query into the named file and loads it again.
-    bool saveInto(const QString& file);
+    // Saves the window's query into the named file and loads it again; `replace` (a save under
+    // a name chosen) writes the file anew, dropping what the window does not hold. A refused or
+    // failed save leaves the window on the file it showed.
+    bool saveInto(const QString& file, bool replace);
+    // Before a save into the file the query was read from: when another program changed it since,
+    // the user chooses to overwrite it, to show it as it is now, or to save nothing. Whether to
+    // write.
+    bool mayOverwrite();
+    void showQueryFile(const QString& file);
 
     std::unique_ptr<Ui::TKvrProForm1> ui;
     TAddForm* AddForm;
     settings::general::ShortcutFolders m_shortcuts;
+    QString m_queryFile;
+    // The file on screen as it was read, for the check before a save.
+    QueryFileVersion m_readVersion;
+    bool m_replaceOnSave = false;
 };
 
 } // namespace kvr::querymanager

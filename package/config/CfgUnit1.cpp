@@ -80,15 +80,9 @@ void TCfgForm1::connectHandlers()
     connect(ui->Lb3dTMP, &TDRLabel::clicked, this, &TCfgForm1::Lb3dTMPClick);
     connect(ui->BttnHelp, &QPushButton::clicked, this, &TCfgForm1::BttnHelpClick);
 
-    // The plain change handlers.
-    for (QCheckBox* box : {ui->CbSubDir, ui->CbPath, ui->CBPassWord, ui->CBUpdateZip, ui->CbEject, ui->CbAutoClose,
-                           ui->CbQuitOS})
+    // The options only this window shows; the shared ones are tracked by the base.
+    for (QCheckBox* box : {ui->CbSubDir, ui->CbPath})
         connect(box, &QCheckBox::clicked, this, &TCfgForm1::changed);
-    for (QSpinBox* upDown : {ui->EdTxComp, ui->EdArchAge})
-        connect(upDown, &QSpinBox::valueChanged, this, &TCfgForm1::changed);
-    connect(ui->EditComment, &QLineEdit::textChanged, this, &TCfgForm1::changed);
-    connect(ui->Edit1, &QLineEdit::textChanged, this, &TCfgForm1::changed);
-    connect(ui->GbSchedule, &TScheduleGroup::edited, this, &TCfgForm1::changed);
     connect(ui->ListBox1, &QListWidget::itemClicked, this, &TCfgForm1::ListBox1Click);
 
     connect(ui->timeoutcfg, &QAction::triggered, this, &TCfgForm1::StorePasswordClick);
@@ -259,12 +253,12 @@ void TCfgForm1::LbFiltreDblClick()
 void TCfgForm1::Lb3dTMPClick()
 {
     changed();
-    CfgExcluFilter->setExclusions(readQuerySection(*FIni, currentNumber(), QueryReader::SettingsWindow).exclu);
+    // The window holds the exclusions until the query is saved: a query abandoned unsaved must not
+    // leave them in its section, where the next new query taking that number would inherit them.
+    CfgExcluFilter->setExclusions(FilterExclu);
     if (Dialogs::execModal(CfgExcluFilter) != QDialog::Accepted)
         return;
     FilterExclu = CfgExcluFilter->exclusions().left(MaxExclusionLength);
-    writeToIni([this] { writeQueryExclusions(*FIni, currentNumber(), FilterExclu); },
-               QStringLiteral("The exclusions"));
 }
 
 int TCfgForm1::sfxIconIndex(bool sfx) const { return readQueryIconIndex(*FIni, currentNumber(), sfx ? 1 : 0); }

@@ -257,6 +257,14 @@ void QueriesWindow::setUpControls(const QueriesControls& controls, QList<QFrame*
         changed();
         UpdateTop();
     });
+    // Every option of the query is an edit the user is asked about before it is dropped.
+    for (QCheckBox* box : {form.CBPassWord, form.CBUpdateZip, form.CbEject, form.CbAutoClose, form.CbQuitOS})
+        connect(box, &QCheckBox::clicked, this, &QueriesWindow::changed);
+    for (QSpinBox* upDown : {form.EdTxComp, form.EdArchAge})
+        connect(upDown, &QSpinBox::valueChanged, this, &QueriesWindow::changed);
+    connect(form.EditComment, &QLineEdit::textChanged, this, &QueriesWindow::changed);
+    connect(form.Edit1, &QLineEdit::textChanged, this, &QueriesWindow::changed);
+    connect(form.GbSchedule, &TScheduleGroup::edited, this, &QueriesWindow::changed);
     connect(form.CBExe, &QCheckBox::clicked, this, &QueriesWindow::CBExeClick);
     connect(form.CBDatePrefix, &QCheckBox::clicked, this, &QueriesWindow::CBDatePrefixClick);
     connect(form.Lb3dExeOptions, &TDRLabel::clicked, this, &QueriesWindow::Lb3dExeOptionsClick);
@@ -427,7 +435,10 @@ void QueriesWindow::ComboPathChange()
 
 void QueriesWindow::Bttn3dBrowseFolderClick()
 {
-    PathDest = browseDestination(*BFolder1, form.ComboPath);
+    const std::optional<QString> chosen = browseDestination(*BFolder1, form.ComboPath);
+    if (!chosen)
+        return;
+    PathDest = *chosen;
     changed();
     UpdateTop();
 }
@@ -456,7 +467,9 @@ bool QueriesWindow::AskSaveChange()
 void QueriesWindow::done(int result)
 {
     if (!m_closing && !m_forbidden) {
-        if (!AskSaveChange() && !closeLosingChanges(this))
+        // A save that did not happen but left nothing unsaved (the window showed the file again
+        // instead) keeps the window open on what it now shows.
+        if (!AskSaveChange() && (!ChgInRq || !closeLosingChanges(this)))
             return;
         m_closing = true;
         closing();

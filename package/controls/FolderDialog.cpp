@@ -64,11 +64,13 @@ void TBrowseForFolderDialog::Execute()
     DisplayName = browser.selectedDisplayName();
 }
 
-QString browseDestination(TBrowseForFolderDialog& browse, QComboBox* combo)
+std::optional<QString> browseDestination(TBrowseForFolderDialog& browse, QComboBox* combo)
 {
     browse.SetTitle(QString());
     browse.Execute();
-    const QString chosen = browse.Folder.isEmpty() ? QStringLiteral("C:\\") : AppendSlash(browse.Folder);
+    if (browse.Folder.isEmpty())
+        return std::nullopt;
+    const QString chosen = AppendSlash(browse.Folder);
     combo->setEditText(chosen);
     AddNewComboItem(combo);
     return chosen;

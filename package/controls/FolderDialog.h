@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QTreeWidgetItem;
@@ -58,7 +59,8 @@ private:
 };
 
 // A form's destination folder chosen in the browser, without a title: the folder with its
-// backslash, or C:\ when the user cancelled, becomes the combo box's text and one of its entries.
-QString browseDestination(TBrowseForFolderDialog& browse, QComboBox* combo);
+// backslash becomes the combo box's text and one of its entries. Cancel leaves the combo box as it
+// was and gives nullopt: the destination the form had stays.
+std::optional<QString> browseDestination(TBrowseForFolderDialog& browse, QComboBox* combo);
 
 } // namespace kvr

@@ -78,13 +78,6 @@ QString scheduleWithLeadingBlanks(const QString& s)
     return dayRuleFirst ? QStringLiteral("  ") + s : s;
 }
 
-void writeQueryExclusions(platform::TIniFile& ini, int number, const QString& exclu)
-{
-    QueryOptions q;
-    q.exclu = exclu.left(MaxExclusionLength);
-    qk::write(ini, querySectionName(number), q, {qk::exclu});
-}
-
 int readQueryIconIndex(const platform::TIniFile& ini, int number, int defaultIndex)
 {
     QueryOptions defaults;

@@ -89,8 +89,6 @@ void writeQuerySection(platform::TIniFile& ini, int number, const QueryOptions& 
 QString readQuerySchedule(const platform::TIniFile& ini, int number);
 // A schedule string as a profile value gives it back, with those two blanks put back.
 QString scheduleWithLeadingBlanks(const QString& stored);
-// exclu alone (cut to 100 characters), as the exclusion dialog saves it at once.
-void writeQueryExclusions(platform::TIniFile& ini, int number, const QString& exclu);
 // icoIndex alone with the given default: the settings window reloads it when sfx is switched.
 int readQueryIconIndex(const platform::TIniFile& ini, int number, int defaultIndex);
 // Erases the section and its [RunService] entry.

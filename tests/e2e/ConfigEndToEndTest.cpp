@@ -71,8 +71,8 @@ TEST(ConfigEndToEnd, AQueryMadeInTheWindowRunsFromTheMainProgramAndFromItsShortc
 
     const QString ini = iniText(m);
     EXPECT_EQ(sectionText(ini, QStringLiteral("3")),
-              // exclu first: the exclusion dialog wrote it at once, before the save made the section.
-              QStringLiteral("[3]\r\nexclu=|*.tmp|*.bak\r\ndata=C:\\Data\\Work\\\r\nfilter=*.*\r\narch=Work\r\n"
+              // The exclusions are written with the query, in their place: the dialog only hands them to the window.
+              QStringLiteral("[3]\r\ndata=C:\\Data\\Work\\\r\nfilter=*.*\r\nexclu=|*.tmp|*.bak\r\narch=Work\r\n"
                              "dest=C:\\Out\\\r\nsfx=1\r\ndate=1\r\nsubdir=1\r\nstorepath=1\r\npass=1\r\nupdate=1\r\n"
                              "level=1\r\nmaxfile=5\r\nnote=made by configkvr\r\nqw95=0\r\nautoclose=1\r\neject=1\r\n"
                              "spath=C:\\Restored\\\r\nrunfile=0\r\nscmd=\r\nmsgsfx=1\r\nsmsg=Insert the disk\r\n"

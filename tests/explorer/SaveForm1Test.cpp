@@ -106,6 +106,23 @@ TEST_F(SaveForm1, ADriveRootOrAMissingFolderEndsWithAMessage)
     EXPECT_NE(missing.endStatus(), 0);
 }
 
+// Cancel in the folder browser leaves the target as it was; a folder chosen becomes it.
+TEST_F(SaveForm1, CancelInTheFolderBrowserKeepsTheTarget)
+{
+    writeIni("[explo]\r\nsfx=0\r\ndate=0\r\n[HistoryShelDir]\r\nn0=D:\\Backup\\\r\nlast=D:\\Backup\\\r\n");
+    TSaveForm1 w(QStringLiteral("C:\\Data\\Letters"));
+    Ui::TSaveForm1* ui = w.form();
+    ASSERT_EQ(ui->LbFileDest->FileName(), QStringLiteral("D:\\Backup\\Letters.Zip"));
+    answer({QStringLiteral("cancel")});
+    w.Bttn3dBrowseFolderClick();
+    EXPECT_EQ(ui->ComboPath->currentText(), QStringLiteral("D:\\Backup\\"));
+    EXPECT_EQ(ui->LbFileDest->FileName(), QStringLiteral("D:\\Backup\\Letters.Zip"));
+    answer({QStringLiteral("text:C:\\Data")});
+    w.Bttn3dBrowseFolderClick();
+    EXPECT_EQ(ui->ComboPath->currentText(), QStringLiteral("C:\\Data\\"));
+    EXPECT_EQ(ui->LbFileDest->FileName(), QStringLiteral("C:\\Data\\Letters.Zip"));
+}
+
 TEST_F(SaveForm1, TheNameFieldsTakeOnlyTheNameKeySet)
 {
     for (QChar c : QStringLiteral("aZ09 !#$&*-:@\\_~\b\r"))

@@ -357,6 +357,32 @@ TEST(IniFile, ACodePageFileReadsAsWindowsReadsIt)
 }
 
 // A file that is not text is refused for writing, with a message naming it, and keeps its bytes.
+// Cleared inside an update, a file holds only what was written after: comments, sections and its
+// UTF-16 encoding go; a file that is not text is still never written over.
+TEST(IniFile, AClearedFileHoldsOnlyTheWritesAfterIt)
+{
+    kvr::test::TestMachine m;
+    const QString path = m.root() + QStringLiteral("/c.ini");
+    writeAll(path, encoded(QStringLiteral("; old\r\n[s]\r\nk=o\r\n"), QStringConverter::Utf16LE, QByteArray("\xFF\xFE")));
+    TIniFile ini(path);
+    ASSERT_EQ(ini.ReadString(QStringLiteral("s"), QStringLiteral("k"), {}), QStringLiteral("o"));
+    {
+        TIniFile::Update update(ini);
+        ini.Clear();
+        ini.WriteString(QStringLiteral("t"), QStringLiteral("x"), QStringLiteral("1"));
+        update.commit();
+    }
+    EXPECT_EQ(readAll(path), QByteArray("[t]\r\nx=1\r\n"));
+
+    const QByteArray binary("PK\x03\x04\0\0[s]\r\n", 11);
+    writeAll(path, binary);
+    TIniFile::Update update(ini);
+    ini.Clear();
+    ini.WriteString(QStringLiteral("t"), QStringLiteral("x"), QStringLiteral("1"));
+    EXPECT_THROW(update.commit(), IniWriteError);
+    EXPECT_EQ(readAll(path), binary);
+}
+
 TEST(IniFile, ABinaryFileIsNeverWrittenOver)
 {
     struct Case {

@@ -82,7 +82,8 @@ TEST_F(KvrProCommands, NoToTheOverwriteQuestionLeavesBothFilesAndTheWindow)
     writeKvr(QStringLiteral("Other.kvr"), kOther);
     Window w({kvr(QStringLiteral("Daily.kvr"))});
     w.run({QStringLiteral("set:EditComment=changed"), QStringLiteral("click:Bttn3dAdd"),
-           QStringLiteral("text:") + kvr(QStringLiteral("Other.kvr")), QStringLiteral("no"), QStringLiteral("click:Quitter")});
+           QStringLiteral("text:") + kvr(QStringLiteral("Other.kvr")), QStringLiteral("no"), QStringLiteral("click:Quitter"),
+           QStringLiteral("no")});  // the changed comment: closed without saving
     EXPECT_EQ(readKvr(QStringLiteral("Daily.kvr")), kDaily);
     EXPECT_EQ(readKvr(QStringLiteral("Other.kvr")), kOther);
     EXPECT_EQ(w.form->queryFile(), kvr(QStringLiteral("Daily.kvr")));

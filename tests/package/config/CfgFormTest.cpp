@@ -11,6 +11,7 @@
 #include "tests/support/ChildReport.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/FormTest.h"
+#include "tests/support/IniSections.h"
 #include "tests/support/StrayKeys.h"
 #include "tests/support/TextEditorDesktop.h"
 #include "tests/support/WindowDriver.h"
@@ -140,6 +141,60 @@ TEST_F(CfgForm, ARefusedSaveWritesNothingAndKeepsTheEntries)
     EXPECT_EQ(platform::TIniFile(iniPath()).ReadSectionValues(QStringLiteral("3")), before);
     EXPECT_EQ(w.text("EditComment"), QStringLiteral("kept"));
     EXPECT_EQ(w.text("EdArchiveName"), QStringLiteral("A:B"));
+}
+
+// The INI without the histories the window and its dialogs keep whatever the query becomes.
+QStringList withoutHistories(const QString& iniPath)
+{
+    return test::iniSectionsWithout(iniPath, {QStringLiteral("HistoryCfgDir"), QStringLiteral("HWC"),
+                                              QStringLiteral("HistoryExclu")});
+}
+
+// The exclusions stay in the window until the query is saved: a new query abandoned unsaved
+// leaves none in its free section for the next new query to inherit.
+TEST_F(CfgForm, AnAbandonedNewQueryLeavesNoExclusionsForTheNext)
+{
+    writeIni("[general]\r\nbstartsav=0\r\n[1]\r\ndata=C:\\Data\r\narch=One\r\n");
+    const QStringList before = withoutHistories(iniPath());
+    {
+        Window w;
+        ASSERT_EQ(w.form->currentNumber(), 2);
+        w.run({QStringLiteral("set:EdRepertoire=C:\\Data\\Work\\"), QStringLiteral("click:Lb3dTMP"),
+               QStringLiteral("set:ComboExclu=*.bak"), QStringLiteral("click:Lb3DAddexclu"), QStringLiteral("click:Button1"),
+               QStringLiteral("click:Quitter"), QStringLiteral("no")});
+    }
+    EXPECT_EQ(withoutHistories(iniPath()), before);
+    EXPECT_FALSE(platform::TIniFile(iniPath()).SectionExists(QStringLiteral("2")));
+
+    Window next;
+    ASSERT_EQ(next.form->currentNumber(), 2);
+    next.run({QStringLiteral("set:EdRepertoire=C:\\Data\\Work\\"), QStringLiteral("click:Bttn3dAdd"), QStringLiteral("ok"),
+              QStringLiteral("click:Lb3dTMP"), QStringLiteral("set:ComboExclu=*.tmp"), QStringLiteral("click:Lb3DAddexclu"),
+              QStringLiteral("click:Button2"),  // cancelled: nothing changes
+              QStringLiteral("click:Bttn3DModifCmd"), QStringLiteral("ok"), QStringLiteral("click:Quitter")});
+    const platform::TIniFile ini(iniPath());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("2"), QStringLiteral("exclu"), QStringLiteral("<none>")), QString());
+
+    // Saved with the query, the exclusions are kept.
+    Window kept({QStringLiteral("2")});
+    kept.run({QStringLiteral("click:Lb3dTMP"), QStringLiteral("set:ComboExclu=*.tmp"), QStringLiteral("click:Lb3DAddexclu"),
+              QStringLiteral("click:Button1"), QStringLiteral("click:Bttn3DModifCmd"), QStringLiteral("ok"),
+              QStringLiteral("click:Quitter")});
+    EXPECT_EQ(platform::TIniFile(iniPath()).ReadString(QStringLiteral("2"), QStringLiteral("exclu"), {}), QStringLiteral("|*.tmp"));
+}
+
+// Cancel in the folder browser is no edit: the target stays, and a save keeps it.
+TEST_F(CfgForm, CancelInTheFolderBrowserKeepsTheTarget)
+{
+    machine.writeFile(QStringLiteral("C:\\Out\\keep"), "");
+    writeIni("[general]\r\nbstartsav=0\r\n[3]\r\ndata=C:\\Data\r\narch=Three\r\ndest=C:\\Out\\\r\n");
+    Window w({QStringLiteral("3")});
+    w.run({QStringLiteral("click:Bttn3dBrowseFolder"), QStringLiteral("cancel"), QStringLiteral("click:Quitter")});
+    EXPECT_EQ(w.get<QComboBox>("ComboPath")->currentText(), QStringLiteral("C:\\Out\\"));
+    Window again({QStringLiteral("3")});
+    again.run({QStringLiteral("click:Bttn3dBrowseFolder"), QStringLiteral("cancel"), QStringLiteral("click:Bttn3DModifCmd"),
+               QStringLiteral("ok"), QStringLiteral("click:Quitter")});
+    EXPECT_EQ(platform::TIniFile(iniPath()).ReadString(QStringLiteral("3"), QStringLiteral("dest"), {}), QStringLiteral("C:\\Out\\"));
 }
 
 TEST_F(CfgForm, NavigationAsksBeforeUnsavedChangesAreDropped)

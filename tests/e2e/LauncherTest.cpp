@@ -125,7 +125,7 @@ TEST_F(Launcher, AfterAQueryFileRunTheQueriesKeyStartsTheQueryFileManagerWithIt)
     EXPECT_EQ(started.first().program, QStringLiteral("kvr_pro"));
     EXPECT_EQ(started.first().arguments, QStringList{QStringLiteral("C:\\Kvr\\Daily job.kvr")});
     ASSERT_TRUE(display.press(window, {QStringLiteral("Escape")}));
-    EXPECT_EQ(kelvarisStatus(), 0) << kelvarisErrors().toStdString();
+    EXPECT_EQ(kelvarisStatus(), 0) << kelvarisErrors().toStdString() << machine.log().toStdString();
 }
 
 TEST_F(Launcher, TheAdministratorsPasswordAndCutRestoreRefusalHoldInTheLauncherAndTheSettingsProgram)

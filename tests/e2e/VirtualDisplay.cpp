@@ -77,8 +77,10 @@ QString VirtualDisplay::waitForWindow(qint64 pid, const QString& titlePattern, i
     // window before it while that one goes. A window that goes while xdotool walks the tree (a
     // password box closing, say) makes a search fail with an X error; the next one sees past it.
     QStringList arguments{QStringLiteral("search"), QStringLiteral("--onlyvisible")};
+    // --all: by default xdotool takes a window meeting any one condition, so that any window of
+    // the process would do whatever its title.
     if (pid > 0)
-        arguments << QStringLiteral("--pid") << QString::number(pid);
+        arguments << QStringLiteral("--all") << QStringLiteral("--pid") << QString::number(pid);
     arguments << QStringLiteral("--name") << titlePattern;
     QString window;
     waitUntil(

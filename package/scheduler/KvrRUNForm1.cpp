@@ -146,10 +146,15 @@ void TKvrRUNForm1::check()
     ui->Label4->setText(QStringLiteral("Now : ") + dateText(schedule::wallClock(Now())));
     for (int i = 0; i < m_table.size(); ++i) {
         // Now is read again for each entry: a started program waited for takes its time.
-        if (!m_table.isDue(i, Now()))
+        const QDateTime now = Now();
+        if (!m_table.isDue(i, now))
             continue;
-        LanceCommande(dateText(m_table.next(i)), m_entries.at(i));
-        m_table.advance(i, Now());
+        const bool waited = LanceCommande(dateText(m_table.next(i)), m_entries.at(i));
+        // The next run counts from the time this one was found due, so that a suspend from here
+        // on leaves the runs it misses due at the next check, which starts one of them; read
+        // after the start, a clock moved on by a suspend would skip them all. Only the runs that
+        // fell due while a started program was waited for are passed over.
+        m_table.advance(i, waited ? Now() : now);
         const QDateTime next = m_table.next(i);
         ui->Label3->setText((next.isValid() ? QStringLiteral("suivante : ") : QStringLiteral("DATE OVER : "))
                             + dateText(next));
@@ -158,10 +163,10 @@ void TKvrRUNForm1::check()
     showNextRuns();
 }
 
-void TKvrRUNForm1::LanceCommande(const QString& dateText, const QString& entry)
+bool TKvrRUNForm1::LanceCommande(const QString& dateText, const QString& entry)
 {
     if (charAt(entry, schedule::pos::Activation) != u'A')
-        return;
+        return false;
     const QString commandLine = u'"' + CheminProg() + QStringLiteral("kelvaris.exe\" \"")
                                 + entry.mid(schedule::pos::Target - 1, kTargetLength) + u'"';
     if (ui->Memo1->document()->characterCount() > kMemoLimit)
@@ -173,12 +178,13 @@ void TKvrRUNForm1::LanceCommande(const QString& dateText, const QString& entry)
     if (btstrun) {
         log(dateText + u' ' + commandLine + QStringLiteral(" Ok"));
         ui->Label1->setText(QStringLiteral("Pas de lancement simple affichage : "));
-        return;
+        return false;
     }
     if (launch(commandLine, showMode, wait) != 0)
         log(QStringLiteral("----------- ") + dateText + u' ' + commandLine + QStringLiteral(" WARNING ERROR!----------"));
     else
         log(dateText + u' ' + commandLine + QStringLiteral(" Ok"));
+    return wait;
 }
 
 void TKvrRUNForm1::FormKeyDown() { launch(productIni(), kShowNormal, false); }

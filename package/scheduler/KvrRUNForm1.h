@@ -42,8 +42,8 @@ public:
     void charge_oto_mat();
     // One tick of Timer1; every 15th checks the entries.
     void Timer1Timer();
-    // Starts one entry (or, in test mode, logs it).
-    void LanceCommande(const QString& dateText, const QString& entry);
+    // Starts one entry (or, in test mode, logs it); true when it waited for the started program.
+    bool LanceCommande(const QString& dateText, const QString& entry);
 
     // Alt+F11: opens the product INI in its associated program.
     void FormKeyDown();

@@ -130,12 +130,13 @@ bool available()
         const char* platform = std::getenv("QT_QPA_PLATFORM");
         if (!display || !*display || (platform && std::strcmp(platform, "offscreen") == 0))
             return false;
-        // Tried first with Xlib itself: FLTK ends the program when it cannot open the display.
-        ::Display* test = ::XOpenDisplay(nullptr);
-        if (!test)
+        // Opened with Xlib itself, as FLTK ends the program when it cannot open the display, and
+        // that connection handed to FLTK: closed and opened again, a server with no other client
+        // could reset in between and refuse the second.
+        ::Display* connection = ::XOpenDisplay(nullptr);
+        if (!connection)
             return false;
-        ::XCloseDisplay(test);
-        fl_open_display();
+        fl_open_display(connection);
         Fl::scheme("gtk+");
         opened = true;
         return true;

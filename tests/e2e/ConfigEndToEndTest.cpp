@@ -4,6 +4,7 @@
 
 #include "package/settings/Admini.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -114,10 +115,10 @@ TEST(ConfigEndToEnd, AQueryMadeInTheWindowRunsFromTheMainProgramAndFromItsShortc
     gio.setStandardOutputFile(QProcess::nullDevice());
     gio.setStandardErrorFile(QProcess::nullDevice());
     gio.start(QStringLiteral("gio"), {QStringLiteral("launch"), shortcut});
-    ASSERT_TRUE(gio.waitForFinished(20000));
+    ASSERT_TRUE(gio.waitForFinished(kvr::test::patient(20000)));
     ASSERT_EQ(gio.exitCode(), 0);
     // The run has ended once its closing line is in the log a second time.
-    const QDeadlineTimer deadline(60000);
+    const QDeadlineTimer deadline(kvr::test::patient(60000));
     while (m.log().count(QStringLiteral("CLose KELVARIS")) < 2 && !deadline.hasExpired())
         QThread::msleep(50);
     ASSERT_TRUE(QFile::exists(archive)) << m.log().toStdString();

@@ -12,6 +12,7 @@
 #include "tests/support/FormTest.h"
 #include "tests/support/SetupRun.h"
 #include "platform/gui/Dialogs.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +221,7 @@ TEST_F(CutRestoreEndToEnd, TheFloppiesRestoreThroughSetupRunFromTheFirstDisk)
     bool finalNameWhileWaiting = false;
     QElapsedTimer clock;
     clock.start();
-    while (!setup.waitForFinished(2) && clock.elapsed() < 120000) {
+    while (!setup.waitForFinished(2) && clock.elapsed() < kvr::test::patient(120000)) {
         // setup asks for the next disk once it has read and closed the volume in the drive.
         const int next = inDrive + 1;
         if (next <= 3 && kvr::test::asksForDisk(machine.root(), next)) {

@@ -6,6 +6,7 @@
 #include "package/FonctionsUtiles.h"
 #include "platform/gui/WindowCaptions.h"
 #include "tests/platform/ProgramFolder.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ protected:
     // Collects kvr_run's log until a line matches, or the time is over.
     bool waitForLine(const QString& wanted, int ms = 60000)
     {
-        QDeadlineTimer deadline(ms);
+        QDeadlineTimer deadline(patient(ms));
         while (!logLines().contains(wanted)) {
             if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
                 return false;
@@ -92,7 +93,7 @@ protected:
     {
         if (!platform::WindowCaptions::closeWindow(QStringLiteral("KVR_RUN")))
             return -100;
-        if (!process.waitForFinished(20000))
+        if (!process.waitForFinished(patient(20000)))
             return -101;
         errors += QString::fromLocal8Bit(process.readAllStandardError());
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -102;
@@ -155,7 +156,7 @@ TEST_F(Scheduler, StartsTwoQueriesAndAQueryFileAtTheirTimesOnce)
                                        okLine("12:32:00", kDailyFile)}));
     EXPECT_EQ(closeByCaption(), 0);
 
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(patient(20000));
     while (endedCount() < 3 && !deadline.hasExpired())
         QThread::msleep(50);
     const QList<Started> all = started();
@@ -184,7 +185,7 @@ TEST_F(Scheduler, EndsAtOnceWithoutAutomation)
     for (const QString& general : {QStringLiteral("automate=0\r\n"), QString()}) {
         start(QStringLiteral("[general]\r\n") + general + QStringLiteral("[RunService]\r\n")
               + QStringLiteral("1=A T J= LMMJVSD P 12:29             RN 1\r\n"));
-        ASSERT_TRUE(process.waitForFinished(20000));
+        ASSERT_TRUE(process.waitForFinished(patient(20000)));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 0);
         EXPECT_FALSE(platform::WindowCaptions::windowExists(QStringLiteral("KVR_RUN")));
@@ -216,7 +217,7 @@ TEST_F(Scheduler, BadEntriesAreSkippedAndSaidSoWhileTheOthersRun)
         << errors.toStdString();
     EXPECT_EQ(log.size(), 7) << errors.toStdString();  // six skipped, one started
 
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(patient(20000));
     while (endedCount() < 1 && !deadline.hasExpired())
         QThread::msleep(50);
     ASSERT_EQ(started().size(), 1);
@@ -262,22 +263,23 @@ TEST_F(Scheduler, ARepeatEntryKeepsToItsSlotsFromItsFromTimeOnTheDayItStarts)
 
 TEST_F(Scheduler, RunsMissedWhileSuspendedStartOnceThenTheNextSlotAfterNow)
 {
-    // Every minute, on a clock running ten minutes a second; the scheduler is then stopped for
-    // three seconds (half an hour of its clock), as a suspended machine would be.
-    start(testModeIni("A T J= LMMJVSD R 00:00 23:59 00:01 NN 1"), 0, QStringLiteral("2024-03-04T10:00:30,600"));
-    ASSERT_TRUE(waitForLine(okLine("10:03:00", QStringLiteral("1")))) << errors.toStdString();
+    // Every five minutes, on a clock running ten minutes a second; the scheduler is then stopped
+    // for three seconds (half an hour of its clock), as a suspended machine would be. The stop
+    // comes half a slot (half a second) before the next run falls due, however late this test
+    // gets to send it on a loaded machine.
+    start(testModeIni("A T J= LMMJVSD R 00:00 23:59 00:05 NN 1"), 0, QStringLiteral("2024-03-04T10:00:30,600"));
+    ASSERT_TRUE(waitForLine(okLine("10:10:00", QStringLiteral("1")))) << errors.toStdString();
     ASSERT_EQ(::kill(pid_t(process.processId()), SIGSTOP), 0);
     runFor(300);  // what it logged before it stopped
     const QStringList before = loggedSlots(logLines());
-    QThread::msleep(2700);
+    QThread::msleep(2700);  // the length of the suspend itself, not a wait for anything
     ASSERT_EQ(::kill(pid_t(process.processId()), SIGCONT), 0);
-    runFor(200);
     const QTime stopped = QTime::fromString(before.last(), QStringLiteral("HH:mm"));
     const auto farEnough = [&] {
         const QStringList now = loggedSlots(logLines());
-        return !now.isEmpty() && QTime::fromString(now.last(), QStringLiteral("HH:mm")) >= stopped.addSecs(25 * 60);
+        return !now.isEmpty() && QTime::fromString(now.last(), QStringLiteral("HH:mm")) >= stopped.addSecs(30 * 60);
     };
-    for (QDeadlineTimer deadline(20000); !farEnough() && !deadline.hasExpired();)
+    for (QDeadlineTimer deadline(patient(60000)); !farEnough() && !deadline.hasExpired();)
         runFor(100);
     ASSERT_TRUE(farEnough()) << errors.toStdString();
     EXPECT_EQ(closeByCaption(), 0);
@@ -285,17 +287,17 @@ TEST_F(Scheduler, RunsMissedWhileSuspendedStartOnceThenTheNextSlotAfterNow)
     // After the stop: one of the missed runs once, then only slots after the clock resumed.
     const QStringList after = loggedSlots(logLines()).mid(before.size());
     ASSERT_GE(after.size(), 2) << errors.toStdString();
-    EXPECT_LT(QTime::fromString(after.first(), QStringLiteral("HH:mm")), stopped.addSecs(5 * 60)) << errors.toStdString();
+    EXPECT_EQ(QTime::fromString(after.first(), QStringLiteral("HH:mm")), stopped.addSecs(5 * 60)) << errors.toStdString();
     int missed = 0;
     for (const QString& slot : after)
-        missed += QTime::fromString(slot, QStringLiteral("HH:mm")) < stopped.addSecs(20 * 60);
+        missed += QTime::fromString(slot, QStringLiteral("HH:mm")) < stopped.addSecs(30 * 60);
     EXPECT_EQ(missed, 1) << errors.toStdString();
 }
 
 TEST_F(Scheduler, ASecondSchedulerTakesOverFromTheFirst)
 {
     start(kTwoQueriesAndAFile, 0, QStringLiteral("2024-03-04T12:00:00,1"));
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(patient(20000));
     while (!platform::WindowCaptions::windowExists(QStringLiteral("KVR_RUN")) && !deadline.hasExpired())
         QThread::msleep(50);
     ASSERT_TRUE(platform::WindowCaptions::windowExists(QStringLiteral("KVR_RUN")));
@@ -304,12 +306,12 @@ TEST_F(Scheduler, ASecondSchedulerTakesOverFromTheFirst)
     QProcessEnvironment extra;
     extra.insert(QStringLiteral("KVR_CLOCK"), QStringLiteral("2024-03-04T12:00:00,1"));
     ASSERT_TRUE(machine.startProgram(second, QStringLiteral("kvr_run"), {}, extra));
-    EXPECT_TRUE(process.waitForFinished(20000));
+    EXPECT_TRUE(process.waitForFinished(patient(20000)));
     EXPECT_EQ(process.exitCode(), 0);
     // The second publishes its caption once its window is made, which is after it asked the first
     // to close: the first may be gone before the second is found.
     QList<platform::WindowRef> running;
-    const QDeadlineTimer published(20000);
+    const QDeadlineTimer published(patient(20000));
     do {
         running = platform::WindowCaptions::findWindows(QStringLiteral("KVR_RUN"));
     } while (running.isEmpty() && second.state() == QProcess::Running && !published.hasExpired()
@@ -317,7 +319,7 @@ TEST_F(Scheduler, ASecondSchedulerTakesOverFromTheFirst)
     ASSERT_EQ(running.size(), 1);
     EXPECT_EQ(running.first().pid, second.processId());
     platform::WindowCaptions::requestClose(running.first());
-    EXPECT_TRUE(second.waitForFinished(20000));
+    EXPECT_TRUE(second.waitForFinished(patient(20000)));
 }
 
 TEST_F(Scheduler, AutostartEntryOfTheRunValueIsValidAndStartsKvrRun)
@@ -353,7 +355,7 @@ TEST_F(Scheduler, AutostartEntryOfTheRunValueIsValidAndStartsKvrRun)
     process.setProcessEnvironment(env);
     const QString program = command.takeFirst();
     process.start(program, command);
-    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(process.waitForStarted(kvr::test::patient(10000)));
     ASSERT_TRUE(waitForLine(okLine("12:30:00", QStringLiteral("1")))) << errors.toStdString();
     EXPECT_EQ(closeByCaption(), 0);
 }

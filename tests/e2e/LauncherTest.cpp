@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/gui/Dialogs.h"
 #include "tests/support/ChildReport.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ protected:
     // Waits for kelvaris to end; its exit status (-1 when it did not end).
     int kelvarisStatus()
     {
-        if (!kelvaris.waitForFinished(30000))
+        if (!kelvaris.waitForFinished(kvr::test::patient(30000)))
             return -1;
         return kelvaris.exitStatus() == QProcess::NormalExit ? kelvaris.exitCode() : -1;
     }
@@ -93,6 +94,8 @@ TEST_F(Launcher, KeysAndTheAutomationBoxStartTheOutsidePrograms)
     EXPECT_EQ(started.at(2).program, QStringLiteral("kvr_run"));
 
     ASSERT_TRUE(display.press(window, {QStringLiteral("F9")}));
+    // The program takes the key in its own time.
+    kvr::test::waitUntil([&] { return display.windowSize(window) == QSize(400, 217); }, 30000);
     EXPECT_EQ(display.windowSize(window), QSize(400, 217));
     ASSERT_TRUE(display.press(window, {QStringLiteral("Escape")}));
     EXPECT_EQ(kelvarisStatus(), 0) << kelvarisErrors().toStdString();
@@ -122,7 +125,7 @@ TEST_F(Launcher, AfterAQueryFileRunTheQueriesKeyStartsTheQueryFileManagerWithIt)
     EXPECT_EQ(started.first().program, QStringLiteral("kvr_pro"));
     EXPECT_EQ(started.first().arguments, QStringList{QStringLiteral("C:\\Kvr\\Daily job.kvr")});
     ASSERT_TRUE(display.press(window, {QStringLiteral("Escape")}));
-    EXPECT_EQ(kelvarisStatus(), 0) << kelvarisErrors().toStdString();
+    EXPECT_EQ(kelvarisStatus(), 0) << kelvarisErrors().toStdString() << machine.log().toStdString();
 }
 
 TEST_F(Launcher, TheAdministratorsPasswordAndCutRestoreRefusalHoldInTheLauncherAndTheSettingsProgram)

@@ -2,6 +2,7 @@
 
 #include "platform/IniFile.h"
 #include "platform/gui/WindowCaptions.h"
+#include "tests/support/Patience.h"
 
 #include <QDate>
 #include <QDir>
@@ -13,10 +14,11 @@ namespace kvr::test {
 
 namespace {
 
-// Waits up to waitMs for the program to end; one still running then, or not meant to end, is killed.
+// Waits up to waitMs (scaled) for the program to end; one still running then, or not meant to
+// end, is killed. A program not meant to end is given exactly waitMs to show it does not.
 void settle(QProcess& p, RunResult& r, int waitMs, bool expectEnd)
 {
-    r.ended = p.waitForFinished(waitMs);
+    r.ended = p.waitForFinished(expectEnd ? patient(waitMs) : waitMs);
     if (!r.ended || !expectEnd) {
         p.kill();
         p.waitForFinished(5000);
@@ -125,7 +127,7 @@ bool ProgramMachine::startProgram(QProcess& p, const QString& program, const QSt
 {
     prepare(p, extra);
     p.start(programFolder() + u'/' + program, arguments);
-    return p.waitForStarted(10000);
+    return p.waitForStarted(patient(30000));
 }
 
 bool ProgramMachine::startProgramWithBytes(QProcess& p, const QString& program, const QList<QByteArray>& arguments,
@@ -141,7 +143,7 @@ bool ProgramMachine::startProgramWithBytes(QProcess& p, const QString& program, 
     }
     prepare(p, extra);
     p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, programFolder() + u'/' + program});
-    return p.waitForStarted(10000);
+    return p.waitForStarted(patient(30000));
 }
 
 RunResult ProgramMachine::run(const QStringList& arguments, const QString& answers, int waitMs, bool expectEnd)
@@ -184,7 +186,7 @@ RunResult ProgramMachine::runThenClose(const QStringList& arguments, const QStri
             window = w;
     if (window)
         platform::WindowCaptions::requestClose(*window);
-    settle(p, r, 20000, true);
+    settle(p, r, 60000, true);
     return r;
 }
 
@@ -212,8 +214,13 @@ int ProgramMachine::tool(const QString& program, const QStringList& arguments, Q
 {
     QProcess p;
     p.start(program, arguments);
-    if (!p.waitForFinished(60000))
+    if (!p.waitForFinished(patient(120000))) {
+        p.kill();
+        p.waitForFinished(5000);
+        if (output)
+            *output = waitedInVain(program + QStringLiteral(" to end"), 120000);
         return -1;
+    }
     if (output)
         *output = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;

@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ QString xdgMime(const QStringList& arguments)
     env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral("xdg-mime"), arguments);
-    p.waitForFinished(30000);
+    p.waitForFinished(kvr::test::patient(30000));
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
 
@@ -114,7 +115,7 @@ TEST(QueryFileManagerEndToEnd, AQueryFileMadeInTheWindowRunsIsScheduledAndHasIts
     ASSERT_TRUE(m.startProgram(scheduler, QStringLiteral("kvr_run"), {}, extra));
     const QString due = QStringLiteral("03/04/24 12:32:00 \"C:\\Kelvaris\\kelvaris.exe\" \"") + kKvrFile + QStringLiteral("\" Ok");
     QString log;
-    const QDeadlineTimer deadline(60000);
+    const QDeadlineTimer deadline(kvr::test::patient(60000));
     while (!log.contains(due) && !deadline.hasExpired() && scheduler.state() != QProcess::NotRunning) {
         scheduler.waitForReadyRead(100);
         log += QString::fromLocal8Bit(scheduler.readAllStandardError());

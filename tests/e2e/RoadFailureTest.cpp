@@ -6,6 +6,7 @@
 #include "tests/e2e/ProgramMachine.h"
 #include "tests/e2e/RoadQuery.h"
 #include "tests/support/DeepPath.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -426,7 +427,7 @@ TEST(RoadFailure, AProgramFolderOutsideTheDriveTableIsReachable)
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(outside);
     p.start(outside + QStringLiteral("/kelvaris"), {QStringLiteral("1")});
-    ASSERT_TRUE(p.waitForFinished(60000)) << "the run must end";
+    ASSERT_TRUE(p.waitForFinished(kvr::test::patient(60000))) << "the run must end";
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_TRUE(QFileInfo::exists(m.driveFolder(u'C') + QStringLiteral("/OUT/") + todayPrefix() + QStringLiteral("Docs.zip")));
     EXPECT_TRUE(readFile(outside + QStringLiteral("/KVRLogrun.txt")).contains("-DATA saving finished : Ok"));
@@ -652,7 +653,7 @@ TEST(RoadFailure, AFileInUseIsNamedInTheLog)
     QProcess holder;
     // It shows the file's first lines once it holds it open.
     holder.start(QStringLiteral("tail"), {QStringLiteral("-f"), m.driveFolder(u'C') + QStringLiteral("/Data/Docs/b.txt")});
-    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    ASSERT_TRUE(holder.waitForReadyRead(kvr::test::patient(10000)));
     const auto stop = qScopeGuard([&] {
         holder.kill();
         holder.waitForFinished();

@@ -1,6 +1,7 @@
 // The scripts a newcomer runs first: scripts/run-example.sh builds the programs its run needs and
 // only those, the build's progress and errors reach the terminal, and its throw-away machine goes
 // when the run is over unless asked to stay.
+#include "tests/support/Patience.h"
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -48,7 +49,7 @@ TEST(Scripts, RunExampleShowsTheBuildsProgressAndItsErrors)
 
     QProcess run;
     run.start(QStringLiteral("bash"), {root.filePath(QStringLiteral("scripts/run-example.sh"))});
-    ASSERT_TRUE(run.waitForFinished(300000));
+    ASSERT_TRUE(run.waitForFinished(kvr::test::patient(300000)));
     const QString out = QString::fromUtf8(run.readAllStandardOutput());
     const QString err = QString::fromUtf8(run.readAllStandardError());
     EXPECT_NE(run.exitCode(), 0);

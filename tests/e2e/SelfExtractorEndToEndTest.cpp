@@ -6,6 +6,7 @@
 #include "tests/support/AwkwardTree.h"
 #include "tests/support/FileBytes.h"
 #include "zip/core/StubSettings.h"
+#include "tests/support/Patience.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -105,7 +106,7 @@ QStringList recorded(const QString& record)
 {
     QElapsedTimer t;
     t.start();
-    while (!QFileInfo::exists(record) && t.elapsed() < 20000)
+    while (!QFileInfo::exists(record) && t.elapsed() < kvr::test::patient(20000))
         QThread::msleep(20);
     return QString::fromUtf8(kvr::test::readAll(record)).split(u'\n', Qt::SkipEmptyParts);
 }

@@ -8,6 +8,7 @@
 
 #include "platform/gui/Application.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -282,7 +283,7 @@ TEST(SettingsFiles, TwoRunsAtOnceBothKeepTheirLogLines)
     ASSERT_TRUE(m.startProgram(first, QStringLiteral("kelvaris"), {QStringLiteral("1")}, noAnswers));
     ASSERT_TRUE(m.startProgram(second, QStringLiteral("kelvaris"), {QStringLiteral("2")}, noAnswers));
     for (QProcess* p : {&first, &second}) {
-        ASSERT_TRUE(p->waitForFinished(60000));
+        ASSERT_TRUE(p->waitForFinished(kvr::test::patient(60000)));
         EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
     }
     const QStringList log = m.logLines();

@@ -4,6 +4,7 @@
 #include "tests/e2e/ProgramMachine.h"
 #include "tests/e2e/RoadQuery.h"
 #include "tests/e2e/VirtualDisplay.h"
+#include "tests/support/Patience.h"
 
 #include "platform/Drives.h"
 
@@ -18,7 +19,6 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <unistd.h>
 
@@ -29,7 +29,10 @@
 using kvr::test::ProgramMachine;
 using kvr::test::RunResult;
 using kvr::test::VirtualDisplay;
+using kvr::test::patient;
 using kvr::test::todayPrefix;
+using kvr::test::waitedInVain;
+using kvr::test::waitUntil;
 using namespace kvr::test::road;
 
 namespace {
@@ -93,7 +96,7 @@ RunResult runWithoutQt(const QString& folder, const QString& program, const QStr
                                                    folder, program}
                                            + arguments);
     RunResult r;
-    r.ended = p.waitForFinished(120000);
+    r.ended = p.waitForFinished(patient(120000));
     if (!r.ended)
         p.kill();
     p.waitForFinished(5000);
@@ -130,28 +133,38 @@ bool showsMoreThanTheBackground(const QImage& image)
 // mapped a moment before its contents are painted); false when the screen stays empty.
 bool saveScreen(const VirtualDisplay& display, const QString& name)
 {
-    QImage image = display.screen();
-    for (int tries = 0; tries < 200 && !showsMoreThanTheBackground(image); ++tries) {
-        QThread::msleep(50);
-        image = display.screen();
-    }
+    QImage image;
+    waitUntil(
+        [&] {
+            image = display.screen();
+            return showsMoreThanTheBackground(image);
+        },
+        60000);
     QDir().mkpath(QStringLiteral(KVR_SCREENSHOT_DIR));
     return !image.isNull() && image.save(QStringLiteral(KVR_SCREENSHOT_DIR) + u'/' + name) && showsMoreThanTheBackground(image);
+}
+
+// What a test that waited in vain for a window of a program says: the display's windows, and
+// what the program wrote on its standard error.
+std::string noWindow(const VirtualDisplay& display, const QString& titlePattern, QProcess& program)
+{
+    const QString seen = display.shownWindows() + QStringLiteral("; the program ")
+                         + (program.state() == QProcess::NotRunning ? QStringLiteral("ended") : QStringLiteral("runs"))
+                         + QStringLiteral(", its errors: ") + QString::fromLocal8Bit(program.readAllStandardError());
+    return waitedInVain(QStringLiteral("a window titled ") + titlePattern, 120000, seen).toStdString();
 }
 
 // A scripted run that holds each answer with wait:<flags>/shot<n>: for each of the screenshots,
 // waits for the next window of that title, saves it, and lets its answer go.
 void shootEachWindow(const VirtualDisplay& display, const QString& titlePattern, const QString& flags,
-                     const QStringList& screenshots)
+                     const QStringList& screenshots, QProcess& program)
 {
     QString shown;
     for (qsizetype i = 0; i < screenshots.size(); ++i) {
         SCOPED_TRACE(screenshots.at(i).toStdString());
         // Each question is a window of its own, shown until its answer is let go.
-        QString window;
-        for (int tries = 0; tries < 300 && (window.isEmpty() || window == shown); ++tries)
-            window = display.waitForWindow(0, titlePattern, 30000);
-        ASSERT_NE(window, shown);
+        const QString window = display.waitForWindow(0, titlePattern, 120000, shown);
+        ASSERT_FALSE(window.isEmpty()) << noWindow(display, titlePattern, program);
         shown = window;
         EXPECT_TRUE(saveScreen(display, screenshots.at(i)));
         QFile(flags + QStringLiteral("/shot%1").arg(i + 1)).open(QIODevice::WriteOnly);
@@ -304,7 +317,7 @@ protected:
     // setup ended well, the archive restored whole.
     void expectRestored()
     {
-        ASSERT_TRUE(setup.waitForFinished(60000));
+        ASSERT_TRUE(setup.waitForFinished(patient(60000)));
         EXPECT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
         EXPECT_EQ(readAll(m.driveFolder(u'C') + QStringLiteral("/Restored/") + zip),
                   readAll(m.driveFolder(u'C') + QStringLiteral("/Vols/") + zip));
@@ -325,7 +338,8 @@ TEST_F(SetupOnADisplay, SetupShowsItsQuestionsAsWindows)
     const QString flags = m.root();
     ASSERT_NO_FATAL_FAILURE(startSetup(QStringLiteral("wait:%1/shot1,yes,wait:%1/shot2,ok,wait:%1/shot3,ok").arg(flags)));
     shootEachWindow(display, QStringLiteral("^SETUP"), flags,
-                    {QStringLiteral("setup_restore_question.png"), QStringLiteral("setup_next_disk.png"), QStringLiteral("setup_end.png")});
+                    {QStringLiteral("setup_restore_question.png"), QStringLiteral("setup_next_disk.png"), QStringLiteral("setup_end.png")},
+                    setup);
     expectRestored();
 }
 
@@ -339,13 +353,8 @@ TEST_F(SetupOnADisplay, EscOrTheCloseButtonDoNotAnswerSetupsRestoreQuestion)
     for (int question = 0; question < 3; ++question) {
         SCOPED_TRACE(question);
         // The next question's window, once the one answered has gone.
-        QString window = display.waitForWindow(setup.processId(), QStringLiteral("^SETUP"), 30000);
-        for (int tries = 0; tries < 300 && !window.isEmpty() && window == shown; ++tries) {
-            QThread::msleep(20);
-            window = display.waitForWindow(setup.processId(), QStringLiteral("^SETUP"), 30000);
-        }
-        ASSERT_FALSE(window.isEmpty()) << setup.readAllStandardError().toStdString();
-        ASSERT_NE(window, shown) << setup.readAllStandardError().toStdString();
+        const QString window = display.waitForWindow(setup.processId(), QStringLiteral("^SETUP"), 120000, shown);
+        ASSERT_FALSE(window.isEmpty()) << noWindow(display, QStringLiteral("^SETUP"), setup);
         shown = window;
         if (question == 0) {
             ASSERT_TRUE(display.press(window, {QStringLiteral("Escape")}));
@@ -437,12 +446,14 @@ TEST(StandalonePrograms, TheSelfExtractorShowsItsWindowsAndExtractsTheFilesLeftT
     stub.start(exe, {});
     ASSERT_TRUE(stub.waitForStarted());
     // The window carries the icon the program was made with (the program folder's default.ico).
-    const QString first = display.waitForWindow(0, QStringLiteral("^KELVARIS : archives restoration"));
-    ASSERT_FALSE(first.isEmpty());
+    const QString title = QStringLiteral("^KELVARIS : archives restoration");
+    const QString first = display.waitForWindow(0, title);
+    ASSERT_FALSE(first.isEmpty()) << noWindow(display, title, stub);
     EXPECT_EQ(windowIconSize(display, first), QSize(32, 32));
-    shootEachWindow(display, QStringLiteral("^KELVARIS : archives restoration"), flags,
-                    {QStringLiteral("sfx_file_choice.png"), QStringLiteral("sfx_overwrite_question.png"), QStringLiteral("sfx_end.png")});
-    ASSERT_TRUE(stub.waitForFinished(60000));
+    shootEachWindow(display, title, flags,
+                    {QStringLiteral("sfx_file_choice.png"), QStringLiteral("sfx_overwrite_question.png"), QStringLiteral("sfx_end.png")},
+                    stub);
+    ASSERT_TRUE(stub.waitForFinished(patient(60000)));
     EXPECT_EQ(stub.exitCode(), 0) << stub.readAllStandardError().toStdString();
     const QString mine = m.driveFolder(u'C') + QStringLiteral("/Mine/Data/Docs");
     EXPECT_EQ(QDir(mine).entryList(QDir::Files), QStringList{QStringLiteral("c.txt")});
@@ -495,7 +506,7 @@ TEST(StandalonePrograms, TheMainProgramAndSetupFindTheSameFolderInAnotherCase)
         setup.setProcessEnvironment(env);
         setup.setWorkingDirectory(set);
         setup.start(set + QStringLiteral("/SETUP.EXE"), {QStringLiteral("C:\\") + written + u'\\'});
-        ASSERT_TRUE(setup.waitForFinished(60000));
+        ASSERT_TRUE(setup.waitForFinished(patient(60000)));
         EXPECT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
 
         EXPECT_EQ(readAll(folder + u'/' + zip), archive);

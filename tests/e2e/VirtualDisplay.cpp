@@ -1,11 +1,12 @@
 #include "tests/e2e/VirtualDisplay.h"
 
-#include <QElapsedTimer>
+#include "tests/support/Patience.h"
+
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QtEndian>
 #include <QStandardPaths>
-#include <QThread>
 
 namespace kvr::test {
 
@@ -16,19 +17,22 @@ VirtualDisplay::VirtualDisplay()
         m_problem = QStringLiteral("Xvfb and xdotool are needed (scripts/bootstrap.sh installs them)");
         return;
     }
-    // The server picks a free display number and writes it on its standard output.
+    // The server picks a free display number and writes it on its standard output. It must not
+    // reset when its last client goes (after each of xdotool's searches, say): a program that
+    // connects while it resets is refused ("Can't open display") and shows no window at all.
     m_server.setProcessChannelMode(QProcess::SeparateChannels);
-    m_server.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                            QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+    m_server.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
+                            QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                             QStringLiteral("-fbdir"), m_frameBuffer.path()});
-    while (m_server.waitForReadyRead(10000) || m_server.bytesAvailable() > 0) {
-        if (m_server.canReadLine()) {
-            m_display = u':' + QString::fromLatin1(m_server.readLine()).trimmed();
-            break;
-        }
-    }
+    // It writes the number once it takes connections, which on a loaded machine takes a while.
+    const QDeadlineTimer deadline(patient(60000));
+    while (!m_server.canReadLine() && m_server.state() != QProcess::NotRunning && !deadline.hasExpired())
+        m_server.waitForReadyRead(100);
+    if (m_server.canReadLine())
+        m_display = u':' + QString::fromLatin1(m_server.readLine()).trimmed();
     if (m_display.size() < 2)
-        m_problem = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(m_server.readAllStandardError());
+        m_problem = QStringLiteral("Xvfb did not start (") + waitedInVain(QStringLiteral("its display number"), 60000)
+                    + QStringLiteral("): ") + QString::fromLocal8Bit(m_server.readAllStandardError());
 }
 
 VirtualDisplay::~VirtualDisplay()
@@ -57,7 +61,7 @@ int VirtualDisplay::xdotool(const QStringList& arguments, QString* output, int m
     env.insert(QStringLiteral("DISPLAY"), m_display);
     p.setProcessEnvironment(env);
     p.start(QStringLiteral("xdotool"), arguments);
-    if (!p.waitForFinished(ms)) {
+    if (!p.waitForFinished(patient(ms))) {
         p.kill();
         p.waitForFinished(5000);
         return -1;
@@ -67,42 +71,52 @@ int VirtualDisplay::xdotool(const QStringList& arguments, QString* output, int m
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-QString VirtualDisplay::waitForWindow(qint64 pid, const QString& titlePattern, int ms) const
+QString VirtualDisplay::waitForWindow(qint64 pid, const QString& titlePattern, int ms, const QString& shown) const
 {
-    // --sync waits until a window matches; the time limit ends a wait for nothing. A window that
-    // goes while xdotool walks the tree (a password box closing, say) makes it fail with an X
-    // error: it searches again then, within the same time.
-    QStringList arguments{QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible")};
+    // Searched again and again until one comes: xdotool's own --sync would keep returning the
+    // window before it while that one goes. A window that goes while xdotool walks the tree (a
+    // password box closing, say) makes a search fail with an X error; the next one sees past it.
+    QStringList arguments{QStringLiteral("search"), QStringLiteral("--onlyvisible")};
+    // --all: by default xdotool takes a window meeting any one condition, so that any window of
+    // the process would do whatever its title.
     if (pid > 0)
-        arguments << QStringLiteral("--pid") << QString::number(pid);
+        arguments << QStringLiteral("--all") << QStringLiteral("--pid") << QString::number(pid);
     arguments << QStringLiteral("--name") << titlePattern;
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        QString found;
-        const int left = ms - int(clock.elapsed());
-        if (left <= 0)
-            return {};
-        const int status = xdotool(arguments, &found, left);
-        if (status == 0)
-            return found.split(u'\n', Qt::SkipEmptyParts).value(0);
-        if (status < 0)
-            return {};  // the time ran out
-        QThread::msleep(50);
+    QString window;
+    waitUntil(
+        [&] {
+            QString found;
+            xdotool(arguments, &found, 20000);
+            for (const QString& id : found.split(u'\n', Qt::SkipEmptyParts))
+                if (id != shown) {
+                    window = id;
+                    return true;
+                }
+            return false;
+        },
+        ms);
+    return window;
+}
+
+QString VirtualDisplay::shownWindows() const
+{
+    QString ids;
+    xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral(".*")}, &ids);
+    QStringList shown;
+    for (const QString& id : ids.split(u'\n', Qt::SkipEmptyParts)) {
+        QString name;
+        xdotool({QStringLiteral("getwindowname"), id}, &name);
+        shown << QStringLiteral("%1 \"%2\"").arg(id, name.trimmed());
     }
+    return shown.isEmpty() ? QStringLiteral("no window") : shown.join(QStringLiteral(", "));
 }
 
 bool VirtualDisplay::press(const QString& window, const QStringList& keys) const
 {
-    // Focusing can fail while another window of the program goes (an X error): tried again for a
-    // few seconds.
-    QElapsedTimer clock;
-    clock.start();
-    while (xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, nullptr, 5000) != 0) {
-        if (clock.elapsed() > 10000)
-            return false;
-        QThread::msleep(50);
-    }
+    // Focusing can fail while another window of the program goes (an X error): tried again.
+    if (!waitUntil([&] { return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, nullptr, 20000) == 0; },
+                   60000))
+        return false;
     for (const QString& key : keys)
         if (xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key}) != 0)
             return false;

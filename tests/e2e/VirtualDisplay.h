@@ -26,8 +26,11 @@ public:
     QProcessEnvironment environment() const;
 
     // The visible window of the process whose title matches the pattern (a regular expression),
-    // waited for; empty when none came within the time. pid 0: of any process.
-    QString waitForWindow(qint64 pid, const QString& titlePattern, int ms = 30000) const;
+    // other than `shown` (the one before it, which may take a moment to go), waited for; empty
+    // when none came within the (scaled) time. pid 0: of any process.
+    QString waitForWindow(qint64 pid, const QString& titlePattern, int ms = 120000, const QString& shown = {}) const;
+    // The windows shown now with their titles, for a message saying what a wait saw instead.
+    QString shownWindows() const;
     // Gives the window the keyboard focus and presses the keys, one after the other (xdotool's
     // names: "ctrl+r", "alt+F10", "Escape").
     bool press(const QString& window, const QStringList& keys) const;
@@ -36,7 +39,7 @@ public:
     QImage screen() const;
 
 private:
-    int xdotool(const QStringList& arguments, QString* output = nullptr, int ms = 30000) const;
+    int xdotool(const QStringList& arguments, QString* output = nullptr, int ms = 60000) const;
 
     QTemporaryDir m_frameBuffer;
     QProcess m_server;

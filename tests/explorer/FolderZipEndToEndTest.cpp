@@ -4,6 +4,7 @@
 #include "tests/e2e/ProgramMachine.h"
 #include "tests/support/AwkwardTree.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ protected:
         RunResult r;
         if (!start(p, extra))
             return r;
-        r.ended = p.waitForFinished(120000);
+        r.ended = p.waitForFinished(kvr::test::patient(120000));
         if (!r.ended)
             p.kill();
         r.exitCode = p.exitCode();

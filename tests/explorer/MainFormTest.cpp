@@ -13,6 +13,7 @@
 
 #include "ui_ExplAboutBox.h"
 #include "ui_MainForm.h"
+#include "tests/support/Patience.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -81,7 +82,7 @@ protected:
     static void showForm(TMainForm& form)
     {
         form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kvr::test::patient(30000)));
     }
     // The archive's directory is read on a worker thread: the grid is complete once `listed` came.
     static void waitListed(TMainForm& form)
@@ -89,7 +90,7 @@ protected:
         if (!form.model()->filling())
             return;
         QSignalSpy listed(&form, &TMainForm::listed);
-        ASSERT_TRUE(listed.wait(120000));
+        ASSERT_TRUE(listed.wait(kvr::test::patient(120000)));
     }
     static void showListed(TMainForm& form)
     {
@@ -256,7 +257,7 @@ TEST_F(MainFormTest, LargeArchiveFillsWithoutBlockingTheWindow)
     // A click on the "Files" header while the rows arrive: descending once complete.
     QMetaObject::invokeMethod(&form, [&] { form.StringGrid1ClickSort(ColFiles); }, Qt::QueuedConnection);
     showForm(form);
-    ASSERT_TRUE(listed.wait(120000));
+    ASSERT_TRUE(listed.wait(kvr::test::patient(120000)));
     EXPECT_GT(turns, 10);
     EXPECT_EQ(form.sortModel()->rowCount(), kEntries + 1);
     EXPECT_EQ(form.sortModel()->index(0, ColFiles).data().toString(), QStringLiteral("file099999.txt"));
@@ -305,7 +306,7 @@ TEST_F(MainFormTest, WindowShowsAndRespondsWhileTheDirectoryIsRead)
     EXPECT_TRUE(form.reading());
     EXPECT_GE(turnsWhileReading, 5);
     release();
-    ASSERT_TRUE(listed.wait(120000));
+    ASSERT_TRUE(listed.wait(kvr::test::patient(120000)));
     EXPECT_TRUE(operationsWaited);
     EXPECT_FALSE(form.reading());
     EXPECT_TRUE(form.form()->Bttn3dExtr->isEnabled());
@@ -512,10 +513,10 @@ TEST_F(MainFormTest, RightClickOnTheGridOpensTheColumnMenu)
     QWidget* viewport = ui->StringGrid1->viewport();
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), viewport->mapToGlobal(QPoint(20, 20)));
     QApplication::sendEvent(viewport, &click);
-    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, kvr::test::patient(30000)));
     saveScreenshot(*menu, QStringLiteral("explorer_grid_menu.png"));
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(ui->MasquerDates1).center());
-    EXPECT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, kvr::test::patient(30000)));
     EXPECT_TRUE(ui->StringGrid1->isColumnHidden(ColDate));
     EXPECT_TRUE(platform::TIniFile(ini()).ReadBool(QStringLiteral("explo"), QStringLiteral("md"), false));
 }
@@ -635,7 +636,7 @@ TEST_F(MainFormTest, AboutBoxShowsTheVersion)
     EXPECT_EQ(about.windowTitle(), QStringLiteral("About"));
     EXPECT_FALSE(about.form()->ProgramIcon->pixmap().isNull());
     about.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about, kvr::test::patient(30000)));
     saveScreenshot(about, QStringLiteral("explorer_about.png"));
     QTest::mouseClick(about.form()->OKButton, Qt::LeftButton);
     EXPECT_EQ(about.result(), QDialog::Accepted);

@@ -9,6 +9,7 @@
 #include "tests/support/SetupRun.h"
 
 #include "platform/gui/Dialogs.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,7 @@ TEST_F(Span, AnArchiveIsSpreadOverThreeFloppiesAndSetupRestoresIt)
     const QString out = machine.driveFolder(u'C') + QStringLiteral("/Restored");
     QElapsedTimer clock;
     clock.start();
-    while (!setup.waitForFinished(2) && clock.elapsed() < 120000) {
+    while (!setup.waitForFinished(2) && clock.elapsed() < kvr::test::patient(120000)) {
         // setup asks for the next disk once it has read and closed the volume in the drive.
         if (inDrive < 3 && test::asksForDisk(machine.root(), inDrive + 1)) {
             ASSERT_TRUE(QDir().rename(floppy, disk(inDrive)));

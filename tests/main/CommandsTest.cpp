@@ -18,6 +18,7 @@
 #include "tests/support/ChildReport.h"
 #include "tests/support/FormTest.h"
 #include "tests/support/TextEditorDesktop.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ protected:
         form->arguments = QStringList{nativeProgramFile(QStringLiteral("kelvaris"))} + arguments;
         EXPECT_TRUE(form->StartUp());
         QApplication::setActiveWindow(form.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get(), kvr::test::patient(30000)));
         return *form;
     }
 
@@ -94,10 +95,10 @@ protected:
     {
         QMenu* menu = form->PopupMenu1;
         menu->popup(form->mapToGlobal(QPoint(40, 40)));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, kvr::test::patient(30000)));
         if (form->LOG->actions().contains(item)) {
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(form->LOG->menuAction()).center());
-            ASSERT_TRUE(QTest::qWaitFor([this] { return form->LOG->isVisible(); }));
+            ASSERT_TRUE(QTest::qWaitFor([this] { return form->LOG->isVisible(); }, kvr::test::patient(30000)));
             menu = form->LOG;
         }
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
@@ -151,7 +152,7 @@ TEST_F(Commands, QueriesOfAQueryFileStartTheQueryFileManagerWithIt)
     form->FormCreate();
     form->show();
     QApplication::setActiveWindow(form.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvr::test::patient(30000)));
     press(Qt::Key_R, Qt::ControlModifier);
     const QList<StartedProgram> programs = started(1);
     ASSERT_EQ(programs.size(), 1);
@@ -196,7 +197,7 @@ TEST_F(Commands, AutomationBoxWritesItsKeyClosesTheSchedulerAndStartsIt)
     const int scheduler = platform::WindowCaptions::registerCaption(QStringLiteral("KVR_RUN"), [&] { closed = true; });
     answer({QStringLiteral("ok")});
     QTest::mouseClick(w.CbAutomation, Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, kvr::test::patient(30000)));
     platform::WindowCaptions::unregisterCaption(scheduler);
     EXPECT_EQ(iniValue("general", "automate"), QStringLiteral("0"));
     const QList<StartedProgram> programs = started(2);
@@ -426,7 +427,7 @@ TEST_F(Commands, AboutBoxFromButtonAndMenuAndTheOptionsButtonOpensTheMenu)
     EXPECT_TRUE(Dialogs::pendingAnswers().isEmpty());
 
     QTest::mouseClick(w.Bttn3dPopMnu, Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.PopupMenu1));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.PopupMenu1, kvr::test::patient(30000)));
     saveScreenshot(*w.PopupMenu1, QStringLiteral("launcher_popup_menu.png"));
     w.PopupMenu1->hide();
 }
@@ -492,19 +493,19 @@ TEST_F(Commands, ButtonsSinkUnderThePointerAndTheFormatPanelLooksForTheZipDrive)
     for (THemisphereButton* button : {w.BtQuitter3D, w.Button3DNotice, w.Bttn3DForDsk, w.Bttn3dForZip, w.Button3DRequete}) {
         SCOPED_TRACE(button->objectName().toStdString());
         QTest::mouseMove(button);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return button->InnerBevel() == THemisphereButton::hbLowered; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return button->InnerBevel() == THemisphereButton::hbLowered; }, kvr::test::patient(30000)));
         away();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return button->InnerBevel() == THemisphereButton::hbNone; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return button->InnerBevel() == THemisphereButton::hbNone; }, kvr::test::patient(30000)));
     }
     QTest::mouseMove(w.Lb3dExplo);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.BvlExplo->frameShadow() == QFrame::Sunken; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.BvlExplo->frameShadow() == QFrame::Sunken; }, kvr::test::patient(30000)));
     away();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.BvlExplo->frameShadow() == QFrame::Raised; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.BvlExplo->frameShadow() == QFrame::Raised; }, kvr::test::patient(30000)));
 
     // A ZIP-100 disk drive found since the start gives its button a caption.
     w.Bttn3dForZip->setText(QString());
     QTest::mouseMove(w.PnFormat, QPoint(w.PnFormat->width() / 2, 2));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.Bttn3dForZip->text() == QStringLiteral("D:"); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.Bttn3dForZip->text() == QStringLiteral("D:"); }, kvr::test::patient(30000)));
 }
 
 // ---- the administrator's gates ----

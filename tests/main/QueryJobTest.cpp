@@ -8,6 +8,7 @@
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "zip/ZipMaster.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -210,7 +211,7 @@ TEST_F(JobRun, OneQueryZipsCopiesAndReportsThroughItsReport)
                                            QStringLiteral("Data\\Docs\\b.txt")}));
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-t"), kvr::platform::nativePath(final)});
-    ASSERT_TRUE(unzip.waitForFinished(30000));
+    ASSERT_TRUE(unzip.waitForFinished(kvr::test::patient(30000)));
     EXPECT_EQ(unzip.exitCode(), 0);
 
     EXPECT_EQ(report.queries, QList<JobKind>{JobKind::OneQuery});

@@ -13,6 +13,7 @@
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/media/UDisks2Media.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ protected:
     {
         QProcess unzip;
         unzip.start(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
-        unzip.waitForFinished(30000);
+        unzip.waitForFinished(kvr::test::patient(30000));
         return unzip.exitStatus() == QProcess::NormalExit ? unzip.exitCode() : -1;
     }
 
@@ -137,7 +138,7 @@ TEST_F(JobOnRealMedium, AStickMountedAgainUnderItsNewLabelKeepsItsLetter)
         ASSERT_TRUE(DiskService::call(disk->objectPath(), QStringLiteral("org.freedesktop.UDisks2.Filesystem.SetLabel"),
                                       {QStringLiteral("\"KVR-5-3\""), QStringLiteral("{}")}));
         ASSERT_TRUE(disk->unmount());
-        ASSERT_TRUE(disk->waitForService(QStringLiteral("KVR-5-3")));
+        ASSERT_TRUE(disk->waitForService(QStringLiteral("KVR-5-3"))) << disk->error().toStdString();
         ASSERT_TRUE(disk->mount());
     };
     runQuery(d);

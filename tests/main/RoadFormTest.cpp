@@ -14,6 +14,7 @@
 #include "platform/Drives.h"
 #include "platform/IniFile.h"
 #include "platform/gui/Dialogs.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -171,7 +172,7 @@ TEST_F(RoadForm, InUseFileMakesTheRunAWarning)
     const QString held = machine.driveFolder(u'C') + QStringLiteral("/Data/Docs/a.txt");
     QProcess holder;
     holder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; echo ready; exec sleep 30"), held});
-    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    ASSERT_TRUE(holder.waitForReadyRead(kvr::test::patient(10000)));
     TForm1& f = make({QStringLiteral("kelvaris"), QStringLiteral("1")});
     ASSERT_TRUE(f.StartUp());
     holder.kill();
@@ -369,7 +370,7 @@ TEST(RoadFormScaled, TheFinalInfosShowWholeAtTwiceTheScale)
     child.setWorkingDirectory(QCoreApplication::applicationDirPath());
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=RoadForm.TheFinalInfosShowWholeAfterARun")});
-    ASSERT_TRUE(child.waitForFinished(300000));
+    ASSERT_TRUE(child.waitForFinished(kvr::test::patient(300000)));
     const QString output = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
@@ -459,10 +460,10 @@ TEST_F(RoadForm, PermanentPasswordEncryptsWithoutAsking)
     const QString archive = machine.driveFolder(u'C') + QStringLiteral("/OUT/") + QFileInfo(kvr::platform::nativePath(f.queryJob->run.finalArchive)).fileName();
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("perm4nent"), QStringLiteral("-t"), archive});
-    ASSERT_TRUE(unzip.waitForFinished(30000));
+    ASSERT_TRUE(unzip.waitForFinished(kvr::test::patient(30000)));
     EXPECT_EQ(unzip.exitCode(), 0);
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("other"), QStringLiteral("-t"), archive});
-    ASSERT_TRUE(unzip.waitForFinished(30000));
+    ASSERT_TRUE(unzip.waitForFinished(kvr::test::patient(30000)));
     EXPECT_NE(unzip.exitCode(), 0);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Shell.h"
 #include "tests/support/TestMachine.h"
 #include "tests/support/TextEditorDesktop.h"
+#include "tests/support/Patience.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -191,7 +192,7 @@ TEST_P(QuitWhileWaiting, EndsTheProgramAtOnce)
     QProcess program;
     program.start(QStringLiteral(KVR_TEST_WAIT_AND_QUIT), {kChild + QStringLiteral(" --sleep=2000"), QString::fromUtf8(GetParam())});
     ASSERT_TRUE(program.waitForStarted());
-    ASSERT_TRUE(program.waitForFinished(10000));
+    ASSERT_TRUE(program.waitForFinished(kvr::test::patient(10000)));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_FALSE(program.readAllStandardOutput().contains("returned"));

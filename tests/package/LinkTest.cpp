@@ -8,6 +8,7 @@
 #include "tests/support/DesktopFiles.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TestMachine.h"
+#include "tests/support/Patience.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -81,9 +82,9 @@ protected:
         gio.setStandardOutputFile(QProcess::nullDevice());
         gio.setStandardErrorFile(QProcess::nullDevice());
         gio.start(QStringLiteral("gio"), {QStringLiteral("launch"), platform::shortcutFile(link)});
-        if (!gio.waitForFinished(20000) || gio.exitCode() != 0)
+        if (!gio.waitForFinished(kvr::test::patient(20000)) || gio.exitCode() != 0)
             return {QStringLiteral("gio failed")};
-        const QDeadlineTimer deadline(20000);
+        const QDeadlineTimer deadline(kvr::test::patient(20000));
         QString text;
         while (!deadline.hasExpired()) {
             text = QString::fromUtf8(test::readAll(report));
@@ -210,7 +211,7 @@ TEST_F(ShortcutSet, EveryEntryValidatesAndItsExecLineStartsTheMainProgramOnItsQu
     for (const QString& file : files) {
         QProcess validate;
         validate.start(QStringLiteral("desktop-file-validate"), {file});
-        ASSERT_TRUE(validate.waitForFinished(20000));
+        ASSERT_TRUE(validate.waitForFinished(kvr::test::patient(20000)));
         const QString output = QString::fromUtf8(validate.readAll());
         EXPECT_EQ(validate.exitCode(), 0) << file.toStdString() << output.toStdString();
         EXPECT_FALSE(output.contains(QStringLiteral("error"))) << output.toStdString();

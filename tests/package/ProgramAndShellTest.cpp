@@ -7,6 +7,7 @@
 #include "platform/Registry.h"
 #include "tests/support/DesktopFiles.h"
 #include "tests/support/TestMachine.h"
+#include "tests/support/Patience.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -137,7 +138,7 @@ TEST_F(ProgramMachine, IsPrevInstanceFindsAnotherProcessWithTheSameTitle)
 
     QProcess other;
     other.start(QStringLiteral(KVR_GUI_HELPER), {QStringLiteral("title"), title});
-    ASSERT_TRUE(other.waitForReadyRead(10000));
+    ASSERT_TRUE(other.waitForReadyRead(kvr::test::patient(10000)));
     ASSERT_TRUE(other.readLine().startsWith("ready"));
     const auto found = IsPrevInstance();
     ASSERT_TRUE(found.has_value());
@@ -146,7 +147,7 @@ TEST_F(ProgramMachine, IsPrevInstanceFindsAnotherProcessWithTheSameTitle)
     EXPECT_EQ(platform::Application::instance()->title(), title);
 
     platform::WindowCaptions::requestClose(*found);
-    EXPECT_TRUE(other.waitForFinished(10000));
+    EXPECT_TRUE(other.waitForFinished(kvr::test::patient(10000)));
     EXPECT_FALSE(IsPrevInstance().has_value());
 }
 

@@ -1,4 +1,5 @@
 #include "package/TestTouche.h"
+#include "tests/support/Patience.h"
 
 #include <QKeyEvent>
 #include <QTest>
@@ -47,7 +48,7 @@ TEST(ModifierKeySides, LeftAndRightShiftAreToldApart)
 {
     QWidget widget;
     widget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget, kvr::test::patient(30000)));
     QWindow* window = widget.windowHandle();
     QTest::keyPress(window, Qt::Key_Shift, Qt::ShiftModifier);
     // The left Shift key as X11 reports it: key code 50, key symbol Shift_L.

@@ -1,6 +1,7 @@
 // The one event pump and the questions of a process without a dialog service.
 #include "platform/EventPump.h"
 #include "platform/Questions.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ TEST_F(EventPumpTest, PumpHandlesPendingEventsButNotOnEveryCall)
     pumpEvents();
     QElapsedTimer waited;
     waited.start();
-    while (handled < 2 && waited.elapsed() < 2000)
+    while (handled < 2 && waited.elapsed() < kvr::test::patient(2000))
         pumpEvents();
     EXPECT_EQ(handled, 2);
     EXPECT_FALSE(runEnded());

@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/Patience.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestMachine.h"
 
@@ -160,7 +161,7 @@ TEST(IniFile, AKilledWriterLeavesAWholeFile)
         QProcess child;
         child.start(QStringLiteral(KVR_INI_WRITER), {path});
         ASSERT_TRUE(child.waitForStarted());
-        ASSERT_TRUE(child.waitForReadyRead(5000));  // it has started writing
+        ASSERT_TRUE(child.waitForReadyRead(kvr::test::patient(60000)));  // it has started writing
         QThread::msleep(20 + round * 7);
         child.kill();
         child.waitForFinished();

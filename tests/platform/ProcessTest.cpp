@@ -4,6 +4,7 @@
 #include "platform/Drives.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ QString quoted(const QString& path) { return u'"' + path + u'"'; }
 // Waits (up to ten seconds) until a detached child has written its report.
 QStringList reportWhenDone(const ProgramFolder& bin)
 {
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(kvr::test::patient(10000));
     while (!bin.report().contains(QStringLiteral("end")) && !deadline.hasExpired())
         QThread::msleep(20);
     return bin.report();

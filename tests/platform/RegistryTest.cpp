@@ -6,6 +6,7 @@
 
 #include "platform/Registry.h"
 #include "platform/Shell.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -188,9 +189,9 @@ TEST_F(RegistryTest, RunOnceIsAnAutostartEntryThatRemovesItselfBeforeItRuns)
         ASSERT_GE(exec.size(), 2);
         logon.start(exec.takeFirst(), exec);
     }
-    ASSERT_TRUE(logon.waitForFinished(20000));
+    ASSERT_TRUE(logon.waitForFinished(kvr::test::patient(20000)));
     EXPECT_EQ(logon.exitCode(), 0) << logon.readAllStandardError().toStdString();
-    for (QDeadlineTimer ran(20000); readText(report).count(u'\n') < 2 && !ran.hasExpired();)
+    for (QDeadlineTimer ran(kvr::test::patient(20000)); readText(report).count(u'\n') < 2 && !ran.hasExpired();)
         QThread::msleep(20);
     EXPECT_EQ(readText(report), QStringLiteral("gone\n") + odd + u'\n');
     EXPECT_FALSE(QFileInfo::exists(entry));
@@ -346,7 +347,7 @@ TEST_F(RegistryTest, ExeVerbsWithoutTheMimeDatabaseGetATypeOfTheirOwn)
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=RegistryTest.ExeVerbsWithoutTheMimeDatabaseGetATypeOfTheirOwn")});
-        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_TRUE(child.waitForFinished(kvr::test::patient(60000)));
         const QString output = QString::fromLocal8Bit(child.readAll());
         EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
         EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();

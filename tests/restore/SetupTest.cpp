@@ -7,6 +7,7 @@
 #include "tests/support/ReadOnlyDisk.h"
 #include "tests/support/StoredZip.h"
 #include "tests/support/TestMachine.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ protected:
                                                            QStringLiteral(KVR_SETUP)} + arguments);
         else
             p.start(QStringLiteral(KVR_SETUP), arguments);
-        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_TRUE(p.waitForFinished(kvr::test::patient(60000)));
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
     }
 

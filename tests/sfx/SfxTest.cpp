@@ -11,6 +11,7 @@
 #include "zip/ZipMaster.h"
 #include "zip/ZipMessages.h"
 #include "tests/zip/ZipTestSupport.h"
+#include "tests/support/Patience.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -45,7 +46,7 @@ bool waitForFile(const QString& native)
 {
     QElapsedTimer t;
     t.start();
-    while (!QFileInfo::exists(native) && t.elapsed() < 20000)
+    while (!QFileInfo::exists(native) && t.elapsed() < kvr::test::patient(20000))
         QThread::msleep(50);
     return QFileInfo::exists(native);
 }

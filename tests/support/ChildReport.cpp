@@ -1,9 +1,8 @@
 #include "tests/support/ChildReport.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include "tests/support/Patience.h"
+
 #include <QFile>
-#include <QThread>
 
 namespace kvr::test {
 
@@ -30,17 +29,17 @@ QList<StartedProgram> readChildReport(const QString& reportFile)
 
 QList<StartedProgram> waitForChildren(const QString& reportFile, int count, int ms)
 {
-    QDeadlineTimer deadline(ms);
-    for (;;) {
-        const QList<StartedProgram> started = readChildReport(reportFile);
-        qsizetype ended = 0;
-        for (const StartedProgram& s : started)
-            ended += s.ended;
-        if (ended >= count || deadline.hasExpired())
-            return started;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
+    QList<StartedProgram> started;
+    waitUntil(
+        [&] {
+            started = readChildReport(reportFile);
+            qsizetype ended = 0;
+            for (const StartedProgram& s : started)
+                ended += s.ended;
+            return ended >= count;
+        },
+        ms);
+    return started;
 }
 
 } // namespace kvr::test

@@ -16,7 +16,7 @@ struct StartedProgram {
 
 QList<StartedProgram> readChildReport(const QString& reportFile);
 // Waits (handling events) until `count` of the started programs have ended, then returns them
-// all; fewer when the time ran out.
-QList<StartedProgram> waitForChildren(const QString& reportFile, int count, int ms = 10000);
+// all; fewer when the (scaled) time ran out.
+QList<StartedProgram> waitForChildren(const QString& reportFile, int count, int ms = 60000);
 
 } // namespace kvr::test

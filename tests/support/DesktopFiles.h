@@ -1,6 +1,7 @@
 #pragma once
 // Checks of the desktop entries the system writes.
 
+#include "tests/support/Patience.h"
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -17,7 +18,7 @@ inline QString desktopFileProblems(const QString& file)
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(validator, {file});
-    if (!p.waitForFinished(30000))
+    if (!p.waitForFinished(kvr::test::patient(30000)))
         return QStringLiteral("validator did not finish");
     const QString out = QString::fromUtf8(p.readAll()).trimmed();
     return p.exitCode() == 0 && !out.contains(QLatin1String("error:")) ? QString() : out;

@@ -1,6 +1,7 @@
 #include "tests/support/DiskService.h"
 
 #include "platform/plain/DriveMap.h"
+#include "tests/support/Patience.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -66,7 +66,7 @@ int runTool(const QString& program, const QStringList& arguments, QString* outpu
     QProcess p;
     p.setProcessEnvironment(plainEnvironment());
     p.start(program, arguments);
-    if (!p.waitForFinished(timeoutMs)) {
+    if (!p.waitForFinished(patient(timeoutMs))) {
         p.kill();
         p.waitForFinished(2000);
         return -1;
@@ -137,17 +137,6 @@ bool udevAnswers()
                                                QStringLiteral("2")}, nullptr, 5000) == 0;
 }
 
-bool waitUntil(const std::function<bool()>& ready, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!ready()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
 // Starts a daemon in a session of its own, so that it outlives this test process for the others
 // that share it. Its id and start time go into the harness's record.
 bool startDaemon(const QString& name, const QString& program, const QStringList& arguments)
@@ -162,7 +151,6 @@ bool startDaemon(const QString& name, const QString& program, const QStringList&
     qint64 pid = 0;
     if (!p.startDetached(&pid))
         return false;
-    QThread::msleep(20);
     QFile record(statePath("started"));
     if (!record.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
@@ -204,12 +192,12 @@ QString startMissingDaemons()
         QDir().mkpath(QStringLiteral("/run/dbus"));
         if (!startDaemon(QStringLiteral("dbus"), findProgram(QStringLiteral("dbus-daemon")),
                          {QStringLiteral("--system"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile")})
-            || !waitUntil([] { return socketAnswers(kBusSocket); }, 10000))
+            || !waitUntil([] { return socketAnswers(kBusSocket); }, 60000))
             return QStringLiteral("the system bus did not start");
     }
     if (!udevAnswers()) {
         if (!startDaemon(QStringLiteral("udevd"), findProgram(QStringLiteral("systemd-udevd")), {})
-            || !waitUntil(udevAnswers, 10000))
+            || !waitUntil(udevAnswers, 60000))
             return QStringLiteral("systemd-udevd did not start");
         // The devices that were there before udev get their properties.
         runTool(QStringLiteral("udevadm"), {QStringLiteral("trigger"), QStringLiteral("--subsystem-match=block"),
@@ -218,7 +206,7 @@ QString startMissingDaemons()
     }
     if (!DiskService::serviceRunning()) {
         if (!startDaemon(QStringLiteral("udisksd"), findProgram(QStringLiteral("udisksd")), {})
-            || !waitUntil(DiskService::serviceRunning, 20000))
+            || !waitUntil(DiskService::serviceRunning, 60000))
             return QStringLiteral("udisksd did not start");
     }
     return {};
@@ -305,7 +293,11 @@ void MediaTest::SetUp()
         GTEST_SKIP() << why.toStdString();
 }
 
-DiskService::MediaLock::MediaLock() { m_fd = openLocked(statePath("media"), LOCK_EX); }
+DiskService::MediaLock::MediaLock()
+{
+    QDir().mkpath(QLatin1String(kStateFolder));
+    m_fd = openLocked(statePath("media"), LOCK_EX);
+}
 
 DiskService::MediaLock::~MediaLock()
 {
@@ -313,7 +305,11 @@ DiskService::MediaLock::~MediaLock()
         ::close(m_fd);
 }
 
-void DiskService::settle() { runTool(QStringLiteral("udevadm"), {QStringLiteral("settle"), QStringLiteral("-t"), QStringLiteral("20")}); }
+void DiskService::settle()
+{
+    runTool(QStringLiteral("udevadm"), {QStringLiteral("settle"), QStringLiteral("-t"), QString::number(patient(60000) / 1000)}, nullptr,
+            90000);
+}
 
 std::optional<QString> DiskService::call(const QString& objectPath, const QString& method, const QStringList& arguments,
                                          QString* error)
@@ -400,8 +396,7 @@ LoopMedium::LoopMedium(const QString& folder, const QString& name, qint64 bytes,
     m_device = out.section(u'\n', 0, 0).trimmed();
     runTool(QStringLiteral("udevadm"), {QStringLiteral("trigger"), QStringLiteral("--action=change"), m_device});
     DiskService::settle();
-    if (!waitForService(label))
-        m_error = QStringLiteral("udisks2 does not show ") + m_device;
+    waitForService(label);
 }
 
 LoopMedium::~LoopMedium()
@@ -468,7 +463,7 @@ QString LoopMedium::probe(const QString& tag) const
     return out;
 }
 
-bool LoopMedium::waitForService(const QString& label) const
+bool LoopMedium::waitForService(const QString& label)
 {
     const auto answer = [this](const char* name) {
         const std::optional<QString> out = DiskService::call(
@@ -476,15 +471,33 @@ bool LoopMedium::waitForService(const QString& label) const
             {QStringLiteral("org.freedesktop.UDisks2.Block"), QLatin1String(name)});
         return out.value_or(QString());  // (<'vfat'>,) or (<false>,)
     };
-    const auto property = [&](const char* name) { return firstString(answer(name)); };
-    // The medium hint comes from this image's udev rule, which may reach udisks2 in a later
-    // event than the one that showed the file system.
-    const auto hintedAsMedium = [&] { return m_rule.isEmpty() || answer("HintSystem").contains(QStringLiteral("false")); };
-    return waitUntil(
+    QString seen;
+    QDeadlineTimer nextTrigger(patient(10000));
+    const bool shown = waitUntil(
         [&] {
-            return !property("IdType").isEmpty() && (label.isEmpty() || property("IdLabel") == label) && hintedAsMedium();
+            const QString type = firstString(answer("IdType"));
+            const QString shownLabel = firstString(answer("IdLabel"));
+            // The medium hint comes from this image's udev rule, which may reach udisks2 in a
+            // later event than the one that showed the file system.
+            const QString system = answer("HintSystem");
+            seen = QStringLiteral("IdType \"%1\", IdLabel \"%2\", HintSystem %3").arg(type, shownLabel, system);
+            if (!type.isEmpty() && (label.isEmpty() || shownLabel == label)
+                && (m_rule.isEmpty() || system.contains(QStringLiteral("false"))))
+                return true;
+            // An event udev handled before it had read this image's rule leaves the device
+            // without the rule's mark until the next one: a new event from time to time.
+            if (nextTrigger.hasExpired()) {
+                runTool(QStringLiteral("udevadm"), {QStringLiteral("trigger"), QStringLiteral("--action=change"), m_device});
+                nextTrigger.setRemainingTime(patient(10000));
+            }
+            return false;
         },
-        20000);
+        90000);
+    if (!shown)
+        m_error = QStringLiteral("udisks2 does not show %1 as a medium with a file system%2 (%3)")
+                      .arg(m_device, label.isEmpty() ? QString() : QStringLiteral(" labelled ") + label,
+                           waitedInVain(QStringLiteral("it"), 90000, seen));
+    return shown;
 }
 
 PrivateBus::PrivateBus()
@@ -493,8 +506,8 @@ PrivateBus::PrivateBus()
     m_bus->setProcessEnvironment(plainEnvironment());
     m_bus->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                  QStringLiteral("--nopidfile"), QStringLiteral("--print-address")});
-    m_bus->waitForStarted(10000);
-    QDeadlineTimer deadline(10000);
+    m_bus->waitForStarted(patient(30000));
+    QDeadlineTimer deadline(patient(30000));
     while (!m_bus->canReadLine() && m_bus->state() == QProcess::Running && !deadline.hasExpired())
         m_bus->waitForReadyRead(100);
     if (m_bus->canReadLine())
@@ -522,8 +535,8 @@ bool PrivateBus::startRelay(const QString& relayProgram, const QStringList& faul
     m_relay = new QProcess;
     m_relay->setProcessEnvironment(plainEnvironment());
     m_relay->start(relayProgram, QStringList{m_address} + fault);
-    m_relay->waitForStarted(10000);
-    QDeadlineTimer deadline(10000);
+    m_relay->waitForStarted(patient(30000));
+    QDeadlineTimer deadline(patient(30000));
     while (!m_relay->canReadLine() && m_relay->state() == QProcess::Running && !deadline.hasExpired())
         m_relay->waitForReadyRead(100);
     return m_relay->canReadLine() && m_relay->readLine().trimmed() == "ready";

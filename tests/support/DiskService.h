@@ -30,7 +30,9 @@ public:
     DiskService(const DiskService&) = delete;
     DiskService& operator=(const DiskService&) = delete;
 
-    // One test's hold on the media: blocks until no other test of any process mounts media.
+    // One test's hold on the media: blocks until no other test of any process mounts media. A
+    // test that reads the machine's mount table takes it too, so that no medium comes or goes
+    // while it reads. Without root (no /run to write) it holds nothing, and no test mounts media.
     class MediaLock {
     public:
         MediaLock();
@@ -98,8 +100,9 @@ public:
     QString mountPoint() const;
     // blkid's value of a tag (LABEL, TYPE, UUID) read from the device.
     QString probe(const QString& tag) const;
-    // udisks2 has seen the device with a file system on it (and, given a label, that label).
-    bool waitForService(const QString& label = {}) const;
+    // udisks2 has seen the device with a file system on it (and, given a label, that label), and
+    // as a medium unless made as a system disk; else false, with what it showed in error().
+    bool waitForService(const QString& label = {});
 
 private:
     QString m_image;

@@ -3,6 +3,7 @@
 // a byte of a file's data where it knows it lies; and bytes changed inside the data of one entry
 // of any archive.
 
+#include "tests/support/Patience.h"
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -28,7 +29,7 @@ inline void storedZip(const QString& folder, const QList<std::pair<QString, QByt
     QProcess zip;
     zip.setWorkingDirectory(folder);
     zip.start(QStringLiteral("zip"), arguments);
-    zip.waitForFinished(60000);
+    zip.waitForFinished(kvr::test::patient(60000));
 }
 
 // Changes `count` bytes in the middle of the data of the entry stored as `name`, found by its
@@ -59,7 +60,7 @@ inline int unzipTest(const QString& zip)
 {
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-tq"), zip});
-    unzip.waitForFinished(60000);
+    unzip.waitForFinished(kvr::test::patient(60000));
     return unzip.exitCode();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/EventPump.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
+#include "tests/support/TestGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -38,5 +39,6 @@ int main(int argc, char** argv)
     kvr::platform::Application::instance();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new DialogScriptListener);
+    kvr::test::installTestGuard();
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,7 @@
 
 #include "tests/support/FileBytes.h"
 #include "zip/ZipMaster.h"
+#include "tests/support/Patience.h"
 
 #include <QFile>
 #include <QProcess>
@@ -31,7 +32,7 @@ inline Run runTool(const QString& program, const QStringList& args, const QStrin
         e.insert(key, value);
     p.setProcessEnvironment(e);
     p.start(program, args);
-    if (!p.waitForFinished(120000)) {
+    if (!p.waitForFinished(kvr::test::patient(120000))) {
         p.kill();
         p.waitForFinished();
         return {-2, QStringLiteral("timeout")};

@@ -3,6 +3,7 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestMachine.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -158,7 +159,7 @@ TEST(LogRun, TwoProcessesAppendingAtOnceLoseNoLine)
     a.start(QStringLiteral(KVR_LOG_APPENDER), {native, QStringLiteral("A"), QString::number(kLines)});
     b.start(QStringLiteral(KVR_LOG_APPENDER), {native, QStringLiteral("B"), QString::number(kLines)});
     for (QProcess* p : {&a, &b}) {
-        ASSERT_TRUE(p->waitForFinished(60000));
+        ASSERT_TRUE(p->waitForFinished(kvr::test::patient(60000)));
         EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
     }
     const QByteArray bytes = readAll(native);

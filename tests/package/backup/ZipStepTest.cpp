@@ -8,6 +8,7 @@
 
 #include "platform/Drives.h"
 #include "zip/ZipMessages.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST(ZipStep, FilesHeldOpenByAnotherProcessAreSeen)
     QProcess holder;
     // It shows the file once it holds it open.
     holder.start(QStringLiteral("tail"), {QStringLiteral("-f"), held});
-    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    ASSERT_TRUE(holder.waitForReadyRead(kvr::test::patient(10000)));
     OpenFilesSnapshot snapshot;
     snapshot.take();
     EXPECT_TRUE(snapshot.heldOpen(held));

@@ -15,6 +15,7 @@
 #include "tests/support/StrayKeys.h"
 #include "tests/support/TextEditorDesktop.h"
 #include "tests/support/WindowDriver.h"
+#include "tests/support/Patience.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -281,7 +282,7 @@ TEST_F(CfgForm, ClosingKeepsHistoriesAndRegistersTheSchedulerWhileAutomationIsOn
                                 {machine.root() + QStringLiteral("/config/autostart/") + entries.first()}),
               0);
     // The scheduler was started.
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(kvr::test::patient(10000));
     while (!test::readAll(report).contains("end\n") && !deadline.hasExpired())
         QThread::msleep(20);
     EXPECT_TRUE(test::readAll(report).contains("end\n"));
@@ -345,7 +346,7 @@ TEST_F(CfgForm, TheAdministratorLockAsksOnlyForAStoredPassword)
     writeIni("[admini]\r\npassw=" + digest + "\r\nc=0\r\n");
     QProcess kelvaris;
     kelvaris.start(QStringLiteral(KVR_GUI_HELPER), {QStringLiteral("title"), QStringLiteral("KELVARIS")});
-    ASSERT_TRUE(kelvaris.waitForReadyRead(10000));
+    ASSERT_TRUE(kelvaris.waitForReadyRead(kvr::test::patient(10000)));
     Window w;
     EXPECT_FALSE(w.form->forbidden());
     kelvaris.kill();

@@ -9,6 +9,7 @@
 #include "platform/IniFile.h"
 #include "platform/gui/Dialogs.h"
 #include "tests/support/FormTest.h"
+#include "tests/support/Patience.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -206,7 +207,7 @@ TEST_F(DirectoryChooser, FolderStatisticsCountWholeClusters)
     TChoixRepDlg dialog;
     QSignalSpy shown(&dialog, &TChoixRepDlg::statisticsShown);
     ASSERT_TRUE(dialog.setFolder(QStringLiteral("C:\\Stats")));
-    ASSERT_TRUE(shown.wait(10000));
+    ASSERT_TRUE(shown.wait(kvr::test::patient(10000)));
     const qint64 cluster = QStorageInfo(folderOf(QStringLiteral("C:\\Stats"))).blockSize();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Your selection --> C:\\Stats\\"));
     EXPECT_EQ(child<QLabel>(dialog, "DirTreeLabelInfo1")->text(), QStringLiteral("File number : 2"));

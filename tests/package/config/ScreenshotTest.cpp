@@ -8,6 +8,7 @@
 #include "package/query/QuerySection.h"
 #include "platform/IniFile.h"
 #include "tests/support/FormTest.h"
+#include "tests/support/Patience.h"
 
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -52,7 +53,7 @@ TEST_F(ConfigScreenshots, EachPageAndEachDialog)
     QSignalSpy shown(&chooser, &TChoixRepDlg::statisticsShown);
     chooser.show();
     ASSERT_TRUE(chooser.setFolder(QStringLiteral("C:\\Data\\Work")));
-    ASSERT_TRUE(shown.wait(10000));
+    ASSERT_TRUE(shown.wait(kvr::test::patient(10000)));
     saveScreenshot(chooser, QStringLiteral("configkvr-directory-chooser.png"));
     chooser.hide();
 

@@ -1,6 +1,7 @@
 #include "package/controls/DirTree.h"
 
 #include "tests/support/TestMachine.h"
+#include "tests/support/Patience.h"
 
 #include <QDir>
 #include <QMetaProperty>
@@ -64,7 +65,7 @@ TEST(DirTree, AFolderOfManySubFoldersFillsInSlicesBetweenEvents)
     item->setExpanded(true);
     EXPECT_EQ(item->childCount(), TDirTree::FillSlice);  // the first slice shows at once
     EXPECT_TRUE(tree.filling());
-    ASSERT_TRUE(filled.wait(10000));
+    ASSERT_TRUE(filled.wait(kvr::test::patient(10000)));
     EXPECT_EQ(item->childCount(), count);
     EXPECT_FALSE(tree.filling());
     EXPECT_EQ(item->child(count - 1)->text(0), QStringLiteral("f%1").arg(count - 1, 5, 10, QChar(u'0')));

@@ -141,6 +141,38 @@ TEST_F(SchedulerWindow, StartsEachDueEntryOnceWithItsShowModeAndWait)
     EXPECT_EQ(memo().size(), 4);
 }
 
+// The machine suspended just as a run starts, before the scheduler took its next run: the runs
+// it missed meanwhile start once when it wakes, as for any suspend. Runs that fell due while a
+// started program was waited for are passed over.
+TEST_F(SchedulerWindow, ASuspendAsARunStartsLeavesOneMissedRunToStartOnWaking)
+{
+    struct Case {
+        const char* entry;
+        int launchesOnWaking;
+    };
+    for (const Case& c : {Case{"A T J= LMMJVSD R 00:00 23:59 00:05 NN 1", 1}, Case{"A T J= LMMJVSD R 00:00 23:59 00:05 NW 1", 0}}) {
+        SCOPED_TRACE(c.entry);
+        launches.clear();
+        writeIni(QStringLiteral("automate=1"), {QLatin1String(c.entry)});
+        open(QTime(10, 0, 30));
+        // Half an hour passes while the program starts (or is waited for).
+        form->launch = [this](const QString& commandLine, int showMode, bool wait) {
+            launches.append({commandLine, showMode, wait});
+            now = now.addSecs(30 * 60);
+            return 0;
+        };
+        checkAt(QTime(10, 5, 1));
+        ASSERT_EQ(launches.size(), 1);
+        checkAt(QTime(10, 35, 20));
+        EXPECT_EQ(launches.size(), 1 + c.launchesOnWaking);
+        // Then only the slots after now, each once.
+        checkAt(QTime(10, 35, 40));
+        EXPECT_EQ(launches.size(), 1 + c.launchesOnWaking);
+        checkAt(QTime(10, 40, 1));
+        EXPECT_EQ(launches.size(), 2 + c.launchesOnWaking);
+    }
+}
+
 TEST_F(SchedulerWindow, AFailedStartIsLoggedAsAWarning)
 {
     writeIni(QStringLiteral("automate=1"), {QStringLiteral("A T J= LMMJVSD P 12:30             RN 1")});

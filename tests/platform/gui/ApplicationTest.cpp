@@ -2,6 +2,7 @@
 
 #include "platform/gui/Dialogs.h"
 #include "tests/platform/gui/HelperProcess.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -202,7 +203,7 @@ TEST(ApplicationTest, ModifierKeys)
 {
     QWidget w;
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, kvr::test::patient(30000)));
     QWindow* window = w.windowHandle();
     EXPECT_FALSE(Application::ctrlDown());
     EXPECT_FALSE(Application::shiftLeftDown());
@@ -324,7 +325,7 @@ TEST(TimerTest, TicksWhileEnabledAndKeepsItsTag)
     EXPECT_FALSE(timer.enabled());
     QSignalSpy spy(&timer, &Timer::timeout);
     timer.setEnabled(true);
-    EXPECT_TRUE(spy.wait(5000));
+    EXPECT_TRUE(spy.wait(kvr::test::patient(5000)));
     timer.setEnabled(false);
     const int ticks = spy.count();
     QTest::qWait(50);

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the GUI test helper (tests/platform/gui/helpers) as a second process.
 
+#include "tests/support/Patience.h"
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -29,7 +30,7 @@ inline HelperResult runHelper(const QStringList& args, const QList<QPair<QString
     p.setProcessEnvironment(e);
     p.start(QStringLiteral(KVR_GUI_HELPER), args);
     HelperResult r;
-    r.finished = p.waitForStarted(10000) && p.waitForFinished(60000);
+    r.finished = p.waitForStarted(kvr::test::patient(10000)) && p.waitForFinished(kvr::test::patient(60000));
     if (!r.finished)
         p.kill();
     p.waitForFinished(5000);

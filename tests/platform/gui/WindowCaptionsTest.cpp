@@ -1,6 +1,7 @@
 #include "platform/gui/WindowCaptions.h"
 
 #include "tests/support/TestMachine.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +51,8 @@ protected:
         auto* p = new QProcess;
         m_helpers << p;
         p->start(QStringLiteral(KVR_GUI_HELPER), {mode, caption});
-        EXPECT_TRUE(p->waitForStarted(10000));
-        QDeadlineTimer deadline(30000);
+        EXPECT_TRUE(p->waitForStarted(kvr::test::patient(10000)));
+        QDeadlineTimer deadline(kvr::test::patient(30000));
         while (!p->readAllStandardOutput().contains("ready") && !deadline.hasExpired())
             p->waitForReadyRead(200);
         return p;
@@ -120,7 +121,7 @@ TEST_F(WindowCaptionsTest, RegisteredWindowFollowsItsTitleAndClosesOnRequest)
     bool destroyed = false;
     QObject::connect(window, &QObject::destroyed, [&destroyed] { destroyed = true; });
     ASSERT_TRUE(WindowCaptions::closeWindow(QStringLiteral("KVR_RUN")));
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(kvr::test::patient(10000));
     while (!destroyed && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -138,7 +139,7 @@ TEST_F(WindowCaptionsTest, AnotherProcessIsFoundAndClosedByItsCaption)
     EXPECT_NE(found->pid, qint64(::getpid()));
 
     ASSERT_TRUE(WindowCaptions::requestClose(*found));
-    ASSERT_TRUE(helper->waitForFinished(30000));
+    ASSERT_TRUE(helper->waitForFinished(kvr::test::patient(30000)));
     EXPECT_EQ(helper->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(helper->exitCode(), 0);
     EXPECT_TRUE(helper->readAllStandardOutput().contains("closed"));
@@ -151,7 +152,7 @@ TEST_F(WindowCaptionsTest, ApplicationTitleIsTheCaptionOfTheProgram)
     EXPECT_TRUE(WindowCaptions::windowExists(QStringLiteral("KELVARIS")));
     EXPECT_FALSE(WindowCaptions::windowExists(QStringLiteral("KVR_RUN")));
     ASSERT_TRUE(WindowCaptions::closeWindow(QStringLiteral("KELVARIS")));
-    ASSERT_TRUE(helper->waitForFinished(30000));
+    ASSERT_TRUE(helper->waitForFinished(kvr::test::patient(30000)));
     EXPECT_EQ(helper->exitCode(), 0);
 }
 
@@ -161,7 +162,7 @@ TEST_F(WindowCaptionsTest, StaleEntryOfAKilledProcessIsIgnoredAndRemoved)
     const qint64 pid = helper->processId();
     ASSERT_TRUE(WindowCaptions::windowExists(QStringLiteral("KVR_RUN")));
     helper->kill();  // SIGKILL: no chance to withdraw its entry
-    ASSERT_TRUE(helper->waitForFinished(10000));
+    ASSERT_TRUE(helper->waitForFinished(kvr::test::patient(10000)));
     const QString entry = folder() + QStringLiteral("/%1.win").arg(pid);
     const QString socket = folder() + QStringLiteral("/%1.sock").arg(pid);
     ASSERT_TRUE(QFileInfo::exists(entry));
@@ -176,13 +177,13 @@ TEST_F(WindowCaptionsTest, LiveProcessSurvivesTheStaleCleanup)
 {
     QProcess* dead = startHelper(QStringLiteral("caption"), QStringLiteral("KVR_RUN"));
     dead->kill();
-    ASSERT_TRUE(dead->waitForFinished(10000));
+    ASSERT_TRUE(dead->waitForFinished(kvr::test::patient(10000)));
     QProcess* live = startHelper(QStringLiteral("caption"), QStringLiteral("KVR_RUN"));
     const QList<WindowRef> found = WindowCaptions::findWindows(QStringLiteral("KVR_RUN"));
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].pid, live->processId());
     EXPECT_TRUE(WindowCaptions::closeWindow(QStringLiteral("KVR_RUN")));
-    ASSERT_TRUE(live->waitForFinished(30000));
+    ASSERT_TRUE(live->waitForFinished(kvr::test::patient(30000)));
 }
 
 } // namespace

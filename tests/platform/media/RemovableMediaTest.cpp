@@ -112,7 +112,7 @@ TEST_F(RealMedia, WritesTheVolumeLabel)
         const MediaStatus status = media.setLabel(m->device(), QLatin1String(c.label));
         ASSERT_TRUE(status.ok()) << c.fileSystem << ": " << status.text().toStdString();
         EXPECT_EQ(m->probe(QStringLiteral("LABEL")), QLatin1String(c.label)) << c.fileSystem;
-        ASSERT_TRUE(m->waitForService(QLatin1String(c.label)));
+        ASSERT_TRUE(m->waitForService(QLatin1String(c.label))) << m->error().toStdString();
         EXPECT_EQ(media.medium(m->device())->label, QLatin1String(c.label)) << c.fileSystem;
     }
 }
@@ -363,7 +363,7 @@ TEST_F(RealMedia, TheDriveTableReadsARealMediumThroughTheService)
     ASSERT_TRUE(table.setVolumeLabel(letter, QStringLiteral("KVR-1-5")).ok());
     EXPECT_EQ(m->probe(QStringLiteral("LABEL")), QStringLiteral("KVR-1-5"));
     EXPECT_EQ(m->mountPoint(), *point);
-    ASSERT_TRUE(m->waitForService(QStringLiteral("KVR-1-5")));
+    ASSERT_TRUE(m->waitForService(QStringLiteral("KVR-1-5"))) << m->error().toStdString();
     EXPECT_EQ(table.volumeLabel(letter), QStringLiteral("KVR-1-5"));
 
     // Mounted read-only it cannot be written; unmounted, the drive holds no medium.

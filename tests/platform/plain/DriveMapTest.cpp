@@ -3,6 +3,7 @@
 
 #include "platform/Drives.h"
 #include "platform/plain/DriveMap.h"
+#include "tests/support/DiskService.h"
 #include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,8 @@ TEST(DriveMap, TheMountTableUnescapesEveryOctalEscape)
 // it is the user database's home folder.
 TEST(DriveMap, DefaultsAreTheHomeFolderAndTheRoot)
 {
+    // Both tables list the media mounted now: none comes or goes from a test of real media meanwhile.
+    const kvr::test::DiskService::MediaLock media;
     const QByteArray savedHome = qgetenv("HOME");
     const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
     const passwd* pw = ::getpwuid(::getuid());

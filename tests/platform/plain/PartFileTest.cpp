@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TestMachine.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ QStringList keep(const QString& writer, const QByteArray& content, const QString
     environment.insert(QStringLiteral("KVR_FAIL_WRITES"), patterns);
     child.setProcessEnvironment(environment);
     child.start(QStringLiteral(KVR_KEEP_FILE), QStringList{writer, QString::fromLatin1(content)} + targets);
-    if (!child.waitForFinished(30000) || child.exitCode() != 0)
+    if (!child.waitForFinished(kvr::test::patient(30000)) || child.exitCode() != 0)
         return {QStringLiteral("child failed: ") + QString::fromLocal8Bit(child.readAllStandardError())};
     return QString::fromLocal8Bit(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <fstream>
@@ -558,14 +559,33 @@ TEST(ZipCore, ASizePastAnyFileEndsTheLocalScan)
 // once): the entries before it are extracted while the question waits, those after it are not.
 TEST(ZipCore, StoppingAtTheOverwriteQuestionKeepsTheEntriesBefore)
 {
+    TempDir d;
+    // The user answers once the ten files before the question are written (under the temporary
+    // names they keep until the run ends), or after a minute (longer with KVR_TEST_TIMEOUT_SCALE)
+    // without them, which the checks below then find.
     struct SlowToAnswer : Recorder {
+        fs::path out;
         Answer askOverwrite(const Entry& e, const std::string& target) override
         {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            const char* scale = std::getenv("KVR_TEST_TIMEOUT_SCALE");
+            const double factor = scale ? std::max(1.0, std::atof(scale)) : 1.0;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(long(60000 * factor));
+            const auto allWritten = [&] {
+                int files = 0;
+                std::uintmax_t bytes = 0;
+                std::error_code ec;
+                for (const fs::directory_entry& f : fs::directory_iterator(out, ec))
+                    if (f.path().filename() != "there.txt" && f.is_regular_file(ec)) {
+                        ++files;
+                        bytes += f.file_size(ec);
+                    }
+                return files == 10 && bytes == 10 * 100 + 45;
+            };
+            while (!allWritten() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             return Recorder::askOverwrite(e, target);
         }
     };
-    TempDir d;
     std::vector<RawEntry> entries;
     for (int i = 0; i < 10; ++i)
         entries.push_back({"before" + std::to_string(i) + ".txt", std::string(100 + i, 'b')});
@@ -575,6 +595,7 @@ TEST(ZipCore, StoppingAtTheOverwriteQuestionKeepsTheEntriesBefore)
     writeFile(d / "some.zip", rawZip(entries));
     writeFile(d / "out/there.txt", "mine");
     SlowToAnswer events;
+    events.out = d / "out";
     events.overwrite = ExtractEvents::Answer::Stop;
     ExtractOptions o = into(d);
     o.overwrite = Overwrite::Ask;

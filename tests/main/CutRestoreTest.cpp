@@ -35,6 +35,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <unistd.h>
+
 using namespace kvr;
 using namespace kvr::mainprog;
 using kvr::platform::Dialogs;
@@ -197,6 +199,39 @@ TEST_F(CutRestoreTest, AKilobyteValueOfZeroShowsXXAndCutsOneVolume)
     EXPECT_TRUE(fs::fileExists(QStringLiteral("C:\\Out\\big.001")));
     EXPECT_FALSE(fs::fileExists(QStringLiteral("C:\\Out\\big.002")));
     EXPECT_EQ(logLines(), QStringList{QStringLiteral("-Segmentation on several disk ---> OK  File number : 0")});
+}
+
+// The first volume is the destination + the source's name with .001: a part of another tool's set
+// cut into its own folder, or into a folder where that name is a hard link to it, would be written
+// over. The cut refuses before it writes anything, says why, and the source stays as it was.
+TEST_F(CutRestoreTest, AVolumeThatWouldBeTheSourceItselfIsRefusedAndTheSourceKept)
+{
+    struct Row {
+        const char* destination;
+        bool hardLink;
+    };
+    for (const Row& row : {Row{"C:\\Data\\", false}, Row{"C:\\Linked\\", true}}) {
+        SCOPED_TRACE(row.destination);
+        const QByteArray data = noise(300000, 41);
+        const QString source = machine.writeFile(QStringLiteral("C:\\Data\\movie.7z.001"), data);
+        if (row.hardLink) {
+            ASSERT_TRUE(fs::forceDirectories(QStringLiteral("C:\\Linked")));
+            const QString link = fs::nativePath(QStringLiteral("C:\\Linked\\movie.7z.001"));
+            QFile::remove(link);
+            ASSERT_EQ(::link(QFile::encodeName(source).constData(), QFile::encodeName(link).constData()), 0);
+        }
+        form->memolog->clear();
+        form->ListBox1->clear();
+        auto w = cutWindow(QStringLiteral("C:\\Data\\movie.7z.001"), QLatin1String(row.destination));
+        useKilobytes(*w, QStringLiteral("100"));
+        w->Cut->click();
+        EXPECT_EQ(readDos(QStringLiteral("C:\\Data\\movie.7z.001")), data);
+        EXPECT_FALSE(TFormCut::Result());
+        EXPECT_EQ(logLines(), QStringList{QStringLiteral("-Segmentation on several disk ---> ERRORS !0")});
+        EXPECT_EQ(errors(), QStringList{QStringLiteral("[ C:\\Data\\movie.7z.001 ] is not cut: its volume ") + QLatin1String(row.destination)
+                                        + QStringLiteral("movie.7z.001 would be written over it. Choose another destination folder.")});
+        EXPECT_FALSE(fs::fileExists(QLatin1String(row.destination) + QStringLiteral("movie.7z.002")));
+    }
 }
 
 TEST_F(CutRestoreTest, BackspaceAndLettersInTheKilobyteFieldAreDropped)

@@ -427,11 +427,12 @@ TEST_F(CutRestoreTest, FirstVolumesAreListedByNameAndAFolderNamedLikeOneIsNot)
     EXPECT_EQ(w.Label1->text(), QStringLiteral("C:\\Vols\\a.001"));
     EXPECT_TRUE(w.Label2->isHidden());
 
-    // Browsing to b.001 selects the one that sorts first again.
+    // Browsing to b.001 selects it, though a.001 sorts first.
     Dialogs::pushAnswer(QStringLiteral("text:C:\\Vols\\b.001"));
     w.BttnBrowse001->click();
     EXPECT_EQ(w.ComboBoxPath001->currentText(), QStringLiteral("C:\\Vols\\"));
-    EXPECT_EQ(w.ComboBox1->currentText(), QStringLiteral("a.001"));
+    EXPECT_EQ(w.ComboBox1->currentText(), QStringLiteral("b.001"));
+    EXPECT_EQ(TFormRest::FirstVolumePath(), QStringLiteral("C:\\Vols\\b.001"));
 
     // A missing folder keeps the list; a folder without first volumes empties it.
     w.ComboBoxPath001->setEditText(QStringLiteral("C:\\Nowhere"));
@@ -443,6 +444,34 @@ TEST_F(CutRestoreTest, FirstVolumesAreListedByNameAndAFolderNamedLikeOneIsNot)
     EXPECT_EQ(w.ComboBox1->count(), 0);
     EXPECT_TRUE(w.ComboBox1->currentText().isEmpty());
     EXPECT_FALSE(w.Label2->isHidden());
+}
+
+// Two sets side by side: the one browsed to is restored, whichever sorts first, and the other is
+// left alone.
+TEST_F(CutRestoreTest, TheSetBrowsedToIsRestoredBesideAnotherThatSortsFirst)
+{
+    const QByteArray a = noise(150000, 42);
+    const QByteArray b = noise(170000, 43);
+    makeVolumes(QStringLiteral("C:\\Vols\\"), QStringLiteral("a"), a, 60000);
+    makeVolumes(QStringLiteral("C:\\Vols\\"), QStringLiteral("b"), b, 60000);
+    for (const char* chosen : {"b.001", "B.001", "a.001"}) {
+        SCOPED_TRACE(chosen);
+        ASSERT_TRUE(fs::forceDirectories(QStringLiteral("C:\\Out")));
+        TFormRest w(form.get());
+        w.CBCutAutoClose->setChecked(false);
+        w.CBRunAfterRestore->setChecked(false);
+        w.RestoreDest->setEditText(QStringLiteral("C:\\Out\\"));
+        w.RestoreDestChange();
+        Dialogs::pushAnswer(QStringLiteral("text:C:\\Vols\\") + QLatin1String(chosen));
+        w.BttnBrowse001->click();
+        w.BttnRestore->click();
+        const bool wantB = QLatin1String(chosen).compare(QLatin1String("b.001"), Qt::CaseInsensitive) == 0;
+        EXPECT_EQ(fs::fileExists(QStringLiteral("C:\\Out\\a.zip")), !wantB);
+        EXPECT_EQ(fs::fileExists(QStringLiteral("C:\\Out\\b.zip")), wantB);
+        EXPECT_EQ(readDos(wantB ? QStringLiteral("C:\\Out\\b.zip") : QStringLiteral("C:\\Out\\a.zip")), wantB ? b : a);
+        EXPECT_TRUE(TFormRest::Result());
+        QDir(fs::nativePath(QStringLiteral("C:\\Out"))).removeRecursively();
+    }
 }
 
 TEST_F(CutRestoreTest, VolumesOfAHardDiskRestoreWithoutAnyQuestion)

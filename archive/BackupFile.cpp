@@ -10,6 +10,8 @@
 #include "archive/StoredName.h"
 
 #include <QFile>
+#include <QHash>
+#include <QPair>
 #include <QThread>
 #include <QThreadPool>
 #include <QtEndian>
@@ -163,6 +165,29 @@ private:
     QIODevice* m_device = nullptr;
 };
 
+
+std::optional<TBackupFile::VolumeClash> TBackupFile::VolumeOverFile(const QString& ArchiveName, const QStringList& natives)
+{
+    struct stat st {};
+    QHash<QPair<quint64, quint64>, qsizetype> ids;
+    for (qsizetype i = 0; i < natives.size(); ++i) {
+        if (::stat(QFile::encodeName(natives.at(i)).constData(), &st) == 0)
+            ids.insert({quint64(st.st_dev), quint64(st.st_ino)}, i);
+    }
+    if (ids.isEmpty())
+        return std::nullopt;
+    for (int number = 1; number <= kLastVolume; ++number) {
+        const QString volume =
+            number == 1 ? ArchiveName : dosChangeExtension(ArchiveName, QLatin1Char('.') + volumeDigits(number));
+        const QString native = nativePath(volume);
+        if (native.isEmpty() || ::stat(QFile::encodeName(native).constData(), &st) != 0)
+            continue;
+        const auto found = ids.constFind({quint64(st.st_dev), quint64(st.st_ino)});
+        if (found != ids.cend())
+            return VolumeClash{volume, found.value()};
+    }
+    return std::nullopt;
+}
 
 void TBackupFile::setBackupMode(TBackupMode mode)
 {
@@ -364,6 +389,12 @@ bool TBackupFile::Backup(const QStringList& FileList, const QString& ArchiveName
     const QString archiveNative = toStream ? QString() : nativePath(ArchiveName);
     for (const QString& spec : FileList)
         AddFileSpec(spec, files, natives, listed, archiveNative);
+    // The file would be gone before it is read whole, and its volume would hold nothing of it.
+    if (const auto clash = toStream ? std::nullopt : VolumeOverFile(ArchiveName, natives)) {
+        SetError(4, QStringLiteral("%1: it is %2, one of the files saved").arg(clash->volume, files.at(clash->file)));
+        ReportError(QString());
+        return false;
+    }
 
     m_continue = true;
     Progress(QString(), 0);

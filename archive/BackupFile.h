@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 class QIODevice;
@@ -91,9 +92,18 @@ public:
     int CompressionThreads = 0;
 
     // File specs ("C:\Data\*.txt", optionally followed by " /s"); true when the end marker was written.
+    // A run that would write one of its volumes over one of the files it reads writes nothing.
     bool Backup(const QStringList& FileList, const QString& ArchiveName);
     // DestDir empty: every entry goes back to its stored path.
     bool Restore(const QString& ArchiveName, const QString& DestDir);
+    // The first volume a backup to ArchiveName could write (the name itself, then the name with
+    // .002 to .999) that is one of the files (Linux paths) - the same device and inode, whatever
+    // the name or link it is reached by -, with the index of that file; nullopt when none is.
+    struct VolumeClash {
+        QString volume;
+        qsizetype file = -1;
+    };
+    static std::optional<VolumeClash> VolumeOverFile(const QString& ArchiveName, const QStringList& natives);
     bool Busy() const;
     void Stop();
 

@@ -416,9 +416,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
                 Lb3QuitClick();
                 return true;
             }
-            // The key goes on to the control as well (and to its parents when it ignores it, which
-            // is not a second press).
-            if (key->key() == Qt::Key_Minus && (key->modifiers() & Qt::KeypadModifier) && event != m_minusPress
+            // The list's delete key, for the list alone: typed into a text field it is text. The
+            // key goes on to the list as well (and to its parents when it ignores it, which is not
+            // a second press).
+            const bool inList = widget == ui->StringGrid1 || ui->StringGrid1->isAncestorOf(widget);
+            if (inList && key->key() == Qt::Key_Minus && (key->modifiers() & Qt::KeypadModifier) && event != m_minusPress
                 && !m_reading) {
                 m_minusPress = event;
                 CliCBtn3dDel();

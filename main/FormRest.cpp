@@ -186,13 +186,28 @@ void TFormRest::ComboBox1Change()
 void TFormRest::BttnBrowse001Click()
 {
     RestUnit& u = unit();
-    if (const auto chosen = Dialogs::openFile(windowTitle(), QStringLiteral("C:\\"),
-                                              QStringLiteral("First part of file (*.001)"), this))
+    const auto chosen = Dialogs::openFile(windowTitle(), QStringLiteral("C:\\"),
+                                          QStringLiteral("First part of file (*.001)"), this);
+    if (chosen)
         u.firstVolumePath = *chosen;
     showSelection(u.firstVolumePath);
     ComboBoxPath001->setEditText(AppendSlash(platform::dosParent(u.firstVolumePath)));
     AddNewComboItem(ComboBoxPath001);
     ComboBoxPath001Change();
+    // The folder's search selects the set that sorts first; the set restored is the one chosen.
+    if (chosen)
+        selectFirstVolume(platform::dosFileName(*chosen));
+}
+
+void TFormRest::selectFirstVolume(const QString& name)
+{
+    int index = ComboBox1->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0)
+        index = ComboBox1->findText(name, Qt::MatchFixedString);
+    if (index >= 0)
+        ComboBox1->setCurrentIndex(index);
+    ComboBox1->setEditText(index >= 0 ? ComboBox1->itemText(index) : name);
+    ComboBox1Change();
 }
 
 void TFormRest::ComboBoxPath001KeyPress()

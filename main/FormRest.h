@@ -61,6 +61,8 @@ protected:
 private:
     void log(const QString& line);
     void showSelection(const QString& path);
+    // Makes the first volume of that name (in the folder searched) the selection.
+    void selectFirstVolume(const QString& name);
 
     TForm1* m_form1;
     QString m_searchedFolder;  // the folder text of the last folder change

@@ -5,6 +5,7 @@
 #include "package/settings/General.h"
 #include "package/settings/Sections.h"
 
+#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/gui/Application.h"
@@ -60,6 +61,15 @@ void TFormPswIni::BttnOkClick()
                                       platform::MsgType::Information, platform::MsgButtons::Ok, this);
         MaskEdit1->clear();
         MaskEdit2->clear();
+        return;
+    }
+    // The stored form holds the password in the Windows code page; a character outside it would
+    // be kept as '?', and every archive would then be enciphered with a password nobody typed.
+    if (!platform::toCodePage(MaskEdit2->text())) {
+        platform::Dialogs::messageBox(QStringLiteral("This password cannot be stored: it holds characters outside the "
+                                                     "Windows-1252 character set. Use only letters, digits and signs "
+                                                     "of that set."),
+                                      QString(), platform::MsgType::Error, platform::MsgButtons::Ok, this);
         return;
     }
     if (MaskEdit2->text().isEmpty()) {

@@ -127,29 +127,80 @@ void removeOwnShortcuts(const QString& folder)
 // The names of one rebuild: each shortcut gets a file of its own in its folder, never one that
 // another program wrote there and never one another shortcut of the rebuild took; the next free
 // "<name> (2)", "<name> (3)", ... instead, which stays the same from rebuild to rebuild while the
-// queries do. A query named as an earlier query replaces that one's shortcut: the higher number
-// wins, as on Windows. What is named otherwise or not made is noted.
+// queries do. Of two shortcuts of the rebuild wanting one name, the later one has it (as a later
+// shortcut written over an earlier one did, so a query file takes the name from a query) and the
+// earlier one is numbered. A query named as a later query is replaced by that one's shortcut: the
+// higher number wins, as on Windows. What is named otherwise or not made is noted.
 class ShortcutNames {
 public:
-    // The desktop entry for the shortcut `owner` ("the shortcut of query 3") named `name` in
-    // `folder`; empty, and noted, when it cannot have one.
-    QString place(const QString& folder, const QString& name, const QString& owner, bool query = false)
+    // Asks for the shortcut `owner` ("the shortcut of query 3") named `name` in `folder`; it is
+    // named and written by writeAll().
+    void add(const QString& folder, const QString& name, const QString& owner, const ShellLink& link, bool query = false)
     {
-        QString base = name;
+        m_requests.append(Request{folder, name, owner, link, query, true, {}, {}});
+    }
+
+    // Notes, in its place among the others, a shortcut that is not asked for at all.
+    void notMade(const QString& owner, const QString& why)
+    {
+        Request r;
+        r.wanted = false;
+        note(r.notes, owner + QStringLiteral(" is not made: ") + why + u'.');
+        m_requests.append(r);
+    }
+
+    // Names the shortcuts asked for, the last asked first, then writes them in the order asked;
+    // returns the notes, in that order too.
+    QStringList writeAll()
+    {
+        for (qsizetype i = m_requests.size() - 1; i >= 0; --i) {
+            Request& r = m_requests[i];
+            m_notes = &r.notes;
+            if (r.wanted)
+                r.file = place(r);
+        }
+        m_notes = nullptr;
+        QStringList notes;
+        for (Request& r : m_requests) {
+            if (!r.file.isEmpty() && !writeShortcut(r.file, r.link))
+                note(r.notes, r.owner + QStringLiteral(" is not made: ") + QStringLiteral("%1 could not be written").arg(r.file)
+                                  + u'.');
+            notes << r.notes;
+        }
+        m_requests.clear();
+        return notes;
+    }
+
+private:
+    static constexpr int kMaxNumber = 99;
+
+    struct Request {
+        QString folder;
+        QString name;
+        QString owner;
+        ShellLink link;
+        bool query = false;
+        bool wanted = true;  // false: only its note
+        QString file;        // placed; empty when it has none
+        QStringList notes;
+    };
+
+    // The desktop entry for the request; empty, and noted, when it cannot have one.
+    QString place(const Request& r)
+    {
+        QString base = r.name;
         if (base.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive))
             base.chop(4);
-        const QString queryKey = (AppendSlash(folder) + base).toCaseFolded();
-        if (query && m_queryFiles.contains(queryKey)) {
-            const QString file = m_queryFiles.value(queryKey);
-            m_owners.insert(file.toCaseFolded(), owner);
-            return file;
-        }
+        const QString queryKey = (AppendSlash(r.folder) + base).toCaseFolded();
+        if (r.query && m_queryFiles.contains(queryKey))
+            return {};
         QString taken;
         for (int n = 1; n <= kMaxNumber; ++n) {
             const QString wanted = n == 1 ? base : QStringLiteral("%1 (%2)").arg(base, QString::number(n));
-            const QString file = shortcutFileIn(folder, wanted);
+            const QString file = shortcutFileIn(r.folder, wanted);
             if (file.isEmpty()) {
-                notMade(owner, QStringLiteral("\"%1\" cannot be a file name in %2").arg(name, folder));
+                note(*m_notes, r.owner + QStringLiteral(" is not made: ")
+                                   + QStringLiteral("\"%1\" cannot be a file name in %2").arg(r.name, r.folder) + u'.');
                 return {};
             }
             const QString key = file.toCaseFolded();
@@ -157,46 +208,35 @@ public:
             if (m_owners.contains(key))
                 why = QStringLiteral("is ") + m_owners.value(key);
             else if (QFileInfo::exists(file) && !isOwnShortcut(file))
-                why = QStringLiteral("in ") + folder + QStringLiteral(" is an entry of another program, left as it is");
+                why = QStringLiteral("in ") + r.folder + QStringLiteral(" is an entry of another program, left as it is");
             if (!why.isEmpty()) {
                 if (taken.isEmpty())
                     taken = why;
                 continue;
             }
-            m_owners.insert(key, owner);
-            if (query)
+            m_owners.insert(key, r.owner);
+            if (r.query)
                 m_queryFiles.insert(queryKey, file);
             if (n > 1)
-                note(QStringLiteral("%1 is named \"%2\": \"%3\" %4.").arg(owner, wanted, base, taken));
+                note(*m_notes, QStringLiteral("%1 is named \"%2\": \"%3\" %4.").arg(r.owner, wanted, base, taken));
             return file;
         }
-        notMade(owner, QStringLiteral("\"%1\" and its numbered names are taken in %2").arg(base, folder));
+        note(*m_notes, r.owner + QStringLiteral(" is not made: ")
+                           + QStringLiteral("\"%1\" and its numbered names are taken in %2").arg(base, r.folder) + u'.');
         return {};
     }
 
-    void notMade(const QString& owner, const QString& why) { note(owner + QStringLiteral(" is not made: ") + why + u'.'); }
-
-    QStringList notes;
-
-private:
-    static constexpr int kMaxNumber = 99;
-
-    void note(QString text)
+    static void note(QStringList& notes, QString text)
     {
         text[0] = text.at(0).toUpper();
         notes << text;
     }
 
+    QList<Request> m_requests;
+    QStringList* m_notes = nullptr;        // the notes of the request being placed
     QHash<QString, QString> m_owners;      // case-folded entry -> the shortcut that has it
     QHash<QString, QString> m_queryFiles;  // case-folded folder and query name -> its entry
 };
-
-// Writes one shortcut of the rebuild into the entry placed for it; a failure is noted.
-void writePlaced(ShortcutNames& names, const QString& owner, const QString& file, const ShellLink& link)
-{
-    if (!file.isEmpty() && !writeShortcut(file, link))
-        names.notMade(owner, QStringLiteral("%1 could not be written").arg(file));
-}
 
 // A query's icon as the shortcut shows it: its own icon file when that exists, else the icon
 // library, where the "no index" value means icon 1 for a self-extracting query and 0 otherwise.
@@ -248,8 +288,8 @@ void queryFileShortcuts(const QString& Folder, const QString& Dir, const QString
         resolveQueryIcon(iconFile, index, kvrIndex);
         // A quote in a Linux file name is doubled so the quoted argument keeps it.
         const QString argument = u'"' + QString(queryFile).replace(u'"', QStringLiteral("\"\"")) + u'"';
-        writePlaced(names, owner, names.place(Folder, entry.name.left(entry.name.size() - 4), owner),
-                    shortcutLink(mainProgram() + u' ', argument, iconFile, index));
+        names.add(Folder, entry.name.left(entry.name.size() - 4), owner,
+                  shortcutLink(mainProgram() + u' ', argument, iconFile, index));
     }
 }
 
@@ -281,8 +321,7 @@ QStringList CreerIconesDemarrer2(const QString& IniPath, const QString& Folder)
         const auto fixed = [&](bool on, const QString& folder, const QString& name, const QString& owner,
                                const QString& target, const QString& arguments, int index) {
             if (on)
-                writePlaced(names, owner, names.place(folder, name, owner),
-                            shortcutLink(target, arguments, iconLibrary(), index));
+                names.add(folder, name, owner, shortcutLink(target, arguments, iconLibrary(), index));
         };
         fixed(s.blnkall, Folder, LnkNameAll, QStringLiteral("the shortcut of all queries"), mainProgram(),
               QStringLiteral("TOUS"), s.all);
@@ -302,19 +341,18 @@ QStringList CreerIconesDemarrer2(const QString& IniPath, const QString& Folder)
             int index = q.icoIndex;
             resolveQueryIcon(iconFile, index, q.sfx ? 1 : 0);
             const QString owner = QStringLiteral("the shortcut of query %1").arg(n);
-            writePlaced(names, owner, names.place(Folder, q.arch, owner, true),
-                        shortcutLink(mainProgram(), querySectionName(n), iconFile, index));
+            names.add(Folder, q.arch, owner, shortcutLink(mainProgram(), querySectionName(n), iconFile, index), true);
         }
     }
     queryFileShortcuts(Folder, CheminProg() + QStringLiteral("Kvr\\"), QStringLiteral("*.kvr"), names);
-    return names.notes;
+    return names.writeAll();
 }
 
 QStringList LnkKVRAllFile(const QString& Folder, const QString& Dir, const QString& Mask)
 {
     ShortcutNames names;
     queryFileShortcuts(Folder, Dir, Mask, names);
-    return names.notes;
+    return names.writeAll();
 }
 
 void printShortcutNotes(const QStringList& notes)

@@ -21,9 +21,10 @@ void CreFicLien(const QString& Target, const QString& Arguments, const QString& 
 // INI at IniPath and the query files in the program folder's Kvr\. Only shortcuts this set
 // wrote are removed first: the folder may be shared with other programs' entries, which are
 // never written over. Each name is one file name in its folder ('\' and '/' taken as '_'); a
-// shortcut whose name is another program's entry or another shortcut's of the rebuild is named
-// "<name> (2)" (or the next free number), a query named as an earlier query replacing that
-// one's. Returns what was named otherwise or not made, one sentence each, for the caller to say.
+// shortcut whose name is another program's entry is named "<name> (2)" (or the next free
+// number); of two shortcuts of the rebuild named alike the later one (a query file after the
+// queries) has the name and the earlier one is numbered, a query named as a later query being
+// replaced by that one's. Returns what was named otherwise or not made, one sentence each, for the caller to say.
 QStringList CreerIconesDemarrer2(const QString& IniPath, const QString& Folder);
 
 // One shortcut in Folder per query file matching Mask in Dir (with its trailing backslash);

@@ -243,6 +243,17 @@ void TFormCut::Decouper()
         Dialogs::showMessage(QStringLiteral("Split unuseful or file does not exist !"), this);
         return;
     }
+    // The first volume takes the source's name with .001: a part of another tool's set cut into
+    // its own folder (movie.7z.001) would be replaced by a volume holding nothing of it.
+    const QString firstVolume =
+        u.destination + platform::dosChangeExtension(platform::dosFileName(u.sourcePath), QStringLiteral(".001"));
+    if (const auto clash = archive::TBackupFile::VolumeOverFile(firstVolume, {platform::nativePath(u.sourcePath)})) {
+        u.result = false;
+        u.lastVolumeAsked = 0;
+        endCut(QStringLiteral("[ %1 ] is not cut: its volume %2 would be written over it. Choose another destination folder.")
+                   .arg(u.sourcePath, clash->volume));
+        return;
+    }
     if (!platform::directoryExists(u.destination))
         platform::forceDirectories(u.destination);
     // Our restore program, found in the program folder as the system finds its own programs.
@@ -264,7 +275,7 @@ void TFormCut::Decouper()
     ListBox1->clear();
     ListBox1->addItem(u.sourcePath);
 
-    u.archivePath = u.destination + platform::dosChangeExtension(platform::dosFileName(u.sourcePath), QStringLiteral(".001"));
+    u.archivePath = firstVolume;
 
     u.diskReady = true;
     DskViergeNeeded();
@@ -289,6 +300,12 @@ void TFormCut::Decouper()
         u.result = false;
         failure = QString::fromUtf8(e.what());
     }
+    endCut(failure);
+}
+
+void TFormCut::endCut(const QString& failure)
+{
+    const CutUnit& u = unit();
     log((u.result ? QStringLiteral("-Segmentation on several disk ---> OK  File number : ")
                    : QStringLiteral("-Segmentation on several disk ---> ERRORS !"))
         + QString::number(u.lastVolumeAsked));

@@ -66,6 +66,8 @@ protected:
 private:
     void log(const QString& line);
     void addError(const QString& line);
+    // The cut's log line, its error when it failed, and the close the window was asked to do.
+    void endCut(const QString& failure);
 
     CutOwner* m_owner;
 };

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -276,6 +277,42 @@ TEST_F(BackupTest, ArchiveInsideTheSavedFolderIsNotStored)
     EXPECT_TRUE(archive.contains("c:\\data\\a.txt"));
     EXPECT_FALSE(archive.contains("self.001"));
     EXPECT_EQ(archive.mid(9, 4), le32(1));  // file count
+}
+
+// A volume's target that is one of the files read (by its name, a later volume's name or a hard
+// link) would be replaced before or while it is read: the run writes nothing and says which.
+TEST_F(BackupTest, AVolumeThatIsOneOfTheSavedFilesStopsTheRunBeforeAnythingIsWritten)
+{
+    struct Row {
+        const char* spec;
+        const char* archive;
+        const char* clash;
+    };
+    const Row rows[] = {
+        {"C:\\data\\old.002", "C:\\data\\old.001", "C:\\data\\old.002: it is c:\\data\\old.002"},
+        {"C:\\data\\*.* /s", "C:\\data\\old.001", "C:\\data\\old.002: it is c:\\data\\old.002"},
+        {"C:\\data\\a.txt", "C:\\links\\a.001", "C:\\links\\a.001: it is c:\\data\\a.txt"},
+    };
+    const QByteArray a = noise(40000, 7);
+    const QByteArray part = noise(30000, 8);
+    ASSERT_TRUE(writeDos(QStringLiteral("C:\\data\\a.txt"), a));
+    ASSERT_TRUE(writeDos(QStringLiteral("C:\\data\\old.002"), part));
+    ASSERT_TRUE(fs::forceDirectories(QStringLiteral("C:\\links")));
+    ASSERT_EQ(::link(QFile::encodeName(fs::nativePath(QStringLiteral("C:\\data\\a.txt"))).constData(),
+                     QFile::encodeName(fs::nativePath(QStringLiteral("C:\\links\\a.001"))).constData()),
+              0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.spec);
+        errors.clear();
+        backup.setMaxSize(20000);
+        EXPECT_FALSE(backup.Backup({QLatin1String(row.spec)}, QLatin1String(row.archive)));
+        EXPECT_EQ(errors, QStringList{QStringLiteral("4 Cannot write to archive ") + QLatin1String(row.clash)
+                                      + QStringLiteral(", one of the files saved")});
+        EXPECT_EQ(readDos(QStringLiteral("C:\\data\\a.txt")), a);
+        EXPECT_EQ(readDos(QStringLiteral("C:\\data\\old.002")), part);
+        EXPECT_FALSE(fs::fileExists(QStringLiteral("C:\\data\\old.001")));
+        EXPECT_FALSE(fs::fileExists(QStringLiteral("C:\\links\\a.002")));
+    }
 }
 
 TEST_F(BackupTest, FileListEntryComesFirstAndIsNeverRestored)

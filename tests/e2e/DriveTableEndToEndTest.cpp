@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -55,6 +56,15 @@ TEST_P(DriveTableRun, FindsEveryLetterOrSaysItIsOnNoDrive)
         EXPECT_TRUE(QFileInfo::exists(archive)) << m.log().toStdString();
         QString tested;
         EXPECT_EQ(ProgramMachine::tool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive}, &tested), 0) << tested.toStdString();
+    } else {
+        // A run that fails before zipping leaves no archive anywhere: not in the root of C:, not
+        // in the work folder.
+        QStringList archives;
+        QDirIterator it(m.root(), {QStringLiteral("*.zip")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            archives << it.next();
+        EXPECT_TRUE(archives.isEmpty()) << archives.join(u' ').toStdString();
+        EXPECT_FALSE(m.log().contains(QStringLiteral("floppy"), Qt::CaseInsensitive)) << m.log().toStdString();
     }
 }
 
@@ -69,7 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
         DriveCase{"user table source on no drive", true, "Q:\\Projects\\Thesis", "E:\\", 1,
                   "nonexistent: Q: is on no drive of this computer", nullptr},
         DriveCase{"destination on no drive", false, "C:\\Projects\\Thesis", "Q:\\Backups", 1,
-                  "Destination Q:\\BACKUPS : Q: is on no drive of this computer", nullptr}),
+                  "Destination Q:\\BACKUPS : Q: is on no drive of this computer", nullptr},
+        // The floppy letter is no exception: without an A: there is no floppy to be too small.
+        DriveCase{"floppy destination on no drive", true, "C:\\Projects\\Thesis", "A:\\", 1,
+                  "Destination A:\\ : A: is on no drive of this computer", nullptr}),
     [](const ::testing::TestParamInfo<DriveCase>& info) {
         std::string name = info.param.what;
         for (char& ch : name)

@@ -760,7 +760,8 @@ TEST(Road, LauncherRebuildsTheShortcutFolders)
 }
 
 // The names a user may give: the user's own launcher in the shortcut folder stays as it is, a
-// query and a query file of the same name both keep a shortcut, and a query file whose name holds
+// query and a query file of the same name both keep a shortcut (the query file's is the one made
+// after the queries, and has the name), and a query file whose name holds
 // backslashes puts nothing outside the folder; the launcher says what it named otherwise.
 TEST(Road, LauncherKeepsTheUsersOwnEntriesAndEveryShortcutInItsFolder)
 {
@@ -792,9 +793,12 @@ TEST(Road, LauncherKeepsTheUsersOwnEntriesAndEveryShortcutInItsFolder)
     QFile kept(startFolder + QStringLiteral("/other.desktop"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), own);
-    QFile work(startFolder + QStringLiteral("/Work (2).desktop"));
+    QFile work(startFolder + QStringLiteral("/Work.desktop"));
     ASSERT_TRUE(work.open(QIODevice::ReadOnly));
     EXPECT_TRUE(work.readAll().contains("C:\\\\Kelvaris\\\\Kvr\\\\Work.kvr"));
+    QFile query(startFolder + QStringLiteral("/Work (2).desktop"));
+    ASSERT_TRUE(query.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(query.readAll().contains("kelvaris 2\n"));
     for (const QString& entry : {QStringLiteral("/Other (2).desktop"), QStringLiteral("/Work (2).desktop")})
         EXPECT_EQ(ProgramMachine::tool(QStringLiteral("desktop-file-validate"), {startFolder + entry}), 0);
     // Nothing reached the autostart folder, nor any folder below the shortcut folder.
@@ -807,8 +811,8 @@ TEST(Road, LauncherKeepsTheUsersOwnEntriesAndEveryShortcutInItsFolder)
                        "is not made: the backslash in its name reads as a folder."),
         QStringLiteral("The shortcut of the query file \"back\\slash.kvr\" in C:\\Kelvaris\\Kvr\\ is not made: the "
                        "backslash in its name reads as a folder."),
-        QStringLiteral("The shortcut of the query file \"Work.kvr\" in C:\\Kelvaris\\Kvr\\ is named \"Work (2)\": \"Work\" "
-                       "is the shortcut of query 2."),
+        QStringLiteral("The shortcut of query 2 is named \"Work (2)\": \"Work\" is the shortcut of the query file "
+                       "\"Work.kvr\" in C:\\Kelvaris\\Kvr\\."),
     };
     for (const QString& line : said) {
         EXPECT_TRUE(r.stderrText.contains(QStringLiteral("kelvaris: ") + line)) << r.stderrText.toStdString();

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
@@ -229,6 +230,32 @@ TEST_F(MainFormTest, BackslashInANameMadeOnUnixIsNoFolderOfTheGrid)
                                  QStringLiteral("win\\sub\\old.txt")}));
 }
 
+// The window opens with its first row selected and deletes without asking by default: a keypad
+// minus typed into one of its text fields is text there, and the archive keeps every entry, byte
+// for byte.
+TEST_F(MainFormTest, AKeypadMinusTypedIntoATextFieldIsTextAndDeletesNothing)
+{
+    gridArchive();
+    const QString archive = c + QStringLiteral("/grid.zip");
+    const QByteArray before = test::readAll(archive);
+    TMainForm form(QStringLiteral("-!C:\\grid.zip"));
+    showListed(form);
+    Ui::TMainForm* ui = form.form();
+    ASSERT_FALSE(ui->CbAskDel->isChecked());
+    ASSERT_FALSE(ui->StringGrid1->selectionModel()->selectedRows().isEmpty());
+    const QStringList rows = column(form, ColFiles);
+    for (QLineEdit* field : {ui->ComboExtractPath->lineEdit(), ui->IconEdit}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        field->setText(QStringLiteral("C:\\To"));
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Minus, Qt::KeypadModifier);
+        EXPECT_EQ(field->text(), QStringLiteral("C:\\To-"));
+        EXPECT_EQ(column(form, ColFiles), rows);
+        EXPECT_EQ(test::readAll(archive), before);
+    }
+    EXPECT_TRUE(platform::Dialogs::askedQuestions().isEmpty());
+}
+
 TEST_F(MainFormTest, EmptyArchiveShowsOneEmptyRow)
 {
     TMainForm form(QStringLiteral("C:\\nothing.zip"));
@@ -354,7 +381,7 @@ TEST_F(MainFormTest, PagesRunTheOperationsWithScriptedAnswers)
     EXPECT_EQ(test::filesBelow(c + QStringLiteral("/Out/New")).size(), 5);
     EXPECT_EQ(ui->Bttn3dExtr->InnerBevel(), THemisphereButton::hbLowered);
 
-    // Delete the selected rows with the keypad's minus key, from whichever control has the focus.
+    // Delete the selected rows with the keypad's minus key while the list has the focus.
     ui->CbAskDel->setChecked(true);
     ui->StringGrid1->selectRow(1);  // b.txt
     ui->StringGrid1->setFocus();

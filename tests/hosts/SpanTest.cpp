@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 using namespace kvr;
@@ -125,6 +126,25 @@ TEST_F(Span, AnArchiveIsSpreadOverThreeFloppiesAndSetupRestoresIt)
     EXPECT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
     EXPECT_EQ(inDrive, 3);
     EXPECT_EQ(test::readAll(out + QStringLiteral("/1412My Data.Zip")), archive);
+}
+
+// A part of another tool's set cut into its own folder: its first volume would be the part itself.
+// Nothing is written (not even the restore program), the part keeps its bytes, and the run fails
+// with the reason in the marker.
+TEST_F(Span, APartCutIntoItsOwnFolderIsRefusedAndKept)
+{
+    const QByteArray part = test::noise(3000000, 44);
+    const QString source = machine.writeFile(QStringLiteral("C:\\Parts\\movie.7z.001"), part);
+    // The window closes itself after the cut, as it does by default.
+    Dialogs::pushAnswers({QStringLiteral("click:Cut")});
+    const int status = runSpan(spanRequest({QStringLiteral("C:\\Parts\\movie.7z.001<>C:\\Parts\\")}));
+    EXPECT_EQ(status, SpanFailed);
+    EXPECT_EQ(test::readAll(source), part);
+    EXPECT_EQ(QFileInfo(source).dir().entryList(QDir::Files), QStringList{QStringLiteral("movie.7z.001")});
+    ASSERT_TRUE(QFile::exists(marker()));
+    EXPECT_EQ(test::readAll(marker()),
+              "[ C:\\Parts\\movie.7z.001 ] is not cut: its volume C:\\Parts\\movie.7z.001 would be written over it. "
+              "Choose another destination folder.\r\n");
 }
 
 TEST_F(Span, ANextDiskRefusedLeavesTheMarker)

@@ -35,6 +35,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <unistd.h>
+
 using namespace kvr;
 using namespace kvr::mainprog;
 using kvr::platform::Dialogs;
@@ -197,6 +199,39 @@ TEST_F(CutRestoreTest, AKilobyteValueOfZeroShowsXXAndCutsOneVolume)
     EXPECT_TRUE(fs::fileExists(QStringLiteral("C:\\Out\\big.001")));
     EXPECT_FALSE(fs::fileExists(QStringLiteral("C:\\Out\\big.002")));
     EXPECT_EQ(logLines(), QStringList{QStringLiteral("-Segmentation on several disk ---> OK  File number : 0")});
+}
+
+// The first volume is the destination + the source's name with .001: a part of another tool's set
+// cut into its own folder, or into a folder where that name is a hard link to it, would be written
+// over. The cut refuses before it writes anything, says why, and the source stays as it was.
+TEST_F(CutRestoreTest, AVolumeThatWouldBeTheSourceItselfIsRefusedAndTheSourceKept)
+{
+    struct Row {
+        const char* destination;
+        bool hardLink;
+    };
+    for (const Row& row : {Row{"C:\\Data\\", false}, Row{"C:\\Linked\\", true}}) {
+        SCOPED_TRACE(row.destination);
+        const QByteArray data = noise(300000, 41);
+        const QString source = machine.writeFile(QStringLiteral("C:\\Data\\movie.7z.001"), data);
+        if (row.hardLink) {
+            ASSERT_TRUE(fs::forceDirectories(QStringLiteral("C:\\Linked")));
+            const QString link = fs::nativePath(QStringLiteral("C:\\Linked\\movie.7z.001"));
+            QFile::remove(link);
+            ASSERT_EQ(::link(QFile::encodeName(source).constData(), QFile::encodeName(link).constData()), 0);
+        }
+        form->memolog->clear();
+        form->ListBox1->clear();
+        auto w = cutWindow(QStringLiteral("C:\\Data\\movie.7z.001"), QLatin1String(row.destination));
+        useKilobytes(*w, QStringLiteral("100"));
+        w->Cut->click();
+        EXPECT_EQ(readDos(QStringLiteral("C:\\Data\\movie.7z.001")), data);
+        EXPECT_FALSE(TFormCut::Result());
+        EXPECT_EQ(logLines(), QStringList{QStringLiteral("-Segmentation on several disk ---> ERRORS !0")});
+        EXPECT_EQ(errors(), QStringList{QStringLiteral("[ C:\\Data\\movie.7z.001 ] is not cut: its volume ") + QLatin1String(row.destination)
+                                        + QStringLiteral("movie.7z.001 would be written over it. Choose another destination folder.")});
+        EXPECT_FALSE(fs::fileExists(QLatin1String(row.destination) + QStringLiteral("movie.7z.002")));
+    }
 }
 
 TEST_F(CutRestoreTest, BackspaceAndLettersInTheKilobyteFieldAreDropped)
@@ -392,11 +427,12 @@ TEST_F(CutRestoreTest, FirstVolumesAreListedByNameAndAFolderNamedLikeOneIsNot)
     EXPECT_EQ(w.Label1->text(), QStringLiteral("C:\\Vols\\a.001"));
     EXPECT_TRUE(w.Label2->isHidden());
 
-    // Browsing to b.001 selects the one that sorts first again.
+    // Browsing to b.001 selects it, though a.001 sorts first.
     Dialogs::pushAnswer(QStringLiteral("text:C:\\Vols\\b.001"));
     w.BttnBrowse001->click();
     EXPECT_EQ(w.ComboBoxPath001->currentText(), QStringLiteral("C:\\Vols\\"));
-    EXPECT_EQ(w.ComboBox1->currentText(), QStringLiteral("a.001"));
+    EXPECT_EQ(w.ComboBox1->currentText(), QStringLiteral("b.001"));
+    EXPECT_EQ(TFormRest::FirstVolumePath(), QStringLiteral("C:\\Vols\\b.001"));
 
     // A missing folder keeps the list; a folder without first volumes empties it.
     w.ComboBoxPath001->setEditText(QStringLiteral("C:\\Nowhere"));
@@ -408,6 +444,34 @@ TEST_F(CutRestoreTest, FirstVolumesAreListedByNameAndAFolderNamedLikeOneIsNot)
     EXPECT_EQ(w.ComboBox1->count(), 0);
     EXPECT_TRUE(w.ComboBox1->currentText().isEmpty());
     EXPECT_FALSE(w.Label2->isHidden());
+}
+
+// Two sets side by side: the one browsed to is restored, whichever sorts first, and the other is
+// left alone.
+TEST_F(CutRestoreTest, TheSetBrowsedToIsRestoredBesideAnotherThatSortsFirst)
+{
+    const QByteArray a = noise(150000, 42);
+    const QByteArray b = noise(170000, 43);
+    makeVolumes(QStringLiteral("C:\\Vols\\"), QStringLiteral("a"), a, 60000);
+    makeVolumes(QStringLiteral("C:\\Vols\\"), QStringLiteral("b"), b, 60000);
+    for (const char* chosen : {"b.001", "B.001", "a.001"}) {
+        SCOPED_TRACE(chosen);
+        ASSERT_TRUE(fs::forceDirectories(QStringLiteral("C:\\Out")));
+        TFormRest w(form.get());
+        w.CBCutAutoClose->setChecked(false);
+        w.CBRunAfterRestore->setChecked(false);
+        w.RestoreDest->setEditText(QStringLiteral("C:\\Out\\"));
+        w.RestoreDestChange();
+        Dialogs::pushAnswer(QStringLiteral("text:C:\\Vols\\") + QLatin1String(chosen));
+        w.BttnBrowse001->click();
+        w.BttnRestore->click();
+        const bool wantB = QLatin1String(chosen).compare(QLatin1String("b.001"), Qt::CaseInsensitive) == 0;
+        EXPECT_EQ(fs::fileExists(QStringLiteral("C:\\Out\\a.zip")), !wantB);
+        EXPECT_EQ(fs::fileExists(QStringLiteral("C:\\Out\\b.zip")), wantB);
+        EXPECT_EQ(readDos(wantB ? QStringLiteral("C:\\Out\\b.zip") : QStringLiteral("C:\\Out\\a.zip")), wantB ? b : a);
+        EXPECT_TRUE(TFormRest::Result());
+        QDir(fs::nativePath(QStringLiteral("C:\\Out"))).removeRecursively();
+    }
 }
 
 TEST_F(CutRestoreTest, VolumesOfAHardDiskRestoreWithoutAnyQuestion)

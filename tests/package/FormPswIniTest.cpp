@@ -2,6 +2,7 @@
 // machine; questions are answered through the dialog service.
 #include "package/Encryp.h"
 #include "package/FormPswIni.h"
+#include "tests/support/AskedQuestions.h"
 #include "tests/support/FormTest.h"
 
 #include "platform/IniFile.h"
@@ -121,6 +122,38 @@ TEST_F(PswIni, AOneCharacterPasswordIsStoredEncipheredAndShowsAgain)
     EXPECT_EQ(again.MaskEdit1->text(), QStringLiteral("x"));
     EXPECT_EQ(again.MaskEdit2->text(), QStringLiteral("x"));
     EXPECT_EQ(again.edTimeOut->value(), 5);
+}
+
+// The stored form keeps the password in the Windows code page: a password with a character
+// outside it is refused with the reason, and the settings file stays as it was, byte for byte.
+// One the code page holds, accents and the euro sign included, is stored and shows again.
+TEST_F(PswIni, APasswordTheCodePageCannotHoldIsRefusedAndNothingIsWritten)
+{
+    const QByteArray before = "[general]\r\ntimeoutsec=7\r\n[div]\r\ndateinstall=\r\n";
+    for (const QString& password : {QStringLiteral("\u043F\u0430\u0440\u043E\u043B\u044C"), QStringLiteral("pass\u4E2D"),
+                                    QStringLiteral("caf\u00E9\u0153\U0001F600")}) {
+        SCOPED_TRACE(password.toStdString());
+        writeIni(before);
+        TFormPswIni dialog;
+        answer({QStringLiteral("set:MaskEdit1=") + password, QStringLiteral("set:MaskEdit2=") + password,
+                QStringLiteral("set:edTimeOut=30"), QStringLiteral("click:BttnOk"), QStringLiteral("ok"),
+                QStringLiteral("click:BttnCancel")});
+        const qsizetype askedBefore = kvr::test::askedMessageTexts().size();
+        EXPECT_EQ(Dialogs::execModal(&dialog), QDialog::Rejected);
+        EXPECT_EQ(kvr::test::askedMessageTexts().mid(askedBefore), QStringList{QStringLiteral("This password cannot be stored: it holds characters outside the "
+                                                     "Windows-1252 character set. Use only letters, digits and signs "
+                                                     "of that set.")});
+        EXPECT_EQ(readIni(), before);
+    }
+
+    const QString accented = QStringLiteral("caf\u00E9\u20AC");
+    TFormPswIni dialog;
+    answer({QStringLiteral("set:MaskEdit1=") + accented, QStringLiteral("set:MaskEdit2=") + accented,
+            QStringLiteral("click:BttnOk")});
+    EXPECT_EQ(Dialogs::execModal(&dialog), QDialog::Accepted);
+    QString clear;
+    kvr::Encryption(read(QStringLiteral("div"), QStringLiteral("dateinstall")), QString(), false, clear);
+    EXPECT_EQ(clear, accented);
 }
 
 TEST_F(PswIni, AStoredValueOfOneToThreeCharactersOpensEmpty)

@@ -235,7 +235,8 @@ QStringList desktopEntriesBelow(const QString& root)
 }
 
 // Names a user may give: the user's own launcher of the same name stays as it is, a query and a
-// query file of the same name both get a shortcut, and no name puts an entry outside the folder.
+// query file of the same name both get a shortcut (the query file, made after the queries, has
+// the name), and no name puts an entry outside the folder.
 TEST_F(ShortcutSet, NamesNeverWriteOverAnotherProgramsEntryNorLeaveTheFolder)
 {
     const QString folder = QStringLiteral("D:\\applications\\Data Saving\\");
@@ -264,22 +265,22 @@ TEST_F(ShortcutSet, NamesNeverWriteOverAnotherProgramsEntryNorLeaveTheFolder)
         {"ALL Queries.desktop", "TOUS"},
         {"Restoring multi-DSK.desktop", "_REST_A"},
         {"Other (2).desktop", "1"},
-        {"Work.desktop", "2"},
+        {"Work (2).desktop", "2"},
         {".._.._.._.._.config_autostart_evil.desktop", "3"},
         {"back_slash.desktop", "4"},
         {"...desktop", "5"},
         {"sub_name.desktop", "6"},
-        {"Work (2).desktop", "\"P:\\Kvr\\Work.kvr\""},
+        {"Work.desktop", "\"P:\\Kvr\\Work.kvr\""},
     };
     const QStringList notes = {
         QStringLiteral("The shortcut of query 1 is named \"Other (2)\": \"Other\" in D:\\applications\\Data Saving\\ is an "
                        "entry of another program, left as it is."),
+        QStringLiteral("The shortcut of query 2 is named \"Work (2)\": \"Work\" is the shortcut of the query file "
+                       "\"Work.kvr\" in P:\\Kvr\\."),
         QStringLiteral("The shortcut of the query file \"..\\..\\..\\..\\.config\\autostart\\evil.kvr\" in P:\\Kvr\\ is not "
                        "made: the backslash in its name reads as a folder."),
         QStringLiteral("The shortcut of the query file \"back\\slash.kvr\" in P:\\Kvr\\ is not made: the backslash in its "
                        "name reads as a folder."),
-        QStringLiteral("The shortcut of the query file \"Work.kvr\" in P:\\Kvr\\ is named \"Work (2)\": \"Work\" is the "
-                       "shortcut of query 2."),
     };
     QStringList entries = {QStringLiteral("data/applications/Data Saving/other.desktop"),
                            QStringLiteral("data/applications/KELVARIS Config.desktop")};
@@ -298,7 +299,8 @@ TEST_F(ShortcutSet, NamesNeverWriteOverAnotherProgramsEntryNorLeaveTheFolder)
             EXPECT_EQ(test::desktopFileProblems(file), QString()) << e.entry;
         }
     }
-    EXPECT_EQ(launch(saving + QStringLiteral("Work (2).desktop")), QStringList{QStringLiteral("P:\\Kvr\\Work.kvr")});
+    EXPECT_EQ(launch(saving + QStringLiteral("Work.desktop")), QStringList{QStringLiteral("P:\\Kvr\\Work.kvr")});
+    EXPECT_EQ(launch(saving + QStringLiteral("Work (2).desktop")), QStringList{QStringLiteral("2")});
     EXPECT_EQ(launch(saving + QStringLiteral(".._.._.._.._.config_autostart_evil.desktop")), QStringList{QStringLiteral("3")});
 }
 

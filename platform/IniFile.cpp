@@ -168,6 +168,7 @@ void TIniFile::Change::applyTo(QStringList& lines) const
     case Kind::Set: setValueIn(lines, section, key, value); break;
     case Kind::DeleteKey: deleteKeyIn(lines, section, key); break;
     case Kind::EraseSection: eraseSectionIn(lines, section); break;
+    case Kind::Clear: lines.clear(); break;
     }
 }
 
@@ -213,8 +214,12 @@ void TIniFile::save()
     QStringList lines;
     ProfileEncoding encoding = ProfileEncoding::Utf8;
     readLines(m_native, lines, encoding);
-    for (const Change& change : m_changes)
+    for (const Change& change : m_changes) {
         change.applyTo(lines);
+        // A file emptied is written anew as UTF-8; a binary one stays refused below.
+        if (change.kind == Change::Kind::Clear && encoding != ProfileEncoding::Binary)
+            encoding = ProfileEncoding::Utf8;
+    }
 
     const QFileInfo existing(m_native);
     if (existing.exists() && !existing.permissions().testFlag(QFileDevice::WriteOwner))
@@ -353,10 +358,7 @@ void TIniFile::EraseSection(const QString& section)
 void TIniFile::Clear()
 {
     load();
-    m_lines.clear();
-    if (m_encoding != ProfileEncoding::Binary)
-        m_encoding = ProfileEncoding::Utf8;
-    save();
+    change({Change::Kind::Clear, {}, {}, {}});
 }
 
 void TIniFile::DeleteKey(const QString& section, const QString& key)

@@ -108,7 +108,7 @@ public:
 private:
     // One change this object made to the file, made again to the file as it is when it is saved.
     struct Change {
-        enum class Kind { Set, DeleteKey, EraseSection };
+        enum class Kind { Set, DeleteKey, EraseSection, Clear };
         Kind kind;
         QString section;
         QString key;

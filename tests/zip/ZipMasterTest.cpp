@@ -97,9 +97,9 @@ protected:
     Recorder rec;
 };
 
-TEST(ZipMessages, TableHoldsNinetySevenTextsFrom10101To11047)
+TEST(ZipMessages, TableHoldsNinetyEightTextsFrom10101To11047)
 {
-    EXPECT_EQ(messageCount(), 97);
+    EXPECT_EQ(messageCount(), 98);
     EXPECT_FALSE(messageText(10101).isEmpty());
     EXPECT_FALSE(messageText(11047).isEmpty());
     EXPECT_TRUE(messageText(10100).isEmpty());

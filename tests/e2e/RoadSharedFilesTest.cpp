@@ -4,15 +4,14 @@
 #include "tests/e2e/ProgramMachine.h"
 #include "tests/e2e/RoadQuery.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
 #include <functional>
 
@@ -28,13 +27,7 @@ namespace {
 // Waits, up to a generous deadline, for `done`; false when it never came.
 bool waitFor(const std::function<bool()>& done, int ms = 60000)
 {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
+    return kvr::test::waitUntil(done, ms);
 }
 
 // The archive is whole and holds exactly the files of `source`, stored under the path `stored`,
@@ -99,15 +92,17 @@ TEST(RoadSharedFiles, TwoRunsOfOneArchiveNameEachCopyTheirOwnArchive)
         QProcessEnvironment noAnswers;
         noAnswers.insert(QStringLiteral("KVR_ANSWERS"), QString());
         ASSERT_TRUE(m.startProgram(second, QStringLiteral("kelvaris"), {QStringLiteral("2")}, noAnswers));
-        // It either waits for query 1 (and says so in the log) or runs through.
+        // It waits for query 1, and says so in the log, while query 1 is still held.
         EXPECT_TRUE(waitFor([&] {
             return m.log().contains(QStringLiteral("is in use by another run : waiting for its end."))
                    || second.state() == QProcess::NotRunning;
         }));
+        EXPECT_TRUE(m.log().contains(QStringLiteral("is in use by another run : waiting for its end.")));
+        EXPECT_EQ(second.state(), QProcess::Running) << second.readAllStandardError().constData();
 
         kvr::test::writeAll(go, "go");
-        ASSERT_TRUE(first.waitForFinished(120000));
-        ASSERT_TRUE(second.waitForFinished(120000));
+        ASSERT_TRUE(first.waitForFinished(kvr::test::patient(120000)));
+        ASSERT_TRUE(second.waitForFinished(kvr::test::patient(120000)));
         EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().constData();
         EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
 

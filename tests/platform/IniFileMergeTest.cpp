@@ -4,6 +4,7 @@
 #include "platform/IniFile.h"
 
 #include "tests/support/FileBytes.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TestMachine.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +102,7 @@ TEST(IniFileMerge, TwoProgramsSavingAtOnceLoseNothing)
         writers[i]->start(QStringLiteral(KVR_INI_WRITER), {path, names[i], QString::number(kCount)});
     }
     for (auto& w : writers) {
-        ASSERT_TRUE(w->waitForFinished(120000));
+        ASSERT_TRUE(w->waitForFinished(kvr::test::patient(120000)));
         ASSERT_EQ(w->exitCode(), 0) << w->readAllStandardError().constData();
     }
     TIniFile ini(path);

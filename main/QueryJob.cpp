@@ -534,10 +534,11 @@ void QueryJob::CopieSupport()
     // A medium that holds the archives the query keeps has no room for one more before the
     // rotation: the room comes from the archives the rotation deletes anyway.
     if (free < size) {
-        reportRotation(backup::makeRoomForArchive(run.destination, run.archiveFile, run.options.maxfile, run.finalArchive,
-                                                  settings.dayFirst,
-                                                  [&] { return platform::drives().freeBytes(letter) >= size; }));
-        free = platform::drives().freeBytes(letter);
+        const backup::RotationOutcome made = backup::makeRoomForArchive(
+            run.destination, run.archiveFile, run.options.maxfile, run.finalArchive, settings.dayFirst, free, size);
+        reportRotation(made);
+        if (!made.deleted.isEmpty())
+            free = platform::drives().freeBytes(letter);
     }
     if (free < size) {
         out.log(QStringLiteral("   Free space on disk :  --> insufficient."));

@@ -219,7 +219,11 @@ bool copyRange(QFile& in, qint64 from, qint64 length, platform::MediumFile& out)
         qint64 data = at;
         if (out.room() < 0) {
             const off_t found = ::lseek(fd, at, SEEK_DATA);
-            data = found < 0 ? end : std::min<qint64>(found, end);  // none: a hole to the end
+            // Only ENXIO says that no data follows: a hole to the end. A file system that cannot
+            // tell (EINVAL, EIO...) has its bytes copied as data, read and written every one.
+            data = found >= 0 ? std::min<qint64>(found, end) : errno == ENXIO ? end : at;
+            if (found < 0 && errno == ENXIO && end > in.size())
+                return false;  // no hole: the file ends before the range does
         }
         if (data > at) {
             // The last byte of a hole is written, so that the file reaches past it.
@@ -228,6 +232,7 @@ bool copyRange(QFile& in, qint64 from, qint64 length, platform::MediumFile& out)
             at = data;
             continue;
         }
+        // Where the data ends; not known (the search failed): data to the end of the range.
         const off_t hole = out.room() < 0 ? ::lseek(fd, at, SEEK_HOLE) : -1;
         const qint64 dataEnd = hole < 0 ? end : std::min<qint64>(std::max<qint64>(hole, at + 1), end);
         while (at < dataEnd) {

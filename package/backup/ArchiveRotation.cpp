@@ -149,10 +149,12 @@ QDate dayOfPrefix(const DatePrefix& prefix, const QDate& today)
 }
 
 RotationOutcome makeRoomForArchive(const QString& folder, const QString& archiveFile, int kept, const QString& finalArchive,
-                                   bool dayFirst, const std::function<bool()>& fits)
+                                   bool dayFirst, qint64 free, qint64 needed)
 {
     RotationOutcome out;
-    if (archiveFile.isEmpty() || fits() || !platform::directoryExists(folder))
+    // Room that cannot be measured (a medium not ready, a folder with no drive) gives no reason
+    // to delete anything.
+    if (archiveFile.isEmpty() || free < 0 || free >= needed || !platform::directoryExists(folder))
         return out;
     const QString mask = rotationMask(platform::dosChangeExtension(archiveFile, QString()));
     const platform::FindResult found = platform::findFiles(withSlash(folder) + mask);
@@ -163,8 +165,16 @@ RotationOutcome makeRoomForArchive(const QString& folder, const QString& archive
     const QString newArchive = platform::dosFileName(finalArchive);
     QList<Candidate> others = datedArchives(found, archiveFile, dayFirst);
     others.removeIf([&](const Candidate& c) { return c.entry.name == newArchive; });
-    const qsizetype surplus = others.size() - std::max(kept - 1, 0);
-    for (qsizetype i = 0; i < surplus && !fits(); ++i)
+    const qsizetype surplus = std::max<qsizetype>(others.size() - std::max(kept - 1, 0), 0);
+    // Only as many as the new archive needs, oldest first; and none when all of them together
+    // would still leave it short: the copy would fail after all with them gone.
+    qint64 room = free;
+    qsizetype needs = 0;
+    while (needs < surplus && room < needed)
+        room += others.at(needs++).entry.size;
+    if (room < needed)
+        return out;
+    for (qsizetype i = 0; i < needs; ++i)
         if (!erase(withSlash(folder) + others.at(i).entry.name, out))
             break;
     return out;

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 namespace kvr::backup {
@@ -47,14 +46,16 @@ QDate dayOfPrefix(const DatePrefix& prefix, const QDate& today);
 RotationOutcome RotateOldArchives(const QString& folder, const QString& archiveFile, int kept, bool enabled,
                                   const QString& finalArchive, bool archiveCopied, bool dayFirst);
 
-// Before the copy of a new archive that does not fit where it goes (`fits` answers whether it
-// does now): deletes, oldest first, only archives the rotation would delete anyway once the new
-// one is in place (the query's archives beyond the kept - 1 newest beside it, the one of the new
-// archive's own name not counted, as the copy replaces it), one at a time until it fits. The
-// copy still comes before the rotation otherwise, so only a good copy deletes an old archive,
-// and a medium holds `kept` archives instead of needing room for one more.
+// Before the copy of a new archive of `needed` bytes that does not fit in the `free` bytes where
+// it goes (-1: not measured): deletes, oldest first, only archives the rotation would delete
+// anyway once the new one is in place (the query's archives beyond the kept - 1 newest beside it,
+// the one of the new archive's own name not counted, as the copy replaces it), and only as many
+// as the new one needs. Nothing is deleted when the free space is unknown or when all of those
+// archives together would not make room. The copy still comes before the rotation otherwise, so
+// only a good copy deletes an old archive, and a medium holds `kept` archives instead of needing
+// room for one more.
 RotationOutcome makeRoomForArchive(const QString& folder, const QString& archiveFile, int kept, const QString& finalArchive,
-                                   bool dayFirst, const std::function<bool()>& fits);
+                                   bool dayFirst, qint64 free, qint64 needed);
 
 // The file mask of a query's dated archives as the log shows it: four characters of date
 // prefix, the name (without extension), anything.

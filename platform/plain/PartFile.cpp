@@ -228,6 +228,8 @@ bool PartFile::closeAndRename()
     // seen unlocked under its temporary name. The close of the first still reports what the file
     // system kept back.
     const int hold = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (hold < 0)
+        return renameAndClose();
     const int closed = ::close(m_fd);
     m_fd = hold;
     if (closed != 0 && errno != EINTR) {
@@ -242,6 +244,24 @@ bool PartFile::closeAndRename()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    return true;
+}
+
+// At the limit of open files no second descriptor can hold the lock: the file takes its name
+// while the first one still holds it, and is closed then, its close still checked.
+bool PartFile::renameAndClose()
+{
+    if (renameAt(m_temporary, m_target) != 0) {
+        fail(Step::Rename, errno);
+        return false;
+    }
+    m_temporary.clear();
+    const int closed = ::close(m_fd);
+    m_fd = -1;
+    if (closed != 0 && errno != EINTR) {
+        fail(Step::Close, errno);
+        return false;
+    }
     return true;
 }
 

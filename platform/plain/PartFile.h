@@ -100,6 +100,7 @@ private:
     bool usable() const { return m_fd >= 0 && !m_temporary.empty(); }
     bool syncFile();
     bool closeAndRename();
+    bool renameAndClose();
 
     std::string m_target;
     std::string m_temporary;

@@ -18,7 +18,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
+
+#include <cerrno>
 
 #include <sys/stat.h>
 
@@ -29,6 +32,8 @@
 using namespace kvr;
 using namespace kvr::zip;
 using kvr::test::readAll;
+
+extern "C" void kvrFailSeekDataOf(const char* suffix, int error);  // FailingSeekData.c
 
 namespace {
 
@@ -185,6 +190,36 @@ TEST_F(SfxTest, ConvertZipRestoresTheZipAndLoadsTheSettings)
     ASSERT_EQ(back.ConvertSFX(), 0);
     ASSERT_EQ(back.ConvertZIP(), 0);
     EXPECT_EQ(back.SFXCaption, QStringLiteral("Caption é"));
+}
+
+// A file system that cannot tell where a file's data lies (the search for data or holes fails
+// with anything but "no more data"): the archive is copied byte for byte all the same, both ways,
+// never taken for a hole that would come out as zeros.
+TEST_F(SfxTest, AFileSystemThatCannotFindDataGetsEveryByteCopied)
+{
+    const struct {
+        const char* name;
+        int error;
+    } cases[] = {{"EINVAL", EINVAL}, {"EIO", EIO}, {"EOPNOTSUPP", EOPNOTSUPP}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(native(QStringLiteral("C:\\Work\\pack.exe")));
+        QFile::remove(native(QStringLiteral("C:\\Work\\pack.zip")));
+        makeZip();
+        const QString zip = native(QStringLiteral("C:\\Work\\pack.zip"));
+        const QByteArray original = readAll(zip);
+        z.SFXOptions = SFXOpts(SFXNoSuccessMsg);
+        kvrFailSeekDataOf("/Work/pack.zip", c.error);
+        const auto heal = qScopeGuard([] { kvrFailSeekDataOf(nullptr, 0); });
+        ASSERT_EQ(z.ConvertSFX(), 0) << errors.join(u'\n').toStdString();
+        const QString exe = native(QStringLiteral("C:\\Work\\pack.exe"));
+        const auto u = run(QStringLiteral("unzip"), {QStringLiteral("-t"), exe});
+        EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
+
+        kvrFailSeekDataOf("/Work/pack.exe", c.error);
+        ASSERT_EQ(z.ConvertZIP(), 0) << errors.join(u'\n').toStdString();
+        EXPECT_EQ(readAll(zip), original);
+    }
 }
 
 TEST_F(SfxTest, ConversionsRefuseTheWrongKindOfFile)

@@ -202,39 +202,46 @@ TEST_F(ArchiveRotation, AfterTheOrderOfThePrefixIsSwitchedTheOldestDayGoes)
 }
 
 // A new archive that does not fit where it goes: the room comes, oldest first, only from the
-// archives the rotation deletes anyway once the new one is there, and no more than it needs.
+// archives the rotation deletes anyway once the new one is there, and no more than it needs;
+// nothing goes when the free space is unknown or when all of those would not make room.
 TEST_F(ArchiveRotation, RoomForTheNewArchiveComesOnlyFromArchivesTheRotationDeletes)
 {
+    const QByteArray hundred(100, 'z');  // each archive held is 100 bytes
     const struct {
         const char* name;
         QStringList held;  // oldest first, besides the other files
         int kept;
-        int fitsWith;      // the new archive fits once the folder holds no more files than this
+        qint64 free;       // -1: not measured
+        qint64 needed;
         QStringList deleted;
     } cases[] = {
-        {"OneMakesRoom", {QStringLiteral("0112"), QStringLiteral("0212")}, 2, 1, {QStringLiteral("0112")}},
-        {"TwoMakeRoom", {QStringLiteral("0112"), QStringLiteral("0212"), QStringLiteral("0312")}, 2, 1,
+        {"OneMakesRoom", {QStringLiteral("0112"), QStringLiteral("0212")}, 2, 50, 150, {QStringLiteral("0112")}},
+        {"TwoMakeRoom", {QStringLiteral("0112"), QStringLiteral("0212"), QStringLiteral("0312")}, 2, 50, 250,
          {QStringLiteral("0112"), QStringLiteral("0212")}},
-        {"NoMoreThanNeeded", {QStringLiteral("0112"), QStringLiteral("0212"), QStringLiteral("0312")}, 1, 2, {QStringLiteral("0112")}},
-        {"NeverWhatTheRotationKeeps", {QStringLiteral("0112"), QStringLiteral("0212")}, 2, 0, {QStringLiteral("0112")}},
-        {"NothingBeyondWhatIsKept", {QStringLiteral("0112"), QStringLiteral("0212")}, 3, 0, {}},
+        {"NoMoreThanNeeded", {QStringLiteral("0112"), QStringLiteral("0212"), QStringLiteral("0312")}, 1, 50, 150, {QStringLiteral("0112")}},
+        {"ExactlyEnough", {QStringLiteral("0112"), QStringLiteral("0212")}, 2, 0, 100, {QStringLiteral("0112")}},
+        {"UnknownFreeSpace", {QStringLiteral("0112"), QStringLiteral("0212"), QStringLiteral("0312")}, 1, -1, 150, {}},
+        {"SurplusNotEnough", {QStringLiteral("0112"), QStringLiteral("0212"), QStringLiteral("0312")}, 2, 50, 251, {}},
+        {"NeverWhatTheRotationKeeps", {QStringLiteral("0112"), QStringLiteral("0212")}, 2, 0, 150, {}},
+        {"NothingBeyondWhatIsKept", {QStringLiteral("0112"), QStringLiteral("0212")}, 3, 0, 50, {}},
         // Today's archive of an earlier run is replaced by the new one: it counts for nothing.
-        {"TodaysIsReplaced", {QStringLiteral("0112"), QStringLiteral("1412")}, 2, 0, {}},
-        {"ItFitsAlready", {QStringLiteral("0112"), QStringLiteral("0212")}, 1, 5, {}},
+        {"TodaysIsReplaced", {QStringLiteral("0112"), QStringLiteral("1412")}, 2, 0, 50, {}},
+        {"ItFitsAlready", {QStringLiteral("0112"), QStringLiteral("0212")}, 1, 500, 150, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(m.driveFolder(u'C') + QStringLiteral("/BACKUP")).removeRecursively();
         for (const QString& prefix : c.held)
-            archive(prefix + QStringLiteral("Docs.zip"), QDateTime(QDate(2026, 12, prefix.left(2).toInt()), QTime(10, 0)));
+            archive(prefix + QStringLiteral("Docs.zip"), QDateTime(QDate(2026, 12, prefix.left(2).toInt()), QTime(10, 0)), hundred);
         archive(QStringLiteral("0112Docs.exe"), day(2026, 12, 1), "mine");  // another mode's: not the query's
-        const int others = 1;
-        const RotationOutcome out = makeRoomForArchive(Backup, QStringLiteral("Docs.zip"), c.kept, Today, true,
-                                                       [&] { return files().size() - others <= c.fitsWith; });
+        const RotationOutcome out = makeRoomForArchive(Backup, QStringLiteral("Docs.zip"), c.kept, Today, true, c.free, c.needed);
         QStringList deleted;
         for (const QString& prefix : c.deleted)
             deleted << QStringLiteral("C:\\BACKUP\\") + prefix + QStringLiteral("Docs.zip");
         EXPECT_EQ(out.deleted, deleted);
+        for (const QString& prefix : c.held)
+            EXPECT_EQ(files().contains(prefix + QStringLiteral("Docs.zip")), !deleted.contains(QStringLiteral("C:\\BACKUP\\") + prefix + QStringLiteral("Docs.zip")))
+                << prefix.toStdString();
         EXPECT_TRUE(files().contains(QStringLiteral("0112Docs.exe")));
     }
 }

@@ -52,25 +52,33 @@ const StepCase kSteps[] = {
     {"dirsync:out", "dirsync", EIO, false},
 };
 
+constexpr const char* kWriters[] = {"part", "batch", "medium", "atomic", "copy"};
+
+// Keeps "fresh" as out/new.bin below `root`, over an "old" one, through `writer` (the copy from
+// source.bin), the seam failing `patterns`; the child's report.
+QStringList keepOverOld(const QString& root, const char* writer, const QString& patterns)
+{
+    const QString folder = root + QStringLiteral("/out");
+    const QString target = folder + QStringLiteral("/new.bin");
+    const QString source = root + QStringLiteral("/source.bin");
+    writeAll(source, "fresh");
+    QDir(folder).removeRecursively();
+    EXPECT_TRUE(QDir().mkpath(folder));
+    writeAll(target, "old");
+    const bool copy = std::strcmp(writer, "copy") == 0;
+    return keep(QString::fromLatin1(writer), "fresh", copy ? QStringList{source, target} : QStringList{target}, patterns);
+}
+
 } // namespace
 
 TEST(KeepingAFile, EveryWriterFailsAtEveryStepAndKeepsTheOldFile)
 {
     kvr::test::TestMachine m;
     const QString folder = m.root() + QStringLiteral("/out");
-    const QString target = folder + QStringLiteral("/new.bin");
-    const QString source = m.root() + QStringLiteral("/source.bin");
-    writeAll(source, "fresh");
-    for (const char* writer : {"part", "batch", "medium", "atomic", "copy"}) {
+    for (const char* writer : kWriters) {
         for (const StepCase& c : kSteps) {
             SCOPED_TRACE(std::string(writer) + " / " + c.pattern);
-            QDir(folder).removeRecursively();
-            ASSERT_TRUE(QDir().mkpath(folder));
-            writeAll(target, "old");
-            const bool copy = std::strcmp(writer, "copy") == 0;
-            const QStringList report = keep(QString::fromLatin1(writer), "fresh",
-                                            copy ? QStringList{source, target} : QStringList{target},
-                                            QString::fromLatin1(c.pattern));
+            const QStringList report = keepOverOld(m.root(), writer, QString::fromLatin1(c.pattern));
             ASSERT_EQ(report.size(), 1) << report.join(u'\n').toStdString();
             const QString line = report.first();
             EXPECT_TRUE(line.startsWith(QStringLiteral("failed "))) << line.toStdString();
@@ -78,9 +86,24 @@ TEST(KeepingAFile, EveryWriterFailsAtEveryStepAndKeepsTheOldFile)
             if (std::strcmp(writer, "part") == 0 || std::strcmp(writer, "batch") == 0) {
                 EXPECT_TRUE(line.startsWith(QStringLiteral("failed ") + QString::fromLatin1(c.step) + u' ')) << line.toStdString();
             }
-            EXPECT_EQ(readAll(target), c.oldKept ? QByteArray("old") : QByteArray("fresh"));
+            EXPECT_EQ(readAll(folder + QStringLiteral("/new.bin")), c.oldKept ? QByteArray("old") : QByteArray("fresh"));
             EXPECT_EQ(filesBelow(folder), QStringList{QStringLiteral("new.bin")});  // no temporary file left
         }
+    }
+}
+
+// At the limit of open files the second descriptor that holds a file's lock until it has its
+// name cannot be had: the file is renamed while the first still holds the lock, so another run's
+// clean-up of leftovers (the seam's, at the rename) never sees it unlocked and it is kept.
+TEST(KeepingAFile, NoDescriptorLeftToHoldTheLockKeepsTheFileAllTheSame)
+{
+    kvr::test::TestMachine m;
+    const QString folder = m.root() + QStringLiteral("/out");
+    for (const char* writer : kWriters) {
+        SCOPED_TRACE(writer);
+        EXPECT_EQ(keepOverOld(m.root(), writer, QStringLiteral("dup:new.bin")), QStringList{QStringLiteral("kept")});
+        EXPECT_EQ(readAll(folder + QStringLiteral("/new.bin")), QByteArray("fresh"));
+        EXPECT_EQ(filesBelow(folder), QStringList{QStringLiteral("new.bin")});
     }
 }
 

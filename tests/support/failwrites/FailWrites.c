@@ -8,6 +8,10 @@
 //                        a stick pulled out);
 //   "close:"             the close of the file fails with EIO (its descriptor is closed still);
 //   "dirsync:"           the flush of the folder fails with EIO; the pattern names the folder;
+//   "dup:"               the duplication of the file's descriptor (fcntl F_DUPFD) fails with
+//                        EMFILE, as at the limit of open files; and the rename that puts it in
+//                        place first does what another run's clean-up of leftovers does: it
+//                        removes the temporary file when its lock can be taken;
 //   "garble:"            the file is put in place, but a zip archive's central directory comes
 //                        out damaged (its first record's signature zeroed just before the
 //                        rename), as a failing disk or controller returns other bytes than were
@@ -23,9 +27,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,11 +115,16 @@ static unsigned readU32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2]
 
 // Damages the central directory of the zip archive `from` (relative to `dir`) about to become
 // `to`, when a "garble:" pattern matches `to`.
+// The file `from` (relative to `dir`) about to become `to`, open when a pattern of the step
+// matches `to`; -1 otherwise.
+static int openForStep(const char* step, int dir, const char* from, const char* to, int flags)
+{
+    return to && matches(step, baseName(to)) ? openat(dir, from, flags | O_CLOEXEC) : -1;
+}
+
 static void garble(int dir, const char* from, const char* to)
 {
-    if (!to || !matches("garble", baseName(to)))
-        return;
-    const int fd = openat(dir, from, O_RDWR | O_CLOEXEC);
+    const int fd = openForStep("garble", dir, from, to, O_RDWR);
     if (fd < 0)
         return;
     static unsigned char tail[22 + 65535];
@@ -131,6 +142,36 @@ static void garble(int dir, const char* from, const char* to)
     ((int (*)(int))next("close"))(fd);
 }
 
+// Removes the temporary file `from` (relative to `dir`) about to become `to` when a "dup:"
+// pattern matches `to` and nothing holds the file's lock, as another run's clean-up would.
+static void sweep(int dir, const char* from, const char* to)
+{
+    const int fd = openForStep("dup", dir, from, to, O_RDONLY);
+    if (fd < 0)
+        return;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        unlinkat(dir, from, 0);
+    ((int (*)(int))next("close"))(fd);
+}
+
+typedef int (*FcntlFn)(int, int, ...);
+
+int fcntl(int fd, int cmd, ...)
+{
+    va_list args;
+    va_start(args, cmd);
+    void* arg = va_arg(args, void*);  // an int or a pointer, passed on as it came
+    va_end(args);
+    if ((cmd == F_DUPFD || cmd == F_DUPFD_CLOEXEC) && descriptorBlocked("dup", fd, 0)) {
+        errno = EMFILE;
+        return -1;
+    }
+    return ((FcntlFn)next("fcntl"))(fd, cmd, arg);
+}
+
+// The same function under the name large-file builds call.
+int fcntl64(int fd, int cmd, ...) __attribute__((alias("fcntl")));
+
 int rename(const char* from, const char* to)
 {
     if (blocked(to)) {
@@ -138,6 +179,7 @@ int rename(const char* from, const char* to)
         return -1;
     }
     garble(AT_FDCWD, from, to);
+    sweep(AT_FDCWD, from, to);
     return ((RenameFn)next("rename"))(from, to);
 }
 
@@ -148,6 +190,7 @@ int renameat(int fromDir, const char* from, int toDir, const char* to)
         return -1;
     }
     garble(fromDir, from, to);
+    sweep(fromDir, from, to);
     return ((RenameAtFn)next("renameat"))(fromDir, from, toDir, to);
 }
 
@@ -158,6 +201,7 @@ int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned
         return -1;
     }
     garble(fromDir, from, to);
+    sweep(fromDir, from, to);
     return ((RenameAt2Fn)next("renameat2"))(fromDir, from, toDir, to, flags);
 }
 

@@ -12,9 +12,11 @@
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/NameBytes.h"
+#include "platform/OwnFolder.h"
 #include "platform/plain/FileLock.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QScopeGuard>
 
 #include <cerrno>
@@ -338,12 +340,26 @@ bool QueryJob::lockWorkArchive(plain::FileLock& lock)
         platform::nameBytes(folder + QStringLiteral("/.") + platform::dosFileName(run.workArchive).toCaseFolded()
                             + QStringLiteral(".lock"))
             .toStdString();
+    if (lock.tryLock(path, platform::runningUser()))
+        return true;
+    // Another user's file, or a link, under the lock's name in a shared work folder: the lock is
+    // not this run's to take, and without it the work archive would not be this run's alone.
+    const QString lockName = QFile::decodeName(QByteArray::fromStdString(path));
+    if (lock.error() == ELOOP) {
+        fail(QStringLiteral("Archive NOT made: the lock file ") + lockName + QStringLiteral(" of its work archive is a link."));
+        return false;
+    }
+    if (lock.error() == EPERM) {
+        fail(QStringLiteral("Archive NOT made: the lock file ") + lockName
+             + QStringLiteral(" of its work archive belongs to another user."));
+        return false;
+    }
     // A folder where no lock can be taken is worked in as it always was.
-    if (lock.tryLock(path) || lock.error() != EWOULDBLOCK)
+    if (lock.error() != EWOULDBLOCK)
         return true;
     out.log(QStringLiteral("The work archive ") + run.workArchive
             + QStringLiteral(" is in use by another run : waiting for its end."));
-    while (!lock.tryLock(path) && lock.error() == EWOULDBLOCK) {
+    while (!lock.tryLock(path, platform::runningUser()) && lock.error() == EWOULDBLOCK) {
         if (run.cancelled) {
             fail(QStringLiteral("Archive NOT made: cancelled by user while another run used its work archive."));
             return false;

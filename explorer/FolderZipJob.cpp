@@ -6,6 +6,7 @@
 #include "package/backup/ArchiveRotation.h"
 #include "package/backup/LogRun.h"
 #include "package/backup/Medium.h"
+#include "package/backup/WorkArchiveLock.h"
 
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
@@ -85,6 +86,19 @@ void FolderZipJob::ZipButGo(const FolderJobRequest& request)
     m_removable = backup::isRemovableDestination(destination);
     waitForMedium();
 
+    // The work archive is the one a run of the main program of that name makes too: it is
+    // this job's alone from its zip to its removal.
+    plain::FileLock workLock;
+    const QString lockFailure = backup::lockWorkArchive(
+        workLock, m_workDirectory, m_names.workArchive,
+        {[this](const QString& line) { out.log(line); }, [this] { return m_cancelled; }, [] { delay(100); }});
+    if (!lockFailure.isEmpty()) {
+        out.error(lockFailure);
+        out.progress(JobStep::JobEnd);
+        InfosErreurs();
+        return;
+    }
+
     Zippage();
     RatioFilesStatusBar();
     if (m_readsBack)
@@ -92,6 +106,7 @@ void FolderZipJob::ZipButGo(const FolderJobRequest& request)
 
     if (!m_request.update && platform::fileExists(m_names.workArchive))
         platform::removeFile(m_names.workArchive);
+    workLock.unlock();
     out.progress(JobStep::JobEnd);
     InfosErreurs();
 }

@@ -6,18 +6,16 @@
 #include "package/backup/ArchiveRotation.h"
 #include "package/backup/Leftovers.h"
 #include "package/backup/LogRun.h"
+#include "package/backup/WorkArchiveLock.h"
 #include "package/query/QueryFile.h"
 
 #include "platform/DosPath.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
-#include "platform/NameBytes.h"
 #include "platform/plain/FileLock.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
-
-#include <cerrno>
 
 namespace kvr::mainprog {
 
@@ -326,31 +324,14 @@ void QueryJob::GoForZip()
 
 bool QueryJob::lockWorkArchive(plain::FileLock& lock)
 {
-    // Every query of an archive name makes it under the same work archive. A run holds it from
-    // its removal to its copy (and the conversion back after an update), and another run of that
-    // name, started by the scheduler meanwhile, waits for its end: it would else remove, update
-    // or copy the other's archive as its own.
-    const QString folder = platform::nativePath(m_folders.workDirectory);
-    if (folder.isEmpty())
+    // A run of that name started by the scheduler meanwhile, or a folder zip of the companion.
+    const QString failure = backup::lockWorkArchive(lock, m_folders.workDirectory, run.workArchive,
+                                                    {[this](const QString& line) { out.log(line); },
+                                                     [this] { return run.cancelled; }, [] { delay(100); }});
+    if (failure.isEmpty())
         return true;
-    // Names that differ only in case are one work archive to the program.
-    const std::string path =
-        platform::nameBytes(folder + QStringLiteral("/.") + platform::dosFileName(run.workArchive).toCaseFolded()
-                            + QStringLiteral(".lock"))
-            .toStdString();
-    // A folder where no lock can be taken is worked in as it always was.
-    if (lock.tryLock(path) || lock.error() != EWOULDBLOCK)
-        return true;
-    out.log(QStringLiteral("The work archive ") + run.workArchive
-            + QStringLiteral(" is in use by another run : waiting for its end."));
-    while (!lock.tryLock(path) && lock.error() == EWOULDBLOCK) {
-        if (run.cancelled) {
-            fail(QStringLiteral("Archive NOT made: cancelled by user while another run used its work archive."));
-            return false;
-        }
-        delay(100);
-    }
-    return true;
+    fail(failure);
+    return false;
 }
 
 void QueryJob::Zippage()

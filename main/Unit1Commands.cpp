@@ -159,11 +159,9 @@ void TForm1::EmptyWorkDirectory()
             platform::MsgButtons::YesNo)
         == platform::MsgResult::No)
         return;
-    const QString workDirectory = mainUnit().workDirectory;
-    DelAllFile(workDirectory, QStringLiteral("*.*"));
+    const bool emptied = EmptyWorkFolder(mainUnit().workDirectory);
     Log(backup::DateTimeToStr(Now())
-        + backup::stepLine(QStringLiteral(" Erasure of SAS archives directory on hard disk : "),
-                           !platform::directoryExists(workDirectory)));
+        + backup::stepLine(QStringLiteral(" Erasure of SAS archives directory on hard disk : "), emptied));
 }
 
 void TForm1::OpenSettingsFile()

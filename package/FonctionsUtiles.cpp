@@ -22,7 +22,12 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kvr {
 
@@ -258,6 +263,27 @@ void DelAllFile(const QString& folder, const QString& mask)
     }
     if (!isDriveRoot(folder))
         removeDirectory(RemoveSlash(folder));
+}
+
+bool EmptyWorkFolder(const QString& folder)
+{
+    QString native = nativePath(folder);
+    // A trailing slash would have the link it names followed.
+    while (native.size() > 1 && native.endsWith(u'/'))
+        native.chop(1);
+    if (native.isEmpty())
+        return false;
+    const QByteArray bytes = QFile::encodeName(native);
+    const int fd = ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    const auto isLock = [](const char* name) { return std::string_view(name).ends_with(".lock"); };
+    const bool emptied = platform::emptyFolder(
+        fd, {isLock, true, [&](const char* name) { noteRemoved(native + u'/' + QFile::decodeName(name)); }});
+    // Left with lock files only, the folder stays, unlike an empty one.
+    if (emptied && !isDriveRoot(folder) && ::rmdir(bytes.constData()) == 0)
+        noteRemoved(native);
+    return emptied;
 }
 
 namespace {

@@ -63,6 +63,12 @@ bool IsDirectoryInUse(const QString& folder);
 // Deletes the matching files of the folder tree, then removes the folders left empty. Only the
 // running user's own real folders are entered; a symbolic link goes as a link.
 void DelAllFile(const QString& folder, const QString& mask);
+// Empties the work folder and removes it, for the user's command: the folder itself is opened
+// without following a link and walked by descriptor (platform/OwnFolder.h), so a name swapped for
+// a link meanwhile leads nowhere else. The lock files of the runs' work archives (*.lock) stay,
+// the folder with them: a run may hold one. Read-only files stay. True when all else went (a
+// missing folder has nothing to go).
+bool EmptyWorkFolder(const QString& folder);
 // Copies a file, a mask of files or a folder tree, replacing targets and creating folders.
 void CopyFiles32(const QString& source, const QString& target);
 void CopyFile(const QString& source, const QString& target);  // bytes only, no date

@@ -37,9 +37,9 @@ int openOwnFolder(int parent, const char* name)
     return fd;
 }
 
-// Empties the folder open at `fd` (which it takes): folders inside are entered by descriptor,
-// everything else, links included, is unlinked where it is.
-bool emptyFolder(int fd)
+} // namespace
+
+bool emptyFolder(int fd, const EmptyingRule& rule)
 {
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
@@ -50,23 +50,29 @@ bool emptyFolder(int fd)
     while (const dirent* e = ::readdir(dir)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
             continue;
+        if (rule.skip && rule.skip(e->d_name))
+            continue;
         struct stat st {};
         if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             ok = false;
             continue;
         }
+        bool gone;
         if (S_ISDIR(st.st_mode)) {
             const int sub = openOwnFolder(fd, e->d_name);
-            ok = sub >= 0 && emptyFolder(sub) && ::unlinkat(fd, e->d_name, AT_REMOVEDIR) == 0 && ok;
+            gone = sub >= 0 && emptyFolder(sub, {rule.skip, rule.keepReadOnly, {}})
+                && ::unlinkat(fd, e->d_name, AT_REMOVEDIR) == 0;
         } else {
-            ok = ::unlinkat(fd, e->d_name, 0) == 0 && ok;
+            gone = !(rule.keepReadOnly && !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
+                && ::unlinkat(fd, e->d_name, 0) == 0;
         }
+        if (gone && rule.removed)
+            rule.removed(e->d_name);
+        ok = gone && ok;
     }
     ::closedir(dir);
     return ok;
 }
-
-} // namespace
 
 unsigned runningUser() { return runningUserOverride().value_or(::geteuid()); }
 

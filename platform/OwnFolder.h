@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace kvr::platform {
@@ -15,6 +16,20 @@ namespace kvr::platform {
 // another user, so that the folders it made are someone else's). nullopt: the effective user.
 unsigned runningUser();
 void setRunningUser(std::optional<unsigned> uid);
+
+// What an emptying leaves. skip: names (at every depth) that stay, not counted as a failure;
+// keepReadOnly: a read-only file stays, as a delete of one fails, and counts as one; removed:
+// told each name of the folder itself that went.
+struct EmptyingRule {
+    std::function<bool(const char* name)> skip;
+    bool keepReadOnly = false;
+    std::function<void(const char* name)> removed;
+};
+
+// Empties the folder open at `fd` (which it takes): folders inside are entered by descriptor
+// when they are the running user's own, everything else, links included, is unlinked where it
+// is. False when something (not skipped) could not go.
+bool emptyFolder(int fd, const EmptyingRule& rule = {});
 
 // A folder itself, not a symbolic link to one, owned by the running user (Windows-form path).
 bool isOwnFolder(const QString& path);

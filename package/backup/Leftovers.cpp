@@ -17,6 +17,7 @@
 #include <csignal>
 #include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kvr::backup {
@@ -25,10 +26,6 @@ namespace {
 
 const QString kCopyPrefix = QStringLiteral(".kvr-copy-");
 const QString kCutPrefix = QStringLiteral("Cut-");
-
-// The hidden file a medium file grows in before it is renamed over its target: exactly the form
-// MediumFile gives it (eight hex digits), so that a user's file of a like name stays.
-bool mediumFileTemporary(const QString& name) { return plain::isPartFileName(platform::nameBytes(name).toStdString()); }
 
 bool processGone(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
 
@@ -54,6 +51,28 @@ QSet<QString> filesHeldOpen()
             held.insert(fd.symLinkTarget());
     }
     return held;
+}
+
+// Whether the file itself (not what a link points to) is the running user's.
+bool ownedByRunningUser(const QString& native)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(native).constData(), &st) == 0 && st.st_uid == platform::runningUser();
+}
+
+// Removes the medium files' temporary files of `owner` no writer holds in `native`, the folder
+// `folder` names; what went (Windows form).
+QStringList removedParts(const QString& folder, const QString& native, uid_t owner)
+{
+    QStringList removed;
+    const std::vector<std::string> parts =
+        plain::removeLeftoverParts(platform::nameBytes(native).toStdString(), plain::isPartFileName, owner);
+    for (const std::string& path : parts) {
+        const QString removedNative = QFile::decodeName(QByteArray::fromStdString(path));
+        platform::noteRemoved(removedNative);
+        removed << platform::dosJoin(folder, QFileInfo(removedNative).fileName());
+    }
+    return removed;
 }
 
 } // namespace
@@ -89,13 +108,18 @@ QStringList removeLeftoverWorkFiles(const QString& workDirectory)
                 removed << dos;
             continue;
         }
-        if (!unfinished.match(f.fileName()).hasMatch() && !mediumFileTemporary(f.fileName()))
+        // The list of open files holds this user's processes only: another user's archive in the
+        // making would look unheld, so only the running user's own files are weighed at all.
+        if (!unfinished.match(f.fileName()).hasMatch() || !ownedByRunningUser(f.absoluteFilePath()))
             continue;
         if (!held)
             held = filesHeldOpen();
         if (!held->contains(f.absoluteFilePath()) && platform::removeFile(dos))
             removed << dos;
     }
+    // A medium file's temporary file is known to be written by its writer's lock, which a sweep
+    // of any user can see.
+    removed << removedParts(workDirectory, native, platform::runningUser());
     return removed;
 }
 
@@ -116,13 +140,7 @@ QStringList removeLeftoverCopies(const QString& folder, uint owner)
     }
     // A medium file's temporary file is known to be written by its writer's lock, which a run of
     // any user can see, where the files another user's processes hold open cannot be listed.
-    const std::vector<std::string> parts =
-        plain::removeLeftoverParts(platform::nameBytes(native).toStdString(), plain::isPartFileName, owner);
-    for (const std::string& path : parts) {
-        const QString removedNative = QFile::decodeName(QByteArray::fromStdString(path));
-        platform::noteRemoved(removedNative);
-        removed << platform::dosJoin(folder, QFileInfo(removedNative).fileName());
-    }
+    removed << removedParts(folder, native, owner);
     return removed;
 }
 

@@ -14,7 +14,8 @@ QString copyTempName(qint64 pid);
 // The folder of the work directory where the process `pid` keeps the copy it cuts into volumes.
 QString cutFolder(const QString& workDirectory, qint64 pid);
 
-// In the work directory: unfinished archives no process has open, and the cut folders of
+// In the work directory: the running user's unfinished archives none of its processes has open,
+// its medium files' temporary files no writer holds (plain/PartLeftovers.h), and the cut folders of
 // processes that are gone, when they are real folders of the user running (platform/OwnFolder.h);
 // a link under a cut folder's name goes as a link. Returns what went (Windows form).
 QStringList removeLeftoverWorkFiles(const QString& workDirectory);

@@ -9,8 +9,15 @@
 //
 // Errors: a lock that cannot be opened (a read-only folder for a new lock file, a file system
 // without locks) is not held, with the errno; the caller decides whether to go on without it.
+// A lock file is the taker's own: it is made readable and writable by its owner only, a link in
+// its place is never followed (ELOOP) and a file of another user there is not taken (EPERM), so
+// that nobody else can hold the lock or point it elsewhere. A folder's lock takes no such
+// check: a folder every user's programs share (the settings of a program folder) is locked by
+// each of them, and the lock grants nothing but the turn of a save among cooperating programs.
 
 #include <string>
+
+#include <sys/types.h>
 
 namespace kvr::plain {
 
@@ -23,10 +30,14 @@ public:
 
     // Waits until the lock on the lock file `lockPath` (made when missing) is this process's;
     // false, with error(), when it cannot be taken.
+    // `owner`: the user the lock file must belong to, this process's effective user unless a
+    // test says another.
     bool lock(const std::string& lockPath);
+    bool lock(const std::string& lockPath, uid_t owner);
     // Takes it only when nobody holds it: false when another does (error() EWOULDBLOCK) or it
     // cannot be taken.
     bool tryLock(const std::string& lockPath);
+    bool tryLock(const std::string& lockPath, uid_t owner);
     // Waits until the lock on the folder itself is this process's.
     bool lockFolder(const std::string& folder);
     void unlock();

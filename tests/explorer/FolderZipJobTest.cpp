@@ -5,6 +5,7 @@
 
 #include "package/Clock.h"
 #include "package/backup/LogRun.h"
+#include "platform/plain/FileLock.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/FormTest.h"
 #include "tests/support/RecordingReport.h"
@@ -22,6 +23,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -62,6 +65,16 @@ protected:
     static QString workDirectory() { return programDosFolder() + QStringLiteral("Sas_Zip\\"); }
     QString workFolder() const { return programFolder() + QStringLiteral("/Sas_Zip"); }
     QString native(const QString& dos) const { return platform::nativePath(dos); }
+    // What a job left in the work folder, but for the empty lock files of its work archives,
+    // which stay for the next job of their names.
+    QStringList workFilesLeft() const
+    {
+        QStringList left = filesBelow(workFolder());
+        left.removeIf([this](const QString& name) {
+            return name.startsWith(u'.') && name.endsWith(QStringLiteral(".zip.lock")) && QFileInfo(workFolder() + u'/' + name).size() == 0;
+        });
+        return left;
+    }
 
     // A small folder with names that trouble archivers: blanks, quotes, letters beyond Latin, a
     // hidden file, an empty file and a sub-folder.
@@ -131,6 +144,18 @@ protected:
     }
 };
 
+// A run of the main program of the same name holds the work archive: the folder zip waits for its
+// end, and stops with the reason when the user cancels meanwhile.
+struct HeldWorkArchiveReport : Report {
+    std::function<void()> onWait;
+    void logLine(const QString& line) override
+    {
+        Report::logLine(line);
+        if (line.contains(QStringLiteral(" is in use by another run : waiting for its end.")) && onWait)
+            onWait();
+    }
+};
+
 } // namespace
 
 TEST(FolderNames, TheNameRule)
@@ -192,7 +217,7 @@ TEST_F(FolderZipJobTest, AFolderZippedOntoAFixedDriveHoldsExactlyItsFiles)
     ASSERT_TRUE(QFileInfo::exists(native(finalArchive)));
     expectPeersHoldTheFolder(native(finalArchive), folder, QStringLiteral("Data/My \"odd\" \u0444\u043e\u043b\u0434\u0435\u0440"));
     // The work archive goes when Update is off; nothing else is left in the work folder.
-    EXPECT_TRUE(filesBelow(workFolder()).isEmpty());
+    EXPECT_TRUE(workFilesLeft().isEmpty());
 
     const QString work = workDirectory() + QStringLiteral("My \"odd\" \u0444\u043e\u043b\u0434\u0435\u0440.zip");
     const QString size = QString::number(QFileInfo(native(finalArchive)).size());
@@ -255,7 +280,7 @@ TEST_F(FolderZipJobTest, ASelfExtractingProgramIsCopiedUnderItsExeName)
         << report.log.join(u'\n').toStdString();
     const test::Run seven = test::runTool(QStringLiteral("7z"), {QStringLiteral("t"), program});
     EXPECT_EQ(seven.exitCode, 0) << seven.output.toStdString();
-    EXPECT_TRUE(filesBelow(workFolder()).isEmpty());
+    EXPECT_TRUE(workFilesLeft().isEmpty());
 }
 
 TEST_F(FolderZipJobTest, NoMediumAndTheQuestionCancelledStoresOnC)
@@ -316,7 +341,7 @@ TEST_P(FolderZipJobSpan, AFloppyTooSmallGoesToKvrSpan)
     EXPECT_EQ(result.finalArchive, QStringLiteral("A:\\1412Big.Zip"));
     EXPECT_FALSE(QFileInfo::exists(native(QStringLiteral("A:\\1412Big.Zip"))));
     // The copy under the dated name and the work archive are gone; so is the marker.
-    EXPECT_TRUE(filesBelow(workFolder()).isEmpty());
+    EXPECT_TRUE(workFilesLeft().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(programFolder() + QStringLiteral("/SpanFileError.txt")));
     if (!c.installed) {
         EXPECT_EQ(report.questionsAsked(), QStringList{QStringLiteral("Multi-diskette archiving process avalaible only with KELVARIS 4.x ")});
@@ -355,7 +380,7 @@ TEST_F(FolderZipJobTest, ADestinationThatCannotBeWrittenIsAnErrorAndNothingIsLef
     EXPECT_EQ(report.log.first(), backup::createDirLine(QStringLiteral("C:\\Blocked\\Backup\\"), false));
     EXPECT_EQ(report.errors, QStringList{QStringLiteral("Error copy on medium. : -1")});
     EXPECT_TRUE(report.log.last().endsWith(backup::LogErrors));
-    EXPECT_TRUE(filesBelow(workFolder()).isEmpty());
+    EXPECT_TRUE(workFilesLeft().isEmpty());
 }
 
 TEST_F(FolderZipJobTest, ADestinationFillingUpMidCopyLeavesNoHalfArchive)
@@ -378,7 +403,7 @@ TEST_F(FolderZipJobTest, ADestinationFillingUpMidCopyLeavesNoHalfArchive)
     EXPECT_TRUE(result.failed());
     EXPECT_EQ(report.errors, QStringList{QStringLiteral("Error copy on medium. : -2")});
     EXPECT_EQ(filesBelow(machine.driveFolder(u'D')), QStringList{QStringLiteral("other.bin")});
-    EXPECT_TRUE(filesBelow(workFolder()).isEmpty());
+    EXPECT_TRUE(workFilesLeft().isEmpty());
 }
 
 TEST_F(FolderZipJobTest, TooLittleRoomOnAFixedDriveIsReportedNotCalledASuccess)
@@ -421,7 +446,7 @@ TEST_F(FolderZipJobTest, FilesVanishingOrUnstorableDuringTheZipAreNamed)
     EXPECT_FALSE(report.log.contains(QStringLiteral("-DATA saving finished : Ok")));
     // What was stored is a sound archive; the work folder is clean.
     EXPECT_EQ(test::runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), native(QStringLiteral("D:\\1412Letters.Zip"))}).exitCode, 0);
-    EXPECT_TRUE(filesBelow(workFolder()).isEmpty());
+    EXPECT_TRUE(workFilesLeft().isEmpty());
 }
 
 // Many files go between the file search and the write: each is named as skipped, and the archive
@@ -486,4 +511,41 @@ TEST_F(FolderZipJobTest, NoDestinationChosenZipsNothing)
     EXPECT_TRUE(result.failed());
     EXPECT_EQ(report.errors, QStringList{QStringLiteral("No target unit / path chosen.")});
     EXPECT_EQ(report.count(JobStep::Zipping), 0);
+}
+
+TEST_F(FolderZipJobTest, AWorkArchiveHeldByAnotherRunIsWaitedForOrCancelled)
+{
+    machine.addDrive(u'D', QStringLiteral("fixed"));
+    makeFolder(QStringLiteral("C:\\Letters"));
+    const QString finalArchive = QStringLiteral("D:\\Backup\\1412Letters.Zip");
+    const struct {
+        const char* name;
+        bool cancel;  // the user cancels while the job waits; else the other run ends
+    } cases[] = {{"OtherRunEnds", false}, {"UserCancels", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plain::FileLock other;
+        ASSERT_TRUE(other.tryLock(QFile::encodeName(workFolder() + QStringLiteral("/.letters.zip.lock")).toStdString()));
+        HeldWorkArchiveReport report;
+        FolderZipJob job(report, programDosFolder(), workDirectory(), nullptr);
+        report.onWait = [&] {
+            if (c.cancel)
+                job.cancel();
+            else
+                other.unlock();
+        };
+        const backup::JobResult result = run(job, request(QStringLiteral("C:\\Letters"), QStringLiteral("D:\\Backup\\")), report);
+
+        EXPECT_TRUE(report.log.contains(QStringLiteral("The work archive ") + workDirectory()
+                                        + QStringLiteral("Letters.zip is in use by another run : waiting for its end.")))
+            << report.log.join(u'\n').toStdString();
+        EXPECT_EQ(result.failed(), c.cancel);
+        EXPECT_EQ(report.errors,
+                  c.cancel ? QStringList{QStringLiteral("Archive NOT made: cancelled by user while another run used its work archive.")}
+                           : QStringList{});
+        EXPECT_EQ(report.count(JobStep::Zipping), c.cancel ? 0 : 1);
+        EXPECT_EQ(QFileInfo::exists(native(finalArchive)), !c.cancel);
+        EXPECT_TRUE(workFilesLeft().isEmpty()) << workFilesLeft().join(u' ').toStdString();
+        QFile::remove(native(finalArchive));
+    }
 }

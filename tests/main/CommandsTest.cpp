@@ -389,6 +389,19 @@ TEST_F(Commands, AltF10EmptiesTheWorkFolderAfterYesAndKeepsItAfterNo)
     EXPECT_TRUE(log().last().endsWith(QStringLiteral(" Erasure of SAS archives directory on hard disk :  ---> ERRORS !")));
 }
 
+// A run holds the lock file of its work archive: F10 empties the folder around it.
+TEST_F(Commands, AltF10LeavesTheLockFilesOfTheRuns)
+{
+    launcher();
+    machine.writeFile(QStringLiteral("C:\\Kelvaris\\Sas_Zip\\left.zip"), "zip");
+    machine.writeFile(QStringLiteral("C:\\Kelvaris\\Sas_Zip\\.0412docs.zip.lock"), "");
+    answer({QStringLiteral("yes")});
+    press(Qt::Key_F10, Qt::AltModifier);
+    EXPECT_FALSE(QFile::exists(programFolder() + QStringLiteral("/Sas_Zip/left.zip")));
+    EXPECT_TRUE(QFile::exists(programFolder() + QStringLiteral("/Sas_Zip/.0412docs.zip.lock")));
+    EXPECT_TRUE(log().last().endsWith(QStringLiteral(" Erasure of SAS archives directory on hard disk :  ---> OK ")));
+}
+
 // A link someone put in the work folder, to a folder of the user's: F10 removes the link, never
 // what it points to.
 TEST_F(Commands, AltF10RemovesALinkInTheWorkFolderAndLeavesItsTarget)

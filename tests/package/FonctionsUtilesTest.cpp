@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTimer>
 
@@ -242,6 +243,45 @@ TEST(FonctionsUtiles, DelAllFileNeverFollowsALinkNorEntersAnotherUsersFolder)
     platform::setRunningUser(std::nullopt);
     EXPECT_FALSE(fileExists(QStringLiteral("C:\\Work\\Docs.zip")));
     EXPECT_TRUE(fileExists(QStringLiteral("C:\\Work\\Theirs\\x.txt")));
+}
+
+// The user's command to empty the work folder: a link standing for the work folder itself is
+// never followed, and the lock files of the runs' work archives stay, with the folder.
+TEST(FonctionsUtiles, EmptyWorkFolderNeverFollowsALinkAndKeepsTheLockFiles)
+{
+    const struct {
+        const char* name;
+        bool workIsLink;  // the work folder's name is a link to the user's documents
+        bool lockFile;    // a run's lock file is in it
+        bool emptied;
+        bool folderStays;
+    } cases[] = {
+        {"Plain", false, false, true, false},
+        {"WithALockFile", false, true, true, true},
+        {"TheFolderIsALink", true, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestMachine machine;
+        const QString letter = machine.writeFile(QStringLiteral("C:\\Documents\\letter.txt"), "mine");
+        const QString documents = machine.driveFolder(u'C') + QStringLiteral("/Documents");
+        const QString work = machine.driveFolder(u'C') + QStringLiteral("/Work");
+        if (c.workIsLink) {
+            ASSERT_EQ(::symlink(QFile::encodeName(documents).constData(), QFile::encodeName(work).constData()), 0);
+        } else {
+            machine.writeFile(QStringLiteral("C:\\Work\\Docs.zip"), "work");
+            machine.writeFile(QStringLiteral("C:\\Work\\Cut-4194400\\Docs.zip"), "work");
+        }
+        if (c.lockFile)
+            machine.writeFile(QStringLiteral("C:\\Work\\.docs.zip.lock"), "");
+
+        EXPECT_EQ(EmptyWorkFolder(QStringLiteral("C:\\Work\\")), c.emptied);
+        EXPECT_EQ(QFileInfo::exists(work), c.folderStays);
+        EXPECT_EQ(test::filesBelow(documents), QStringList{QStringLiteral("letter.txt")});
+        if (!c.workIsLink) {
+            EXPECT_EQ(test::filesBelow(work), c.lockFile ? QStringList{QStringLiteral(".docs.zip.lock")} : QStringList{});
+        }
+    }
 }
 
 TEST(FonctionsUtiles, CopyFiles32CopiesIntoFoldersAndCreatesThem)

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 using namespace kvr;
@@ -57,11 +59,42 @@ TEST(LeftoverWorkFiles, LinksGoAsLinksAndOnlyTheUsersOwnFoldersAreRemoved)
         EXPECT_EQ(test::filesBelow(documents), (QStringList{QStringLiteral("Sub/deep.txt"), QStringLiteral("letter.txt")}));
         EXPECT_EQ(test::readAll(letter), QByteArray("mine"));
         EXPECT_FALSE(QFileInfo(links[0].link).isSymLink());
-        EXPECT_FALSE(QFileInfo(links[2].link).isSymLink());
+        // A link is a file of the user who made it: another user's stays.
+        EXPECT_EQ(QFileInfo(links[2].link).isSymLink(), c.otherUser);
         EXPECT_EQ(QFileInfo::exists(cut), !c.cutFolderGoes);
         EXPECT_EQ(removed.contains(kWork + QStringLiteral("Cut-") + kGone + QStringLiteral("1")), c.cutFolderGoes)
             << removed.join(u' ').toStdString();
     }
+}
+
+// In a work folder several users share, the list of files held open holds this user's processes
+// only: another user's archive in the making, or medium file being written, is not this sweep's.
+TEST(LeftoverWorkFiles, AnotherUsersFilesStayAndAWrittenPartFileStays)
+{
+    test::TestMachine m;
+    const QString unfinished = m.writeFile(kWork + QStringLiteral("0412Docs.zip.Ab12Cd"), "zip in the making");
+    const QString part = m.writeFile(kWork + QStringLiteral(".0412Docs.zip.kvr-0a1b2c3d.part"), "copy in the making");
+    const QString written = m.writeFile(kWork + QStringLiteral(".0412Mail.zip.kvr-4e5f6a7b.part"), "being written");
+    // Its writer holds its lock.
+    const int locked = ::open(QFile::encodeName(written).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(locked, 0);
+    ASSERT_EQ(::flock(locked, LOCK_EX), 0);
+
+    platform::setRunningUser(::geteuid() + 1);
+    const QStringList byAnother = backup::removeLeftoverWorkFiles(kWork);
+    platform::setRunningUser(std::nullopt);
+    EXPECT_EQ(byAnother, QStringList{});
+    EXPECT_TRUE(QFileInfo::exists(unfinished));
+    EXPECT_TRUE(QFileInfo::exists(part));
+
+    QStringList byOwner = backup::removeLeftoverWorkFiles(kWork);
+    byOwner.sort();
+    EXPECT_EQ(byOwner, (QStringList{kWork + QStringLiteral(".0412Docs.zip.kvr-0a1b2c3d.part"),
+                                    kWork + QStringLiteral("0412Docs.zip.Ab12Cd")}));
+    EXPECT_FALSE(QFileInfo::exists(unfinished));
+    EXPECT_FALSE(QFileInfo::exists(part));
+    EXPECT_TRUE(QFileInfo::exists(written));
+    ::close(locked);
 }
 
 } // namespace

@@ -123,7 +123,7 @@ QStringList removeLeftoverWorkFiles(const QString& workDirectory)
     return removed;
 }
 
-QStringList removeLeftoverCopies(const QString& folder) { return removeLeftoverCopies(folder, ::geteuid()); }
+QStringList removeLeftoverCopies(const QString& folder) { return removeLeftoverCopies(folder, platform::runningUser()); }
 
 QStringList removeLeftoverCopies(const QString& folder, uint owner)
 {
